@@ -1,0 +1,444 @@
+#include "core/logic/Db.h"
+
+#include <QAtomicInteger>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <sqlite3.h>
+#include <cmath>
+
+namespace core {
+
+namespace {
+
+QAtomicInteger<quint64> g_connectionCounter;
+
+QString nextConnectionName()
+{
+    return QStringLiteral("kalo_db_%1").arg(g_connectionCounter.fetchAndAddOrdered(1));
+}
+
+// SQLite's own sum() adds doubles, so ten rows of 0.1 do not total 1. Amounts have four
+// decimals, so each value is taken as a count of 1/10000 and added exactly.
+struct ExactSum
+{
+    __int128 units = 0;
+    qint64 count = 0;
+    bool allInteger = true;
+};
+
+__int128 toUnits(sqlite3_value* v, bool* isInteger)
+{
+    const int type = sqlite3_value_numeric_type(v);
+    if (type == SQLITE_INTEGER) {
+        *isInteger = true;
+        return __int128(sqlite3_value_int64(v)) * 10000;
+    }
+    *isInteger = false;
+    const double d = sqlite3_value_double(v);
+    return __int128(std::llround(d * 10000.0));
+}
+
+void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* s = static_cast<ExactSum*>(sqlite3_aggregate_context(ctx, sizeof(ExactSum)));
+    if (!s || sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    bool isInt = false;
+    s->units += toUnits(argv[0], &isInt);
+    s->allInteger = s->allInteger && isInt;
+    ++s->count;
+}
+
+void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* s = static_cast<ExactSum*>(sqlite3_aggregate_context(ctx, sizeof(ExactSum)));
+    if (!s || sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    bool isInt = false;
+    s->units -= toUnits(argv[0], &isInt);
+    --s->count;
+}
+
+void sumResult(sqlite3_context* ctx, bool total)
+{
+    auto* s = static_cast<ExactSum*>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || s->count == 0) {
+        if (total)
+            sqlite3_result_double(ctx, 0.0);
+        else
+            sqlite3_result_null(ctx);
+        return;
+    }
+    if (!total && s->allInteger)
+        sqlite3_result_int64(ctx, qint64(s->units / 10000));
+    else
+        sqlite3_result_double(ctx, double(s->units) / 10000.0);
+}
+
+void sumValue(sqlite3_context* ctx) { sumResult(ctx, false); }
+void totalValue(sqlite3_context* ctx) { sumResult(ctx, true); }
+
+void registerSqliteFunctions(QSqlDatabase& db)
+{
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("SQLite 驱动句柄不可用"));
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    if (sqlite3_create_window_function(handle, "sum", 1, flags, nullptr, sumStep, sumValue,
+                                       sumValue, sumInverse, nullptr) != SQLITE_OK
+        || sqlite3_create_window_function(handle, "total", 1, flags, nullptr, sumStep,
+                                          totalValue, totalValue, sumInverse, nullptr)
+               != SQLITE_OK)
+        throw DbError(QStringLiteral("无法注册 SQLite 函数：%1")
+                          .arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+}
+
+QString errorText(const QSqlError& e)
+{
+    QString t = e.databaseText();
+    if (t.isEmpty())
+        t = e.text();
+    if (!e.driverText().isEmpty() && !t.contains(e.driverText()))
+        t += QStringLiteral(" (") + e.driverText() + QLatin1Char(')');
+    return t.trimmed();
+}
+
+const QRegularExpression& identifierPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re;
+}
+
+} // namespace
+
+QString dbDateTimeText(const QDateTime& dt)
+{
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime parseDbDateTime(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    QString s = v.toString().trimmed();
+    if (s.isEmpty())
+        return {};
+    s.replace(QLatin1Char('T'), QLatin1Char(' '));
+    for (const char* fmt : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm",
+                            "yyyy-MM-dd"}) {
+        const QDateTime dt = QDateTime::fromString(s, QLatin1String(fmt));
+        if (dt.isValid())
+            return dt;
+    }
+    return QDateTime::fromString(s, Qt::ISODate);
+}
+
+QVariant Row::value(const QString& field) const
+{
+    const int i = m_rec.indexOf(field);
+    if (i < 0)
+        throw DbError(QStringLiteral("结果中没有字段 %1").arg(field));
+    return m_rec.value(i);
+}
+
+QDateTime Row::dateTime(const QString& field) const
+{
+    return parseDbDateTime(value(field));
+}
+
+Db::Db(Engine e, QString name) : m_engine(e), m_name(std::move(name)) {}
+
+Db::~Db()
+{
+    if (m_db.isOpen() && m_txDepth > 0)
+        m_db.exec(QStringLiteral("ROLLBACK"));
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+std::unique_ptr<Db> Db::openSqlite(const QString& file)
+{
+    std::unique_ptr<Db> db(new Db(Engine::Sqlite, nextConnectionName()));
+    db->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->m_name);
+    db->m_db.setDatabaseName(file);
+    // Three programs of one machine share the file: waiting beats failing at once.
+    db->m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    if (!db->m_db.open())
+        throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(file, errorText(db->m_db.lastError())));
+    db->m_db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    db->execStored(QStringLiteral("PRAGMA journal_mode=WAL"));
+    db->execStored(QStringLiteral("PRAGMA synchronous=FULL"));
+    registerSqliteFunctions(db->m_db);
+    return db;
+}
+
+std::unique_ptr<Db> Db::openPostgres(const ServerAddress& where)
+{
+    std::unique_ptr<Db> db(new Db(Engine::Postgres, nextConnectionName()));
+    db->m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), db->m_name);
+    db->m_db.setHostName(where.host);
+    db->m_db.setPort(where.port);
+    db->m_db.setUserName(where.user);
+    db->m_db.setPassword(where.password);
+    db->m_db.setDatabaseName(where.database);
+    db->m_db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    if (!db->m_db.open())
+        throw DbError(QStringLiteral("无法连接数据库服务器 %1：%2")
+                          .arg(where.host, errorText(db->m_db.lastError())));
+    // Numeric values arrive as text and are parsed exactly.
+    db->m_db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return db;
+}
+
+QString Db::databaseName() const
+{
+    return m_db.databaseName();
+}
+
+QVariant Db::bindValue(const QVariant& v) const
+{
+    if (!v.isValid())
+        return v;
+    const QMetaType t = v.metaType();
+    if (t == QMetaType::fromType<Money>()) {
+        const Money m = v.value<Money>();
+        // SQLite compares a text parameter above every number, so amounts go as numbers;
+        // PostgreSQL infers DECIMAL from the column and takes the exact text.
+        if (m_engine == Engine::Sqlite)
+            return m.toDouble();
+        return m.toString(4);
+    }
+    if (v.isNull())
+        return v;
+    switch (t.id()) {
+    case QMetaType::QDateTime:
+        return dbDateTimeText(v.toDateTime());
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    default:
+        return v;
+    }
+}
+
+void Db::run(QSqlQuery& q, const QString& sql)
+{
+    if (!q.exec())
+        throw DbError(errorText(q.lastError()), sql);
+}
+
+QSqlQuery Db::prepared(const QString& sql, const Params& params)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(errorText(q.lastError()), sql);
+    for (const auto& [name, value] : params)
+        q.bindValue(name, bindValue(value));
+    return q;
+}
+
+int Db::exec(const QString& sql, const Params& params)
+{
+    QSqlQuery q = prepared(sql, params);
+    run(q, sql);
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
+}
+
+qint64 Db::insert(const QString& sql, const Params& params)
+{
+    QSqlQuery q = prepared(sql, params);
+    run(q, sql);
+    if (!q.next())
+        throw DbError(QStringLiteral("插入后没有返回新行的编号"), sql);
+    const qint64 key = q.value(0).toLongLong();
+    q.finish();
+    return key;
+}
+
+Rows Db::query(const QString& sql, const Params& params)
+{
+    QSqlQuery q = prepared(sql, params);
+    run(q, sql);
+    Rows rows;
+    while (q.next())
+        rows.append(Row(q.record()));
+    if (q.lastError().isValid())
+        throw DbError(errorText(q.lastError()), sql);
+    q.finish();
+    return rows;
+}
+
+Row Db::one(const QString& sql, const Params& params)
+{
+    QSqlQuery q = prepared(sql, params);
+    run(q, sql);
+    Row r;
+    if (q.next())
+        r = Row(q.record());
+    q.finish();
+    return r;
+}
+
+QVariant Db::scalar(const QString& sql, const Params& params)
+{
+    QSqlQuery q = prepared(sql, params);
+    run(q, sql);
+    QVariant v;
+    if (q.next())
+        v = q.value(0);
+    q.finish();
+    return v;
+}
+
+void Db::forEach(const QString& sql, const Params& params, const std::function<void(const Row&)>& fn)
+{
+    QSqlQuery q = prepared(sql, params);
+    run(q, sql);
+    while (q.next())
+        fn(Row(q.record()));
+    if (q.lastError().isValid())
+        throw DbError(errorText(q.lastError()), sql);
+    q.finish();
+}
+
+void Db::execStored(const QString& sql)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw DbError(errorText(q.lastError()), sql);
+    q.finish();
+}
+
+QDateTime Db::serverNow()
+{
+    const QVariant v = isSqlite()
+        ? scalar(QStringLiteral("SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')"))
+        : scalar(QStringLiteral("SELECT LOCALTIMESTAMP(0)"));
+    QDateTime dt = parseDbDateTime(v);
+    if (!dt.isValid())
+        throw DbError(QStringLiteral("无法读取服务器时间"));
+    return dt;
+}
+
+bool Db::hasTable(const QString& table)
+{
+    const QStringList names = m_db.tables(QSql::AllTables);
+    for (const QString& n : names)
+        if (n.compare(table, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QStringList Db::columns(const QString& table)
+{
+    QStringList out;
+    if (!identifierPattern().match(table).hasMatch())
+        return out;
+    const QSqlRecord rec = m_db.record(isSqlite() ? table : table.toLower());
+    for (int i = 0; i < rec.count(); ++i)
+        out << rec.fieldName(i);
+    return out;
+}
+
+bool Db::hasColumn(const QString& table, const QString& column)
+{
+    for (const QString& c : columns(table))
+        if (c.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString Db::checkedTable(const QString& table)
+{
+    if (!identifierPattern().match(table).hasMatch() || !hasTable(table))
+        throw DbError(QStringLiteral("没有数据表 %1").arg(table));
+    return table;
+}
+
+QString Db::checkedColumn(const QString& table, const QString& column)
+{
+    checkedTable(table);
+    if (!identifierPattern().match(column).hasMatch() || !hasColumn(table, column))
+        throw DbError(QStringLiteral("数据表 %1 没有字段 %2").arg(table, column));
+    return column;
+}
+
+void Db::begin()
+{
+    // IMMEDIATE takes the write lock at once, so two programs never both read, then
+    // collide on their first write and lose a whole save to SQLITE_BUSY.
+    execStored(isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+}
+
+void Db::commit()
+{
+    execStored(QStringLiteral("COMMIT"));
+}
+
+void Db::rollback()
+{
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+Transaction::Transaction(Db& db) : m_db(db), m_outer(db.m_txDepth == 0)
+{
+    if (m_outer) {
+        m_db.begin();
+        m_db.m_rollbackOnly = false;
+    }
+    ++m_db.m_txDepth;
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    --m_db.m_txDepth;
+    if (m_outer)
+        m_db.rollback();
+    else
+        m_db.m_rollbackOnly = true;   // the caller's save must not commit a half
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    if (!m_outer) {
+        m_done = true;
+        --m_db.m_txDepth;
+        return;
+    }
+    if (m_db.m_rollbackOnly) {
+        m_done = true;
+        --m_db.m_txDepth;
+        m_db.rollback();
+        throw DbError(QStringLiteral("保存被中止：其中一步失败，全部撤销"));
+    }
+    try {
+        m_db.commit();
+    } catch (...) {
+        m_done = true;
+        --m_db.m_txDepth;
+        m_db.rollback();
+        throw;
+    }
+    m_done = true;
+    --m_db.m_txDepth;
+}
+
+} // namespace core

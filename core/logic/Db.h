@@ -1,0 +1,147 @@
+#pragma once
+#include "core/logic/Errors.h"
+#include "core/logic/Money.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace core {
+
+enum class Engine { Sqlite, Postgres };
+
+// Where a network catalog lives. Each value goes to its own driver setter, so nothing typed
+// into a dialog can change where the connection goes.
+struct ServerAddress
+{
+    QString host;
+    int port = 5432;
+    QString user;
+    QString password;
+    QString database;
+};
+
+// Named values bound to a statement: {{":bno", billNo}, {":now", db.serverNow()}}.
+// Money, QDateTime and QDate values are converted to each engine's form.
+using Params = QList<std::pair<QString, QVariant>>;
+
+// One result row. Field lookup ignores case, since PostgreSQL folds unquoted names.
+class Row
+{
+public:
+    Row() = default;
+    explicit Row(QSqlRecord rec) : m_rec(std::move(rec)) {}
+    bool has(const QString& field) const { return m_rec.indexOf(field) >= 0; }
+    QVariant value(const QString& field) const;      // throws DbError on an unknown field
+    QVariant value(int index) const { return m_rec.value(index); }
+    QString text(const QString& field) const { return value(field).toString(); }
+    qint64 integer(const QString& field) const { return value(field).toLongLong(); }
+    Money money(const QString& field) const { return Money::fromVariant(value(field)); }
+    bool flag(const QString& field) const { return value(field).toInt() != 0; }   // 0/1 columns
+    QDateTime dateTime(const QString& field) const;
+    bool isNull(const QString& field) const { return value(field).isNull(); }
+    int count() const { return m_rec.count(); }
+    QString fieldName(int i) const { return m_rec.fieldName(i); }
+    const QSqlRecord& record() const { return m_rec; }
+
+private:
+    QSqlRecord m_rec;
+};
+using Rows = QList<Row>;
+
+// The only way the programs run SQL. Every value is a bound parameter; SQL text is written
+// once in the subset both engines run, with unquoted identifiers and 0/1 for booleans.
+class Db
+{
+public:
+    // SQLite file; created when missing. WAL, synchronous FULL, busy timeout, the exact
+    // sum/total and the helper functions are set up on the connection.
+    static std::unique_ptr<Db> openSqlite(const QString& file);
+    static std::unique_ptr<Db> openPostgres(const ServerAddress& where);
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    Engine engine() const { return m_engine; }
+    bool isSqlite() const { return m_engine == Engine::Sqlite; }
+    QString connectionName() const { return m_name; }
+    // The SQLite file or the PostgreSQL catalog name.
+    QString databaseName() const;
+    QSqlDatabase& handle() { return m_db; }
+
+    // Runs a statement; returns the rows it changed.
+    int exec(const QString& sql, const Params& params = {});
+    // Runs "INSERT ... RETURNING <key>" and gives the key.
+    qint64 insert(const QString& sql, const Params& params = {});
+    Rows query(const QString& sql, const Params& params = {});
+    // First row, or nullopt-like empty Row with count() == 0.
+    Row one(const QString& sql, const Params& params = {});
+    // First column of the first row; a null QVariant when there is no row.
+    QVariant scalar(const QString& sql, const Params& params = {});
+    // Streams the rows of a large result without holding them all.
+    void forEach(const QString& sql, const Params& params, const std::function<void(const Row&)>& fn);
+    // Runs one statement of a stored script in its stored form (no values bound).
+    void execStored(const QString& sql);
+
+    // The database server's clock (on SQLite, the machine's local time), to the second.
+    QDateTime serverNow();
+
+    // Table and column names as the catalog has them; used to check names that come from
+    // stored definitions before they are put into SQL text.
+    bool hasTable(const QString& table);
+    bool hasColumn(const QString& table, const QString& column);
+    QStringList columns(const QString& table);
+    // Throws DbError unless `name` is a plain identifier naming a table (and column) here.
+    QString checkedTable(const QString& table);
+    QString checkedColumn(const QString& table, const QString& column);
+
+    // The value a parameter is bound as on this engine (exposed for the benchmark).
+    QVariant bindValue(const QVariant& v) const;
+
+    bool inTransaction() const { return m_txDepth > 0; }
+
+private:
+    friend class Transaction;
+    Db(Engine e, QString name);
+    QSqlQuery prepared(const QString& sql, const Params& params);
+    void run(QSqlQuery& q, const QString& sql);
+    void begin();
+    void commit();
+    void rollback();
+
+    Engine m_engine;
+    QString m_name;
+    QSqlDatabase m_db;
+    int m_txDepth = 0;
+    bool m_rollbackOnly = false;
+};
+
+// Rolls back unless commit() runs. Nested guards join the outermost one: routines that
+// are called inside a caller's transaction open none of their own.
+class Transaction
+{
+public:
+    explicit Transaction(Db& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Db& m_db;
+    bool m_outer;
+    bool m_done = false;
+};
+
+// Date-time values as both engines store them ("YYYY-MM-DD HH:MM:SS").
+QString dbDateTimeText(const QDateTime& dt);
+QDateTime parseDbDateTime(const QVariant& v);
+
+} // namespace core
