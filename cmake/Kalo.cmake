@@ -31,7 +31,7 @@ function(kalo_tests name)
         target_link_libraries(${target} PRIVATE kalo_test_support ${ARGN})
         add_test(NAME ${target} COMMAND ${target})
         set_tests_properties(${target} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KALO_BUILD_BIN=${KALO_PROGRAM_DIR}"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KALO_BUILD_BIN=${KALO_PROGRAM_DIR};KALO_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings/${target}"
             TIMEOUT 600)
     endforeach()
 endfunction()
