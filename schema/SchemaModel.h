@@ -1,0 +1,72 @@
+#pragma once
+#include "core/logic/Db.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace schema {
+
+// The text every catalog is made from (SchemaText.cpp).
+extern const char* const kSchemaText;
+
+// Where a table lives: the business catalog, the local branding file "tmp/Temp.db" or the
+// local grid dictionary "Report/sysDit.mdb".
+enum class Store { Business, Temp, Dit };
+
+enum class ColumnType { Key, Int, Bit, Money, DateTime, Text, Memo, Blob };
+
+struct Column
+{
+    QString name;
+    ColumnType type = ColumnType::Text;
+    int width = 0;            // text only
+    QString defaultValue;     // as written in the schema: a number, 'text' or now
+};
+
+struct Index
+{
+    QString table;
+    QStringList columns;
+    bool unique = false;
+    QString name() const;     // ix_<table>_<cols>, ux_ for unique ones
+};
+
+struct Table
+{
+    QString name;
+    QList<Column> columns;
+    QList<Store> stores;
+    const Column* column(const QString& name) const;   // case-insensitive
+    QString keyColumn() const;
+};
+
+struct View
+{
+    QString name;
+    QString sql;
+};
+
+struct Model
+{
+    QList<Table> tables;
+    QList<Index> indexes;
+    QList<View> views;
+    const Table* table(const QString& name) const;      // case-insensitive
+    QList<const Table*> tablesIn(Store store) const;
+};
+
+// Parses a schema text; throws core::Error naming the line of the first mistake.
+Model parseSchema(const QString& text);
+
+// The parsed schema of this build, parsed once.
+const Model& model();
+
+// The statements that create every table, index (and, for the business catalog, view) of
+// one store on one engine, in order.
+QStringList ddlStatements(const Model& m, Store store, core::Engine engine);
+
+// One column's type and default as the engine's DDL writes them ("DECIMAL(19,4) DEFAULT 0").
+QString columnDefinition(const Column& c, core::Engine engine);
+
+} // namespace schema
