@@ -1,20 +1,33 @@
+#include "core/logic/DataModule.h"
 #include "core/logic/Prompter.h"
 #include "core/screens/QtPrompter.h"
+#include "core/screens/UMain.h"
+#include "platform/logic/SingleInstance.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
-    app.setApplicationDisplayName(QStringLiteral("餐饮管理后台"));
     core::installPrompter(std::make_shared<core::QtPrompter>());
 
-    QMainWindow main;
-    main.setObjectName(QStringLiteral("FrmMain"));
-    main.setWindowTitle(QStringLiteral("餐饮管理后台"));
-    main.resize(1024, 768);
+    // A second copy of the back office starts normally; the instance only answers the front
+    // desks' request to bring this window to the front.
+    platform::SingleInstance instance(QStringLiteral("Corvane"), QStringLiteral("TFrmMain"));
+    instance.acquire();
+
+    QApplication::setApplicationDisplayName(QStringLiteral("餐饮管理后台"));
+
+    core::TDM dm(core::ProgramKind::Corvane);
+    core::TFrmMain main(dm);
+    QObject::connect(&instance, &platform::SingleInstance::raiseRequested, &main, [&main] {
+        main.showMaximized();
+        main.raise();
+        main.activateWindow();
+    });
+    if (!main.FormCreate())
+        return 0;
     main.show();
     return app.exec();
 }

@@ -1,0 +1,18 @@
+#pragma once
+#include "core/logic/ZuzOvoPublic.h"
+
+#include <QString>
+#include <functional>
+
+namespace core {
+
+// The application error handler: shows the error, logs it under the current second in the
+// program's section of "errorlog.ini", then applies the "000000" and "not found" rules.
+// `terminate` ends the program (closes the main window without asking).
+void ApplicationEvents1Exception(ProgramKind kind, const QString& text,
+                                 const std::function<void()>& terminate);
+
+// Installs it as the handler that core::guarded and core::reportError reach.
+void installAppErrorHandler(ProgramKind kind, std::function<void()> terminate);
+
+} // namespace core

@@ -1,0 +1,10 @@
+[FrmLogin]
+caption=登录系统
+gbLogin=用户登录
+lblUserID=用户编号
+lblPassword=用户密码
+lblHint=初始操作员编号：admin
+lblFinger=请按手指登录
+btnOK=确定
+btnExit=退出
+btnHelp=帮助
