@@ -26,4 +26,7 @@ cd "$here"
 if [ ! -f build/build.ninja ] || [ ! -f build/CMakeCache.txt ]; then
     cmake --preset "$preset" >/dev/null
 fi
+# New units join a target through the folder glob; make moc rescan so a freshly added
+# Q_OBJECT header is never left out of an incremental build.
+find build -path "*_autogen/timestamp" -delete 2>/dev/null || true
 cmake --build build -j"$(nproc)"
