@@ -1,0 +1,370 @@
+#include "core/logic/RoomStatus.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+
+namespace core {
+
+namespace {
+
+// The seven status flags the board shows; a freed table carries none of them.
+const QString kFlagsOff = QStringLiteral(
+    "isCheck = 0, isFCheck = 0, isMorning = 0, isMessage = 0, isMoveGo = 0, isClear = 0, isLock = 0");
+
+// A null QString binds as SQL NULL, which equals nothing; an empty bill number is compared
+// as the empty text that COALESCE gives.
+QString bound(const QString& s)
+{
+    return s.isNull() ? QString("") : s;
+}
+
+struct TableRow
+{
+    bool found = false;
+    qint64 id = 0;
+    int iType = 0;
+    QString bno;
+};
+
+// Codes are not unique in B_CRoom; the first row carrying the code is the table.
+TableRow readTable(Db& db, const QString& rid)
+{
+    const Row r = db.one(QStringLiteral("SELECT Aut_ID, iType, BNo FROM B_CRoom WHERE R_ID = :rid "
+                                        "ORDER BY Aut_ID"),
+                         {{":rid", rid}});
+    TableRow t;
+    if (r.count() == 0)
+        return t;
+    t.found = true;
+    t.id = r.integer(QStringLiteral("Aut_ID"));
+    t.iType = int(r.integer(QStringLiteral("iType")));
+    t.bno = r.text(QStringLiteral("BNo"));
+    return t;
+}
+
+[[noreturn]] void refuse(const QString& rid)
+{
+    throw ConflictError(QStringLiteral("房台 %1 的状态刚被其他站点改变，本次操作已撤销，请刷新后重试。")
+                            .arg(rid));
+}
+
+// Writes the table row only while it still holds the state and bill this call read, so a
+// change made by another station in between is never overwritten.
+void updateTable(Db& db, const QString& rid, const TableRow& seen, const QString& assignments,
+                 Params params = {})
+{
+    params.append({QStringLiteral(":id"), seen.id});
+    params.append({QStringLiteral(":seenType"), seen.iType});
+    params.append({QStringLiteral(":seenBno"), bound(seen.bno)});
+    const int changed = db.exec(QStringLiteral("UPDATE B_CRoom SET %1 WHERE Aut_ID = :id "
+                                               "AND COALESCE(iType, 0) = :seenType "
+                                               "AND COALESCE(BNo, '') = :seenBno")
+                                    .arg(assignments),
+                                params);
+    if (changed == 0)
+        refuse(rid);
+}
+
+// A single status flag does not depend on the state, so it is set without comparing.
+void setFlags(Db& db, const TableRow& t, const QString& assignments, Params params = {})
+{
+    params.append({QStringLiteral(":id"), t.id});
+    db.exec(QStringLiteral("UPDATE B_CRoom SET %1 WHERE Aut_ID = :id").arg(assignments), params);
+}
+
+// The first sub-bill row of a shared table that carries this bill, or id 0.
+qint64 firstSubBill(Db& db, const QString& bno)
+{
+    return db.scalar(QStringLiteral("SELECT Aut_ID FROM XFDTRoom WHERE BNo = :bno ORDER BY Aut_ID"),
+                     {{":bno", bno}})
+        .toLongLong();
+}
+
+void setSubBillState(Db& db, qint64 subId, int state)
+{
+    db.exec(QStringLiteral("UPDATE XFDTRoom SET iType = :state WHERE Aut_ID = :id"),
+            {{":state", state}, {":id", subId}});
+}
+
+void setState(Db& db, const QString& rid, const TableRow& t, int state)
+{
+    updateTable(db, rid, t, QStringLiteral("iType = :state"), {{":state", state}});
+}
+
+// Places a reservation on its table, or records why it could not be placed.
+void placeReservation(Db& db, const QString& rid, const TableRow& t, const QString& key)
+{
+    bool isKey = false;
+    const qint64 orderId = key.toLongLong(&isKey);
+    const Row order = isKey ? db.one(QStringLiteral("SELECT Aut_ID, DDate FROM C_Order WHERE Aut_ID = :k"),
+                                     {{":k", orderId}})
+                            : Row();
+    if (t.iType == RoomFree) {
+        if (order.count() > 0) {
+            // A reservation voided or arrived meanwhile (another station, or since the check
+            // read it) has nothing left to place.
+            const int changed = db.exec(QStringLiteral("UPDATE C_Order SET Status = 1 WHERE Aut_ID = :k "
+                                                       "AND Status IN (0, 1) AND COALESCE(isFinish, 0) = 0"),
+                                        {{":k", orderId}});
+            if (changed == 0)
+                return;
+        }
+        updateTable(db, rid, t, QStringLiteral("iType = 3, BNo = :key"), {{":key", key}});
+        return;
+    }
+    if (t.iType == RoomReserved || order.count() == 0)
+        return;
+    // One conflict row per reservation, however often the check runs.
+    db.exec(QStringLiteral("INSERT INTO tmp_MDRoom (MDTime, R_ID, orderDate, NowStatus, Remark, BNo) "
+                           "SELECT :now, :rid, :ddate, :status, :remark, :key "
+                           "WHERE NOT EXISTS (SELECT 1 FROM tmp_MDRoom WHERE BNo = :key)"),
+            {{":now", db.serverNow()},
+             {":rid", rid},
+             {":ddate", order.dateTime(QStringLiteral("DDate"))},
+             {":status", QStringLiteral("使用中")},
+             {":remark", QStringLiteral("预订安排房台矛盾")},
+             {":key", key}});
+}
+
+void moveState(Db& db, const QString& rid, const TableRow& t, int state, const QString& bno,
+               const RoomStatusOptions& opts)
+{
+    switch (state) {
+    case RoomFree:
+        updateTable(db, rid, t, QStringLiteral("BNo = '', %1, iType = 1").arg(kFlagsOff));
+        break;
+    case RoomOpened:
+        // A table already in use keeps its bill; only a move marker is dropped.
+        if (t.iType == RoomFree || t.iType == RoomReserved)
+            updateTable(db, rid, t, QStringLiteral("iType = 2, BNo = :bno, isMoveGo = 0"), {{":bno", bno}});
+        else
+            updateTable(db, rid, t, QStringLiteral("isMoveGo = 0"));
+        break;
+    case RoomReserved:
+        placeReservation(db, rid, t, bno);
+        if (opts.showConflicts)
+            BoardNotifier::instance().alertsWanted(1);
+        break;
+    case RoomOrdered:
+    case RoomServed:
+    case RoomBillAsked: {
+        const qint64 sub = bno.isEmpty() ? 0 : firstSubBill(db, bno);
+        if (sub == 0) {
+            setState(db, rid, t, state);
+        } else {
+            setSubBillState(db, sub, state);
+            if (t.bno == bno)
+                setState(db, rid, t, state);
+        }
+        break;
+    }
+    case RoomCheckedOut: {
+        if (bno.isEmpty()) {
+            setState(db, rid, t, state);
+            break;
+        }
+        const qint64 sub = firstSubBill(db, bno);
+        if (sub == 0) {
+            if (t.bno == bno)
+                setState(db, rid, t, state);
+            break;
+        }
+        setSubBillState(db, sub, state);
+        if (opts.waitForOtherParties) {
+            const int stillOpen = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDTRoom WHERE R_ID = :rid "
+                                                           "AND COALESCE(iType, 0) <> 6"),
+                                            {{":rid", rid}})
+                                      .toInt();
+            if (stillOpen > 0)
+                break;
+        }
+        if (t.bno == bno)
+            setState(db, rid, t, state);
+        break;
+    }
+    default:
+        break;   // side tables are written by the banquet opening; other values mean nothing
+    }
+}
+
+// Clears the bill `bno` from the table. Returns false when the table stays shared by other
+// parties, in which case the caller refreshes the boards itself.
+bool clearBill(Db& db, const QString& rid, const TableRow& t, const QString& bno)
+{
+    db.exec(QStringLiteral("DELETE FROM XFDTRoom WHERE BNo = :bno"), {{":bno", bno}});
+    const Rows parties = db.query(QStringLiteral("SELECT Aut_ID, BNo, iType FROM XFDTRoom WHERE R_ID = :rid "
+                                                 "ORDER BY Aut_ID"),
+                                  {{":rid", rid}});
+    if (parties.size() == 1) {
+        // The last party left owns the table alone again.
+        const Row& last = parties.first();
+        updateTable(db, rid, t, QStringLiteral("BNo = :bno, iType = :state"),
+                    {{":bno", last.text(QStringLiteral("BNo"))},
+                     {":state", int(last.integer(QStringLiteral("iType")))}});
+        db.exec(QStringLiteral("DELETE FROM XFDTRoom WHERE Aut_ID = :id"),
+                {{":id", last.integer(QStringLiteral("Aut_ID"))}});
+    }
+    if (!parties.isEmpty())
+        return false;
+
+    // Side tables of a banquet carry its bill; a table that only kept a stale GR_ID from an
+    // earlier banquet and now serves another party is left alone.
+    db.exec(QStringLiteral("UPDATE B_CRoom SET BNo = '', %1, isGroup = 0, GR_ID = '', iType = 1 "
+                           "WHERE GR_ID = :rid AND COALESCE(BNo, '') = :bno AND R_ID <> :rid")
+                .arg(kFlagsOff),
+            {{":rid", rid}, {":bno", bno}});
+
+    if (t.bno != bno)
+        return true;   // the table has moved on to another bill
+    updateTable(db, rid, t, QStringLiteral("BNo = '', %1, isGroup = 0, GR_ID = '', iType = 1").arg(kFlagsOff));
+    if (t.iType == RoomReserved && !bno.isEmpty()) {
+        bool isKey = false;
+        const qint64 orderId = bno.toLongLong(&isKey);
+        if (isKey)
+            db.exec(QStringLiteral("UPDATE C_Order SET Status = 3 WHERE Aut_ID = :k"), {{":k", orderId}});
+    }
+    return true;
+}
+
+} // namespace
+
+void SetRoomStatus(Db& db, const QString& rid, int kind, int state, const QString& billNo,
+                   const RoomStatusOptions& opts, const std::optional<SeenTable>& seen)
+{
+    const QString bno = bound(billNo);
+    Transaction tx(db);   // joins the caller's; a refusal leaves that one unable to commit
+    const TableRow t = readTable(db, rid);
+    if (seen && (!t.found || t.iType != seen->iType || t.bno != seen->bno))
+        refuse(rid);
+    if (!t.found) {
+        tx.commit();   // nothing to change is no reason to spoil the caller's save
+        return;
+    }
+
+    bool redraw = true;
+    switch (kind) {
+    case KindState:
+        moveState(db, rid, t, state, bno, opts);
+        break;
+    case KindClear:
+        redraw = clearBill(db, rid, t, bno);
+        break;
+    case KindChecked:
+        setFlags(db, t, QStringLiteral("isCheck = 1, isFCheck = 0"));
+        break;
+    case KindFChecked:
+        setFlags(db, t, QStringLiteral("isFCheck = 1, isCheck = 0"));
+        break;
+    case KindMorningOn:
+        setFlags(db, t, QStringLiteral("isMorning = 1"));
+        break;
+    case KindMorningOff:
+        setFlags(db, t, QStringLiteral("isMorning = 0"));
+        break;
+    case KindMessage: {
+        const bool waiting = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Y_KFMessage WHERE BNo = :bno "
+                                                      "AND COALESCE(isCD, 0) = 0"),
+                                       {{":bno", bno}})
+                                 .toInt()
+                             > 0;
+        setFlags(db, t, QStringLiteral("isMessage = :on"), {{":on", waiting ? 1 : 0}});
+        break;
+    }
+    case KindMoveGoOn:
+        setFlags(db, t, QStringLiteral("isMoveGo = 1"));
+        break;
+    case KindMoveGoOff:
+        setFlags(db, t, QStringLiteral("isMoveGo = 0"));
+        break;
+    case KindLockOn:
+        setFlags(db, t, QStringLiteral("isLock = 1"));
+        break;
+    case KindLockOff:
+        setFlags(db, t, QStringLiteral("isLock = 0"));
+        break;
+    case KindClearFlagOn:
+        setFlags(db, t, QStringLiteral("isClear = 1"));
+        break;
+    case KindClearFlagOff:
+        setFlags(db, t, QStringLiteral("isClear = 0"));
+        break;
+    default:
+        break;
+    }
+    tx.commit();
+    if (redraw && opts.redrawBoards)
+        BoardNotifier::instance().tableChanged(rid);
+}
+
+void MarkTableServed(Db& db, const QString& rid, const QString& bno, qint64 billId,
+                     const RoomStatusOptions& opts)
+{
+    const Rows lines = db.query(QStringLiteral("SELECT Amount, ChuPinAmount, FeiAmount, TuiAmount "
+                                               "FROM XFDetail WHERE XFMasterAut_ID = :id"),
+                                {{":id", billId}});
+    for (const Row& l : lines) {
+        const Money rest = l.money(QStringLiteral("Amount")) - l.money(QStringLiteral("ChuPinAmount"))
+                           - l.money(QStringLiteral("FeiAmount")) - l.money(QStringLiteral("TuiAmount"));
+        if (rest > Money())
+            return;
+    }
+    const Row bill = db.one(QStringLiteral("SELECT isFinish FROM XFMaster WHERE Aut_ID = :id"), {{":id", billId}});
+    if (bill.count() == 0 || bill.flag(QStringLiteral("isFinish")))
+        return;
+    SetRoomStatus(db, rid, KindState, RoomServed, bno, opts);
+}
+
+BoardNotifier::BoardNotifier() = default;
+
+BoardNotifier& BoardNotifier::instance()
+{
+    // Never destroyed: boards may still disconnect from it while the program ends.
+    static BoardNotifier* const notifier = [] {
+        auto* n = new BoardNotifier;
+        if (auto* app = QCoreApplication::instance())
+            n->moveToThread(app->thread());
+        return n;
+    }();
+    return *notifier;
+}
+
+void BoardNotifier::tableChanged(const QString& tableCode)
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_tables.contains(tableCode))
+        m_tables.append(tableCode);
+    schedule();
+}
+
+void BoardNotifier::alertsWanted(int mode)
+{
+    QMutexLocker lock(&m_lock);
+    m_alertModes.insert(mode);
+    schedule();
+}
+
+void BoardNotifier::schedule()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+}
+
+void BoardNotifier::flush()
+{
+    QList<QString> tables;
+    QSet<int> modes;
+    {
+        QMutexLocker lock(&m_lock);
+        tables.swap(m_tables);
+        modes.swap(m_alertModes);
+        m_scheduled = false;
+    }
+    for (const QString& code : std::as_const(tables))
+        emit boardChanged(code);
+    for (int mode : std::as_const(modes))
+        emit alertsRequested(mode);
+}
+
+} // namespace core
