@@ -1,4 +1,5 @@
 #include "core/screens/UBaseInput.h"
+#include "core/screens/TouchKeys.h"
 #include "core/logic/Guard.h"
 #include "core/logic/KeyboardInput.h"
 
@@ -72,14 +73,7 @@ TFrmBaseInput::TFrmBaseInput(QWidget* parent) : QDialog(parent)
 
 QPushButton* TFrmBaseInput::makeKey(const QString& name, const QString& caption)
 {
-    auto* key = new QPushButton(caption, this);
-    key->setObjectName(name);
-    key->setFocusPolicy(Qt::NoFocus);
-    key->setAutoDefault(false);
-    key->setMinimumSize(64, 52);
-    QFont f = key->font();
-    f.setPointSize(18);
-    key->setFont(f);
+    auto* key = core::makeTouchKey(this, name, caption);
     connect(key, &QPushButton::clicked, this, &TFrmBaseInput::keyClick);
     return key;
 }

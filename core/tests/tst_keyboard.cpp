@@ -1,6 +1,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/KeyboardInput.h"
 #include "core/logic/Prompter.h"
+#include "core/tests/support/ScreenDriver.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UBaseKeyBoard.h"
 
@@ -15,44 +16,9 @@
 
 using namespace core;
 
-namespace {
-
-// Clicks a key by objectName, first showing the keyboard page that holds it.
-void press(QWidget* dialog, const QString& name)
-{
-    auto* key = dialog->findChild<QPushButton*>(name);
-    QVERIFY2(key, qPrintable(name));
-    if (auto* pages = dialog->findChild<QTabWidget*>(QStringLiteral("pcKeys")))
-        for (int i = 0; i < pages->count(); ++i)
-            if (pages->widget(i)->isAncestorOf(key))
-                pages->setCurrentIndex(i);
-    QTest::mouseClick(key, Qt::LeftButton);
-}
-
-void pressAll(QWidget* dialog, const QStringList& names)
-{
-    for (const QString& n : names)
-        press(dialog, n);
-}
-
-// Drives the next modal dialog from inside its event loop; whatever the script leaves open
-// is closed so that no test can hang on it.
-void whenModal(std::function<void(QDialog*)> script, int triesLeft = 50)
-{
-    QTimer::singleShot(triesLeft == 50 ? 0 : 20, [script, triesLeft] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            if (triesLeft > 0)
-                whenModal(script, triesLeft - 1);
-            return;
-        }
-        script(d);
-        if (d->isVisible())
-            d->reject();
-    });
-}
-
-} // namespace
+using testsupport::press;
+using testsupport::pressAll;
+using testsupport::whenModal;
 
 class TstKeyboard : public QObject
 {

@@ -1,4 +1,5 @@
 #include "tableservice/screens/USoftKeypad.h"
+#include "core/screens/TouchKeys.h"
 #include "core/logic/Guard.h"
 #include "core/logic/KeyboardInput.h"
 #include "core/logic/Prompter.h"
@@ -55,15 +56,7 @@ TFrmBasePosBillDiscount::TFrmBasePosBillDiscount(KeypadVariant variant, QWidget*
 
 QPushButton* TFrmBasePosBillDiscount::makeKey(const QString& name, const QString& caption)
 {
-    auto* key = new QPushButton(caption, this);
-    key->setObjectName(name);
-    // A key that took the focus would drop the field's selection.
-    key->setFocusPolicy(Qt::NoFocus);
-    key->setAutoDefault(false);
-    key->setMinimumSize(64, 52);
-    QFont f = key->font();
-    f.setPointSize(18);
-    key->setFont(f);
+    auto* key = core::makeTouchKey(this, name, caption);
     connect(key, &QPushButton::clicked, this, &TFrmBasePosBillDiscount::keyClick);
     return key;
 }

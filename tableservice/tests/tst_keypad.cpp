@@ -1,5 +1,6 @@
 #include "core/logic/KeyboardInput.h"
 #include "core/logic/Prompter.h"
+#include "core/tests/support/ScreenDriver.h"
 #include "core/tests/support/TestCatalog.h"
 #include "tableservice/logic/KeypadRules.h"
 #include "tableservice/logic/Surnames.h"
@@ -19,37 +20,11 @@ using testsupport::TestCatalog;
 
 Q_DECLARE_METATYPE(tableservice::KeypadVariant)
 
+using testsupport::press;
+using testsupport::pressAll;
+using testsupport::whenModal;
+
 namespace {
-
-void press(QWidget* dialog, const QString& name)
-{
-    auto* key = dialog->findChild<QPushButton*>(name);
-    QVERIFY2(key, qPrintable(name));
-    QTest::mouseClick(key, Qt::LeftButton);
-}
-
-void pressAll(QWidget* dialog, const QStringList& names)
-{
-    for (const QString& n : names)
-        press(dialog, n);
-}
-
-// Drives the next modal dialog from inside its event loop; whatever the script leaves open
-// is closed so that no test can hang on it.
-void whenModal(std::function<void(QDialog*)> script, int triesLeft = 50)
-{
-    QTimer::singleShot(triesLeft == 50 ? 0 : 20, [script, triesLeft] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            if (triesLeft > 0)
-                whenModal(script, triesLeft - 1);
-            return;
-        }
-        script(d);
-        if (d->isVisible())
-            d->reject();
-    });
-}
 
 void addSurname(Db& db, const QString& x, const QString& py, const QVariant& used)
 {

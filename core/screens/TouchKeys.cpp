@@ -1,0 +1,18 @@
+#include "core/screens/TouchKeys.h"
+
+namespace core {
+
+QPushButton* makeTouchKey(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* key = new QPushButton(caption, parent);
+    key->setObjectName(name);
+    key->setFocusPolicy(Qt::NoFocus);
+    key->setAutoDefault(false);
+    key->setMinimumSize(64, 52);
+    QFont f = key->font();
+    f.setPointSize(18);
+    key->setFont(f);
+    return key;
+}
+
+} // namespace core

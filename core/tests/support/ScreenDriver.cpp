@@ -1,0 +1,43 @@
+#include "core/tests/support/ScreenDriver.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace testsupport {
+
+void press(QWidget* form, const QString& name)
+{
+    auto* key = form->findChild<QPushButton*>(name);
+    QVERIFY2(key, qPrintable(name));
+    for (auto* pages : form->findChildren<QTabWidget*>())
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(key))
+                pages->setCurrentIndex(i);
+    QTest::mouseClick(key, Qt::LeftButton);
+}
+
+void pressAll(QWidget* form, const QStringList& names)
+{
+    for (const QString& n : names)
+        press(form, n);
+}
+
+void whenModal(std::function<void(QDialog*)> script, int triesLeft)
+{
+    QTimer::singleShot(triesLeft == 50 ? 0 : 20, [script, triesLeft] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            if (triesLeft > 0)
+                whenModal(script, triesLeft - 1);
+            return;
+        }
+        script(d);
+        if (d->isVisible())
+            d->reject();
+    });
+}
+
+} // namespace testsupport
