@@ -1,4 +1,5 @@
 #include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/BillCalc.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Secrets.h"
 #include "platform/logic/IniFile.h"
@@ -24,15 +25,6 @@ QString errorLogSection(ProgramKind kind)
     case ProgramKind::Quillet: return QStringLiteral("QuilletLog");
     }
     return {};
-}
-
-int moLinModeOf(const QString& moLin)
-{
-    if (moLin == QStringLiteral("四舍五入到角")) return 1;
-    if (moLin == QStringLiteral("抹零到角")) return 2;
-    if (moLin == QStringLiteral("四舍五入到元")) return 3;
-    if (moLin == QStringLiteral("抹零到元")) return 4;
-    return 0;
 }
 
 TZuzOvoPublic::TZuzOvoPublic(ProgramKind kind) : m_kind(kind)
@@ -108,7 +100,7 @@ void TZuzOvoPublic::LoadSysOption(const QDate& today)
     o.CompanyRemark = txt(r, QStringLiteral("CompanyRemark"));
     o.DotNum = num(r, QStringLiteral("DotNum"));
     o.moLin = txt(r, QStringLiteral("moLin"));
-    o.moLinMode = moLinModeOf(o.moLin);
+    o.moLinMode = roundingMode(o.moLin);
 
     o.DoubleColor = num(r, QStringLiteral("DoubleColor"));
     o.RowHeight = num(r, QStringLiteral("RowHeight"));

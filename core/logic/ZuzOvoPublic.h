@@ -34,7 +34,7 @@ struct SysOption
     QString CompanyName, CompanyAddr, CompanyTel, CompanyFax, CompanyPostCode, CompanyFMan,
         CompanyCardNo, CompanyBank, CompanyBankNo, CompanyBankAddr, CompanyRemark;
     QString moLin;
-    int moLinMode = 0;     // 1 round to 0.1, 2 cut to 0.1, 3 round to 1, 4 cut to 1, else 0
+    int moLinMode = 0;     // the RoundingMode of moLin
     QString imgFile = QStringLiteral("img");   // picture folder
     int DotNum = 0;
     int DoubleColor = 0, FooterColor = 0, RowHeight = 0, FixColor = 0;
@@ -65,9 +65,6 @@ struct SysOption
     QString DServer, DUser, DPwd, DPort;   // chain card server (branch only)
     bool isChain = false;                  // member cards kept on the chain card server
 };
-
-// Rounding mode from the rounding rule text.
-int moLinModeOf(const QString& moLin);
 
 // The one shared routines object of a program. Screens reach it through golPub(); logic
 // takes what it needs as arguments, so tests build their own object.

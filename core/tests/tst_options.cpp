@@ -1,3 +1,4 @@
+#include "core/logic/BillCalc.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/tests/support/TestCatalog.h"
 #include "platform/logic/IniFile.h"
@@ -43,7 +44,7 @@ private slots:
     {
         QFETCH(QString, moLin);
         QFETCH(int, mode);
-        QCOMPARE(core::moLinModeOf(moLin), mode);
+        QCOMPARE(core::roundingMode(moLin), mode);
     }
 
     // The values reach the object, with the stated replacements of zeros; the front desks
