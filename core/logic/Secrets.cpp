@@ -39,8 +39,9 @@ bool readKey(const QString& path, QByteArray* key)
     return true;
 }
 
-// The key is made once per site. O_EXCL makes a second program starting at the same moment
-// read the first one's key instead of writing its own over it.
+// The key is made once per site. It is written whole to a private file first and then
+// linked into place, which fails if the key exists: a second program starting at the same
+// moment reads the first one's complete key instead of a half-written file or its own.
 QByteArray siteKey()
 {
     initSodium();
@@ -52,20 +53,21 @@ QByteArray siteKey()
     key.resize(crypto_secretbox_KEYBYTES);
     randombytes_buf(key.data(), size_t(key.size()));
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST && readKey(path, &key))
-            return key;
+    const QByteArray temp = native + ".new." + QByteArray::number(qint64(::getpid()));
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
         throw Error(QStringLiteral("无法创建本机密钥文件 %1").arg(path));
-    }
     const ssize_t n = ::write(fd, key.constData(), size_t(key.size()));
-    const bool ok = n == key.size() && ::fsync(fd) == 0;
+    const bool written = n == key.size() && ::fsync(fd) == 0;
     ::close(fd);
-    if (!ok) {
-        QFile::remove(path);
-        throw Error(QStringLiteral("无法写入本机密钥文件 %1").arg(path));
-    }
-    return key;
+    const bool linked = written && ::link(temp.constData(), native.constData()) == 0;
+    const int linkErrno = errno;
+    ::unlink(temp.constData());
+    if (linked)
+        return key;
+    if (written && linkErrno == EEXIST && readKey(path, &key))
+        return key;
+    throw Error(QStringLiteral("无法写入本机密钥文件 %1").arg(path));
 }
 
 } // namespace
