@@ -1,0 +1,87 @@
+#pragma once
+#include "core/logic/Db.h"
+#include "core/logic/EventLog.h"
+#include "core/logic/ZuzOvoPublic.h"   // Operator, ProgramKind
+#include "platform/logic/CardReader.h"
+#include "platform/logic/Fingerprint.h"
+
+#include <QList>
+#include <QString>
+#include <utility>
+
+namespace core {
+
+// Front-desk rights of B_User.PosRight.
+inline constexpr int kPosRightLogin = 1;
+inline constexpr int kPosRightPay = 2;
+
+// What a login asks beyond the operator's identity.
+struct LoginRules
+{
+    bool frontDesk = false;   // the front desks: the operator needs the front-desk right
+    bool adminOnly = false;   // the station settings: administrators (RType 1) only
+};
+
+enum class LoginStatus {
+    LoggedIn,
+    NoMatch,              // no single operator with that id, card or password
+    NoRight,              // found, but without the front-desk right
+    FingerNotMatched,     // the finger matches no stored template
+};
+
+struct LoginOutcome
+{
+    LoginStatus status = LoginStatus::NoMatch;
+    // The operator found; the front desks keep it even when the right is missing.
+    Operator op;
+    bool ok() const { return status == LoginStatus::LoggedIn; }
+};
+
+Operator operatorOf(const Row& user);
+
+// Operator id and password: one row with exactly that id (and, admin-only, RType 1) whose
+// stored password matches; a stored value of an older form is replaced by its hash.
+LoginOutcome loginByPassword(Db& db, const LoginRules& rules, const QString& userId,
+                             const QString& password);
+// A keyboard-wedge card: the one operator whose ReadCard is the card's text.
+LoginOutcome loginByWedgeCard(Db& db, const LoginRules& rules, const QString& cardText);
+// A Mifare staff card: the card holds the operator id.
+LoginOutcome loginByCardUserID(Db& db, const LoginRules& rules, const QString& cardText);
+
+// The fingerprint templates of every operator, numbered 1, 2, 3 ... across all operators
+// in key order (Hand1, Hand2, Hand3 each when enrolled), and who each number belongs to.
+struct FingerprintTemplates
+{
+    platform::FingerprintCache cache;
+    QList<std::pair<QString, int>> owners;   // (UserID, number)
+};
+FingerprintTemplates fingerprintTemplates(const Rows& users);
+// A captured finger identified among the operators' templates.
+LoginOutcome loginByFingerprint(Db& db, const LoginRules& rules, platform::FingerprintReader& reader,
+                                const QString& captured);
+
+// The event-log row of a login.
+void recordLogin(Db& db, const LogContext& ctx, int tag, const QString& screen, const Operator& op);
+
+// The Mifare poll of a login: one read per tick and none while one is still running (a
+// message box of the read would otherwise let the next tick in). A reader error is shown
+// once, not on every tick, until a read succeeds or the error changes. The back office shows
+// the read errors that matter (key refused, read or write errors, no key text); the front
+// desks read silently.
+class CardPoll
+{
+public:
+    CardPoll(platform::CardReader& reader, bool showErrors) : m_reader(reader), m_show(showErrors) {}
+
+    // The card's text, empty when no card was read.
+    QString tick(const QString& keyText);
+    bool busy() const { return m_busy; }
+
+private:
+    platform::CardReader& m_reader;
+    bool m_show;
+    bool m_busy = false;
+    int m_lastShown = 0;
+};
+
+} // namespace core

@@ -1,0 +1,459 @@
+#include "core/screens/ULogin.h"
+#include "core/logic/DataModule.h"
+#include "core/logic/Errors.h"
+#include "core/logic/Guard.h"
+#include "core/logic/Prompter.h"
+#include "core/screens/ApplyLanguage.h"
+#include "platform/logic/ProgramFolder.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace core {
+
+namespace {
+
+const QString kSection = QStringLiteral("FrmLogin");
+QPointer<TFrmInKeyBoard> g_keypad;
+
+QPushButton* plainButton(const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    // Enter belongs to the fields (id -> password -> login), never to a default button.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- picture
+
+void TLoginPicture::setImage(const QImage& image)
+{
+    m_image = image;
+    update();
+}
+
+void TLoginPicture::paintEvent(QPaintEvent*)
+{
+    if (m_image.isNull())
+        return;
+    QPainter p(this);
+    p.drawImage(rect(), m_image);
+}
+
+// ---------------------------------------------------------------- keypad
+
+TFrmInKeyBoard::TFrmInKeyBoard(QWidget* form, QLineEdit* target) : QFrame(form), m_target(target)
+{
+    setObjectName(QStringLiteral("FrmInKeyBoard"));
+    setFrameShape(QFrame::Panel);
+    setAutoFillBackground(true);
+
+    m_pages = new QTabWidget(this);
+    auto page = [this](const QString& title, const QStringList& keys) {
+        auto* w = new QWidget(m_pages);
+        auto* grid = new QGridLayout(w);
+        grid->setContentsMargins(2, 2, 2, 2);
+        for (int i = 0; i < keys.size(); ++i) {
+            auto* b = plainButton(keys.at(i), w);
+            b->setProperty("keyText", keys.at(i));
+            if (keys.at(i) == QLatin1String(" "))
+                b->setText(QStringLiteral("空格"));
+            b->setFocusPolicy(Qt::NoFocus);
+            b->setMinimumSize(36, 32);
+            connect(b, &QPushButton::clicked, this, &TFrmInKeyBoard::keyClick);
+            grid->addWidget(b, i / 10, i % 10);
+        }
+        m_pages->addTab(w, title);
+    };
+    page(QStringLiteral("数字"), {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "."});
+    QStringList letters;
+    for (char c = 'a'; c <= 'z'; ++c)
+        letters << QString(QLatin1Char(c));
+    letters << QStringLiteral(" ") << QStringLiteral(".");
+    page(QStringLiteral("字母"), letters);
+    m_pages->setCurrentIndex(0);
+
+    btnDelete = plainButton(QStringLiteral("删除"), this);
+    btnClear = plainButton(QStringLiteral("清除全部"), this);
+    btnClose = plainButton(QStringLiteral("关闭"), this);
+    for (QPushButton* b : {btnDelete, btnClear, btnClose})
+        b->setFocusPolicy(Qt::NoFocus);
+    connect(btnDelete, &QPushButton::clicked, this, &TFrmInKeyBoard::btnDeleteClick);
+    connect(btnClear, &QPushButton::clicked, this, &TFrmInKeyBoard::btnClearClick);
+    connect(btnClose, &QPushButton::clicked, this, &TFrmInKeyBoard::btnCloseClick);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(btnDelete);
+    side->addWidget(btnClear);
+    side->addWidget(btnClose);
+    side->addStretch();
+    auto* lay = new QHBoxLayout(this);
+    lay->setContentsMargins(4, 4, 4, 4);
+    lay->addWidget(m_pages, 1);
+    lay->addLayout(side);
+}
+
+QPushButton* TFrmInKeyBoard::key(const QString& caption) const
+{
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->property("keyText").toString() == caption)
+            return b;
+    return nullptr;
+}
+
+TFrmInKeyBoard* TFrmInKeyBoard::current()
+{
+    return g_keypad.data();
+}
+
+void TFrmInKeyBoard::giveBack()
+{
+    if (!m_target)
+        return;
+    m_target->setCursorPosition(int(m_target->text().size()));
+    m_target->setFocus();
+}
+
+void TFrmInKeyBoard::keyClick()
+{
+    auto* b = qobject_cast<QPushButton*>(sender());
+    if (!b || !m_target)
+        return;
+    m_target->setText(m_target->text() + b->property("keyText").toString());
+    giveBack();
+}
+
+void TFrmInKeyBoard::btnDeleteClick()
+{
+    if (!m_target)
+        return;
+    QString t = m_target->text();
+    t.chop(1);
+    m_target->setText(t);
+    giveBack();
+}
+
+void TFrmInKeyBoard::btnClearClick()
+{
+    if (!m_target)
+        return;
+    m_target->clear();
+    giveBack();
+}
+
+void TFrmInKeyBoard::btnCloseClick()
+{
+    if (g_keypad == this)
+        g_keypad = nullptr;
+    hide();
+    deleteLater();
+}
+
+TFrmInKeyBoard* ShowInKeyboard(QWidget* form, QLineEdit* target, int top, int left)
+{
+    if (g_keypad)
+        g_keypad->btnCloseClick();
+    auto* k = new TFrmInKeyBoard(form, target);
+    k->adjustSize();
+    k->move(left, top);
+    k->raise();
+    k->show();
+    g_keypad = k;
+    return k;
+}
+
+// ---------------------------------------------------------------- login
+
+TFrmLogin::TFrmLogin(TZuzOvoPublic& pub, TDM* dm, QWidget* parent)
+    : QDialog(parent),
+      m_pub(pub),
+      m_dm(dm),
+      m_reader(platform::cardReader()),
+      m_finger(platform::fingerprintReader()),
+      m_poll(m_reader, true)
+{
+    setObjectName(kSection);
+    setWindowTitle(QStringLiteral("登录系统"));
+    resize(420, 360);
+
+    imgLogo = new TLoginPicture(this);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setMinimumHeight(120);
+
+    gbLogin = new QGroupBox(QStringLiteral("用户登录"), this);
+    gbLogin->setObjectName(QStringLiteral("gbLogin"));
+    lblHint = new QLabel(QStringLiteral("初始操作员编号：admin"), gbLogin);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblHint->setStyleSheet(QStringLiteral("color: red;"));
+    lblUserID = new QLabel(QStringLiteral("用户编号"), gbLogin);
+    lblUserID->setObjectName(QStringLiteral("lblUserID"));
+    edtUserID = new QLineEdit(gbLogin);
+    edtUserID->setObjectName(QStringLiteral("edtUserID"));
+    lblPassword = new QLabel(QStringLiteral("用户密码"), gbLogin);
+    lblPassword->setObjectName(QStringLiteral("lblPassword"));
+    edtPassword = new QLineEdit(gbLogin);
+    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    edtPassword->setEchoMode(QLineEdit::Password);
+    auto* grid = new QGridLayout(gbLogin);
+    grid->addWidget(lblHint, 0, 0, 1, 2);
+    grid->addWidget(lblUserID, 1, 0);
+    grid->addWidget(edtUserID, 1, 1);
+    grid->addWidget(lblPassword, 2, 0);
+    grid->addWidget(edtPassword, 2, 1);
+
+    lblFinger = new QLabel(QStringLiteral("请按手指登录"), this);
+    lblFinger->setObjectName(QStringLiteral("lblFinger"));
+    imgFinger = new TLoginPicture(this);
+    imgFinger->setObjectName(QStringLiteral("imgFinger"));
+    imgFinger->setFixedSize(96, 96);
+    lblFinger->hide();
+    imgFinger->hide();
+
+    // A keyboard-wedge reader types the card's text into this field and ends it with Enter.
+    edtCard = new QLineEdit(this);
+    edtCard->setObjectName(QStringLiteral("edtCard"));
+    edtCard->setFixedSize(1, 1);
+
+    btnOK = plainButton(QStringLiteral("确定"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnExit = plainButton(QStringLiteral("退出"), this);
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    btnHelp = plainButton(QStringLiteral("帮助"), this);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+
+    auto* fingerRow = new QHBoxLayout;
+    fingerRow->addWidget(imgFinger);
+    fingerRow->addWidget(lblFinger, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(edtCard);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnExit);
+    buttons->addWidget(btnHelp);
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(imgLogo, 1);
+    lay->addWidget(gbLogin);
+    lay->addLayout(fingerRow);
+    lay->addLayout(buttons);
+
+    connect(edtUserID, &QLineEdit::returnPressed, this, [this] { edtPassword->setFocus(); });
+    connect(edtPassword, &QLineEdit::returnPressed, this, &TFrmLogin::btnOKClick);
+    connect(edtCard, &QLineEdit::returnPressed, this, &TFrmLogin::edtCardEnter);
+    connect(btnOK, &QPushButton::clicked, this, &TFrmLogin::btnOKClick);
+    connect(btnExit, &QPushButton::clicked, this, &TFrmLogin::btnExitClick);
+    connect(btnHelp, &QPushButton::clicked, this, &TFrmLogin::btnHelpClick);
+    lblHint->installEventFilter(this);
+    edtUserID->installEventFilter(this);
+    edtPassword->installEventFilter(this);
+
+    cardTimer.setInterval(1000);
+    connect(&cardTimer, &QTimer::timeout, this, &TFrmLogin::cardTimerTimer);
+
+    loadLogo();
+}
+
+TFrmLogin::~TFrmLogin()
+{
+    cardTimer.stop();
+    if (m_fingerReady) {
+        m_finger.onCapture = nullptr;
+        m_finger.onImage = nullptr;
+    }
+}
+
+void TFrmLogin::loadLogo()
+{
+    if (!m_dm || !m_dm->OEMCon)
+        return;
+    try {
+        const Row r = m_dm->OEMCon->one(QStringLiteral("SELECT Logo FROM DBOEM ORDER BY Aut_ID"));
+        if (r.count() && !r.isNull(QStringLiteral("Logo")))
+            imgLogo->setImage(QImage::fromData(r.value(QStringLiteral("Logo")).toByteArray()));
+    } catch (const Error&) {
+        // The picture is decoration: a branding file without one still lets the operator in.
+    }
+}
+
+void TFrmLogin::appendTitle()
+{
+    setWindowTitle(windowTitle() + QStringLiteral("--") + QApplication::applicationDisplayName());
+}
+
+void TFrmLogin::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void TFrmLogin::FormShow()
+{
+    guarded([&] {
+        ApplyLanguage(this, m_pub.isInit, kSection);
+        const bool noCard = platform::markerExists(QStringLiteral("noCard"));
+        if (!noCard && m_reader.devicePresent()) {
+            gbLogin->hide();
+            cardTimer.start();
+        }
+        if (!noCard && m_finger.initialise()) {
+            m_fingerReady = true;
+            lblFinger->show();
+            imgFinger->show();
+            m_finger.onImage = [this](const QByteArray& pixels, int w, int h) {
+                if (pixels.size() < w * h)
+                    return;
+                QImage img(reinterpret_cast<const uchar*>(pixels.constData()), w, h, w,
+                           QImage::Format_Grayscale8);
+                imgFinger->setImage(img.copy());
+            };
+            m_finger.onCapture = [this](const QString& t) { fingerCaptured(t); };
+            gbLogin->hide();
+        }
+        if (m_pub.option.readCarLogin) {
+            gbLogin->hide();
+            edtCard->setFocus();
+        } else if (gbLogin->isVisible()) {
+            edtUserID->setFocus();
+        } else {
+            edtCard->setFocus();
+        }
+        appendTitle();
+    });
+}
+
+void TFrmLogin::logIn(const Operator& op)
+{
+    cardTimer.stop();
+    m_pub.currentOperator = op;
+    recordLogin(m_pub.db(), LogContext{op.UName, m_pub.option.isLog}, m_pub.currentTag,
+                windowTitle(), op);
+    m_result = true;
+    accept();
+}
+
+void TFrmLogin::btnOKClick()
+{
+    guarded([&] {
+        const LoginOutcome o =
+            loginByPassword(m_pub.db(), LoginRules{}, edtUserID->text(), edtPassword->text());
+        if (o.ok()) {
+            logIn(o.op);
+            return;
+        }
+        prompter().message(Prompter::Kind::Error, QStringLiteral("用户编号或者密码输入错误，请重新输入"),
+                           QStringLiteral("错误"));
+        edtUserID->clear();
+        edtPassword->clear();
+        edtUserID->setFocus();
+    });
+}
+
+void TFrmLogin::btnExitClick()
+{
+    reject();
+}
+
+void TFrmLogin::btnHelpClick()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(platform::programPath(QStringLiteral("hlp.chm"))));
+}
+
+void TFrmLogin::edtCardEnter()
+{
+    const QString text = edtCard->text();
+    if (text.isEmpty())
+        return;
+    guarded([&] {
+        const LoginOutcome o = loginByWedgeCard(m_pub.db(), LoginRules{}, text);
+        if (o.ok())
+            logIn(o.op);
+        else
+            edtCard->clear();
+    });
+}
+
+void TFrmLogin::cardTimerTimer()
+{
+    // No tick may start a read while one runs (its message box spins the event loop).
+    cardTimer.stop();
+    guarded([&] {
+        const QString text = m_poll.tick(m_pub.option.empCardPWD);
+        if (text.isEmpty())
+            return;
+        const LoginOutcome o = loginByCardUserID(m_pub.db(), LoginRules{}, text);
+        if (o.ok())
+            logIn(o.op);
+    });
+    if (!m_result && isVisible())
+        cardTimer.start();
+}
+
+void TFrmLogin::fingerCaptured(const QString& capturedTemplate)
+{
+    if (m_result)
+        return;
+    guarded([&] {
+        const LoginOutcome o = loginByFingerprint(m_pub.db(), LoginRules{}, m_finger, capturedTemplate);
+        if (o.status == LoginStatus::FingerNotMatched)
+            prompter().message(Prompter::Kind::Info, QStringLiteral("指纹不匹配，不可以登陆！"));
+        else if (o.ok())
+            logIn(o.op);
+    });
+}
+
+void TFrmLogin::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    if (event->key() == Qt::Key_F1) {
+        if (mods == (Qt::ControlModifier | Qt::AltModifier)) {
+            gbLogin->show();
+            edtUserID->setFocus();
+        } else if (mods == Qt::ControlModifier) {
+            guarded([&] {
+                if (CtrlF1Execute(this, m_pub.currentOperator.isAdmin(), m_pub.isInit, kSection))
+                    appendTitle();
+            });
+        } else {
+            btnHelpClick();
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TFrmLogin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lblHint && event->type() == QEvent::MouseButtonDblClick) {
+        // The hidden switch for setting up a new site: the shell then builds no menus.
+        m_pub.isInit = true;
+        return true;
+    }
+    if ((watched == edtUserID || watched == edtPassword) && event->type() == QEvent::MouseButtonPress)
+        ShowInKeyboard(this, static_cast<QLineEdit*>(watched), 0, 0);
+    return QDialog::eventFilter(watched, event);
+}
+
+bool showLogin(TZuzOvoPublic& pub, TDM& dm)
+{
+    TFrmLogin form(pub, &dm);
+    form.exec();
+    return form.loggedIn();
+}
+
+} // namespace core
