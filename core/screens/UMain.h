@@ -1,4 +1,5 @@
 #pragma once
+#include "core/logic/Menus.h"
 #include "core/logic/ZuzOvoPublic.h"
 
 #include <QDate>
@@ -9,9 +10,15 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QMdiArea;
+class QSplitter;
+class QTabBar;
 class QTabWidget;
+class QToolBar;
 class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace core {
@@ -20,8 +27,9 @@ class TDM;
 class TFrmBG;
 
 // The back office's main window: the MDI frame. FormCreate runs the whole start-up; the
-// later parts of the shell (login, menus, toolbar, report bar, shift) come in through the
-// hooks below, which start out doing nothing (the login: the placeholder).
+// parts of the shell that other units supply (login, shift) come in through the hooks
+// below (the login is the login form, the shift does nothing). Menus, toolbar,
+// report bar, alerts and the timer's work start as the shell's own and stay replaceable.
 class TFrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -67,9 +75,33 @@ public:
     QToolButton* sbSCPos;               // "外卖前台": shown only, no action
     QToolButton* sbPos;                 // "点菜前台"
     QToolButton* sbCKPos;               // "快餐前台"
+    QSplitter* Splitter1;               // beside the navigator
+    QToolBar* ToolBar1;
+    QTreeWidget* nbNav;                 // navigation bar: sections and their items
+    QTreeWidget* nbReport;              // report bar: groups and their reports
+    QLineEdit* edtOrder;                // command box
+    QLabel* lblTime;                    // clock
+    QLabel* lblLast;                    // last panel: double-click opens the report designer
+    QTabBar* tabWindows;                // one tab per child window; never shown
     QTimer Timer1;
 
+    // The reports the report bar may open (shown and of this edition).
+    QList<ReportDefinition> reportList;
+
+    // What the shell builds after the login, from the function table and the reports.
+    void buildMenusFromTable();
+    void buildToolbarFromTable();
+    void buildReportNavFromTable();
+    // The one-second tick: the clock and, every 301st tick, the reservation check.
+    void timerTick();
+
+    // Opens a function as a menu entry does: the dispatcher, then the window tabs.
+    void openMenuFunction(int tag);
+    void OpenReport(const QString& number);
     void ShowNavPanel(bool shown);
+    void RefreshWindowTabs();
+    // Runs a text of the command box.
+    void runCommand(const QString& text);
     // Ends the program without the exit question (start-up stops, fatal errors).
     void terminate();
 
@@ -78,16 +110,24 @@ public slots:
     void sbCKPosClick();
     void sbPosClick();
     void Timer1Timer();
+    void MnuClickClick();
+    void bsSkinCheckRadioBox1Click();
+    void edtOrderEnter();
+    void lblLastDblClick();
 
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     bool runStartUp();
     bool FormCloseQuery();
     void FormClose();
     void stop();
+    void navItemClicked(QTreeWidgetItem* item);
+    void reportItemClicked(QTreeWidgetItem* item);
+    void setSplitterShown(bool shown, int leftEdge);
 
     TDM& m_dm;
     std::unique_ptr<TZuzOvoPublic> m_pub;
@@ -95,6 +135,9 @@ private:
     bool m_stopped = false;
     bool m_closingWithoutQuestion = false;
     bool m_shown = false;
+    bool m_noReports = false;    // nothing for the navigator to show: it stays hidden
+    QMetaObject::Connection m_alertRoute;
+    std::function<void(int)> m_previousNumberedHandler;
 };
 
 } // namespace core

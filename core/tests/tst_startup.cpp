@@ -6,6 +6,7 @@
 #include "core/screens/UBG.h"
 #include "core/screens/ULinkDB.h"
 #include "core/screens/UMain.h"
+#include "core/tests/support/ScreenDriver.h"
 #include "core/tests/support/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 #include "platform/logic/SettingsStore.h"
@@ -95,6 +96,28 @@ std::unique_ptr<testsupport::TestCatalog> serverCatalog()
 }
 
 } // namespace
+
+// Answers the login form that the start-up shows: each password in turn for the seeded
+// operator, then 确定; no passwords means the operator leaves the login.
+void driveLogin(const QStringList& passwords)
+{
+    testsupport::whenModal(
+        [passwords](QDialog* form) {
+            if (passwords.isEmpty()) {
+                testsupport::press(form, QStringLiteral("btnExit"));
+                return;
+            }
+            for (const QString& pw : passwords) {
+                auto* id = form->findChild<QLineEdit*>(QStringLiteral("edtUserID"));
+                auto* pass = form->findChild<QLineEdit*>(QStringLiteral("edtPassword"));
+                QVERIFY(id && pass);
+                id->setText(QStringLiteral("admin"));
+                pass->setText(pw);
+                testsupport::press(form, QStringLiteral("btnOK"));
+            }
+        },
+        500);
+}
 
 class TstStartUp : public QObject
 {
@@ -546,8 +569,7 @@ private slots:
         for (const char* program : {"Quillet", "Mesaro", "Sardeno"})
             pf.touch(program, true);
         writeFile(pf.path("Template/ver3"), "Update B_Model set isMenuShow=1,isRight=1,isToolBar=0,isNav=1  where BID=11\r\n");
-        prompter->queueInput("wrong");
-        prompter->queueInput(kAdminPassword);
+        driveLogin({QStringLiteral("wrong"), kAdminPassword});
 
         core::TFrmMain main(dm);
         QStringList calls;
@@ -640,10 +662,12 @@ private slots:
         }
         int dialogs = 0;
         dm.showLinkDB = [&](TDM&) { ++dialogs; return false; };
+        // Only the stops after the login see the form; a driver left waiting would answer
+        // the next row's login.
         if (stop == "cancel")
-            prompter->queueCancelInput();
-        else
-            prompter->queueInput(kAdminPassword);
+            driveLogin({});
+        else if (stop == "date")
+            driveLogin({kAdminPassword});
         if (stop == "script")
             writeFile(pf.path("Template/ver3"), "Update NoSuchTable set x=1\n");
         if (stop == "template")

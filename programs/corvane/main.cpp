@@ -1,7 +1,6 @@
 #include "core/logic/DataModule.h"
 #include "core/logic/Prompter.h"
 #include "core/screens/QtPrompter.h"
-#include "core/screens/ULogin.h"
 #include "core/screens/UMain.h"
 #include "platform/logic/SingleInstance.h"
 
@@ -22,7 +21,6 @@ int main(int argc, char* argv[])
 
     core::TDM dm(core::ProgramKind::Corvane);
     core::TFrmMain main(dm);
-    main.login = [&dm](core::TZuzOvoPublic& pub) { return core::showLogin(pub, dm); };
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested, &main, [&main] {
         main.showMaximized();
         main.raise();

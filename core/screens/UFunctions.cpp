@@ -1,0 +1,286 @@
+#include "core/screens/UFunctions.h"
+
+#include "core/logic/FunctionTable.h"
+#include "core/logic/Guard.h"
+#include "core/logic/Messages.h"
+#include "core/logic/StartUp.h"
+#include "core/screens/FunctionRegistry.h"
+#include "core/screens/UBase.h"
+#include "platform/logic/ProgramFolder.h"
+
+#include <QHash>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <memory>
+
+namespace core {
+
+namespace {
+
+QPointer<QMdiArea>& frame()
+{
+    static QPointer<QMdiArea> f;
+    return f;
+}
+
+std::function<QString()>& webAddressSource()
+{
+    static std::function<QString()> f;
+    return f;
+}
+
+// One instance per child window kind; the pointer clears itself when the window is gone.
+QHash<int, QPointer<TFrmBase>>& childWindows()
+{
+    static QHash<int, QPointer<TFrmBase>> c;
+    return c;
+}
+
+void bringToFront(TFrmBase* form)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+        if (sub->isMinimized())
+            sub->showNormal();
+        if (sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        sub->raise();
+    } else {
+        form->raise();
+        form->activateWindow();
+    }
+    form->setFocus();
+}
+
+// Places a new child window in the frame; it is released when it closes.
+void placeChild(TFrmBase* form)
+{
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiArea* area = frame();
+    if (!area) {
+        QObject::connect(form, &TFrmBase::closed, form, &QObject::deleteLater);
+        return;
+    }
+    QMdiSubWindow* sub = area->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(form->windowTitle());
+    QObject::connect(form, &TFrmBase::closed, sub, [sub] { sub->close(); }, Qt::QueuedConnection);
+    QObject::connect(form, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+}
+
+void showPlaced(TFrmBase* form)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+        sub->show();
+    form->show();
+}
+
+void runModal(std::unique_ptr<TFrmBase> form)
+{
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->exec();
+}
+
+void openChild(int tag, int mask, OpenWay way)
+{
+    if (TFrmBase* open = childWindows().value(tag)) {
+        bringToFront(open);
+        return;
+    }
+    if (!isFunctionRegistered(tag))
+        return;
+    // The frame is not redrawn while the window is built, then once with all its children.
+    QWidget* top = way == OpenWay::ChildPlain || !frame() ? nullptr : frame()->window();
+    const bool locked = top && top->updatesEnabled();
+    if (locked)
+        top->setUpdatesEnabled(false);
+    struct Unlock
+    {
+        QWidget* top;
+        bool locked;
+        ~Unlock()
+        {
+            if (locked && top) {
+                top->setUpdatesEnabled(true);
+                top->update();
+            }
+        }
+    } unlock{top, locked};
+
+    TFrmBase* form = createFunctionScreen(tag);
+    if (!form)
+        return;
+    form->setRightsMask(mask);
+    form->setFunctionTag(tag);
+    childWindows().insert(tag, form);
+    QObject::connect(form, &TFrmBase::closed, form, [tag] { childWindows().remove(tag); });
+    placeChild(form);
+    if (way == OpenWay::List) {
+        if (auto* list = dynamic_cast<ListScreen*>(form)) {
+            list->PrepareList();
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+                sub->show();
+            else
+                form->show();
+        } else {
+            showPlaced(form);
+        }
+    } else {
+        showPlaced(form);
+    }
+    if (way == OpenWay::ChildPlain)
+        bringToFront(form);
+}
+
+void openModal(int tag, int mask, bool withMask)
+{
+    std::unique_ptr<TFrmBase> form(createFunctionScreen(tag));
+    if (!form)
+        return;
+    if (withMask)
+        form->setRightsMask(mask);
+    form->setFunctionTag(tag);
+    runModal(std::move(form));
+}
+
+} // namespace
+
+RightsContext rightsContextOf(const TZuzOvoPublic& pub)
+{
+    RightsContext ctx;
+    ctx.U_ID = pub.currentOperator.U_ID;
+    ctx.UName = pub.currentOperator.UName;
+    ctx.isAdmin = pub.currentOperator.isAdmin();
+    ctx.isLog = pub.option.isLog;
+    ctx.program = pub.programKind();
+    const ProgramKind kind = pub.programKind();
+    ctx.logFailure = [kind](const QString& text) { writeErrorLog(kind, text); };
+    return ctx;
+}
+
+void setDispatchFrame(QMdiArea* area, std::function<QString()> webAddress)
+{
+    frame() = area;
+    webAddressSource() = std::move(webAddress);
+}
+
+QMdiArea* dispatchFrame()
+{
+    return frame();
+}
+
+TFrmBase* openChildWindow(int tag)
+{
+    return childWindows().value(tag);
+}
+
+void OpenFunction(int tag)
+{
+    guarded([&] {
+        TZuzOvoPublic& pub = golPub();
+        const int mask = admitFunction(pub.db(), rightsContextOf(pub), tag, pub.currentTag);
+        if (mask == 0)
+            return;
+        const FunctionEntry* entry = findFunction(tag);
+        if (!entry)
+            return;
+        switch (entry->way) {
+        case OpenWay::Modal:
+            openModal(tag, mask, true);
+            return;
+        case OpenWay::ModalTagOnly:
+            openModal(tag, mask, false);
+            return;
+        case OpenWay::Child:
+            if (tag == kTagTableBoard && !CheckPosDefaults())
+                return;
+            openChild(tag, mask, entry->way);
+            return;
+        case OpenWay::ChildPlain:
+        case OpenWay::List:
+            openChild(tag, mask, entry->way);
+            return;
+        case OpenWay::Shell: {
+            const QString address = webAddressSource() ? webAddressSource()() : QString();
+            shellOpen(shellTargetOf(tag, platform::programPath(QStringLiteral("hlp.chm")), address));
+            return;
+        }
+        }
+    });
+}
+
+bool OpenMasterEdit(int number, const QString& keyValue, bool bNew, const QString& TField,
+                    const QString& TValue, int mask)
+{
+    bool saved = false;
+    guarded([&] {
+        TZuzOvoPublic& pub = golPub();
+        const int granted = admitMasterEdit(pub.db(), rightsContextOf(pub), number, mask, pub.currentTag);
+        if (granted == 0 || !findMasterEditor(number))
+            return;
+        std::unique_ptr<TFrmBase> form(createMasterEditor(number));
+        auto* editor = dynamic_cast<MasterEditScreen*>(form.get());
+        if (!editor)
+            return;
+        form->setRightsMask(granted);
+        editor->bNew = bNew;
+        editor->keyValue = keyValue;
+        editor->TField = TField;
+        editor->TValue = TValue;
+        editor->saved = false;
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->exec();
+        saved = editor->saved;
+    });
+    return saved;
+}
+
+bool OpenBillEdit(int number, const QString& keyText, bool bNew, const QString& TField,
+                  const QString& TValue, int mask)
+{
+    bool saved = false;
+    guarded([&] {
+        TZuzOvoPublic& pub = golPub();
+        logOpening(pub.db(), rightsContextOf(pub), number);
+        if (!findBillEditor(number))
+            return;
+        std::unique_ptr<TFrmBase> form(createBillEditor(number));
+        auto* editor = dynamic_cast<BillEditScreen*>(form.get());
+        if (!editor)
+            return;
+        editor->bNew = bNew;
+        editor->keyField = keyText;
+        editor->TField = TField;
+        editor->TValue = TValue;
+        editor->saved = false;
+        form->setFunctionTag(number);
+        form->setRightsMask(mask);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        editor->EditDocument();
+        saved = editor->saved;
+    });
+    return saved;
+}
+
+void EditTypeContent(QWidget* tree, const QString& tableName, const QString& nodeText, int mode)
+{
+    if (const TypeContentEditor editor = typeContentEditor())
+        guarded([&] { editor(tree, tableName, nodeText, mode); });
+}
+
+bool GridColumnSetup(const QString& gridName)
+{
+    if (gridName.isEmpty())
+        return false;
+    if (!hasGolPub() || !golPub().currentOperator.isAdmin()) {
+        ShowMsg(QStringLiteral("1113"));
+        return false;
+    }
+    const GridColumnEditor editor = gridColumnEditor();
+    bool result = false;
+    if (editor)
+        guarded([&] { result = editor(gridName); });
+    return result;
+}
+
+} // namespace core

@@ -1,0 +1,377 @@
+#include "core/logic/DataModule.h"
+#include "core/logic/Procedures.h"
+#include "core/logic/Prompter.h"
+#include "core/screens/FunctionRegistry.h"
+#include "core/screens/MenuDesign.h"
+#include "core/screens/UBG.h"
+#include "core/screens/UBase.h"
+#include "core/screens/UBaseSkin.h"
+#include "core/screens/UFunctions.h"
+#include "core/screens/UMain.h"
+#include "core/screens/UTX.h"
+
+#include "core/tests/support/TestCatalog.h"
+#include "platform/logic/IniFile.h"
+#include "schema/Catalog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace core;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+int g_created = 0;
+
+class Probe : public TFrmBase
+{
+public:
+    Probe()
+    {
+        ++g_created;
+        setWindowTitle(QStringLiteral("出品资料窗口"));
+    }
+};
+
+QAction* findAction(const QList<QAction*>& actions, const QString& text)
+{
+    for (QAction* a : actions) {
+        if (a->text() == text)
+            return a;
+        if (a->menu())
+            if (QAction* below = findAction(a->menu()->actions(), text))
+                return below;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* findItem(QTreeWidget* tree, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QToolButton* findButton(QToolBar* bar, const QString& text)
+{
+    for (QToolButton* b : bar->findChildren<QToolButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+class TstShell : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_shipped;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_settings;
+    std::shared_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<TFrmMain> m_main;
+    int m_designs = 0;
+    int m_clears = 0;
+    QStringList m_reports;
+
+    // Starts the shell on a fresh single-machine catalog; `prepare` runs on the connected
+    // catalog inside the login (the operator's rows, the reports) and names who logs in.
+    bool startShell(const std::function<Operator(Db&)>& prepare);
+    QString path(const QString& rel) const { return m_dir->filePath(rel); }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void administratorWorksTheShell();
+    void clerkIsHeldBack();
+    void reminderRisesAndCloses();
+};
+
+void TstShell::initTestCase()
+{
+    QDir().mkpath(m_shipped.filePath("Template"));
+    QDir().mkpath(m_shipped.filePath("tmp"));
+    QDir().mkpath(m_shipped.filePath("Report"));
+    schema::CatalogSettings settings;
+    settings.adminPassword = QStringLiteral("unused");
+    for (const auto& [file, kind] : {std::pair{"Template/Template", schema::CatalogKind::Live},
+                                     std::pair{"Template/Sample", schema::CatalogKind::Sample}}) {
+        auto db = Db::openSqlite(m_shipped.filePath(file));
+        schema::createCatalog(*db, kind, settings);
+    }
+    schema::createTempFile(*Db::openSqlite(m_shipped.filePath("tmp/Temp.db")));
+    schema::createDitFile(*Db::openSqlite(m_shipped.filePath("Report/sysDit.mdb")));
+
+    registerProcedure("MP_ClearAccount1", [this](Db&, const QVariantList& args) {
+        if (args.value(0).toInt() == 0)
+            ++m_clears;
+        return Rows{};
+    });
+}
+
+void TstShell::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<QTemporaryDir>();
+    qputenv("KALO_PROGRAM_DIR", QFile::encodeName(m_dir->path()));
+    qputenv("KALO_SETTINGS_DIR", QFile::encodeName(m_settings->path()));
+    for (const char* rel : {"Template/Template", "Template/Sample", "tmp/Temp.db", "Report/sysDit.mdb"}) {
+        QDir().mkpath(QFileInfo(path(rel)).absolutePath());
+        QVERIFY(QFile::copy(m_shipped.filePath(rel), path(rel)));
+    }
+    platform::IniFile ini(path("language.ini"));
+    ini.writeString("china", "1064", QStringLiteral("你没有操作此功能的权限！"));
+    ini.writeString("china", "1113", QStringLiteral("只有管理员才可以操作"));
+    ini.writeString("china", "0011", QStringLiteral("你没有浏览此报表的权限！"));
+    m_prompter = std::make_shared<ScriptedPrompter>();
+    installPrompter(m_prompter);
+
+    clearScreenRegistry();
+    registerFunction(2004, [] { return new Probe; });
+    m_reports.clear();
+    setReportRunner([this](QWidget*, const ReportDefinition& r) { m_reports << r.RName + '|' + r.SQL0; });
+    m_designs = 0;
+    setReportDesigner([this](QWidget*) { ++m_designs; });
+    setMenuDesignOpener([this] { ++m_designs; });
+    m_clears = 0;
+    g_created = 0;
+}
+
+void TstShell::cleanup()
+{
+    if (m_main) {
+        m_main->terminate();
+        m_main.reset();
+    }
+    m_dm.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setMenuDesignOpener({});
+    clearScreenRegistry();
+    qApp->setStyleSheet(QString());
+    qunsetenv("KALO_PROGRAM_DIR");
+    qunsetenv("KALO_SETTINGS_DIR");
+}
+
+bool TstShell::startShell(const std::function<Operator(Db&)>& prepare)
+{
+    m_dm = std::make_unique<TDM>();
+    m_main = std::make_unique<TFrmMain>(*m_dm);
+    m_main->startProgram = [](const QString&) { return true; };
+    m_main->login = [&](TZuzOvoPublic& pub) {
+        pub.currentOperator = prepare(pub.db());
+        return true;
+    };
+    if (!m_main->FormCreate())
+        return false;
+    m_main->show();
+    return QTest::qWaitForWindowExposed(m_main.get());
+}
+
+void TstShell::administratorWorksTheShell()
+{
+    QVERIFY(startShell([](Db& db) {
+        db.exec("INSERT INTO S_Rep (iClass, RName, iTag, SQL0, isShow, iVer3) VALUES (:c, :n, '101', 'SELECT 1', 1, 1)",
+                {{":c", QStringLiteral("销售")}, {":n", QStringLiteral("营业日报")}});
+        Operator op;
+        op.U_ID = "1";
+        op.UserID = "admin";
+        op.UName = QStringLiteral("管理员");
+        op.RType = 1;
+        return op;
+    }));
+    TFrmMain& main = *m_main;
+    TZuzOvoPublic& pub = main.pub();
+
+    // A menu entry opens its screen in the frame, once; the window strip follows.
+    QAction* dishes = findAction(main.menuBar()->actions(), QStringLiteral("出品资料"));
+    QVERIFY(dishes);
+    QVERIFY(!findAction(main.menuBar()->actions(), QStringLiteral("收款单")));
+    dishes->trigger();
+    TFrmBase* list = openChildWindow(2004);
+    QVERIFY(list);
+    QCOMPARE(list->functionTag(), 2004);
+    QVERIFY(list->rightsMask() & 2);
+    QCOMPARE(pub.currentTag, 2004);
+    QVERIFY(main.mdiArea->subWindowList().contains(qobject_cast<QMdiSubWindow*>(list->parentWidget())));
+    QCOMPARE(main.tabWindows->count(), main.mdiArea->subWindowList().size());
+    QCOMPARE(main.tabWindows->tabText(main.tabWindows->count() - 1), QStringLiteral("出品资料窗口"));
+    QVERIFY(!main.tabWindows->isVisible());
+
+    // The toolbar, the navigator and a number in the command box reach the same window.
+    QToolButton* tool = findButton(main.ToolBar1, QStringLiteral("出品资料"));
+    QVERIFY(tool);
+    tool->click();
+    QVERIFY(findItem(main.nbNav, QStringLiteral("出品资料")));
+    main.edtOrder->setText("2004");
+    QTest::keyClick(main.edtOrder, Qt::Key_Return);
+    QVERIFY(main.edtOrder->text().isEmpty());
+    QCOMPARE(g_created, 1);
+
+    // The report bar opens its report through the runner.
+    QTreeWidgetItem* daily = findItem(main.nbReport, QStringLiteral("营业日报"));
+    QVERIFY(daily);
+    QVERIFY(main.bsSkinCheckRadioBox1->isVisible());
+    emit main.nbReport->itemClicked(daily, 0);
+    QCOMPARE(m_reports, QStringList{QStringLiteral("营业日报|SELECT 1")});
+
+    // Commands.
+    auto type = [&](const QString& text) {
+        main.edtOrder->setText(text);
+        QTest::keyClick(main.edtOrder, Qt::Key_Return);
+    };
+    type("init");
+    QVERIFY(pub.isInit);
+    QCOMPARE(main.edtOrder->text(), QStringLiteral("true"));
+    main.edtOrder->clear();
+    type("INIT");
+    QVERIFY(!pub.isInit);
+    QCOMPARE(main.edtOrder->text(), QStringLiteral("false"));
+    main.edtOrder->clear();
+
+    m_prompter->queueConfirm(false);
+    type("clearaccount");
+    QCOMPARE(m_clears, 0);
+    QCOMPARE(m_prompter->questions.size(), 1);
+    m_prompter->queueConfirm(true);
+    type("ClearAccount");
+    QCOMPARE(m_clears, 1);
+
+    type("designmenu");
+    QCOMPARE(m_designs, 1);
+    QVERIFY(main.ToolBar1->isVisible());
+    type("toolbar");
+    QVERIFY(!main.ToolBar1->isVisible());
+    type("time250");
+    QCOMPARE(main.background()->Timer1.interval(), 250);
+    m_prompter->clear();
+    type("timex");                      // not a number: the error handler shows it
+    QVERIFY(m_prompter->texts().join('\n').contains("not a valid integer"));
+    type("nonsense");
+
+    // The skin dialog takes a style sheet for the rest of the run.
+    writeFile(path("skins/mine.qss"), "QLabel { color: red; }");
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TFrmBaseSkin*>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        dlg->edtFile->setText(path("skins/mine.qss"));
+        dlg->btnOK->click();
+    });
+    type("skin");
+    QCOMPARE(qApp->styleSheet(), QStringLiteral("QLabel { color: red; }"));
+
+    // The last status panel opens the report designer for an administrator.
+    QTest::mouseDClick(main.lblLast, Qt::LeftButton);
+    QCOMPARE(m_designs, 2);
+
+    // Ticks: the 301st runs the reservation check and starts the count again.
+    main.tickCount = 299;
+    main.Timer1Timer();
+    QCOMPARE(main.tickCount, 300);
+    QVERIFY(!main.lblTime->text().isEmpty());
+    main.Timer1Timer();
+    QCOMPARE(main.tickCount, 0);
+}
+
+void TstShell::clerkIsHeldBack()
+{
+    QVERIFY(startShell([](Db& db) {
+        db.exec("INSERT INTO B_User (U_ID, UserID, UName, RType) VALUES (2, 'zs', :n, 2)", {{":n", QStringLiteral("张三")}});
+        db.exec("INSERT INTO B_UMRight (U_ID, BID, bBrower) SELECT 2, BID, 1 FROM B_Model");
+        db.exec("UPDATE B_UMRight SET bBrower = 0 WHERE U_ID = 2 AND BID IN (SELECT BID FROM B_Model WHERE Tag = 2004)");
+        Operator op;
+        op.U_ID = "2";
+        op.UserID = "zs";
+        op.UName = QStringLiteral("张三");
+        op.RType = 2;
+        return op;
+    }));
+    TFrmMain& main = *m_main;
+    TZuzOvoPublic& pub = main.pub();
+
+    // The entry shows; the dispatcher refuses it.
+    QAction* dishes = findAction(main.menuBar()->actions(), QStringLiteral("出品资料"));
+    QVERIFY(dishes);
+    dishes->trigger();
+    QVERIFY(!openChildWindow(2004));
+    QCOMPARE(g_created, 0);
+    QVERIFY(m_prompter->texts().contains(QStringLiteral("你没有操作此功能的权限！")));
+
+    // Administrators' commands and the designer panel.
+    m_prompter->clear();
+    for (const char* text : {"designmenu", "init", "clearaccount"}) {
+        main.edtOrder->setText(QString::fromLatin1(text));
+        QTest::keyClick(main.edtOrder, Qt::Key_Return);
+    }
+    QTest::mouseDClick(main.lblLast, Qt::LeftButton);
+    QCOMPARE(m_prompter->texts().count(QStringLiteral("只有管理员才可以操作")), 4);
+    QVERIFY(m_prompter->questions.isEmpty());
+    QCOMPARE(m_designs, 0);
+    QCOMPARE(m_clears, 0);
+    QVERIFY(!pub.isInit);
+    QVERIFY(main.edtOrder->text().isEmpty());
+
+    // Without a visible report the navigator and its check box stay hidden, also when the
+    // background asks for it again.
+    QVERIFY(main.reportList.isEmpty());
+    QVERIFY(!main.pnlNav->isVisible());
+    QVERIFY(!main.bsSkinCheckRadioBox1->isVisible());
+    main.background()->FormActivate();
+    QVERIFY(!main.pnlNav->isVisible());
+
+    // A report the operator may not browse: message 0011, nothing runs.
+    {
+        Db& db = pub.db();
+        db.exec("INSERT INTO S_Rep (iClass, RName, iTag, isShow, iVer3) VALUES ('x', 'y', '7', 1, 1)");
+        db.exec("INSERT INTO B_UMRRight (U_ID, BID, bBrower) SELECT 2, Aut_ID, 0 FROM S_Rep WHERE iTag = '7'");
+        main.buildReportNavFromTable();
+        main.OpenReport("7");
+        QVERIFY(m_prompter->texts().contains(QStringLiteral("你没有浏览此报表的权限！")));
+        QVERIFY(m_reports.isEmpty());
+    }
+}
+
+void TstShell::reminderRisesAndCloses()
+{
+    QPointer<TFrmTX> tx = new TFrmTX;
+    tx->show();
+    const int start = tx->y();
+    QVERIFY(tx->Timer1.isActive());
+    tx->Timer1Timer();
+    QCOMPARE(tx->y(), start - 20);
+    for (int i = 2; i < 131; ++i)
+        tx->Timer1Timer();
+    QVERIFY(tx->isVisible());
+    // It stops rising 20 pixels above the screen's bottom edge.
+    const QRect screen = tx->screen()->geometry();
+    QVERIFY(tx->y() + tx->height() <= screen.bottom() + 1 - 20);
+    QVERIFY(tx->y() + tx->height() > screen.bottom() + 1 - 40);
+    tx->Timer1Timer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!tx);
+}
+
+QTEST_MAIN(TstShell)
+#include "tst_shell.moc"
