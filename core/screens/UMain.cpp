@@ -445,7 +445,8 @@ void TFrmMain::buildToolbarFromTable()
         b->setProperty("tag", spec.tag);
         b->setProperty("imageIndex", spec.imageIndex);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setFixedWidth(spec.width);
+        // The stored width was measured for another font; the caption must still fit.
+        b->setFixedWidth(qMax(spec.width, b->sizeHint().width()));
         connect(b, &QToolButton::clicked, this, &TFrmMain::MnuClickClick);
         ToolBar1->addWidget(b);
     };
