@@ -23,11 +23,21 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With repetitions the mean stands for the benchmark; a single run stands for itself.
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const std::string key = r.run_name.str();
+            const std::pair<double, double> t{r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean")
+                means[key] = t;
+            else if (r.run_type == Run::RT_Iteration)
+                times[key] = t;
+        }
     }
-    std::map<std::string, double> times;
+    // (wall, cpu) of each benchmark
+    std::map<std::string, std::pair<double, double>> times;
+    std::map<std::string, std::pair<double, double>> means;
 };
 
 } // namespace
@@ -37,7 +47,11 @@ int runWithRatios(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-60s %8s\n", "ratio layer/bare", "ratio");
+    for (const auto& [name, t] : reporter.means)
+        reporter.times[name] = t;
+    // Wall time includes the disk and the server; CPU time is this process's own work, where
+    // the layer's cost shows without the noise of fsync.
+    std::printf("\n%-52s %8s %8s\n", "ratio layer/bare", "wall", "cpu");
     for (const auto& [name, t] : reporter.times) {
         const auto pos = name.find("/layer");
         if (pos == std::string::npos)
@@ -45,8 +59,9 @@ int runWithRatios(int argc, char** argv)
         std::string bare = name;
         bare.replace(pos, 6, "/bare");
         const auto it = reporter.times.find(bare);
-        if (it != reporter.times.end() && it->second > 0)
-            std::printf("%-60s %8.3f\n", name.substr(0, pos).c_str(), t / it->second);
+        if (it != reporter.times.end() && it->second.first > 0 && it->second.second > 0)
+            std::printf("%-52s %8.3f %8.3f\n", name.substr(0, pos).c_str(),
+                        t.first / it->second.first, t.second / it->second.second);
     }
     benchmark::Shutdown();
     return 0;

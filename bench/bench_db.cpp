@@ -64,7 +64,7 @@ void saveBare(benchmark::State& state, QString engine)
     for (auto _ : state) {
         QSqlQuery(h).exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
         QSqlQuery m(h);
-        m.setForwardOnly(true);
+        m.setForwardOnly(sqlite);
         m.prepare(kMaster);
         m.bindValue(QStringLiteral(":bno"), QString::number(++n));
         m.bindValue(QStringLiteral(":now"), now);

@@ -236,10 +236,13 @@ void Db::run(QSqlQuery& q, const QString& sql)
         throw DbError(errorText(q.lastError()), sql);
 }
 
-QSqlQuery Db::prepared(const QString& sql, const Params& params)
+QSqlQuery Db::prepared(const QString& sql, const Params& params, bool streamed)
 {
     QSqlQuery q(m_db);
-    q.setForwardOnly(true);
+    // SQLite keeps no copy of a result it steps through once. The PostgreSQL driver turns
+    // forward-only into fetching row by row, which pays off only for long streamed results
+    // and costs time on the short ones the programs mostly read.
+    q.setForwardOnly(isSqlite() || streamed);
     if (!q.prepare(sql))
         throw DbError(errorText(q.lastError()), sql);
     for (const auto& [name, value] : params)
@@ -304,7 +307,7 @@ QVariant Db::scalar(const QString& sql, const Params& params)
 
 void Db::forEach(const QString& sql, const Params& params, const std::function<void(const Row&)>& fn)
 {
-    QSqlQuery q = prepared(sql, params);
+    QSqlQuery q = prepared(sql, params, true);
     run(q, sql);
     while (q.next())
         fn(Row(q.record()));

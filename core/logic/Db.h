@@ -110,7 +110,7 @@ public:
 private:
     friend class Transaction;
     Db(Engine e, QString name);
-    QSqlQuery prepared(const QString& sql, const Params& params);
+    QSqlQuery prepared(const QString& sql, const Params& params, bool streamed = false);
     void run(QSqlQuery& q, const QString& sql);
     void begin();
     void commit();
