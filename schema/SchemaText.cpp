@@ -291,7 +291,7 @@ table disFADetail
 index disFADetail(disFAAut_ID)
 
 table B_PayWay
-  Aut_ID:key P_ID PName Rate:money=1
+  Aut_ID:key P_ID PName Rate:money=1 Remark:text(100)
 
 table B_ChuPin
   Aut_ID:key C_ID C_Name JianPin E_Name

@@ -50,6 +50,15 @@ const std::pair<const char*, const char*> kExpectedViewColumns[] = {
     {"B_GoodsType", "ID"}, {"B_GoodsType", "TName"}, {"B_GoodsType", "isMertic"}, {"B_GoodsType", "isStore"},
 };
 
+// Columns that screens write beyond the reference lists, written out by hand like the
+// tables above so that one the source forgot fails here.
+const std::pair<const char*, const char*> kExpectedExtraColumns[] = {
+    {"B_PayWay", "Remark"}, {"B_Address", "Remark"}, {"B_AddressTel", "Remark"},
+    {"disFA", "Remark"}, {"disFADetail", "ID"}, {"disFADetail", "TName"},
+    {"B_ChuPinType", "CBOrder"}, {"B_ChuPinType", "isMertic"}, {"B_Area", "ID"},
+    {"B_ChuPin", "isSJ"}, {"C_JSCFDetail", "Remark"},
+};
+
 // Every function tag the dispatcher opens, and the tags used only for print templates.
 const int kFunctionTags[] = {
     1001, 1003, 1004, 1005, 1006, 1007, 1901, 1902, 1903, 2001, 2003, 2004, 2005, 2006, 2007,
@@ -132,6 +141,9 @@ void TstCatalog::catalogHoldsEveryTableAndView()
         QVERIFY2(db.hasColumn(QString::fromLatin1(view), QString::fromLatin1(column)),
                  qPrintable(QStringLiteral("%1.%2").arg(QLatin1String(view), QLatin1String(column))));
     }
+    for (const auto& [table, column] : kExpectedExtraColumns)
+        QVERIFY2(db.hasColumn(QString::fromLatin1(table), QString::fromLatin1(column)),
+                 qPrintable(QStringLiteral("%1.%2").arg(QLatin1String(table), QLatin1String(column))));
     for (const QString& v : schema::viewNames())
         QCOMPARE(lowered(db.columns(v)), lowered(schema::columnsOf(v)));
     // The local files' tables stay out of the business catalog.
