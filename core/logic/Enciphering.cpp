@@ -30,14 +30,13 @@ quint8 streamByte(int i, quint8 check)
     return quint8((0x3D + 29 * i + check) & 0xFF);
 }
 
-int hexDigit(QChar c)
+// The form's digits: sixteen letters that no number and no hexadecimal text contains, so
+// an older plain password made of digits (the usual kind) is never taken for this form.
+const QLatin1String kDigits("GHJKLMNPQRSTUVWX");
+
+int formDigit(QChar c)
 {
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
+    return int(kDigits.indexOf(c));
 }
 
 QString encipher(const QString& text)
@@ -48,7 +47,12 @@ QString encipher(const QString& text)
     out.append(char(check));
     for (int i = 0; i < plain.size(); ++i)
         out.append(char(quint8(plain.at(i)) ^ streamByte(i, check)));
-    return QString::fromLatin1(out.toHex().toUpper());
+    QString form;
+    for (char b : std::as_const(out)) {
+        form += kDigits.at(quint8(b) >> 4);
+        form += kDigits.at(quint8(b) & 0x0F);
+    }
+    return form;
 }
 
 QString decipher(const QString& text)
@@ -58,8 +62,8 @@ QString decipher(const QString& text)
         return text;
     QByteArray bytes;
     for (int i = 0; i < len; i += 2) {
-        const int hi = hexDigit(text.at(i));
-        const int lo = hexDigit(text.at(i + 1));
+        const int hi = formDigit(text.at(i));
+        const int lo = formDigit(text.at(i + 1));
         if (hi < 0 || lo < 0)
             return text;
         bytes.append(char(hi * 16 + lo));

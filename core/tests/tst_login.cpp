@@ -81,6 +81,7 @@ private slots:
 
     void legacyForm_data();
     void legacyForm();
+    void plainDigitsStayPlain();
     void storedPasswordCheck_data();
     void storedPasswordCheck();
     void passwordLogin_data();
@@ -165,6 +166,27 @@ void TstLogin::legacyForm()
     QString broken = enc;
     broken[int(broken.size()) - 1] = broken.endsWith('0') ? '1' : '0';
     QVERIFY(!isLegacyEnciphered(broken));
+}
+
+// Older plain passwords are mostly digits: none of them may pass for the enciphered form,
+// or its owner is refused and some other text is let in instead.
+void TstLogin::plainDigitsStayPlain()
+{
+    for (int digits : {2, 4, 6}) {
+        int limit = 1;
+        for (int i = 0; i < digits; ++i)
+            limit *= 10;
+        for (int v = 0; v < limit; ++v) {
+            const QString plain = QStringLiteral("%1").arg(v, digits, 10, QLatin1Char('0'));
+            if (isLegacyEnciphered(plain))
+                QFAIL(qPrintable("taken for the enciphered form: " + plain));
+        }
+    }
+    // "4176" was one of them: its owner types it and is let in.
+    QVERIFY(checkStoredPassword(QStringLiteral("4176"), QStringLiteral("4176")).matches);
+    // Hexadecimal-looking texts too.
+    for (const QString plain : {QStringLiteral("A7"), QStringLiteral("ABCDEF12"), QStringLiteral("0A0B0C0D")})
+        QVERIFY2(!isLegacyEnciphered(plain), qPrintable(plain));
 }
 
 void TstLogin::storedPasswordCheck_data()
