@@ -32,7 +32,8 @@ Money roundedMoney(int mode, Money x)
     case CutToYuan:
         return x.truncated(0);
     default:
-        return {};
+        // A whole amount has nothing to round, whatever the mode says.
+        return x.truncated(0) == x ? x : Money();
     }
 }
 

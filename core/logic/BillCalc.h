@@ -17,9 +17,9 @@ enum RoundingMode : int {
 int roundingMode(const QString& moLin);
 
 // The text stored as a bill's rounded total: rounding halves away from zero, cutting
-// towards zero, a zero decimal dropped ("12.04" to jiao gives "12"); 0 gives "0" and any
-// mode outside 0..4 gives "0". Amounts carry four decimals, so the text never needs an
-// exponent.
+// towards zero, a zero decimal dropped ("12.04" to jiao gives "12"); 0 gives "0". A whole
+// amount is kept in every mode; any other amount in a mode outside 0..4 gives "0". Amounts
+// carry four decimals, so the text never needs an exponent.
 QString RoundMoney(int mode, Money amount);
 // The same rounding as an amount, for sums that go on being computed.
 Money roundedMoney(int mode, Money amount);

@@ -115,6 +115,7 @@ void TstBillCalc::roundMoney_data()
         {"zero", roundYuan, "0", "0"},
         {"whole amount, round", roundJiao, "15", "15"},
         {"whole amount, cut", cutYuan, "15", "15"},
+        {"whole negative amount", cutJiao, "-15", "-15"},
         {"as is", asIs, "12.46", "12.46"},
         {"as is, four places", asIs, "-12.3456", "-12.3456"},
         {"unknown text keeps", "其他", "12.345", "12.345"},
@@ -152,8 +153,10 @@ void TstBillCalc::roundMoney()
     const int mode = core::roundingMode(moLin);
     QCOMPARE(RoundMoney(mode, m(amount)), expected);
     QCOMPARE(core::roundedMoney(mode, m(amount)), m(expected));
-    // A mode outside the five gives nothing but "0".
-    QCOMPARE(RoundMoney(5, m(amount)), QStringLiteral("0"));
+    // A mode outside the five keeps a whole amount and gives "0" for any other.
+    const bool whole = m(amount).truncated(0) == m(amount);
+    QCOMPARE(RoundMoney(5, m(amount)), whole ? amount : QStringLiteral("0"));
+    QCOMPARE(RoundMoney(-1, m(amount)), whole ? amount : QStringLiteral("0"));
 }
 
 void TstBillCalc::roomUseTime_data()
