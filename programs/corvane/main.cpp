@@ -1,6 +1,6 @@
 #include "core/logic/DataModule.h"
 #include "core/logic/Prompter.h"
-#include "core/screens/QtPrompter.h"
+#include "core/screens/UBaseDLG.h"
 #include "core/screens/UMain.h"
 #include "platform/logic/SingleInstance.h"
 
@@ -10,7 +10,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
-    core::installPrompter(std::make_shared<core::QtPrompter>());
+    // The back office shows its messages and questions in its own message box.
+    core::installPrompter(std::make_shared<core::DlgPrompter>());
 
     // A second copy of the back office starts normally; the instance only answers the front
     // desks' request to bring this window to the front.
