@@ -222,7 +222,9 @@ QVariant Db::bindValue(const QVariant& v) const
     case QMetaType::QDateTime:
         return dbDateTimeText(v.toDateTime());
     case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        // A day is its midnight: SQLite compares stored date-times as text, where a bare
+        // "YYYY-MM-DD" would sort before that same day's "YYYY-MM-DD 00:00:00".
+        return dbDateTimeText(v.toDate().startOfDay());
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
     default:
