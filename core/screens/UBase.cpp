@@ -14,11 +14,11 @@ namespace core {
 TFrmBase::TFrmBase(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmBase"));
+    // The key actions stay unnamed: captions are given to named controls, and these two
+    // are no menu items an operator could retitle.
     F1 = new QAction(QStringLiteral("F1"), this);
-    F1->setObjectName(QStringLiteral("F1"));
     F1->setShortcut(QKeySequence(Qt::Key_F1));
     CtrlF1 = new QAction(QStringLiteral("CtrlF1"), this);
-    CtrlF1->setObjectName(QStringLiteral("CtrlF1"));
     CtrlF1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
     // A child window lives inside the main window: its keys must not fire for its siblings.
     for (QAction* a : {F1, CtrlF1}) {

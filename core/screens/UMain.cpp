@@ -438,29 +438,29 @@ void TFrmMain::buildToolbarFromTable()
 {
     ToolBar1->clear();
     const QList<ToolButtonSpec> buttons = ReadToolbar(pub().db(), 0);
-    auto add = [this](const ToolButtonSpec& spec) {
+    auto add = [this](const ToolButtonSpec& button) {
         auto* b = new QToolButton(ToolBar1);
-        b->setText(spec.caption);
-        b->setObjectName(QStringLiteral("tb%1").arg(spec.tag));
-        b->setProperty("tag", spec.tag);
-        b->setProperty("imageIndex", spec.imageIndex);
+        b->setText(button.caption);
+        b->setObjectName(QStringLiteral("tb%1").arg(button.tag));
+        b->setProperty("tag", button.tag);
+        b->setProperty("imageIndex", button.imageIndex);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         // The stored width was measured for another font; the caption must still fit.
-        b->setFixedWidth(qMax(spec.width, b->sizeHint().width()));
+        b->setFixedWidth(qMax(button.width, b->sizeHint().width()));
         connect(b, &QToolButton::clicked, this, &TFrmMain::MnuClickClick);
         ToolBar1->addWidget(b);
     };
-    for (const ToolButtonSpec& spec : buttons)
-        if (!spec.rightAligned)
-            add(spec);
+    for (const ToolButtonSpec& button : buttons)
+        if (!button.rightAligned)
+            add(button);
     // Right-aligned buttons follow a spacer that takes the free width.
     auto* spacer = new QWidget(ToolBar1);
     spacer->setObjectName(QStringLiteral("tbSpacer"));
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ToolBar1->addWidget(spacer);
-    for (const ToolButtonSpec& spec : buttons)
-        if (spec.rightAligned)
-            add(spec);
+    for (const ToolButtonSpec& button : buttons)
+        if (button.rightAligned)
+            add(button);
 }
 
 void TFrmMain::buildReportNavFromTable()
