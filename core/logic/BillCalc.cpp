@@ -80,14 +80,15 @@ void RecalcBill(Db& db, const QString& BNo, const RecalcOptions& opts, RecalcCop
     if (BNo.isEmpty())
         return;
     Transaction tx(db);
-    const Row bill = db.one(
+    const auto open = db.one(
         QStringLiteral("SELECT Aut_ID, isFinish, X_Date, MNum, Pay, disFAAut_ID, B_XFAut_ID, serverRate, "
                        "isMJG, isMServer, isMTea, isMZDXF FROM XFMaster WHERE BNo = :bno ORDER BY Aut_ID"),
         {{":bno", BNo}});
-    if (bill.count() == 0 || bill.flag(QStringLiteral("isFinish"))) {
+    if (!open || open->flag(QStringLiteral("isFinish"))) {
         tx.commit();
         return;
     }
+    const Row& bill = *open;
     const qint64 billId = bill.integer(QStringLiteral("Aut_ID"));
     const qint64 schemeId = bill.integer(QStringLiteral("disFAAut_ID"));
     const int mode = roundingMode(opts.moLin);
@@ -135,11 +136,11 @@ void RecalcBill(Db& db, const QString& BNo, const RecalcOptions& opts, RecalcCop
                    lines.append(l);
                });
 
-    const Row way = db.one(QStringLiteral("SELECT PerMoney, ZDXF, RoomMoney FROM B_XF WHERE Aut_ID = :w"),
-                           {{":w", bill.integer(QStringLiteral("B_XFAut_ID"))}});
-    const Money teaRate = way.count() ? way.money(QStringLiteral("PerMoney")) : Money();
-    const Money minimum = way.count() ? way.money(QStringLiteral("ZDXF")) : Money();
-    const Money perRoom = way.count() ? way.money(QStringLiteral("RoomMoney")) : Money();
+    const auto way = db.one(QStringLiteral("SELECT PerMoney, ZDXF, RoomMoney FROM B_XF WHERE Aut_ID = :w"),
+                            {{":w", bill.integer(QStringLiteral("B_XFAut_ID"))}});
+    const Money teaRate = way ? way->money(QStringLiteral("PerMoney")) : Money();
+    const Money minimum = way ? way->money(QStringLiteral("ZDXF")) : Money();
+    const Money perRoom = way ? way->money(QStringLiteral("RoomMoney")) : Money();
     const Money jgMoney = bill.flag(QStringLiteral("isMJG")) ? Money() : J;
     const Money serverMoney = bill.flag(QStringLiteral("isMServer"))
         ? Money()
@@ -174,10 +175,10 @@ void RecalcBill(Db& db, const QString& BNo, const RecalcOptions& opts, RecalcCop
         // missing row, which would make the bill free.
         Money rate = Money::fromInt(1);
         if (schemeId != 0) {
-            const Row scheme = db.one(QStringLiteral("SELECT discount FROM disFA WHERE Aut_ID = :f"),
-                                      {{":f", schemeId}});
-            if (scheme.count() && !scheme.isNull(QStringLiteral("discount")))
-                rate = scheme.money(QStringLiteral("discount"));
+            const auto scheme = db.one(QStringLiteral("SELECT discount FROM disFA WHERE Aut_ID = :f"),
+                                       {{":f", schemeId}});
+            if (scheme && !scheme->isNull(QStringLiteral("discount")))
+                rate = scheme->money(QStringLiteral("discount"));
         }
         total = R(yTotal * rate);
         rateSet = QStringLiteral(", disCount = :rate");

@@ -70,12 +70,11 @@ QString GetBillNo(Db& db, const QString& key, const QString& field, int mode, co
     // Every attempt consumes a counter value; the bound only guards against a target
     // column that can never be free (it would otherwise spin for ever).
     for (int attempt = 0; attempt < 100000; ++attempt) {
-        const Row rule = db.one(advance, advanceParams);
-        if (rule.count() == 0) {
-            const bool exists = db.one(QStringLiteral("SELECT Aut_ID FROM D_BID WHERE BillType = :key"),
-                                       {{":key", key}})
-                                    .count()
-                > 0;
+        const auto rule = db.one(advance, advanceParams);
+        if (!rule) {
+            const bool exists =
+                db.one(QStringLiteral("SELECT Aut_ID FROM D_BID WHERE BillType = :key"), {{":key", key}})
+                    .has_value();
             if (exists || ruleAdded) {      // the rule is there and switched off
                 tx.commit();
                 return {};
@@ -88,8 +87,8 @@ QString GetBillNo(Db& db, const QString& key, const QString& field, int mode, co
             ruleAdded = true;
             continue;
         }
-        const QString no = buildNumber(rule, ctx, today);
-        if (db.one(collision, {{":no", no}}).count() == 0) {
+        const QString no = buildNumber(*rule, ctx, today);
+        if (!db.one(collision, {{":no", no}})) {
             tx.commit();
             return no;
         }

@@ -95,11 +95,10 @@ void TDM::openOEM()
 {
     OEMCon.reset();
     OEMCon = openLocalFile(QStringLiteral("tmp/Temp.db"));
-    const Row r = OEMCon->one(QStringLiteral("SELECT * FROM DBOEM ORDER BY Aut_ID"));
-    Title = r.count() ? r.text(QStringLiteral("Title")) : QString();
-    Version = r.count() && !r.isNull(QStringLiteral("Version"))
-                  ? r.money(QStringLiteral("Version")).toString(-1)
-                  : QString();
+    const auto r = OEMCon->one(QStringLiteral("SELECT * FROM DBOEM ORDER BY Aut_ID"));
+    Title = r ? r->text(QStringLiteral("Title")) : QString();
+    Version = r && !r->isNull(QStringLiteral("Version")) ? r->money(QStringLiteral("Version")).toString(-1)
+                                                          : QString();
 }
 
 void copyTemplateIfMissing(const QString& templatePath, const QString& target)

@@ -285,11 +285,11 @@ Rows Db::query(const QString& sql, const Params& params)
     return rows;
 }
 
-Row Db::one(const QString& sql, const Params& params)
+std::optional<Row> Db::one(const QString& sql, const Params& params)
 {
     QSqlQuery q = prepared(sql, params);
     run(q, sql);
-    Row r;
+    std::optional<Row> r;
     if (q.next())
         r = Row(q.record());
     q.finish();

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace core {
@@ -81,8 +82,8 @@ public:
     // Runs "INSERT ... RETURNING <key>" and gives the key.
     qint64 insert(const QString& sql, const Params& params = {});
     Rows query(const QString& sql, const Params& params = {});
-    // First row, or nullopt-like empty Row with count() == 0.
-    Row one(const QString& sql, const Params& params = {});
+    // First row; nullopt when there is none, so a missing row cannot be read by mistake.
+    std::optional<Row> one(const QString& sql, const Params& params = {});
     // First column of the first row; a null QVariant when there is no row.
     QVariant scalar(const QString& sql, const Params& params = {});
     // Streams the rows of a large result without holding them all.

@@ -133,12 +133,12 @@ bool checkAndUpgradePassword(Db& db, const QString& table, const QString& keyCol
         }
         if (changed == 1)
             return true;
-        const Row now = db.one(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :key")
-                                   .arg(column, table, keyColumn),
-                               {{QStringLiteral(":key"), key}});
-        if (now.count() == 0)
+        const auto now = db.one(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :key")
+                                    .arg(column, table, keyColumn),
+                                {{QStringLiteral(":key"), key}});
+        if (!now)
             return false;
-        seen = now.isNull(column) ? QString() : now.text(column);
+        seen = now->isNull(column) ? QString() : now->text(column);
     }
     return false;
 }

@@ -233,9 +233,9 @@ ShellTarget shellTargetOf(int tag, const QString& helpFile, const QString& webAd
 
 QString functionName(Db& db, int tag)
 {
-    const Row r = db.one(QStringLiteral("SELECT BMName FROM B_Model WHERE Tag = :tag ORDER BY BID"),
-                         {{QStringLiteral(":tag"), tag}});
-    return r.count() ? r.text(QStringLiteral("BMName")) : QString();
+    const auto r = db.one(QStringLiteral("SELECT BMName FROM B_Model WHERE Tag = :tag ORDER BY BID"),
+                          {{QStringLiteral(":tag"), tag}});
+    return r ? r->text(QStringLiteral("BMName")) : QString();
 }
 
 void logOpening(Db& db, const RightsContext& ctx, int tag)

@@ -72,7 +72,7 @@ bool dropFailure(Db& db, Fn&& fn)
     }
 }
 
-Row billRow(Db& db, qint64 billId)
+std::optional<Row> billRow(Db& db, qint64 billId)
 {
     return db.one(QStringLiteral("SELECT Aut_ID, BNo, R_ID, R_Name, X_ID, X_Date, OpenUser,"
                                  " Remark, MRemark FROM XFMaster WHERE Aut_ID = :id"),
@@ -82,9 +82,10 @@ Row billRow(Db& db, qint64 billId)
 void writeBillNote(Db& db, qint64 billId, const QString& billNote, bool backOffice,
                    const QString& operatorName, const QString& printName)
 {
-    const Row bill = billRow(db, billId);
-    if (bill.count() == 0)
+    const auto found = billRow(db, billId);
+    if (!found)
         throw UserError(QStringLiteral("没有找到这张单据，知会没有发出"));
+    const Row& bill = *found;
     Columns c{{QStringLiteral("XFMasterAut_ID"), billId},
               {QStringLiteral("R_ID"), bill.value(QStringLiteral("R_ID"))},
               {QStringLiteral("SelPrint"), 1}};
@@ -130,19 +131,21 @@ bool QueueKitchenPrint(Db& db, qint64 lineId, Money orderedAmount, Money newQuan
                        LineChange change)
 {
     // A dish that no department prints gets no slip at all.
-    const Row line = db.one(kLineWithBill
-                                + QStringLiteral(" AND EXISTS (SELECT 1 FROM B_ChuPinPrint P"
-                                                 " WHERE P.B_ChuPinAut_ID = D.B_ChuPinAut_ID)"),
-                            {{":id", lineId}});
-    if (line.count() == 0)
+    const auto printed = db.one(kLineWithBill
+                                    + QStringLiteral(" AND EXISTS (SELECT 1 FROM B_ChuPinPrint P"
+                                                     " WHERE P.B_ChuPinAut_ID = D.B_ChuPinAut_ID)"),
+                                {{":id", lineId}});
+    if (!printed)
         return false;
+    const Row& line = *printed;
     // A dish listed in several departments still gets one slip: the first department's.
-    const Row dept = db.one(QStringLiteral("SELECT G.MPrint, G.SPrint FROM B_ChuPinPrint P"
-                                           " INNER JOIN B_DepartMentChuPin G ON G.Aut_ID = P.MB_Aut_ID"
-                                           " WHERE P.C_ID = :c ORDER BY P.Aut_ID"),
-                            {{":c", line.value(QStringLiteral("C_ID"))}});
-    if (dept.count() == 0)
+    const auto firstDept = db.one(QStringLiteral("SELECT G.MPrint, G.SPrint FROM B_ChuPinPrint P"
+                                                 " INNER JOIN B_DepartMentChuPin G ON G.Aut_ID = P.MB_Aut_ID"
+                                                 " WHERE P.C_ID = :c ORDER BY P.Aut_ID"),
+                                  {{":c", line.value(QStringLiteral("C_ID"))}});
+    if (!firstDept)
         return false;
+    const Row& dept = *firstDept;
 
     const QString word = lineChangeWord(change);
     Columns c{{QStringLiteral("XFMasterAut_ID"), line.value(QStringLiteral("XFMasterAut_ID"))},
@@ -176,9 +179,10 @@ bool QueueKitchenPrint(Db& db, qint64 lineId, Money orderedAmount, Money newQuan
 bool QueueKitchenChange(Db& db, qint64 lineId)
 {
     return dropFailure(db, [&] {
-        const Row line = db.one(kLineWithBill, {{":id", lineId}});
-        if (line.count() == 0)
+        const auto found = db.one(kLineWithBill, {{":id", lineId}});
+        if (!found)
             return false;
+        const Row& line = *found;
         const Money changed = line.money(QStringLiteral("TuiAmount")) + line.money(QStringLiteral("FeiAmount"));
         appendQueueRow(db, {
             {QStringLiteral("XFMasterAut_ID"), line.value(QStringLiteral("XFMasterAut_ID"))},
@@ -218,9 +222,10 @@ bool QueueMoveNotice(Db& db, const KitchenOptions& options, qint64 billId)
     if (!options.ZDTDL)
         return false;
     return dropFailure(db, [&] {
-        const Row bill = billRow(db, billId);
-        if (bill.count() == 0)
+        const auto found = billRow(db, billId);
+        if (!found)
             return false;
+        const Row& bill = *found;
         appendQueueRow(db, {
             {QStringLiteral("XFMasterAut_ID"), billId},
             {QStringLiteral("R_ID"), bill.value(QStringLiteral("R_ID"))},
@@ -276,7 +281,7 @@ bool OpenBusinessDay(Db& db, const std::function<void(int)>& progress)
     Transaction tx(db);
     // Checked inside the transaction, so the day cannot start over a bill another
     // station is opening at the same moment on SQLite (the write lock is held).
-    if (db.one(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE isFinish = 0")).count() > 0)
+    if (db.one(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE isFinish = 0")))
         return false;
     int percent = 10;
     for (const QString& sql : statements) {

@@ -29,16 +29,16 @@ struct TableRow
 // Codes are not unique in B_CRoom; the first row carrying the code is the table.
 TableRow readTable(Db& db, const QString& rid)
 {
-    const Row r = db.one(QStringLiteral("SELECT Aut_ID, iType, BNo FROM B_CRoom WHERE R_ID = :rid "
-                                        "ORDER BY Aut_ID"),
-                         {{":rid", rid}});
+    const auto r = db.one(QStringLiteral("SELECT Aut_ID, iType, BNo FROM B_CRoom WHERE R_ID = :rid "
+                                         "ORDER BY Aut_ID"),
+                          {{":rid", rid}});
     TableRow t;
-    if (r.count() == 0)
+    if (!r)
         return t;
     t.found = true;
-    t.id = r.integer(QStringLiteral("Aut_ID"));
-    t.iType = int(r.integer(QStringLiteral("iType")));
-    t.bno = r.text(QStringLiteral("BNo"));
+    t.id = r->integer(QStringLiteral("Aut_ID"));
+    t.iType = int(r->integer(QStringLiteral("iType")));
+    t.bno = r->text(QStringLiteral("BNo"));
     return t;
 }
 
@@ -96,11 +96,11 @@ void placeReservation(Db& db, const QString& rid, const TableRow& t, const QStri
 {
     bool isKey = false;
     const qint64 orderId = key.toLongLong(&isKey);
-    const Row order = isKey ? db.one(QStringLiteral("SELECT Aut_ID, DDate FROM C_Order WHERE Aut_ID = :k"),
-                                     {{":k", orderId}})
-                            : Row();
+    const std::optional<Row> order =
+        isKey ? db.one(QStringLiteral("SELECT Aut_ID, DDate FROM C_Order WHERE Aut_ID = :k"), {{":k", orderId}})
+              : std::nullopt;
     if (t.iType == RoomFree) {
-        if (order.count() > 0) {
+        if (order) {
             // A reservation voided or arrived meanwhile (another station, or since the check
             // read it) has nothing left to place.
             const int changed = db.exec(QStringLiteral("UPDATE C_Order SET Status = 1 WHERE Aut_ID = :k "
@@ -112,7 +112,7 @@ void placeReservation(Db& db, const QString& rid, const TableRow& t, const QStri
         updateTable(db, rid, t, QStringLiteral("iType = 3, BNo = :key"), {{":key", key}});
         return;
     }
-    if (t.iType == RoomReserved || order.count() == 0)
+    if (t.iType == RoomReserved || !order)
         return;
     // One conflict row per reservation, however often the check runs.
     db.exec(QStringLiteral("INSERT INTO tmp_MDRoom (MDTime, R_ID, orderDate, NowStatus, Remark, BNo) "
@@ -120,7 +120,7 @@ void placeReservation(Db& db, const QString& rid, const TableRow& t, const QStri
                            "WHERE NOT EXISTS (SELECT 1 FROM tmp_MDRoom WHERE BNo = :key)"),
             {{":now", db.serverNow()},
              {":rid", rid},
-             {":ddate", order.dateTime(QStringLiteral("DDate"))},
+             {":ddate", order->dateTime(QStringLiteral("DDate"))},
              {":status", QStringLiteral("使用中")},
              {":remark", QStringLiteral("预订安排房台矛盾")},
              {":key", key}});
@@ -308,8 +308,8 @@ void MarkTableServed(Db& db, const QString& rid, const QString& bno, qint64 bill
         if (rest > Money())
             return;
     }
-    const Row bill = db.one(QStringLiteral("SELECT isFinish FROM XFMaster WHERE Aut_ID = :id"), {{":id", billId}});
-    if (bill.count() == 0 || bill.flag(QStringLiteral("isFinish")))
+    const auto bill = db.one(QStringLiteral("SELECT isFinish FROM XFMaster WHERE Aut_ID = :id"), {{":id", billId}});
+    if (!bill || bill->flag(QStringLiteral("isFinish")))
         return;
     SetRoomStatus(db, rid, KindState, RoomServed, bno, opts);
 }

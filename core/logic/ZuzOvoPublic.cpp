@@ -82,9 +82,10 @@ void TZuzOvoPublic::LoadSysOption(const QDate& today)
     if (back)
         openShift = 0;
 
-    const Row r = d.one(QStringLiteral("SELECT * FROM S_Option ORDER BY Aut_ID"));
-    if (r.count() == 0)
+    const auto optionRow = d.one(QStringLiteral("SELECT * FROM S_Option ORDER BY Aut_ID"));
+    if (!optionRow)
         throw DbError(QStringLiteral("系统参数表 S_Option 没有记录"));
+    const Row& r = *optionRow;
     const qint64 optionKey = r.integer(QStringLiteral("Aut_ID"));
 
     o.CompanyName = txt(r, QStringLiteral("CompanyName"));
@@ -223,32 +224,32 @@ void TZuzOvoPublic::LoadSysOption(const QDate& today)
 
     o.isChain = false;
     if (!isMaster) {
-        const Row branch = d.one(QStringLiteral("SELECT * FROM L_FD WHERE L_Name = :name ORDER BY Aut_ID"),
-                                 {{QStringLiteral(":name"), o.L_ID}});
-        const bool found = branch.count() > 0;
+        const auto branch = d.one(QStringLiteral("SELECT * FROM L_FD WHERE L_Name = :name ORDER BY Aut_ID"),
+                                  {{QStringLiteral(":name"), o.L_ID}});
+        const bool found = branch.has_value();
         if (found) {
-            o.isGoods = branch.flag(QStringLiteral("isGoods"));
-            o.isStock = branch.flag(QStringLiteral("isStock"));
-            o.isCuXiao = branch.flag(QStringLiteral("isCuXiao"));
-            o.L_Name = branch.text(QStringLiteral("L_Name"));
+            o.isGoods = branch->flag(QStringLiteral("isGoods"));
+            o.isStock = branch->flag(QStringLiteral("isStock"));
+            o.isCuXiao = branch->flag(QStringLiteral("isCuXiao"));
+            o.L_Name = branch->text(QStringLiteral("L_Name"));
         }
-        const Row vip = d.one(QStringLiteral("SELECT * FROM P_VIPSet ORDER BY Aut_ID"));
+        const auto vip = d.one(QStringLiteral("SELECT * FROM P_VIPSet ORDER BY Aut_ID"));
         bool fdSelf = false;
         QString useState;
-        if (vip.count() > 0) {
-            o.DServer = vip.text(QStringLiteral("DServer"));
-            o.DUser = vip.text(QStringLiteral("DUser"));
-            o.DPwd = cardKey(vip.text(QStringLiteral("DPwd")));
-            o.DPort = vip.isNull(QStringLiteral("DPort"))
+        if (vip) {
+            o.DServer = vip->text(QStringLiteral("DServer"));
+            o.DUser = vip->text(QStringLiteral("DUser"));
+            o.DPwd = cardKey(vip->text(QStringLiteral("DPwd")));
+            o.DPort = vip->isNull(QStringLiteral("DPort"))
                           ? QString()
-                          : QString::number(vip.integer(QStringLiteral("DPort")));
-            fdSelf = vip.flag(QStringLiteral("isFDSelf"));
-            useState = vip.text(QStringLiteral("UseState"));
+                          : QString::number(vip->integer(QStringLiteral("DPort")));
+            fdSelf = vip->flag(QStringLiteral("isFDSelf"));
+            useState = vip->text(QStringLiteral("UseState"));
         }
         if (!fdSelf) {
             o.isChain = true;
             if (useState == QStringLiteral("自营店可用")
-                && (!found || branch.text(QStringLiteral("TType")) != QStringLiteral("直营分店")))
+                && (!found || branch->text(QStringLiteral("TType")) != QStringLiteral("直营分店")))
                 o.isChain = false;
         }
     }

@@ -280,9 +280,9 @@ void TFrmLogin::loadLogo()
     if (!m_dm || !m_dm->OEMCon)
         return;
     try {
-        const Row r = m_dm->OEMCon->one(QStringLiteral("SELECT Logo FROM DBOEM ORDER BY Aut_ID"));
-        if (r.count() && !r.isNull(QStringLiteral("Logo")))
-            imgLogo->setImage(QImage::fromData(r.value(QStringLiteral("Logo")).toByteArray()));
+        const auto r = m_dm->OEMCon->one(QStringLiteral("SELECT Logo FROM DBOEM ORDER BY Aut_ID"));
+        if (r && !r->isNull(QStringLiteral("Logo")))
+            imgLogo->setImage(QImage::fromData(r->value(QStringLiteral("Logo")).toByteArray()));
     } catch (const Error&) {
         // The picture is decoration: a branding file without one still lets the operator in.
     }

@@ -186,7 +186,9 @@ TFrmMain::TFrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     setDispatchFrame(mdiArea, [this] {
         if (!m_dm.OEMCon)
             return QString();
-        return m_dm.OEMCon->one(QStringLiteral("SELECT Http FROM DBOEM ORDER BY Aut_ID")).text(QStringLiteral("Http"));
+        // A branding file without its row has no address to open.
+        const auto r = m_dm.OEMCon->one(QStringLiteral("SELECT Http FROM DBOEM ORDER BY Aut_ID"));
+        return r ? r->text(QStringLiteral("Http")) : QString();
     });
 }
 

@@ -294,7 +294,7 @@ void TstBillCalc::recalcBill()
     QCOMPARE(::lineTotals(db, bill, "disCount"), rates);
     QCOMPARE(::lineTotals(db, bill, "Total"), lineTotals);
     QCOMPARE(::lineTotals(db, bill, "YTotal"), lineGross);
-    const core::Row h = db.one(QStringLiteral("SELECT * FROM XFMaster WHERE Aut_ID = :b"), {{":b", bill}});
+    const core::Row h = db.one(QStringLiteral("SELECT * FROM XFMaster WHERE Aut_ID = :b"), {{":b", bill}}).value();
     const char* const columns[] = {"XFTotal", "ServerMoney", "TeaMoney", "JGMoney", "UseTime",
                                    "RoomTotal", "Total", "YTotal", "disTotal", "disCount"};
     QStringList got;
@@ -310,7 +310,7 @@ void TstBillCalc::recalcBill()
     RecalcBill(db, QStringLiteral("XF0001"), opts, frontDesk ? RecalcCopy::TableFrontDesk : RecalcCopy::BackOffice,
                kNow);
     QCOMPARE(::lineTotals(db, bill, "Total"), lineTotals);
-    QCOMPARE(db.one(QStringLiteral("SELECT Total FROM XFMaster WHERE Aut_ID = :b"), {{":b", bill}})
+    QCOMPARE(db.one(QStringLiteral("SELECT Total FROM XFMaster WHERE Aut_ID = :b"), {{":b", bill}}).value()
                  .money(QStringLiteral("Total")).toString(),
              header.at(6));
 }
@@ -333,7 +333,7 @@ void TstBillCalc::leavesClosedBillsAlone()
 
     QCOMPARE(lineTotals(db, bill, "Total"), before);
     const core::Row h = db.one(QStringLiteral("SELECT Total, TeaRate, UseTime FROM XFMaster WHERE Aut_ID = :b"),
-                               {{":b", bill}});
+                               {{":b", bill}}).value();
     QCOMPARE(h.money(QStringLiteral("Total")), Money::fromInt(999));
     QCOMPARE(h.money(QStringLiteral("TeaRate")), Money());
     QCOMPARE(h.money(QStringLiteral("UseTime")), Money());
@@ -363,7 +363,7 @@ void TstBillCalc::writesEveryLineOfALongBill()
     for (int i = 0; i < kExtra; ++i)
         QCOMPARE(totals.at(4 + i), (Money::fromInt(i + 1) * m(QStringLiteral("0.8"))).toString());
     // S = 126.55 + 0.8 x (1 + ... + 230)
-    QCOMPARE(db.one(QStringLiteral("SELECT XFTotal FROM XFMaster WHERE Aut_ID = :b"), {{":b", bill}})
+    QCOMPARE(db.one(QStringLiteral("SELECT XFTotal FROM XFMaster WHERE Aut_ID = :b"), {{":b", bill}}).value()
                  .money(QStringLiteral("XFTotal")),
              m(QStringLiteral("126.55")) + m(QStringLiteral("0.8")) * Money::fromInt(kExtra * (kExtra + 1) / 2));
 }

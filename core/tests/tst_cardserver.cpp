@@ -111,7 +111,7 @@ void TstCardServer::connectOnceAndReuse()
     QCOMPARE(address, QStringLiteral("kept as it is"));
 
     const Row found = dm.SocketCon->one("SELECT C_Name FROM B_Client WHERE CCIP = :card",
-                                        {{":card", "88'; DROP TABLE B_Client; --"}});
+                                        {{":card", "88'; DROP TABLE B_Client; --"}}).value();
     QCOMPARE(found.text("C_Name"), QStringLiteral("会员甲"));
     QCOMPARE(branch.db().scalar("SELECT COUNT(*) FROM B_Client WHERE C_ID = 'V1'").toInt(), 0);
 

@@ -141,7 +141,7 @@ void TstDb::moneyInSql()
     QCOMPARE(sumOf("t"), Money::fromInt(1));
     QCOMPARE(sumOf("big"), Money::parse("123456789.1234"));
     QCOMPARE(sumOf("neg"), Money::parse("-98765.4321"));
-    QCOMPARE(db.one(QStringLiteral("SELECT Amount FROM Probe WHERE Name = 'neg'")).money("amount"),
+    QCOMPARE(db.one(QStringLiteral("SELECT Amount FROM Probe WHERE Name = 'neg'")).value().money("amount"),
              Money::parse("-98765.4321"));
     // An empty sum is null (read as zero), and a comparison with a bound amount works.
     QCOMPARE(sumOf("none"), Money());
@@ -161,7 +161,7 @@ void TstDb::dateTimeRoundTrip()
     createProbe(db);
     const QDateTime when(QDate(2026, 12, 31), QTime(23, 59, 58));
     db.exec(QStringLiteral("INSERT INTO Probe (Name, X_Date) VALUES ('d', :d)"), {{":d", when}});
-    QCOMPARE(db.one(QStringLiteral("SELECT X_Date FROM Probe")).dateTime("X_Date"), when);
+    QCOMPARE(db.one(QStringLiteral("SELECT X_Date FROM Probe")).value().dateTime("X_Date"), when);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Probe WHERE X_Date >= :a AND X_Date < :b"),
                        {{":a", QDateTime(QDate(2026, 12, 31), QTime(0, 0))}, {":b", QDate(2027, 1, 1)}})
                  .toInt(),

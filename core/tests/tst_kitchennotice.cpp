@@ -75,7 +75,7 @@ core::Rows queue(Db& db)
 core::Row defaultRow(Db& db)
 {
     const qint64 id = db.insert(QStringLiteral("INSERT INTO S_PrintList (XFMasterAut_ID) VALUES (NULL) RETURNING Aut_ID"));
-    const core::Row row = db.one(QStringLiteral("SELECT * FROM S_PrintList WHERE Aut_ID = :id"), {{":id", id}});
+    const core::Row row = db.one(QStringLiteral("SELECT * FROM S_PrintList WHERE Aut_ID = :id"), {{":id", id}}).value();
     db.exec(QStringLiteral("DELETE FROM S_PrintList WHERE Aut_ID = :id"), {{":id", id}});
     return row;
 }

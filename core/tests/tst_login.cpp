@@ -312,7 +312,7 @@ void TstLogin::upgradeRacesAnotherStation()
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
     addOperator(db, {"E01", "张三", "old"});
-    const Row seen = db.one("SELECT * FROM B_User WHERE UserID = 'E01'");
+    const Row seen = db.one("SELECT * FROM B_User WHERE UserID = 'E01'").value();
 
     auto other = cat.openAnother();
     QVERIFY(checkOperatorPassword(*other, seen, "old"));
@@ -322,7 +322,7 @@ void TstLogin::upgradeRacesAnotherStation()
     QCOMPARE(storedPassword(db, "E01"), first);
 
     addOperator(db, {"E02", "李四", "old"});
-    const Row seen2 = db.one("SELECT * FROM B_User WHERE UserID = 'E02'");
+    const Row seen2 = db.one("SELECT * FROM B_User WHERE UserID = 'E02'").value();
     other->exec("UPDATE B_User SET P_WD = :p WHERE UserID = 'E02'", {{":p", hashPassword("new")}});
     QVERIFY(!checkOperatorPassword(db, seen2, "old"));
     QVERIFY(verifyPassword(storedPassword(db, "E02"), "new"));
@@ -580,7 +580,7 @@ void TstLogin::screenPassword()
     QVERIFY(!form.isVisible());
     QCOMPARE(pub.currentOperator.UName, QStringLiteral("张三"));
     QVERIFY(isPasswordHash(storedPassword(db, "E01")));
-    const Row log = db.one("SELECT * FROM S_Log ORDER BY Aut_ID DESC");
+    const Row log = db.one("SELECT * FROM S_Log ORDER BY Aut_ID DESC").value();
     QCOMPARE(log.text("Log"), QStringLiteral("操作员【张三】进入"));
     QCOMPARE(log.text("Operator"), QStringLiteral("张三"));
     QCOMPARE(log.text("FrmName"), form.windowTitle());

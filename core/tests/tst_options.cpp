@@ -207,7 +207,7 @@ private slots:
         pub.LoadSysOption(today);
         QCOMPARE(pub.option.BeginDate.date(), expBegin);
         QCOMPARE(pub.option.EndDate.date(), expEnd);
-        const core::Row r = cat.db().one(QStringLiteral("SELECT BeginDate, EndDate FROM S_Option"));
+        const core::Row r = cat.db().one(QStringLiteral("SELECT BeginDate, EndDate FROM S_Option")).value();
         QCOMPARE(r.dateTime("BeginDate").date(), expBegin);
         QCOMPARE(r.dateTime("EndDate").date(), expEnd);
     }

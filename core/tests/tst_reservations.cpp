@@ -58,7 +58,7 @@ int status(Db& db, qint64 key)
 // "iType/BNo" of a table.
 QString tableState(Db& db, const QString& rid)
 {
-    const Row r = db.one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = :r"), {{":r", rid}});
+    const Row r = db.one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = :r"), {{":r", rid}}).value();
     return QString::number(r.integer(QStringLiteral("iType"))) + QLatin1Char('/') + r.text(QStringLiteral("BNo"));
 }
 

@@ -206,7 +206,7 @@ void TstRights::getRight()
     QCOMPARE(failures.size(), failure ? 1 : 0);
     QCOMPARE(logRows(db), logged ? 1 : 0);
     if (logged) {
-        const Row r = db.one("SELECT Operator, FrmName, Log, Log1, Tag, sType FROM S_Log");
+        const Row r = db.one("SELECT Operator, FrmName, Log, Log1, Tag, sType FROM S_Log").value();
         QCOMPARE(r.text("Operator"), QStringLiteral("张三"));
         QCOMPARE(r.text("FrmName"), QStringLiteral("测试功能"));
         QCOMPARE(r.text("Log"), QStringLiteral("读取操作权限"));
@@ -315,7 +315,7 @@ void TstRights::writeLog()
     WriteLog(db, {"李四", true}, 1001, action, "附加", "89001", "李四", "系统参数");
 
     QCOMPARE(logRows(db), 1);
-    const Row r = db.one("SELECT Operator, FrmName, Log, Log1, Tag, sType, LDate FROM S_Log");
+    const Row r = db.one("SELECT Operator, FrmName, Log, Log1, Tag, sType, LDate FROM S_Log").value();
     QCOMPARE(r.text("Operator"), QStringLiteral("李四"));
     QCOMPARE(r.text("FrmName"), QStringLiteral("系统参数"));
     QCOMPARE(r.text("Log"), QStringLiteral("操作员【李四】进入"));

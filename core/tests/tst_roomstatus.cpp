@@ -45,7 +45,7 @@ struct Table
 
 Table table(Db& db, const QString& rid)
 {
-    const Row r = db.one(QStringLiteral("SELECT * FROM B_CRoom WHERE R_ID = :r"), {{":r", rid}});
+    const Row r = db.one(QStringLiteral("SELECT * FROM B_CRoom WHERE R_ID = :r"), {{":r", rid}}).value();
     Table t;
     t.iType = int(r.integer(QStringLiteral("iType")));
     t.bno = r.text(QStringLiteral("BNo"));
@@ -645,7 +645,7 @@ void TstRoomStatus::twoStationsRaceForOneTable()
     const auto station = [&](int who) {
         try {
             auto db = cat.openAnother();   // opened in the thread that uses it
-            const Row r = db->one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = 'A1'"));
+            const Row r = db->one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = 'A1'")).value();
             const SeenTable seen{int(r.integer(QStringLiteral("iType"))), r.text(QStringLiteral("BNo"))};
             bothSawIt.arrive_and_wait();
             const QString bno = QStringLiteral("B%1").arg(who);

@@ -471,7 +471,7 @@ private slots:
         writeFile(cat.programDir() + "/Template/Rep3", "Update S_Rep set isShow=0  where Aut_ID=-1\r\n");
         QVERIFY(core::runStartupScript(db, "ver", 3));
         QVERIFY(core::runStartupScript(db, "Rep", 3));
-        const core::Row r = db.one("SELECT * FROM B_Model WHERE BID = :b", {{":b", bid}});
+        const core::Row r = db.one("SELECT * FROM B_Model WHERE BID = :b", {{":b", bid}}).value();
         QVERIFY(!r.flag("isMenuShow"));
         QVERIFY(r.flag("isToolBar"));
 
@@ -486,7 +486,7 @@ private slots:
         } catch (const core::DbError& e) {
             QVERIFY(e.text().contains("ver3"));
         }
-        const core::Row after = db.one("SELECT * FROM B_Model WHERE BID = :b", {{":b", bid}});
+        const core::Row after = db.one("SELECT * FROM B_Model WHERE BID = :b", {{":b", bid}}).value();
         QVERIFY(after.flag("isMenuShow"));
         QVERIFY(after.flag("isToolBar"));
     }

@@ -210,7 +210,7 @@ void TstCatalog::seedsAreThereOnce()
     // The defaults the table board needs before it opens, and the options pointing at them.
     const core::Row opt = db.one(QStringLiteral(
         "SELECT o.moLin, w.X_ID, w.XWay, s.disName, s.discount FROM S_Option o "
-        "JOIN B_XF w ON w.Aut_ID = o.XFAut_ID JOIN disFA s ON s.Aut_ID = o.disFAAut_ID"));
+        "JOIN B_XF w ON w.Aut_ID = o.XFAut_ID JOIN disFA s ON s.Aut_ID = o.disFAAut_ID")).value();
     QVERIFY(opt.count() > 0);
     QCOMPARE(opt.text(QStringLiteral("X_ID")), QStringLiteral("00"));
     QCOMPARE(opt.text(QStringLiteral("disName")), QStringLiteral("不折扣"));
@@ -267,7 +267,7 @@ void TstCatalog::sampleCatalogHasDemoRestaurant()
     // A member card whose balance is what its journal adds up to.
     const core::Row member = db.one(QStringLiteral(
         "SELECT c.YMoney, (SELECT SUM(CMoney) FROM P_VIPMoney WHERE VIP = c.C_ID) AS journal "
-        "FROM B_Client c WHERE c.iType = 3 AND c.isCZ = 1"));
+        "FROM B_Client c WHERE c.iType = 3 AND c.isCZ = 1")).value();
     QVERIFY(member.count() > 0);
     QVERIFY(member.money(QStringLiteral("YMoney")) > Money());
     QCOMPARE(member.money(QStringLiteral("journal")), member.money(QStringLiteral("YMoney")));
@@ -301,7 +301,7 @@ void TstCatalog::valuesReadBackEqual()
          {QStringLiteral(":log"), history}});
 
     const core::Row r = db.one(QStringLiteral("SELECT * FROM XFMaster WHERE Aut_ID = :id"),
-                               {{QStringLiteral(":id"), bill}});
+                               {{QStringLiteral(":id"), bill}}).value();
     QCOMPARE(r.text(QStringLiteral("BNo")), QStringLiteral("XF2603050001"));
     QCOMPARE(r.text(QStringLiteral("C_Name")), name);
     QCOMPARE(r.dateTime(QStringLiteral("X_Date")), opened);
@@ -324,7 +324,7 @@ void TstCatalog::valuesReadBackEqual()
     const qint64 table = db.insert(QStringLiteral("INSERT INTO B_CRoom (R_ID, img) VALUES (:r, :img) RETURNING Aut_ID"),
                                    {{QStringLiteral(":r"), QStringLiteral("A01")}, {QStringLiteral(":img"), picture}});
     const core::Row room = db.one(QStringLiteral("SELECT img, iType FROM B_CRoom WHERE Aut_ID = :id"),
-                                  {{QStringLiteral(":id"), table}});
+                                  {{QStringLiteral(":id"), table}}).value();
     QCOMPARE(room.value(QStringLiteral("img")).toByteArray(), picture);
     QCOMPARE(room.integer(QStringLiteral("iType")), 1);   // a new table is free
 
@@ -332,7 +332,7 @@ void TstCatalog::valuesReadBackEqual()
     const QDateTime before = db.serverNow();
     db.exec(QStringLiteral("INSERT INTO S_Log (Operator, Log) VALUES (:op, :log)"),
             {{QStringLiteral(":op"), QStringLiteral("系统管理员")}, {QStringLiteral(":log"), QStringLiteral("登录")}});
-    const QDateTime logged = db.one(QStringLiteral("SELECT LDate FROM S_Log")).dateTime(QStringLiteral("LDate"));
+    const QDateTime logged = db.one(QStringLiteral("SELECT LDate FROM S_Log")).value().dateTime(QStringLiteral("LDate"));
     QVERIFY(logged.isValid());
     QVERIFY(qAbs(before.secsTo(logged)) <= 5);
 }
@@ -356,7 +356,7 @@ void TstCatalog::viewsAnswerFromTheirTables()
             {{QStringLiteral(":d"), QVariant::fromValue(Money::parse(QStringLiteral("0.75")))}});
     const core::Row beer = db.one(QStringLiteral("SELECT v.disCount FROM vwm_DisFA v JOIN B_ChuPin c ON c.Aut_ID = v.Expr1 "
                                                  "WHERE v.disFAAut_ID = :s AND c.C_ID = '0301'"),
-                                  {{QStringLiteral(":s"), scheme}});
+                                  {{QStringLiteral(":s"), scheme}}).value();
     QCOMPARE(beer.money(QStringLiteral("disCount")), Money::parse(QStringLiteral("0.75")));
 
     // Reservations: one row per reserved table, with its state; a refund row is none.
@@ -386,11 +386,11 @@ void TstCatalog::viewsAnswerFromTheirTables()
 
     // Stock on hand by store, with the goods' category.
     const qint64 store = db.scalar(QStringLiteral("SELECT Aut_ID FROM B_Store")).toLongLong();
-    const core::Row beerRow = db.one(QStringLiteral("SELECT Aut_ID, B_ChuPinTypeAut_ID FROM B_ChuPin WHERE C_ID = '0301'"));
+    const core::Row beerRow = db.one(QStringLiteral("SELECT Aut_ID, B_ChuPinTypeAut_ID FROM B_ChuPin WHERE C_ID = '0301'")).value();
     db.exec(QStringLiteral("INSERT INTO S_StoreSum (B_StoreAut_ID, B_GoodsAut_ID, Amount1) VALUES (:s, :g, :a)"),
             {{QStringLiteral(":s"), store}, {QStringLiteral(":g"), beerRow.integer(QStringLiteral("Aut_ID"))},
              {QStringLiteral(":a"), QVariant::fromValue(Money::parse(QStringLiteral("24.5")))}});
-    const core::Row stock = db.one(QStringLiteral("SELECT B_StoreAut_ID, B_GoodsTypeAut_ID, Amount1 FROM vwm_Store_Sum"));
+    const core::Row stock = db.one(QStringLiteral("SELECT B_StoreAut_ID, B_GoodsTypeAut_ID, Amount1 FROM vwm_Store_Sum")).value();
     QCOMPARE(stock.integer(QStringLiteral("B_StoreAut_ID")), store);
     QCOMPARE(stock.integer(QStringLiteral("B_GoodsTypeAut_ID")), beerRow.integer(QStringLiteral("B_ChuPinTypeAut_ID")));
     QCOMPARE(stock.money(QStringLiteral("Amount1")), Money::parse(QStringLiteral("24.5")));
@@ -415,7 +415,7 @@ void TstCatalog::startupScriptLinesRun()
     core::Db& db = cat.db();
     db.execStored(QStringLiteral("Update B_Model set isMenuShow=0,isRight=1,isToolBar=1,isNav=0  where BID=2"));
     db.execStored(QStringLiteral("Update S_Rep set isShow=1  where Aut_ID=1"));
-    const core::Row r = db.one(QStringLiteral("SELECT isMenuShow, isRight, isToolBar, isNav FROM B_Model WHERE BID = 2"));
+    const core::Row r = db.one(QStringLiteral("SELECT isMenuShow, isRight, isToolBar, isNav FROM B_Model WHERE BID = 2")).value();
     QCOMPARE(r.integer(QStringLiteral("isMenuShow")), 0);
     QCOMPARE(r.integer(QStringLiteral("isRight")), 1);
     QCOMPARE(r.integer(QStringLiteral("isToolBar")), 1);

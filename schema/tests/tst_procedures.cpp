@@ -128,7 +128,7 @@ void TstProcedures::argumentsStayValues()
     const core::Rows rows = core::execStatement(
         cat.db(), QStringLiteral("exec MP_LogTest 'X''); DELETE FROM B_User; --', N'王五', 2"));
     QVERIFY(rows.isEmpty());
-    const core::Row logged = cat.db().one(QStringLiteral("SELECT BNo, Operator, Tag FROM S_Log"));
+    const core::Row logged = cat.db().one(QStringLiteral("SELECT BNo, Operator, Tag FROM S_Log")).value();
     QCOMPARE(logged.text(QStringLiteral("BNo")), hostile);
     QCOMPARE(logged.text(QStringLiteral("Operator")), QStringLiteral("王五"));
     QCOMPARE(logged.integer(QStringLiteral("Tag")), 2);
