@@ -40,25 +40,13 @@ QString cachedHash(const QString& password)
     return h;
 }
 
-// Builds "INSERT INTO t (a, b) VALUES (:a, :b) RETURNING key" from named values.
+// Seeds a row of the model's table and gives its key.
 qint64 insertRow(Db& db, const QString& table, const Params& values)
 {
     const Table* t = model().table(table);
     if (!t)
         throw core::Error(QStringLiteral("种子数据的表 %1 不在数据库结构中").arg(table));
-    QStringList cols, marks;
-    Params bound;
-    for (const auto& [name, value] : values) {
-        if (!t->column(name))
-            throw core::Error(QStringLiteral("种子数据的字段 %1.%2 不在数据库结构中").arg(table, name));
-        cols << name;
-        marks << QLatin1Char(':') + name;
-        bound.append({QLatin1Char(':') + name, value});
-    }
-    return db.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                         .arg(t->name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                              t->keyColumn()),
-                     bound);
+    return db.insertRow(t->name, values, t->keyColumn());
 }
 
 void expectKey(qint64 got, qint64 wanted, const char* what)

@@ -347,6 +347,34 @@ bool Db::hasTable(const QString& table)
     return false;
 }
 
+qint64 Db::insertRow(const QString& table, const Params& columnValues, const QString& keyColumn)
+{
+    checkedTable(table);
+    const QStringList known = columns(table);
+    auto check = [&](const QString& column) {
+        if (!identifierPattern().match(column).hasMatch() || !known.contains(column, Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("数据表 %1 没有字段 %2").arg(table, column));
+    };
+    QStringList names;
+    QStringList holders;
+    Params params;
+    for (qsizetype i = 0; i < columnValues.size(); ++i) {
+        check(columnValues[i].first);
+        const QString holder = QStringLiteral(":v%1").arg(i);
+        names << columnValues[i].first;
+        holders << holder;
+        params.append({holder, columnValues[i].second});
+    }
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, names.join(QStringLiteral(", ")), holders.join(QStringLiteral(", ")));
+    if (keyColumn.isEmpty()) {
+        exec(sql, params);
+        return 0;
+    }
+    check(keyColumn);
+    return insert(sql + QStringLiteral(" RETURNING ") + keyColumn, params);
+}
+
 QStringList Db::columns(const QString& table)
 {
     QStringList out;

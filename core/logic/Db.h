@@ -81,6 +81,10 @@ public:
     int exec(const QString& sql, const Params& params = {});
     // Runs "INSERT ... RETURNING <key>" and gives the key.
     qint64 insert(const QString& sql, const Params& params = {});
+    // Inserts one row from column names and values: the names are checked against the
+    // catalog (they often come from lists kept in code or stored definitions), the values
+    // bound. With `keyColumn` the new row's key is returned, otherwise 0.
+    qint64 insertRow(const QString& table, const Params& columnValues, const QString& keyColumn = {});
     Rows query(const QString& sql, const Params& params = {});
     // First row; nullopt when there is none, so a missing row cannot be read by mistake.
     std::optional<Row> one(const QString& sql, const Params& params = {});

@@ -30,18 +30,7 @@ QVariant timeValue(const Row& r, const QString& field)
 // The queue only ever receives whole rows; columns not given keep their defaults.
 void appendQueueRow(Db& db, const Columns& columns)
 {
-    QStringList names;
-    QStringList holders;
-    Params params;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const QString holder = QStringLiteral(":v%1").arg(i);
-        names << columns[i].first;
-        holders << holder;
-        params.append({holder, columns[i].second});
-    }
-    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(kQueue, names.join(QStringLiteral(", ")), holders.join(QStringLiteral(", "))),
-            params);
+    db.insertRow(kQueue, columns);
 }
 
 // Runs a notice whose failure must not reach the command that writes it. Inside a
