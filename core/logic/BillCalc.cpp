@@ -128,7 +128,9 @@ void RecalcBill(Db& db, const QString& BNo, const RecalcOptions& opts, RecalcCop
                    const Money charged = amount - r.money(QStringLiteral("SongAmount"))
                        - r.money(QStringLiteral("TuiAmount")) - r.money(QStringLiteral("FeiAmount"));
                    l.newYTotal = grossPrice * amount + add;
-                   l.newTotal = l.newRate * sPrice * charged + add;
+                   // Multiplied out before the one rounding, as the checkout does: a rounded
+                   // rate x price would be off by up to half a unit per portion.
+                   l.newTotal = mulHalfEven(l.newRate, sPrice, charged) + add;
                    S += l.newTotal;
                    J += r.money(QStringLiteral("JPrice"));
                    Y += l.newYTotal;
