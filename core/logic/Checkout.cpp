@@ -61,7 +61,7 @@ CheckoutOptions CheckoutOptions::from(const SysOption& o)
     c.JYDiscount = o.JYDiscount;
     c.RoomTime = o.RoomTime;
     c.RoomMinuter = o.RoomMinuter;
-    c.moLinMode = roundingMode(o.moLin);
+    c.moLinMode = o.moLinMode;
     c.isTCYC = o.isTCYC;
     return c;
 }
@@ -432,33 +432,15 @@ bool writeCheckoutBill(Db& db, const CheckoutBill& bill)
         return false;
     }
 
-    // Only lines whose amounts differ from what was read; many to a statement, since on a
-    // server each statement is a round trip.
-    QList<const CheckoutLine*> dirty;
+    // Only lines whose amounts differ from what was read.
+    QList<LineAmounts> dirty;
     for (const CheckoutLine& l : bill.lines)
         if (l.disCount != l.storedDisCount || l.SPrice != l.storedSPrice || l.YTotal != l.storedYTotal
             || l.Total != l.storedTotal)
-            dirty.append(&l);
-    constexpr int kPerStatement = 100;
-    for (qsizetype from = 0; from < dirty.size(); from += kPerStatement) {
-        const qsizetype n = qMin<qsizetype>(kPerStatement, dirty.size() - from);
-        QStringList rows;
-        Params params;
-        for (qsizetype i = 0; i < n; ++i) {
-            const CheckoutLine& l = *dirty.at(from + i);
-            const QString k = QString::number(i);
-            rows << QStringLiteral("(CAST(:i%1 AS INTEGER), CAST(:r%1 AS DECIMAL(19,4)), CAST(:s%1 AS DECIMAL(19,4)), "
-                                   "CAST(:y%1 AS DECIMAL(19,4)), CAST(:t%1 AS DECIMAL(19,4)))")
-                        .arg(k);
-            params += Params{{":i" + k, l.Aut_ID}, {":r" + k, mv(l.disCount)}, {":s" + k, mv(l.SPrice)},
-                             {":y" + k, mv(l.YTotal)}, {":t" + k, mv(l.Total)}};
-        }
-        // VALUES columns are named column1.. on both engines.
-        db.exec(QStringLiteral("UPDATE XFDetail SET disCount = v.column2, SPrice = v.column3, YTotal = v.column4, "
-                               "Total = v.column5 FROM (VALUES %1) AS v WHERE XFDetail.Aut_ID = v.column1")
-                    .arg(rows.join(QStringLiteral(", "))),
-                params);
-    }
+            dirty.append({l.Aut_ID, {l.disCount, l.SPrice, l.YTotal, l.Total}});
+    writeLineAmounts(db, {QStringLiteral("disCount"), QStringLiteral("SPrice"), QStringLiteral("YTotal"),
+                          QStringLiteral("Total")},
+                     dirty);
     tx.commit();
     return true;
 }
