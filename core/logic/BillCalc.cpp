@@ -129,7 +129,9 @@ void RecalcBill(Db& db, const QString& BNo, const RecalcOptions& opts, RecalcCop
                    const Money charged = amount - r.money(QStringLiteral("SongAmount"))
                        - r.money(QStringLiteral("TuiAmount")) - r.money(QStringLiteral("FeiAmount"));
                    l.newYTotal = grossPrice * amount + add;
-                   l.newTotal = l.newRate * sPrice * charged + add;
+                   // Multiplied out before the one rounding, as the checkout does: a rounded
+                   // rate x price would be off by up to half a unit per portion.
+                   l.newTotal = mulHalfEven(l.newRate, sPrice, charged) + add;
                    S += l.newTotal;
                    J += r.money(QStringLiteral("JPrice"));
                    Y += l.newYTotal;
@@ -203,33 +205,43 @@ void RecalcBill(Db& db, const QString& BNo, const RecalcOptions& opts, RecalcCop
             .arg(rateSet),
         headerParams);
     if (changed == 1) {
-        // After an order most lines already hold their amounts; only changed ones are
-        // written, many to a statement, since on a server each statement is a round trip.
-        QList<const Line*> dirty;
+        // After an order most lines already hold their amounts; only changed ones are written.
+        QList<LineAmounts> dirty;
         for (const Line& l : lines)
             if (l.newRate != l.rate || l.newYTotal != l.yTotal || l.newTotal != l.total)
-                dirty.append(&l);
-        constexpr int kPerStatement = 100;
-        for (qsizetype from = 0; from < dirty.size(); from += kPerStatement) {
-            const qsizetype n = qMin<qsizetype>(kPerStatement, dirty.size() - from);
-            QStringList rows;
-            Params params;
-            for (qsizetype i = 0; i < n; ++i) {
-                const Line& l = *dirty.at(from + i);
-                const QString k = QString::number(i);
-                rows << QStringLiteral("(CAST(:i%1 AS INTEGER), CAST(:r%1 AS DECIMAL(19,4)), "
-                                       "CAST(:y%1 AS DECIMAL(19,4)), CAST(:t%1 AS DECIMAL(19,4)))").arg(k);
-                params += Params{{":i" + k, l.id}, {":r" + k, mv(l.newRate)}, {":y" + k, mv(l.newYTotal)},
-                                 {":t" + k, mv(l.newTotal)}};
-            }
-            // VALUES columns are named column1.. on both engines.
-            db.exec(QStringLiteral("UPDATE XFDetail SET disCount = v.column2, YTotal = v.column3, Total = v.column4 "
-                                   "FROM (VALUES %1) AS v WHERE XFDetail.Aut_ID = v.column1")
-                        .arg(rows.join(QStringLiteral(", "))),
-                    params);
-        }
+                dirty.append({l.id, {l.newRate, l.newYTotal, l.newTotal}});
+        writeLineAmounts(db, {QStringLiteral("disCount"), QStringLiteral("YTotal"), QStringLiteral("Total")}, dirty);
     }
     tx.commit();
+}
+
+void writeLineAmounts(Db& db, const QStringList& columns, const QList<LineAmounts>& lines)
+{
+    QStringList sets;
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        sets << QStringLiteral("%1 = v.column%2").arg(columns.at(c)).arg(c + 2);
+    constexpr int kPerStatement = 100;
+    for (qsizetype from = 0; from < lines.size(); from += kPerStatement) {
+        const qsizetype n = qMin<qsizetype>(kPerStatement, lines.size() - from);
+        QStringList rows;
+        Params params;
+        for (qsizetype i = 0; i < n; ++i) {
+            const LineAmounts& l = lines.at(from + i);
+            const QString k = QString::number(i);
+            QStringList cells{QStringLiteral("CAST(:i%1 AS INTEGER)").arg(k)};
+            params.append({":i" + k, l.Aut_ID});
+            for (qsizetype c = 0; c < columns.size(); ++c) {
+                const QString name = QStringLiteral(":v%1_%2").arg(k).arg(c);
+                cells << QStringLiteral("CAST(%1 AS DECIMAL(19,4))").arg(name);
+                params.append({name, mv(l.values.value(c))});
+            }
+            rows << QLatin1Char('(') + cells.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        // VALUES columns are named column1.. on both engines.
+        db.exec(QStringLiteral("UPDATE XFDetail SET %1 FROM (VALUES %2) AS v WHERE XFDetail.Aut_ID = v.column1")
+                    .arg(sets.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))),
+                params);
+    }
 }
 
 } // namespace core

@@ -48,4 +48,14 @@ enum class RecalcCopy { BackOffice, TableFrontDesk };
 void RecalcBill(Db& db, const QString& BNo, const RecalcOptions& opts,
                 RecalcCopy copy = RecalcCopy::BackOffice, const QDateTime& now = {});
 
+// Amounts to store on one bill line: its key and one value per column written.
+struct LineAmounts
+{
+    qint64 Aut_ID = 0;
+    QList<Money> values;
+};
+// Stores the amounts of many XFDetail lines, many to a statement, since on a server each
+// statement is a round trip. `columns` are money columns of XFDetail named in the code.
+void writeLineAmounts(Db& db, const QStringList& columns, const QList<LineAmounts>& lines);
+
 } // namespace core

@@ -221,3 +221,75 @@ Money operator/(Money a, Money b)
 }
 
 } // namespace core
+
+namespace core {
+
+namespace {
+
+// num ÷ den rounded to an integer, a half going to the even neighbour.
+__int128 divHalfEven128(__int128 num, __int128 den)
+{
+    if (den == 0)
+        throw UserError(QStringLiteral("除数不能为零"));
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    const bool neg = num < 0;
+    const __int128 a = neg ? -num : num;
+    __int128 q = a / den;
+    const __int128 twiceRest = (a % den) * 2;
+    if (twiceRest > den || (twiceRest == den && (q & 1) != 0))
+        ++q;
+    return neg ? -q : q;
+}
+
+__int128 mul128(__int128 a, __int128 b)
+{
+    __int128 r;
+    if (__builtin_mul_overflow(a, b, &r))
+        throw UserError(QStringLiteral("金额超出范围"));
+    return r;
+}
+
+qint64 inRange(__int128 v)
+{
+    if (v > std::numeric_limits<qint64>::max() || v < std::numeric_limits<qint64>::min())
+        throw UserError(QStringLiteral("金额超出范围"));
+    return qint64(v);
+}
+
+} // namespace
+
+Money mulHalfEven(Money a, Money b)
+{
+    return Money::fromRaw(inRange(divHalfEven128(mul128(a.raw(), b.raw()), Money::Scale)));
+}
+
+Money mulHalfEven(Money a, Money b, Money c)
+{
+    const __int128 abc = mul128(mul128(a.raw(), b.raw()), c.raw());
+    return Money::fromRaw(inRange(divHalfEven128(abc, __int128(Money::Scale) * Money::Scale)));
+}
+
+Money mulDivHalfEven(Money a, Money b, Money divisor)
+{
+    // (a/S × b/S) ÷ (d/S) in units of 1/S is a × b ÷ d.
+    return Money::fromRaw(inRange(divHalfEven128(mul128(a.raw(), b.raw()), divisor.raw())));
+}
+
+Money divHalfEven(Money a, Money divisor, int places)
+{
+    places = qBound(0, places, 4);
+    const qint64 unit = pow10(4 - places);
+    // The quotient counted in steps of 10^-places, then back to units of 1/10000.
+    const __int128 steps = divHalfEven128(mul128(a.raw(), Money::Scale), mul128(divisor.raw(), unit));
+    return Money::fromRaw(inRange(mul128(steps, unit)));
+}
+
+Money hoursHalfEven(qint64 seconds)
+{
+    return divHalfEven(Money::fromInt(seconds), Money::fromInt(3600), 2);
+}
+
+} // namespace core

@@ -70,3 +70,18 @@ private:
 } // namespace core
 
 Q_DECLARE_METATYPE(core::Money)
+
+namespace core {
+
+// The checkout's arithmetic: each result is worked out exactly and rounded once, where it
+// is assigned, to the even neighbour on a half (0.00005 goes to 0.0000, 0.00015 to 0.0002),
+// so the many rounded amounts of a bill do not drift upwards. All throw UserError when the
+// result leaves the range of Money or a divisor is zero.
+Money mulHalfEven(Money a, Money b);                    // a × b, four places
+Money mulHalfEven(Money a, Money b, Money c);           // a × b × c, four places
+Money mulDivHalfEven(Money a, Money b, Money divisor);  // a × b ÷ divisor, four places
+Money divHalfEven(Money a, Money divisor, int places);  // a ÷ divisor, `places` (0..4)
+// A stretch of time in hours to two places, as the room-time rows keep it.
+Money hoursHalfEven(qint64 seconds);
+
+} // namespace core

@@ -98,6 +98,8 @@ private slots:
     void leavesClosedBillsAlone();
     void writesEveryLineOfALongBill_data() { testsupport::engineRows(); }
     void writesEveryLineOfALongBill();
+    void roundsALineTotalOnce_data();
+    void roundsALineTotalOnce();
 };
 
 void TstBillCalc::roundMoney_data()
@@ -366,6 +368,51 @@ void TstBillCalc::writesEveryLineOfALongBill()
     QCOMPARE(db.one(QStringLiteral("SELECT XFTotal FROM XFMaster WHERE Aut_ID = :b"), {{":b", bill}}).value()
                  .money(QStringLiteral("XFTotal")),
              m(QStringLiteral("126.55")) + m(QStringLiteral("0.8")) * Money::fromInt(kExtra * (kExtra + 1) / 2));
+}
+
+void TstBillCalc::roundsALineTotalOnce_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("total");
+    struct Case { const char* name; const char* rate; const char* price; const char* amount; const char* total; };
+    const Case cases[] = {
+        // 0.85 x 12.345 = 10.49325; rounded first, x 3 would give 31.4799
+        {"rate x price of five places", "0.85", "12.345", "3", "31.4798"},
+        // 0.5 x 0.0005 = 0.00025 exactly: the half goes to the even neighbour
+        {"a half to even", "0.5", "0.0005", "1", "0.0002"},
+        {"a half to even, upwards", "0.5", "0.0003", "1", "0.0002"},
+        {"quantity of three places", "0.88", "19.9", "1.255", "21.9776"},
+    };
+    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+        for (const Case& c : cases)
+            QTest::newRow(qPrintable(testsupport::engineRowName(engine, QString::fromLatin1(c.name))))
+                << engine << QString::fromLatin1(c.rate) << QString::fromLatin1(c.price)
+                << QString::fromLatin1(c.amount) << QString::fromLatin1(c.total);
+}
+
+void TstBillCalc::roundsALineTotalOnce()
+{
+    QFETCH(QString, engine);
+    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
+        QSKIP("no PostgreSQL test cluster");
+    QFETCH(QString, rate);
+    QFETCH(QString, price);
+    QFETCH(QString, amount);
+    QFETCH(QString, total);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const qint64 bill = db.insert(QStringLiteral("INSERT INTO XFMaster (BNo, X_Date, MNum, isFinish) "
+                                                 "VALUES ('XF0002', :opened, 1, 0) RETURNING Aut_ID"),
+                                  {{":opened", kOpened}});
+    db.exec(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, B_ChuPinAut_ID, disCount, SPrice, YPrice, Amount) "
+                           "VALUES (:b, 1, :r, :p, :p, :a)"),
+            {{":b", bill}, {":r", QVariant::fromValue(m(rate))}, {":p", QVariant::fromValue(m(price))},
+             {":a", QVariant::fromValue(m(amount))}});
+    RecalcBill(db, QStringLiteral("XF0002"), RecalcOptions{}, RecalcCopy::BackOffice, kOpened);
+    QCOMPARE(lineTotals(db, bill, "Total"), QStringList{total});
 }
 
 QTEST_GUILESS_MAIN(TstBillCalc)
