@@ -104,6 +104,8 @@ void TstPasswordHash::excessiveCostRefused()
         QFAIL("an excessive stored hash was computed");
     } catch (const core::Error& e) {
         QVERIFY2(e.text().contains(QStringLiteral("密码摘要")), qPrintable(e.text()));
+        // Not a business refusal, which the handler would show without logging.
+        QVERIFY(!dynamic_cast<const core::UserError*>(&e));
     }
 }
 
