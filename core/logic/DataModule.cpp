@@ -1,7 +1,9 @@
 #include "core/logic/DataModule.h"
+#include "core/logic/Branding.h"
 #include "core/logic/Errors.h"
-#include "core/logic/Prompter.h"
 #include "core/logic/Secrets.h"
+#include "core/logic/ServerAddress.h"
+#include "core/logic/StartUp.h"
 #include "platform/logic/ProgramFolder.h"
 #include "platform/logic/SettingsStore.h"
 
@@ -10,55 +12,6 @@
 #include <QFileInfo>
 
 namespace core {
-
-Rows TUserTable::byUserID(const QString& userId) const
-{
-    return m_db().query(QStringLiteral("SELECT * FROM B_User WHERE UserID = :id ORDER BY U_ID"),
-                        {{QStringLiteral(":id"), userId}});
-}
-
-Rows TUserTable::byReadCard(const QString& cardText) const
-{
-    return m_db().query(QStringLiteral("SELECT * FROM B_User WHERE ReadCard = :card ORDER BY U_ID"),
-                        {{QStringLiteral(":card"), cardText}});
-}
-
-Rows TUserTable::all() const
-{
-    return m_db().query(QStringLiteral("SELECT * FROM B_User ORDER BY U_ID"));
-}
-
-ServerAddress serverAddressOf(const QString& server, const QString& portSetting)
-{
-    ServerAddress a;
-    QString host = server.trimmed();
-    int port = 0;
-    if (host.startsWith(QLatin1Char('['))) {
-        const int close = host.indexOf(QLatin1Char(']'));
-        if (close > 0) {
-            const QString rest = host.mid(close + 1);
-            if (rest.startsWith(QLatin1Char(':')))
-                port = rest.mid(1).toInt();
-            host = host.mid(1, close - 1);
-        }
-    } else if (host.count(QLatin1Char(':')) == 1) {
-        bool ok = false;
-        const int p = host.section(QLatin1Char(':'), 1).toInt(&ok);
-        if (ok) {
-            port = p;
-            host = host.section(QLatin1Char(':'), 0, 0);
-        }
-    }
-    if (port <= 0 || port > 65535) {
-        bool ok = false;
-        port = portSetting.trimmed().toInt(&ok);
-        if (!ok || port <= 0 || port > 65535)
-            port = 5432;
-    }
-    a.host = host;
-    a.port = port;
-    return a;
-}
 
 TDM::TDM(ProgramKind kind)
     : TableUser([this]() -> Db& {
@@ -95,10 +48,9 @@ void TDM::openOEM()
 {
     OEMCon.reset();
     OEMCon = openLocalFile(QStringLiteral("tmp/Temp.db"));
-    const auto r = OEMCon->one(QStringLiteral("SELECT * FROM DBOEM ORDER BY Aut_ID"));
-    Title = r ? r->text(QStringLiteral("Title")) : QString();
-    Version = r && !r->isNull(QStringLiteral("Version")) ? r->money(QStringLiteral("Version")).toString(-1)
-                                                          : QString();
+    const Branding b = ReadBranding(*OEMCon);
+    Title = b.Title;
+    Version = b.Version;
 }
 
 void copyTemplateIfMissing(const QString& templatePath, const QString& target)
@@ -126,6 +78,15 @@ bool TDM::ConnectDatabase()
     return connectNetwork();
 }
 
+void TDM::logError(const QString& text) const
+{
+    // A log that cannot be written must not hide the error itself.
+    try {
+        writeErrorLog(m_kind, text);
+    } catch (const Error&) {
+    }
+}
+
 bool TDM::connectSingleMachine()
 {
     const QString data = platform::programPath(QStringLiteral("Data"));
@@ -137,9 +98,13 @@ bool TDM::connectSingleMachine()
     const QString name = sample ? QStringLiteral("KaloDBSample") : QStringLiteral("KaloDB101");
     try {
         DBCon = Db::openSqlite(data + QLatin1Char('/') + name);
-    } catch (const DbError&) {
-        showInfo(QStringLiteral("无法连接数据库，系统退出！请检查是否安装数据库！"));
-        return false;
+    } catch (const DbError& e) {
+        // The driver's reason (a damaged file, no permission, a full disk) is what tells
+        // the site what to repair, so it is kept in the message and in the log.
+        const QString text =
+            QStringLiteral("无法连接数据库，系统退出！请检查是否安装数据库！\n%1").arg(e.text());
+        logError(text);
+        throw UserError(text);
     }
     catalogName = name;
     if (sample && ReadRegistryValue(QStringLiteral("LearnAccountNotRun")) != QStringLiteral("true")
@@ -159,8 +124,11 @@ bool TDM::connectNetwork()
         return viaDialog();
     try {
         DBCon = openServer(server, storedUser(), storedPassword());
-    } catch (const Error&) {
+    } catch (const Error& e) {
         DBCon.reset();
+        // The dialog asks for new settings without saying why the stored ones failed;
+        // the log keeps the reason.
+        logError(QStringLiteral("无法连接数据库服务器：%1").arg(e.text()));
         return viaDialog();
     }
     return true;
@@ -222,10 +190,8 @@ QString TDM::storedPassword() const
 
 bool CheckServerDate(Db& db, const QDate& workstationDate)
 {
-    if (db.serverNow().date() != workstationDate) {
-        showInfo(QStringLiteral("跟服务器时间不对应，不可以运行，请纠正系统时间！"));
-        return false;
-    }
+    if (db.serverNow().date() != workstationDate)
+        throw UserError(QStringLiteral("跟服务器时间不对应，不可以运行，请纠正系统时间！"));
     return true;
 }
 

@@ -1,5 +1,7 @@
+// The program's connections to its catalog, local files and card server (TDM), and how they are made.
 #pragma once
 #include "core/logic/Db.h"
+#include "core/logic/OperatorLookup.h"
 #include "core/logic/ZuzOvoPublic.h"
 
 #include <QDate>
@@ -8,23 +10,6 @@
 #include <memory>
 
 namespace core {
-
-// Operators (B_User) as the logins look them up: always by a bound value.
-class TUserTable
-{
-public:
-    explicit TUserTable(std::function<Db&()> db) : m_db(std::move(db)) {}
-    Rows byUserID(const QString& userId) const;
-    Rows byReadCard(const QString& cardText) const;
-    Rows all() const;
-
-private:
-    std::function<Db&()> m_db;
-};
-
-// Where the network catalog is: "host", "host:port" or "[v6]:port" in DBServer, else the
-// port from DBPort, else the server's default port.
-ServerAddress serverAddressOf(const QString& server, const QString& portSetting);
 
 // The data module: the program's connections, created first and kept for the whole run.
 class TDM
@@ -61,12 +46,13 @@ public:
 
     // Opens "Report/sysDit.mdb" of the program folder as ConDit.
     void openConDit();
-    // Opens "tmp/Temp.db" and reads the branding row into Title and Version.
+    // Opens "tmp/Temp.db" and reads the branding row (ReadBranding) into Title and Version.
     void openOEM();
 
     // Connects the business catalog: SQLite files under "Data/" made from the templates on a
     // single machine, the PostgreSQL server of the settings with the marker "net". False when
-    // the start-up must stop.
+    // the start-up must stop without a message (the server dialog was left); a catalog file
+    // that will not open throws UserError carrying the driver's reason.
     bool ConnectDatabase();
 
     // The server dialog's "确定": connects with what was typed and, only when that works,
@@ -82,6 +68,7 @@ public:
 
 private:
     bool connectSingleMachine();
+    void logError(const QString& text) const;   // into the program's section of "errorlog.ini"
     bool connectNetwork();
     std::unique_ptr<Db> openServer(const QString& server, const QString& user,
                                    const QString& password) const;
@@ -89,8 +76,8 @@ private:
     ProgramKind m_kind;
 };
 
-// True when the server's date equals the workstation's; otherwise shows the message and
-// answers false.
+// True when the server's date equals the workstation's; otherwise throws UserError with the
+// message that stops the start-up.
 bool CheckServerDate(Db& db, const QDate& workstationDate = QDate::currentDate());
 
 QString ReadRegistryValue(const QString& name);

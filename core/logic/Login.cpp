@@ -1,6 +1,6 @@
 #include "core/logic/Login.h"
 #include "core/logic/DataModule.h"
-#include "core/logic/Enciphering.h"
+#include "core/logic/PasswordCheck.h"
 #include "core/logic/Prompter.h"
 
 namespace core {

@@ -1,3 +1,4 @@
+// Login passwords and PINs as argon2id hashes: making and checking them.
 #pragma once
 #include <QString>
 
@@ -8,7 +9,9 @@ namespace core {
 // without breaking the hashes already stored.
 QString hashPassword(const QString& password);
 // True when `typed` is the password that `stored` is a hash of; false for anything that is
-// not a hash of ours.
+// not a hash of ours. A hash whose cost parameters are far beyond what hashPassword writes
+// is a bad stored value: it throws core::Error (the error handler shows and logs it)
+// instead of keeping the login busy for minutes.
 bool verifyPassword(const QString& stored, const QString& typed);
 // True when `stored` is in our hash form (as opposed to an older stored form).
 bool isPasswordHash(const QString& stored);

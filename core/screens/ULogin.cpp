@@ -1,4 +1,5 @@
 #include "core/screens/ULogin.h"
+#include "core/logic/Branding.h"
 #include "core/logic/DataModule.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
@@ -280,9 +281,8 @@ void TFrmLogin::loadLogo()
     if (!m_dm || !m_dm->OEMCon)
         return;
     try {
-        const auto r = m_dm->OEMCon->one(QStringLiteral("SELECT Logo FROM DBOEM ORDER BY Aut_ID"));
-        if (r && !r->isNull(QStringLiteral("Logo")))
-            imgLogo->setImage(QImage::fromData(r->value(QStringLiteral("Logo")).toByteArray()));
+        if (const QByteArray logo = ReadBranding(*m_dm->OEMCon).Logo; !logo.isEmpty())
+            imgLogo->setImage(QImage::fromData(logo));
     } catch (const Error&) {
         // The picture is decoration: a branding file without one still lets the operator in.
     }

@@ -1,5 +1,5 @@
 #include "core/logic/DataModule.h"
-#include "core/logic/Enciphering.h"
+#include "core/logic/CardServerLink.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Secrets.h"
 

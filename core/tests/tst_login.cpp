@@ -1,4 +1,6 @@
-#include "core/logic/Enciphering.h"
+#include "core/logic/LegacyCipher.h"
+#include "core/logic/MachineCode.h"
+#include "core/logic/PasswordCheck.h"
 #include "core/logic/Login.h"
 #include "core/logic/PasswordHash.h"
 #include "core/logic/Prompter.h"
@@ -88,6 +90,8 @@ private slots:
     void passwordLogin();
     void upgradeRacesAnotherStation_data() { testsupport::engineRows(); }
     void upgradeRacesAnotherStation();
+    void upgradeRefusesUnknownNames_data();
+    void upgradeRefusesUnknownNames();
     void cardLogin_data();
     void cardLogin();
     void fingerprintLogin_data();
@@ -326,6 +330,41 @@ void TstLogin::upgradeRacesAnotherStation()
     other->exec("UPDATE B_User SET P_WD = :p WHERE UserID = 'E02'", {{":p", hashPassword("new")}});
     QVERIFY(!checkOperatorPassword(db, seen2, "old"));
     QVERIFY(verifyPassword(storedPassword(db, "E02"), "new"));
+}
+
+// The names the upgrade writes into its SQL are checked against the catalog first: a name
+// that is not a column there is refused before any statement runs.
+void TstLogin::upgradeRefusesUnknownNames_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("keyColumn");
+    QTest::addColumn<QString>("column");
+    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        auto row = [&](const char* name) { return &QTest::newRow(qPrintable(e + ":" + name)); };
+        *row("table") << e << "B_User; DELETE FROM B_User" << "U_ID" << "P_WD";
+        *row("key column") << e << "B_User" << "U_ID = U_ID OR 1" << "P_WD";
+        *row("password column") << e << "B_User" << "U_ID" << "NoSuchColumn";
+    }
+}
+
+void TstLogin::upgradeRefusesUnknownNames()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, table);
+    QFETCH(QString, keyColumn);
+    QFETCH(QString, column);
+    if (engine == "postgres" && !testsupport::postgresConfigured())
+        QSKIP("no PostgreSQL test cluster");
+    testsupport::TestCatalog cat(engine);
+    Db& db = cat.db();
+    addOperator(db, {"E01", "张三", "old"});
+    const Row seen = db.one("SELECT * FROM B_User WHERE UserID = 'E01'").value();
+    QVERIFY_THROWS_EXCEPTION(DbError, checkAndUpgradePassword(db, table, keyColumn, seen.value("U_ID"),
+                                                              column, QStringLiteral("old"),
+                                                              QStringLiteral("old")));
+    QCOMPARE(storedPassword(db, "E01"), QStringLiteral("old"));
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM B_User").toInt(), 2);
 }
 
 void TstLogin::cardLogin_data()

@@ -1,4 +1,5 @@
 #include "core/logic/BillCalc.h"
+#include "core/logic/Secrets.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/tests/support/TestCatalog.h"
 #include "platform/logic/IniFile.h"
@@ -102,8 +103,6 @@ private slots:
         // The branch name is read only where the head-office flag is off.
         QVERIFY(pub.option.L_ID.isEmpty());
         QCOMPARE(pub.option.imgFile, QStringLiteral("img"));
-        QCOMPARE(pub.dateQuote, QStringLiteral("'"));
-        QCOMPARE(pub.functionFilter, QStringLiteral(" (iType=0)"));
         QVERIFY(!pub.option.isChain);
     }
 
@@ -313,6 +312,38 @@ private slots:
         QCOMPARE(pub.option.isGoods, tType.isEmpty());
         QCOMPARE(pub.option.isStock, true);
         QCOMPARE(pub.option.L_Name, tType.isEmpty() ? QString() : QStringLiteral("一号店"));
+    }
+
+    // A card key sealed at another site cannot be opened here: the start-up goes on with an
+    // empty key, and the log says which key to enter again (never the key itself).
+    void foreignCardKeyLogged_data() { testsupport::engineRows(); }
+    void foreignCardKeyLogged()
+    {
+        QFETCH(QString, engine);
+        if (engine == "postgres" && !testsupport::postgresConfigured())
+            QSKIP("no PostgreSQL test cluster");
+        testsupport::TestCatalog cat(engine);
+        useFolder(cat);
+        QTemporaryDir otherSite;
+        const QByteArray ownSettings = qgetenv("KALO_SETTINGS_DIR");
+        qputenv("KALO_SETTINGS_DIR", otherSite.path().toLocal8Bit());
+        const QString foreign = core::sealSecret(QStringLiteral("FFFFFF"));
+        qputenv("KALO_SETTINGS_DIR", ownSettings);
+        setOption(cat.db(), "empCardPWD", foreign);
+        setOption(cat.db(), "vipCardPwd", core::sealSecret(QStringLiteral("123456")));
+
+        TZuzOvoPublic pub(ProgramKind::Mesaro);
+        pub.setDb(&cat.db());
+        pub.LoadSysOption(QDate::currentDate());
+        QVERIFY(pub.option.empCardPWD.isEmpty());
+        QCOMPARE(pub.option.vipCardPwd, QStringLiteral("123456"));
+
+        const platform::IniFile log(cat.programDir() + "/errorlog.ini");
+        const QStringList keys = log.keys(core::errorLogSection(ProgramKind::Mesaro));
+        QCOMPARE(keys.size(), 1);
+        const QString text = log.readString(core::errorLogSection(ProgramKind::Mesaro), keys.first());
+        QVERIFY2(text.contains("empCardPWD"), qPrintable(text));
+        QVERIFY(!text.contains("FFFFFF"));
     }
 
     void iniReaders()

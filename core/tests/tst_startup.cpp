@@ -1,4 +1,6 @@
+#include "core/logic/Branding.h"
 #include "core/logic/DataModule.h"
+#include "core/logic/ServerAddress.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Secrets.h"
 #include "core/logic/StartUp.h"
@@ -244,6 +246,44 @@ private slots:
         QVERIFY(!QFile::exists(pf.path(file)));
     }
 
+    // The branding row is read in one place; a branding file whose table lost its row
+    // starts like one with empty texts instead of stopping the start-up.
+    void brandingRow_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("seeded row") << false;
+        QTest::newRow("empty table") << true;
+    }
+    void brandingRow()
+    {
+        QFETCH(bool, empty);
+        ProgramFolder pf(m_shipped.path());
+        freshPrompter();
+        {
+            auto temp = core::Db::openSqlite(pf.path("tmp/Temp.db"));
+            if (empty)
+                temp->exec("DELETE FROM DBOEM");
+            else
+                temp->exec("UPDATE DBOEM SET Http = :h, Logo = :logo, Version = :v",
+                           {{":h", "https://example.com/"}, {":logo", QByteArray("\x89PNG-bytes")},
+                            {":v", QVariant::fromValue(core::Money::parse("3.5"))}});
+        }
+        TDM dm;
+        QVERIFY(dm.ConnectDatabase());
+        const core::Branding b = core::ReadBranding(*dm.OEMCon);
+        QCOMPARE(dm.Title, b.Title);
+        QCOMPARE(dm.Version, b.Version);
+        if (empty) {
+            QVERIFY(b.Title.isEmpty() && b.Version.isEmpty() && b.Http.isEmpty() && b.Company.isEmpty());
+            QVERIFY(b.Logo.isEmpty() && b.AboutImg.isEmpty());
+        } else {
+            QVERIFY(!b.Title.isEmpty());
+            QCOMPARE(b.Version, QStringLiteral("3.5"));
+            QCOMPARE(b.Http, QStringLiteral("https://example.com/"));
+            QCOMPARE(b.Logo, QByteArray("\x89PNG-bytes"));
+        }
+    }
+
     // ------------------------------------------------------------ network mode
 
     void netWithoutServerOpensDialogFirst()
@@ -278,6 +318,12 @@ private slots:
         QVERIFY(!dm.ConnectDatabase());
         QCOMPARE(dialogs, 1);
         QVERIFY(!dm.DBCon);
+        // The dialog does not say why the stored settings failed; the log does.
+        const platform::IniFile log(pf.path("errorlog.ini"));
+        const QStringList keys = log.keys("CorvaneALog");
+        QCOMPARE(keys.size(), 1);
+        QVERIFY2(log.readString("CorvaneALog", keys.first()).contains("127.0.0.1"),
+                 qPrintable(log.readString("CorvaneALog", keys.first())));
     }
 
     void netConnectsToServer()
@@ -396,9 +442,14 @@ private slots:
         auto prompter = freshPrompter();
         const QDate server = cat.db().serverNow().date();
         QVERIFY(core::CheckServerDate(cat.db(), server));
+        try {
+            core::CheckServerDate(cat.db(), server.addDays(1));
+            QFAIL("a date that differs passed");
+        } catch (const core::UserError& e) {
+            QCOMPARE(e.text(), QStringLiteral("跟服务器时间不对应，不可以运行，请纠正系统时间！"));
+        }
+        // Logic refuses; only the error handler shows anything.
         QVERIFY(prompter->messages.isEmpty());
-        QVERIFY(!core::CheckServerDate(cat.db(), server.addDays(1)));
-        QCOMPARE(prompter->texts(), QStringList{QStringLiteral("跟服务器时间不对应，不可以运行，请纠正系统时间！")});
     }
 
     // ------------------------------------------------------------ sealed secrets
@@ -639,6 +690,8 @@ private slots:
         QTest::newRow("sqlite:date ignored off the net") << "sqlite" << "date" << QString() << false;
         QTest::newRow("postgres:date differs") << "postgres" << "date"
                                                << "跟服务器时间不对应，不可以运行，请纠正系统时间！" << false;
+        // The driver's reason reaches the operator and the log, not only "cannot connect".
+        QTest::newRow("sqlite:broken catalog") << "sqlite" << "broken" << "file is not a database" << true;
         QTest::newRow("postgres:no server") << "postgres" << "dialog" << QString() << false;
     }
     void startUpStops()
@@ -672,6 +725,8 @@ private slots:
             writeFile(pf.path("Template/ver3"), "Update NoSuchTable set x=1\n");
         if (stop == "template")
             QVERIFY(QFile::remove(pf.path("Template/Sample")));
+        if (stop == "broken")
+            writeFile(pf.path("Data/KaloDB101"), QByteArray(4096, 'x'));
 
         core::TFrmMain main(dm);
         bool built = false;

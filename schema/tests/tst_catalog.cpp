@@ -3,11 +3,13 @@
 #include "schema/Seeds.h"
 
 #include "core/logic/Errors.h"
+#include "core/logic/FunctionTable.h"
 #include "core/logic/Money.h"
 #include "core/logic/PasswordHash.h"
 #include "core/tests/support/TestCatalog.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
@@ -100,6 +102,8 @@ private slots:
     void catalogHoldsEveryTableAndView();
     void seedsAreThereOnce_data() { testsupport::engineRows(); }
     void seedsAreThereOnce();
+    void functionTableMatchesDispatcher_data() { testsupport::engineRows(); }
+    void functionTableMatchesDispatcher();
     void sampleCatalogHasDemoRestaurant_data() { testsupport::engineRows(); }
     void sampleCatalogHasDemoRestaurant();
     void valuesReadBackEqual_data() { testsupport::engineRows(); }
@@ -149,6 +153,40 @@ void TstCatalog::catalogHoldsEveryTableAndView()
     // The local files' tables stay out of the business catalog.
     QVERIFY(!db.hasTable(QStringLiteral("DBOEM")));
     QVERIFY(!db.hasTable(QStringLiteral("UpGradeTable")));
+}
+
+// What a new catalog's function table says a tag is, and what the dispatcher opens for it,
+// are the same: the menu shows a function by its B_Model row and the dispatcher opens it by
+// its own entry.
+void TstCatalog::functionTableMatchesDispatcher()
+{
+    QFETCH(QString, engine);
+    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
+        QSKIP("PostgreSQL test cluster not configured");
+    TestCatalog cat(engine);
+    core::Db& db = cat.db();
+
+    QHash<int, core::Row> byTag;
+    for (const core::Row& r : db.query(QStringLiteral("SELECT * FROM B_Model WHERE Tag IS NOT NULL ORDER BY BID"))) {
+        const int tag = int(r.integer(QStringLiteral("Tag")));
+        QVERIFY2(!byTag.contains(tag), qPrintable(QString::number(tag)));
+        byTag.insert(tag, r);
+    }
+    QSet<int> dispatched;
+    for (const core::FunctionEntry& e : core::functionEntries()) {
+        dispatched.insert(e.tag);
+        QVERIFY2(byTag.contains(e.tag), qPrintable(QString::number(e.tag)));
+        const core::Row& r = byTag[e.tag];
+        QCOMPARE(r.text(QStringLiteral("BModel")), e.screen);
+        QCOMPARE(r.text(QStringLiteral("BMName")), e.caption);
+    }
+    // Every function a menu offers opens something.
+    for (auto it = byTag.cbegin(); it != byTag.cend(); ++it)
+        if (it->flag(QStringLiteral("isMenuShow")))
+            QVERIFY2(dispatched.contains(it.key()), qPrintable(QString::number(it.key())));
+    // The programs the shell functions start are the ones their rows name.
+    for (int tag : {core::kTagCalculator, core::kTagReportTool})
+        QCOMPARE(core::shellTargetOf(tag, QString(), QString()).value, byTag[tag].text(QStringLiteral("BModel")));
 }
 
 void TstCatalog::seedsAreThereOnce()
