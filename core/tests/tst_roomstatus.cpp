@@ -3,13 +3,18 @@
 #include "core/tests/support/TestCatalog.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 #include <atomic>
+#include <cstdio>
 #include <latch>
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace core;
 using testsupport::TestCatalog;
@@ -109,6 +114,44 @@ QStringList codes(const QSignalSpy& spy)
     return out;
 }
 
+const char* const kOpenTableMode = "--open-table";
+
+// What a station process reports by its exit code.
+enum StationResult { StationWon = 0, StationRefused = 1, StationFailed = 2 };
+
+// Child mode: one station opening table A1 of the catalog it is given. It reads the table
+// as its board would, waits for the common start so that all stations act on the same
+// stale picture, then opens a bill on it in one transaction.
+int openTableStation(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString engine = QString::fromLocal8Bit(argv[2]);
+    const QString where = QString::fromLocal8Bit(argv[3]);
+    const qint64 startAt = QByteArray(argv[4]).toLongLong();
+    const QString bno = QString::fromLocal8Bit(argv[5]);
+    try {
+        auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
+                                                    : Db::openPostgres(testsupport::postgresServer(where));
+        const Row r = db->one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = 'A1'")).value();
+        const SeenTable seen{int(r.integer(QStringLiteral("iType"))), r.text(QStringLiteral("BNo"))};
+        const qint64 wait = startAt - QDateTime::currentMSecsSinceEpoch();
+        if (wait > 0)
+            QThread::msleep(quint64(wait));
+        try {
+            Transaction tx(*db);
+            db->exec(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, isFinish) VALUES (:b, 'A1', 0)"), {{":b", bno}});
+            SetRoomStatus(*db, QStringLiteral("A1"), KindState, RoomOpened, bno, seen);
+            tx.commit();
+        } catch (const ConflictError&) {
+            return StationRefused;
+        }
+        return StationWon;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "station %s: %s\n", qPrintable(bno), e.what());
+        return StationFailed;
+    }
+}
+
 } // namespace
 
 class TstRoomStatus : public QObject
@@ -139,6 +182,8 @@ private slots:
     void changedMeanwhileLosesTheWholeSave();
     void twoStationsRaceForOneTable_data() { testsupport::engineRows(); }
     void twoStationsRaceForOneTable();
+    void eightProcessesRaceForOneTable_data() { testsupport::engineRows(); }
+    void eightProcessesRaceForOneTable();
     void boardsHearAfterTheHandler_data() { testsupport::engineRows(); }
     void boardsHearAfterTheHandler();
 
@@ -690,6 +735,46 @@ void TstRoomStatus::twoStationsRaceForOneTable()
     deliverBoardNews();   // news queued from the stations' threads arrives here
 }
 
+void TstRoomStatus::eightProcessesRaceForOneTable()
+{
+    QFETCH(QString, engine);
+    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
+        QSKIP("no PostgreSQL test cluster");
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addTable(db, QStringLiteral("A1"), RoomFree, QString());
+
+    constexpr int kStations = 8;
+    // Far enough ahead for every process to start, connect and read the table first.
+    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 3000;
+    const QString where = engine == QLatin1String("sqlite") ? cat.sqliteFile() : cat.pgDatabase();
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (int i = 0; i < kStations; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(kOpenTableMode), engine, where, QString::number(startAt),
+                  QStringLiteral("B%1").arg(i)});
+        stations.push_back(std::move(p));
+    }
+    int won = 0, refused = 0;
+    for (auto& p : stations) {
+        QVERIFY(p->waitForFinished(60000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        if (p->exitCode() == StationWon)
+            ++won;
+        else if (p->exitCode() == StationRefused)
+            ++refused;
+    }
+    QCOMPARE(won, 1);
+    QCOMPARE(refused, kStations - 1);
+    // One open bill, and the table carries it.
+    const Rows bills = db.query(QStringLiteral("SELECT BNo FROM XFMaster WHERE R_ID = 'A1'"));
+    QCOMPARE(bills.size(), 1);
+    QCOMPARE(table(db, QStringLiteral("A1")).iType, int(RoomOpened));
+    QCOMPARE(table(db, QStringLiteral("A1")).bno, bills[0].text(QStringLiteral("BNo")));
+}
+
 void TstRoomStatus::boardsHearAfterTheHandler()
 {
     QFETCH(QString, engine);
@@ -722,5 +807,12 @@ void TstRoomStatus::boardsHearAfterTheHandler()
     QCOMPARE(boards.count(), 0);
 }
 
-QTEST_GUILESS_MAIN(TstRoomStatus)
+int main(int argc, char** argv)
+{
+    if (argc >= 6 && qstrcmp(argv[1], kOpenTableMode) == 0)
+        return openTableStation(argc, argv);
+    QCoreApplication app(argc, argv);
+    TstRoomStatus test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_roomstatus.moc"
