@@ -291,12 +291,11 @@ void TstDb::savepointTakesBackOnlyItsStep()
                 }
                 if (step == QLatin1String("nested, inner taken back"))
                     sp.release();
-            } else if (step == QLatin1String("one after another")) {
-                // The later guard must not take back the work the earlier one released.
             }
         } catch (const core::Error&) {
         }
         if (step == QLatin1String("one after another")) {
+            // The later guard must not take back the work the earlier one released.
             {
                 core::Savepoint first(db);
                 add("c");
