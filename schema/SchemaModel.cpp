@@ -292,7 +292,9 @@ QString columnDefinition(const Column& c, core::Engine engine)
                       : QStringLiteral("(strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))");
         break;
     case ColumnType::Text:
-        type = QStringLiteral("VARCHAR(%1)").arg(c.width);
+        // PostgreSQL's own VARCHAR(n) refusal names no column, so there the width is kept by
+        // the check alone, as on SQLite, which would keep any length without it.
+        type = pg ? QStringLiteral("VARCHAR") : QStringLiteral("VARCHAR(%1)").arg(c.width);
         break;
     case ColumnType::Memo:
         type = QStringLiteral("TEXT");
@@ -303,7 +305,24 @@ QString columnDefinition(const Column& c, core::Engine engine)
     }
     if (!dflt.isEmpty())
         type += QStringLiteral(" DEFAULT ") + dflt;
+    if (c.type == ColumnType::Text)
+        type += QLatin1Char(' ') + lengthCheck(c, engine);
     return type;
+}
+
+QString lengthCheckName(const Column& c)
+{
+    return QStringLiteral("len_%1_%2").arg(c.name).arg(c.width);
+}
+
+QString lengthCheck(const Column& c, core::Engine engine)
+{
+    // Quoted on PostgreSQL only so that its refusal keeps the column's own spelling; the
+    // name is never written in a statement.
+    const QString name = engine == core::Engine::Postgres
+        ? QLatin1Char('"') + lengthCheckName(c) + QLatin1Char('"')
+        : lengthCheckName(c);
+    return QStringLiteral("CONSTRAINT %1 CHECK (length(%2) <= %3)").arg(name, c.name).arg(c.width);
 }
 
 QStringList ddlStatements(const Model& m, Store store, core::Engine engine)

@@ -66,7 +66,13 @@ const Model& model();
 // one store on one engine, in order.
 QStringList ddlStatements(const Model& m, Store store, core::Engine engine);
 
-// One column's type and default as the engine's DDL writes them ("DECIMAL(19,4) DEFAULT 0").
+// One column's type, default and length check as the engine's DDL writes them
+// ("DECIMAL(19,4) DEFAULT 0").
 QString columnDefinition(const Column& c, core::Engine engine);
+
+// A text column's width is kept by a check named "len_<column>_<width>" on both engines,
+// from which Db tells the user which column took too long a text and how much it holds.
+QString lengthCheckName(const Column& c);
+QString lengthCheck(const Column& c, core::Engine engine);
 
 } // namespace schema

@@ -7,6 +7,7 @@
 #include <QSqlField>
 #include <sqlite3.h>
 #include <cmath>
+#include <limits>
 
 namespace core {
 
@@ -20,24 +21,36 @@ QString nextConnectionName()
 }
 
 // SQLite's own sum() adds doubles, so ten rows of 0.1 do not total 1. Amounts have four
-// decimals, so each value is taken as a count of 1/10000 and added exactly.
+// decimals, so each value is taken as a count of 1/10000 and added exactly. Whole numbers
+// sum to a whole number and an overflow is an error, as with SQLite's own sum(); total()
+// is always a float. SQLite hands the state over zero-filled, so every field starts at 0.
 struct ExactSum
 {
-    __int128 units = 0;
-    qint64 count = 0;
-    bool allInteger = true;
+    __int128 units;
+    double beyond;        // values too large to count in 1/10000, added as doubles
+    qint64 count;
+    qint64 fractional;    // values that were not whole numbers
+    qint64 huge;          // values counted in `beyond`
 };
 
-__int128 toUnits(sqlite3_value* v, bool* isInteger)
+// Far above any amount and far below what 1/10000 units in 128 bits can hold.
+constexpr double kCountable = 1e30;
+
+void addValue(ExactSum* s, sqlite3_value* v, int sign)
 {
-    const int type = sqlite3_value_numeric_type(v);
-    if (type == SQLITE_INTEGER) {
-        *isInteger = true;
-        return __int128(sqlite3_value_int64(v)) * 10000;
+    s->count += sign;
+    if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER) {
+        s->units += sign * (__int128(sqlite3_value_int64(v)) * 10000);
+        return;
     }
-    *isInteger = false;
+    s->fractional += sign;
     const double d = sqlite3_value_double(v);
-    return __int128(std::llround(d * 10000.0));
+    if (!std::isfinite(d) || std::fabs(d) >= kCountable) {
+        s->huge += sign;
+        s->beyond += sign * d;
+        return;
+    }
+    s->units += sign * __int128(std::llroundl(static_cast<long double>(d) * 10000.0L));
 }
 
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -45,10 +58,7 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv)
     auto* s = static_cast<ExactSum*>(sqlite3_aggregate_context(ctx, sizeof(ExactSum)));
     if (!s || sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return;
-    bool isInt = false;
-    s->units += toUnits(argv[0], &isInt);
-    s->allInteger = s->allInteger && isInt;
-    ++s->count;
+    addValue(s, argv[0], 1);
 }
 
 void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -56,9 +66,7 @@ void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv)
     auto* s = static_cast<ExactSum*>(sqlite3_aggregate_context(ctx, sizeof(ExactSum)));
     if (!s || sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return;
-    bool isInt = false;
-    s->units -= toUnits(argv[0], &isInt);
-    --s->count;
+    addValue(s, argv[0], -1);
 }
 
 void sumResult(sqlite3_context* ctx, bool total)
@@ -71,10 +79,20 @@ void sumResult(sqlite3_context* ctx, bool total)
             sqlite3_result_null(ctx);
         return;
     }
-    if (!total && s->allInteger)
-        sqlite3_result_int64(ctx, qint64(s->units / 10000));
-    else
-        sqlite3_result_double(ctx, double(s->units) / 10000.0);
+    if (s->huge > 0) {
+        sqlite3_result_double(ctx, s->beyond + double(s->units) / 10000.0);
+        return;
+    }
+    if (!total && s->fractional == 0) {
+        const __int128 whole = s->units / 10000;
+        if (whole > std::numeric_limits<qint64>::max() || whole < std::numeric_limits<qint64>::min()) {
+            sqlite3_result_error(ctx, "integer overflow", -1);
+            return;
+        }
+        sqlite3_result_int64(ctx, qint64(whole));
+        return;
+    }
+    sqlite3_result_double(ctx, double(s->units) / 10000.0);
 }
 
 void sumValue(sqlite3_context* ctx) { sumResult(ctx, false); }
@@ -96,6 +114,23 @@ void registerSqliteFunctions(QSqlDatabase& db)
                           .arg(QString::fromUtf8(sqlite3_errmsg(handle))));
 }
 
+// The schema gives every text column a length check named "len_<column>_<width>" (on
+// SQLite, which keeps any length otherwise, and on PostgreSQL, whose own type check names
+// no column). A catalog made without them still says "value too long ... varying(N)".
+void refuseOverlongText(const QSqlError& e)
+{
+    const QString t = e.databaseText() + QLatin1Char(' ') + e.driverText();
+    static const QRegularExpression named(QStringLiteral("len_([A-Za-z_][A-Za-z0-9_]*)_(\\d+)(?![A-Za-z0-9_])"));
+    if (t.contains(QLatin1String("CHECK constraint failed"), Qt::CaseInsensitive)
+        || t.contains(QLatin1String("check constraint"), Qt::CaseInsensitive)) {
+        if (const auto m = named.match(t); m.hasMatch())
+            throw UserError(QStringLiteral("%1 内容太长，最多 %2 个字符").arg(m.captured(1), m.captured(2)));
+    }
+    static const QRegularExpression typed(QStringLiteral("value too long for type character varying\\((\\d+)\\)"));
+    if (const auto m = typed.match(t); m.hasMatch())
+        throw UserError(QStringLiteral("内容太长，最多 %1 个字符").arg(m.captured(1)));
+}
+
 QString errorText(const QSqlError& e)
 {
     QString t = e.databaseText();
@@ -104,6 +139,22 @@ QString errorText(const QSqlError& e)
     if (!e.driverText().isEmpty() && !t.contains(e.driverText()))
         t += QStringLiteral(" (") + e.driverText() + QLatin1Char(')');
     return t.trimmed();
+}
+
+// SQLite keeps a number as a 64-bit integer or a double, and turns even a decimal text into
+// a double in a DECIMAL column. Every whole amount Money holds is exact as a double, and
+// so is one with decimals below 2^39 (the double's error stays under half of 1/10000);
+// above that an amount is kept only where its double happens to read back the same, and
+// refused otherwise rather than stored a little different.
+double sqliteAmount(Money m)
+{
+    const double d = m.toDouble();
+    constexpr qint64 exactBelow = (qint64(1) << 39) * Money::Scale;
+    if (m.raw() % Money::Scale == 0 || (m.raw() < exactBelow && m.raw() > -exactBelow))
+        return d;
+    if (Money::fromDouble(d) != m)
+        throw UserError(QStringLiteral("金额 %1 的小数超出单机数据库能准确保存的范围").arg(m.toString()));
+    return d;
 }
 
 const QRegularExpression& identifierPattern()
@@ -213,11 +264,13 @@ QVariant Db::bindValue(const QVariant& v) const
         // SQLite compares a text parameter above every number, so amounts go as numbers;
         // PostgreSQL infers DECIMAL from the column and takes the exact text.
         if (m_engine == Engine::Sqlite)
-            return m.toDouble();
+            return sqliteAmount(m);
         return m.toString(4);
     }
     if (v.isNull())
         return v;
+    if (t.id() == QMetaType::QString && v.toString().contains(QChar(0)))
+        throw UserError(QStringLiteral("输入的内容含有不可用的字符"));
     switch (t.id()) {
     case QMetaType::QDateTime:
         return dbDateTimeText(v.toDateTime());
@@ -234,8 +287,10 @@ QVariant Db::bindValue(const QVariant& v) const
 
 void Db::run(QSqlQuery& q, const QString& sql)
 {
-    if (!q.exec())
+    if (!q.exec()) {
+        refuseOverlongText(q.lastError());
         throw DbError(errorText(q.lastError()), sql);
+    }
 }
 
 QSqlQuery Db::prepared(const QString& sql, const Params& params, bool streamed)
@@ -322,8 +377,10 @@ void Db::execStored(const QString& sql)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.exec(sql))
+    if (!q.exec(sql)) {
+        refuseOverlongText(q.lastError());
         throw DbError(errorText(q.lastError()), sql);
+    }
     q.finish();
 }
 
@@ -472,6 +529,48 @@ void Transaction::commit()
     }
     m_done = true;
     --m_db.m_txDepth;
+}
+
+Savepoint::Savepoint(Db& db) : m_db(db)
+{
+    if (!m_db.inTransaction()) {
+        m_own.emplace(m_db);
+        return;
+    }
+    // Each guard has its own name, so nested ones and ones made one after another never
+    // take back each other's work.
+    m_name = QStringLiteral("kalo_sp_%1").arg(++m_db.m_savepoints);
+    m_db.execStored(QStringLiteral("SAVEPOINT ") + m_name);
+    m_rollbackOnlyBefore = m_db.m_rollbackOnly;
+}
+
+Savepoint::~Savepoint()
+{
+    if (m_done || m_own)
+        return;   // a transaction of its own rolls back by itself
+    try {
+        m_db.execStored(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
+        m_db.execStored(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+        // What failed inside is taken back, so it no longer spoils the caller's save.
+        m_db.m_rollbackOnly = m_rollbackOnlyBefore;
+    } catch (const Error&) {
+        // The engine dropped the whole transaction (or the connection); the caller must not
+        // commit what is left.
+        m_db.m_rollbackOnly = true;
+    }
+}
+
+void Savepoint::release()
+{
+    if (m_done)
+        return;
+    if (m_own) {
+        m_own->commit();
+        m_done = true;
+        return;
+    }
+    m_db.execStored(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    m_done = true;
 }
 
 } // namespace core

@@ -59,6 +59,8 @@ using Rows = QList<Row>;
 
 // The only way the programs run SQL. Every value is a bound parameter; SQL text is written
 // once in the subset both engines run, with unquoted identifiers and 0/1 for booleans.
+// A statement the database refuses throws DbError with the driver's reason, except a text
+// longer than its column, which throws UserError naming the column and its width.
 class Db
 {
 public:
@@ -107,13 +109,17 @@ public:
     QString checkedTable(const QString& table);
     QString checkedColumn(const QString& table, const QString& column);
 
-    // The value a parameter is bound as on this engine (exposed for the benchmark).
+    // The value a parameter is bound as on this engine (exposed for the benchmark). Throws
+    // UserError for a text holding a NUL character, which PostgreSQL cannot store and SQLite
+    // would cut or compare wrongly, and on SQLite for an amount with decimals beyond what
+    // its 64-bit numbers keep exactly (about 5e11).
     QVariant bindValue(const QVariant& v) const;
 
     bool inTransaction() const { return m_txDepth > 0; }
 
 private:
     friend class Transaction;
+    friend class Savepoint;
     Db(Engine e, QString name);
     QSqlQuery prepared(const QString& sql, const Params& params, bool streamed = false);
     void run(QSqlQuery& q, const QString& sql);
@@ -126,6 +132,7 @@ private:
     QSqlDatabase m_db;
     int m_txDepth = 0;
     bool m_rollbackOnly = false;
+    int m_savepoints = 0;   // numbers the savepoints of this connection
 };
 
 // Rolls back unless commit() runs. Nested guards join the outermost one: routines that
@@ -142,6 +149,29 @@ public:
 private:
     Db& m_db;
     bool m_outer;
+    bool m_done = false;
+};
+
+// A step that may fail without spoiling its caller's save (a kitchen slip, a notice):
+// unless release() runs, everything done since the guard was made is taken back, and the
+// caller's transaction goes on as if the step had not been tried. Inside a Transaction it
+// is a savepoint of that transaction (nested guards nest); alone it is a transaction of
+// its own that release() commits. PostgreSQL refuses every statement after a failed one
+// until the transaction rolls back, so this is the only way to let a step fail there.
+class Savepoint
+{
+public:
+    explicit Savepoint(Db& db);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    void release();
+
+private:
+    Db& m_db;
+    QString m_name;
+    std::optional<Transaction> m_own;
+    bool m_rollbackOnlyBefore = false;
     bool m_done = false;
 };
 

@@ -33,30 +33,17 @@ void appendQueueRow(Db& db, const Columns& columns)
     db.insertRow(kQueue, columns);
 }
 
-// Runs a notice whose failure must not reach the command that writes it. Inside a
-// transaction the failed statement is taken back to a savepoint, because PostgreSQL would
-// otherwise refuse everything the caller does after it and lose the caller's change.
+// Runs a notice whose failure must not reach the command that writes it: what the notice
+// wrote is taken back and the caller's own change goes on.
 template <typename Fn>
 bool dropFailure(Db& db, Fn&& fn)
 {
-    static const QString point = QStringLiteral("kitchen_notice");
-    const bool inside = db.inTransaction();
     try {
-        if (inside)
-            db.execStored(QStringLiteral("SAVEPOINT ") + point);
+        Savepoint step(db);
         const bool written = fn();
-        if (inside)
-            db.execStored(QStringLiteral("RELEASE SAVEPOINT ") + point);
+        step.release();
         return written;
     } catch (const Error&) {
-        if (inside) {
-            try {
-                db.execStored(QStringLiteral("ROLLBACK TO SAVEPOINT ") + point);
-                db.execStored(QStringLiteral("RELEASE SAVEPOINT ") + point);
-            } catch (const Error&) {
-                // The connection itself is gone; the caller's own statements will say so.
-            }
-        }
         return false;
     }
 }

@@ -34,92 +34,160 @@ qint64 checked(__int128 v)
     return qint64(v);
 }
 
+enum class ParseFault { None, Format, Grouping, Exponent, Range };
+
+// More decimals than this is no amount anyone typed or any driver printed.
+constexpr int kMaxDecimals = 30;
+constexpr int kMaxExponent = 30;
+
+bool allDigits(QStringView s)
+{
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// Thousands commas stand between groups of three digits of the whole part: "1,234,567".
+bool groupsInPlace(QStringView whole)
+{
+    const auto groups = whole.split(QLatin1Char(','));
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const qsizetype n = groups[i].size();
+        if (i == 0 ? (n < 1 || n > 3) : n != 3)
+            return false;
+    }
+    return true;
+}
+
+// Reads "[+-]digits[.digits]" with optional thousands commas (and, when `exponent`, an
+// "e" part) into four decimals, rounding half away from zero. Works on the digits as text,
+// so no length of input can overflow the arithmetic.
+ParseFault readNumber(const QString& input, bool exponent, core::Money* out)
+{
+    const QString t = input.trimmed();
+    qsizetype i = 0;
+    bool neg = false;
+    if (!t.isEmpty() && (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+'))) {
+        neg = t[0] == QLatin1Char('-');
+        i = 1;
+    }
+    QStringView mant = QStringView(t).mid(i);
+    int shift = 0;
+    bool hasExponent = false;
+    const qsizetype e = mant.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
+    if (e >= 0) {
+        QStringView ex = mant.mid(e + 1);
+        mant = mant.left(e);
+        bool negShift = false;
+        if (!ex.isEmpty() && (ex[0] == QLatin1Char('-') || ex[0] == QLatin1Char('+'))) {
+            negShift = ex[0] == QLatin1Char('-');
+            ex = ex.mid(1);
+        }
+        if (ex.isEmpty() || ex.size() > 3 || !allDigits(ex))
+            return ParseFault::Format;
+        shift = ex.toInt() * (negShift ? -1 : 1);
+        hasExponent = true;
+    }
+    const qsizetype point = mant.indexOf(QLatin1Char('.'));
+    QStringView whole = point < 0 ? mant : mant.left(point);
+    const QStringView frac = point < 0 ? QStringView() : mant.mid(point + 1);
+    if (frac.contains(QLatin1Char('.')))
+        return ParseFault::Format;
+    QString wholeDigits = whole.toString();
+    if (whole.contains(QLatin1Char(','))) {
+        if (!groupsInPlace(whole))
+            return ParseFault::Grouping;
+        wholeDigits.remove(QLatin1Char(','));
+    }
+    if (frac.contains(QLatin1Char(',')))
+        return ParseFault::Grouping;
+    if ((wholeDigits.isEmpty() && frac.isEmpty()) || !allDigits(wholeDigits) || !allDigits(frac))
+        return ParseFault::Format;
+    if (hasExponent && !exponent)
+        return ParseFault::Exponent;
+    if (shift > kMaxExponent || shift < -kMaxExponent)
+        return ParseFault::Format;
+    const int decimals = int(frac.size()) - shift;
+    if (decimals > kMaxDecimals)
+        return ParseFault::Format;
+
+    // The digits of the amount in units of 1/10000, and the fifth decimal that rounds them.
+    QString digits = wholeDigits + frac.toString();
+    QChar roundDigit = QLatin1Char('0');
+    if (decimals <= 4) {
+        digits += QString(4 - decimals, QLatin1Char('0'));
+    } else {
+        const qsizetype keep = digits.size() - (decimals - 4);
+        if (keep >= 0 && keep < digits.size())
+            roundDigit = digits[keep];
+        digits.truncate(qMax<qsizetype>(keep, 0));
+    }
+    qsizetype lead = 0;
+    while (lead < digits.size() && digits[lead] == QLatin1Char('0'))
+        ++lead;
+    if (digits.size() - lead > 19)
+        return ParseFault::Range;
+    __int128 units = 0;
+    for (qsizetype k = lead; k < digits.size(); ++k)
+        units = units * 10 + (digits[k].unicode() - '0');
+    if (roundDigit >= QLatin1Char('5'))
+        ++units;
+    if (neg)
+        units = -units;
+    if (units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min())
+        return ParseFault::Range;
+    *out = core::Money::fromRaw(qint64(units));
+    return ParseFault::None;
+}
+
+QString faultMessage(ParseFault fault, const QString& text)
+{
+    // A pasted page of digits is not repeated whole in a message box.
+    const QString shown = text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
+    switch (fault) {
+    case ParseFault::Grouping:
+        return QStringLiteral("金额或数量的千位分隔符位置不对：%1").arg(shown);
+    case ParseFault::Exponent:
+        return QStringLiteral("金额或数量不能写成科学计数法：%1").arg(shown);
+    case ParseFault::Range:
+        return QStringLiteral("金额或数量超出范围：%1").arg(shown);
+    default:
+        return QStringLiteral("金额或数量格式不正确：%1").arg(shown);
+    }
+}
+
 } // namespace
 
 Money Money::fromDouble(double v)
 {
     if (!std::isfinite(v))
         throw UserError(QStringLiteral("金额无效"));
-    const double scaled = v * double(Scale);
-    if (std::fabs(scaled) > 9.2e18)
+    const long double scaled = std::roundl(static_cast<long double>(v) * Scale);
+    if (std::fabs(scaled) >= 9223372036854775808.0L)   // 2^63
         throw UserError(QStringLiteral("金额超出范围"));
-    // Rounding the scaled value to an integer first would carry the binary error of v
-    // (2.675 is 2.67499...); a short decimal text of v rounds the way the user typed it.
-    Money m;
-    if (tryParse(QString::number(v, 'g', 15), &m))
-        return m;
-    return fromRaw(qint64(std::llround(scaled)));
+    // Below 1e11 fifteen significant digits cover four decimals, and a short decimal text
+    // of v rounds the way the user typed it (2.675 is 2.67499... as a double). Above it the
+    // double is simply the nearest one to the stored amount, so the nearest 1/10000 is it.
+    if (std::fabs(v) < 1e11) {
+        Money m;
+        if (readNumber(QString::number(v, 'g', 15), true, &m) == ParseFault::None)
+            return m;
+    }
+    return fromRaw(qint64(scaled));
 }
 
 bool Money::tryParse(const QString& input, Money* out)
 {
-    QString t = input.trimmed();
-    t.remove(QLatin1Char(','));
-    if (t.isEmpty())
-        return false;
-    bool neg = false;
-    int i = 0;
-    if (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')) {
-        neg = t[0] == QLatin1Char('-');
-        i = 1;
-    }
-    // Exponent forms arrive from doubles printed by drivers ("1e-05").
-    const int e = t.indexOf(QLatin1Char('e'), i, Qt::CaseInsensitive);
-    int exponent = 0;
-    QString mant = t.mid(i);
-    if (e >= 0) {
-        bool ok = false;
-        exponent = t.mid(e + 1).toInt(&ok);
-        if (!ok || exponent > 30 || exponent < -30)
-            return false;
-        mant = t.mid(i, e - i);
-    }
-    __int128 digits = 0;
-    int decimals = 0;
-    bool seenPoint = false, seenDigit = false;
-    for (QChar c : mant) {
-        if (c == QLatin1Char('.')) {
-            if (seenPoint)
-                return false;
-            seenPoint = true;
-            continue;
-        }
-        if (!c.isDigit() || c.unicode() > '9')
-            return false;
-        seenDigit = true;
-        if (digits > (__int128(1) << 100))
-            return false;
-        digits = digits * 10 + (c.unicode() - '0');
-        if (seenPoint)
-            ++decimals;
-    }
-    if (!seenDigit)
-        return false;
-    decimals -= exponent;
-    __int128 units;
-    if (decimals <= 4) {
-        units = digits;
-        for (int k = decimals; k < 4; ++k)
-            units *= 10;
-    } else {
-        __int128 den = 1;
-        for (int k = 4; k < decimals; ++k)
-            den *= 10;
-        units = divRound(digits, den);
-    }
-    if (neg)
-        units = -units;
-    if (units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min())
-        return false;
-    *out = fromRaw(qint64(units));
-    return true;
+    return readNumber(input, false, out) == ParseFault::None;
 }
 
 Money Money::parse(const QString& text)
 {
     Money m;
-    if (!tryParse(text, &m))
-        throw UserError(QStringLiteral("金额或数量格式不正确：%1").arg(text));
+    const ParseFault fault = readNumber(text, false, &m);
+    if (fault != ParseFault::None)
+        throw UserError(faultMessage(fault, text));
     return m;
 }
 
@@ -144,7 +212,12 @@ Money Money::fromVariant(const QVariant& v)
         const QString s = v.toString();
         if (s.trimmed().isEmpty())
             return {};
-        return parse(s);
+        // A driver or a model may print a number with an exponent ("1e-05"); nobody types it.
+        Money m;
+        const ParseFault fault = readNumber(s, true, &m);
+        if (fault != ParseFault::None)
+            throw UserError(faultMessage(fault, s));
+        return m;
     }
     }
 }

@@ -18,14 +18,18 @@ public:
     constexpr Money() = default;
     static constexpr Money fromRaw(qint64 units) { Money m; m.m_units = units; return m; }
     static constexpr Money fromInt(qint64 whole) { return fromRaw(whole * Scale); }
-    // Rounds half away from zero to four places.
+    // Rounds half away from zero to four places. A double holds four decimals exactly only
+    // below about 5e11; above it the nearest 1/10000 is taken.
     static Money fromDouble(double v);
     // Accepts "12", "-12.5", "+0.0001", "1,234.5" (thousands commas), " 3 ". More than four
-    // decimals are rounded half away from zero. Throws UserError on anything else.
+    // decimals are rounded half away from zero. Throws UserError on anything else, saying
+    // whether the commas stand in the wrong place ("1,2,3"), an exponent was written
+    // ("1e5"), the amount is beyond the range, or the text is no number at all.
     static Money parse(const QString& text);
     // As parse, but answers false instead of throwing.
     static bool tryParse(const QString& text, Money* out);
-    // Reads a database or model value: null gives zero; text is parsed; numbers are exact.
+    // Reads a database or model value: null gives zero; text is parsed (an exponent as
+    // drivers print it is read too); numbers are exact.
     static Money fromVariant(const QVariant& v);
 
     constexpr qint64 raw() const { return m_units; }

@@ -91,8 +91,15 @@ private:
         if (m.hasMatch()) {
             m_pos += m.capturedLength();
             const QString t = m.captured();
-            if (!m.captured(2).isEmpty() || t.contains(QLatin1Char('.')))
-                return QVariant::fromValue(Money::parse(t));
+            if (!m.captured(2).isEmpty() || t.contains(QLatin1Char('.'))) {
+                Money amount;
+                try {
+                    amount = Money::parse(t);
+                } catch (const UserError& e) {
+                    refuse(e.text());
+                }
+                return QVariant::fromValue(amount);
+            }
             bool ok = false;
             const qlonglong v = t.toLongLong(&ok);
             if (!ok)

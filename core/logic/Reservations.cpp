@@ -50,8 +50,10 @@ void CheckReservations(Db& db, const ReservationOptions& opts, bool& scanRunning
                               {{":from", dayStart}, {":until", dueUntil}});
     for (const Row& r : due) {
         try {
+            // The scan read the reservation, not the table: a reservation takes only a table
+            // that SetRoomStatus itself finds free, and only while it stays so.
             SetRoomStatus(db, r.text(QStringLiteral("R_ID")), KindState, RoomReserved,
-                          QString::number(r.integer(QStringLiteral("Aut_ID"))), mode);
+                          QString::number(r.integer(QStringLiteral("Aut_ID"))), SeenTable::nothing(), mode);
         } catch (const ConflictError&) {
             // another station placed or opened it meanwhile
         }
@@ -68,8 +70,8 @@ void CheckReservations(Db& db, const ReservationOptions& opts, bool& scanRunning
     for (const Row& r : expired) {
         const QString key = QString::number(r.integer(QStringLiteral("Aut_ID")));
         try {
-            SetRoomStatus(db, r.text(QStringLiteral("R_ID")), KindState, RoomFree, QString(), mode,
-                          SeenTable{RoomReserved, key});
+            SetRoomStatus(db, r.text(QStringLiteral("R_ID")), KindState, RoomFree, QString(),
+                          SeenTable{RoomReserved, key}, mode);
         } catch (const ConflictError&) {
             // the table serves someone else now
         }

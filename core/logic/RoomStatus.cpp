@@ -80,15 +80,15 @@ qint64 firstSubBill(Db& db, const QString& bno)
         .toLongLong();
 }
 
-void setSubBillState(Db& db, qint64 subId, int state)
+void setSubBillState(Db& db, qint64 subId, RoomState state)
 {
     db.exec(QStringLiteral("UPDATE XFDTRoom SET iType = :state WHERE Aut_ID = :id"),
-            {{":state", state}, {":id", subId}});
+            {{":state", int(state)}, {":id", subId}});
 }
 
-void setState(Db& db, const QString& rid, const TableRow& t, int state)
+void setState(Db& db, const QString& rid, const TableRow& t, RoomState state)
 {
-    updateTable(db, rid, t, QStringLiteral("iType = :state"), {{":state", state}});
+    updateTable(db, rid, t, QStringLiteral("iType = :state"), {{":state", int(state)}});
 }
 
 // Places a reservation on its table, or records why it could not be placed.
@@ -109,7 +109,8 @@ void placeReservation(Db& db, const QString& rid, const TableRow& t, const QStri
             if (changed == 0)
                 return;
         }
-        updateTable(db, rid, t, QStringLiteral("iType = 3, BNo = :key"), {{":key", key}});
+        updateTable(db, rid, t, QStringLiteral("iType = :reserved, BNo = :key"),
+                    {{":reserved", int(RoomReserved)}, {":key", key}});
         return;
     }
     if (t.iType == RoomReserved || !order)
@@ -126,17 +127,19 @@ void placeReservation(Db& db, const QString& rid, const TableRow& t, const QStri
              {":key", key}});
 }
 
-void moveState(Db& db, const QString& rid, const TableRow& t, int state, const QString& bno,
+void moveState(Db& db, const QString& rid, const TableRow& t, RoomState state, const QString& bno,
                const RoomStatusOptions& opts)
 {
     switch (state) {
     case RoomFree:
-        updateTable(db, rid, t, QStringLiteral("BNo = '', %1, iType = 1").arg(kFlagsOff));
+        updateTable(db, rid, t, QStringLiteral("BNo = '', %1, iType = :free").arg(kFlagsOff),
+                    {{":free", int(RoomFree)}});
         break;
     case RoomOpened:
         // A table already in use keeps its bill; only a move marker is dropped.
         if (t.iType == RoomFree || t.iType == RoomReserved)
-            updateTable(db, rid, t, QStringLiteral("iType = 2, BNo = :bno, isMoveGo = 0"), {{":bno", bno}});
+            updateTable(db, rid, t, QStringLiteral("iType = :opened, BNo = :bno, isMoveGo = 0"),
+                        {{":opened", int(RoomOpened)}, {":bno", bno}});
         else
             updateTable(db, rid, t, QStringLiteral("isMoveGo = 0"));
         break;
@@ -172,8 +175,8 @@ void moveState(Db& db, const QString& rid, const TableRow& t, int state, const Q
         setSubBillState(db, sub, state);
         if (opts.waitForOtherParties) {
             const int stillOpen = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDTRoom WHERE R_ID = :rid "
-                                                           "AND COALESCE(iType, 0) <> 6"),
-                                            {{":rid", rid}})
+                                                           "AND COALESCE(iType, 0) <> :checkedOut"),
+                                            {{":rid", rid}, {":checkedOut", int(RoomCheckedOut)}})
                                       .toInt();
             if (stillOpen > 0)
                 break;
@@ -209,14 +212,15 @@ bool clearBill(Db& db, const QString& rid, const TableRow& t, const QString& bno
 
     // Side tables of a banquet carry its bill; a table that only kept a stale GR_ID from an
     // earlier banquet and now serves another party is left alone.
-    db.exec(QStringLiteral("UPDATE B_CRoom SET BNo = '', %1, isGroup = 0, GR_ID = '', iType = 1 "
+    db.exec(QStringLiteral("UPDATE B_CRoom SET BNo = '', %1, isGroup = 0, GR_ID = '', iType = :free "
                            "WHERE GR_ID = :rid AND COALESCE(BNo, '') = :bno AND R_ID <> :rid")
                 .arg(kFlagsOff),
-            {{":rid", rid}, {":bno", bno}});
+            {{":rid", rid}, {":bno", bno}, {":free", int(RoomFree)}});
 
     if (t.bno != bno)
         return true;   // the table has moved on to another bill
-    updateTable(db, rid, t, QStringLiteral("BNo = '', %1, isGroup = 0, GR_ID = '', iType = 1").arg(kFlagsOff));
+    updateTable(db, rid, t, QStringLiteral("BNo = '', %1, isGroup = 0, GR_ID = '', iType = :free").arg(kFlagsOff),
+                {{":free", int(RoomFree)}});
     if (t.iType == RoomReserved && !bno.isEmpty()) {
         bool isKey = false;
         const qint64 orderId = bno.toLongLong(&isKey);
@@ -228,13 +232,13 @@ bool clearBill(Db& db, const QString& rid, const TableRow& t, const QString& bno
 
 } // namespace
 
-void SetRoomStatus(Db& db, const QString& rid, int kind, int state, const QString& billNo,
-                   const RoomStatusOptions& opts, const std::optional<SeenTable>& seen)
+void SetRoomStatus(Db& db, const QString& rid, RoomStatusKind kind, RoomState state, const QString& billNo,
+                   const SeenTable& seen, const RoomStatusOptions& opts)
 {
     const QString bno = bound(billNo);
     Transaction tx(db);   // joins the caller's; a refusal leaves that one unable to commit
     const TableRow t = readTable(db, rid);
-    if (seen && (!t.found || t.iType != seen->iType || t.bno != seen->bno))
+    if (!seen.nothingSeen && (!t.found || t.iType != seen.iType || t.bno != bound(seen.bno)))
         refuse(rid);
     if (!t.found) {
         tx.commit();   // nothing to change is no reason to spoil the caller's save
@@ -311,7 +315,9 @@ void MarkTableServed(Db& db, const QString& rid, const QString& bno, qint64 bill
     const auto bill = db.one(QStringLiteral("SELECT isFinish FROM XFMaster WHERE Aut_ID = :id"), {{":id", billId}});
     if (!bill || bill->flag(QStringLiteral("isFinish")))
         return;
-    SetRoomStatus(db, rid, KindState, RoomServed, bno, opts);
+    // Serving moves an open bill along; it neither takes nor frees the table, so what this
+    // reads here (the bill's lines) is all there is to compare.
+    SetRoomStatus(db, rid, KindState, RoomServed, bno, SeenTable::nothing(), opts);
 }
 
 BoardNotifier::BoardNotifier() = default;

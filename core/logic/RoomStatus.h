@@ -5,12 +5,12 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <optional>
 
 namespace core {
 
 // Table states kept in B_CRoom.iType.
 enum RoomState : int {
+    RoomNoState = 0,      // the kinds other than KindState move no state
     RoomFree = 1,         // 空台
     RoomOpened = 2,       // 已开台
     RoomReserved = 3,     // 预订 (BNo holds the reservation key)
@@ -57,22 +57,28 @@ struct RoomStatusOptions
 
 // What a caller saw of a table when it decided on the change (the board's cell, the bill
 // it opened). When the row no longer looks like this, another station got there first.
+// A caller that read nothing of the table says so with SeenTable::nothing(): then only
+// what SetRoomStatus reads itself is compared, and two stations opening one table from
+// a stale board would both be let through.
 struct SeenTable
 {
     int iType = RoomFree;
     QString bno;
+    bool nothingSeen = false;
+
+    static SeenTable nothing() { return {RoomNoState, QString(), true}; }
 };
 
-// Moves the table `rid` as `kind` says; `state` counts only for kind 0, `bno` is the bill
-// (state 3: the reservation key). Runs inside the caller's transaction, so its writes commit
-// or roll back with the caller's; called alone (a board's single command) it keeps its own
-// few writes together the same way. Every write to the table row is a
-// compare-and-set on the state it read: a table changed meanwhile by another station, or
-// one that no longer looks like `seen`, throws ConflictError and the whole transaction is
-// lost. A table code that no row carries changes nothing.
-void SetRoomStatus(Db& db, const QString& rid, int kind, int state, const QString& bno,
-                   const RoomStatusOptions& opts = RoomStatusOptions::backOffice(),
-                   const std::optional<SeenTable>& seen = std::nullopt);
+// Moves the table `rid` as `kind` says; `state` counts only for KindState (RoomNoState
+// otherwise), `bno` is the bill (RoomReserved: the reservation key). Runs inside the
+// caller's transaction, so its writes commit or roll back with the caller's; called alone
+// (a board's single command) it keeps its own few writes together the same way. Every
+// write to the table row is a compare-and-set on the state it read: a table changed
+// meanwhile by another station, or one that no longer looks like `seen`, throws
+// ConflictError and the whole transaction is lost. A table code that no row carries
+// changes nothing (and throws ConflictError when the caller saw one).
+void SetRoomStatus(Db& db, const QString& rid, RoomStatusKind kind, RoomState state, const QString& bno,
+                   const SeenTable& seen, const RoomStatusOptions& opts = RoomStatusOptions::backOffice());
 
 // Moves the table to state 5 once nothing of the open bill `billId` is left to serve.
 void MarkTableServed(Db& db, const QString& rid, const QString& bno, qint64 billId,

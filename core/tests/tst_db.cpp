@@ -45,6 +45,17 @@ private slots:
     void checkedNames_data() { testsupport::engineRows(); }
     void checkedNames();
     void twoSqliteWritersShareTheFile();
+    void savepointTakesBackOnlyItsStep_data();
+    void savepointTakesBackOnlyItsStep();
+    void savepointAlone_data() { testsupport::engineRows(); }
+    void savepointAlone();
+    void sqliteSumOfWholeNumbers_data();
+    void sqliteSumOfWholeNumbers();
+    void textWithNulIsRefused_data();
+    void textWithNulIsRefused();
+    void amountsReadBackExactly_data();
+    void amountsReadBackExactly();
+    void overlongTextWithoutTheCheck();
 };
 
 void TstDb::hostileTextRoundTrip()
@@ -222,6 +233,264 @@ void TstDb::twoSqliteWritersShareTheFile()
     b.join();
     QCOMPARE(failures.load(), 0);
     QCOMPARE(cat.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Probe")).toInt(), 80);
+}
+
+void TstDb::savepointTakesBackOnlyItsStep_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("kept");
+    // Each case runs inside a caller's transaction that writes "a" before and "z" after.
+    const std::pair<const char*, const char*> cases[] = {
+        {"released", "a b z"},
+        {"not released", "a z"},
+        {"statement fails", "a z"},
+        {"inner transaction gives up", "a z"},
+        {"nested, inner taken back", "a b z"},
+        {"nested, outer taken back", "a z"},
+        {"one after another", "a c z"},
+    };
+    for (const char* engine : {"sqlite", "postgres"})
+        for (const auto& [step, kept] : cases)
+            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(step))))
+                << QString::fromLatin1(engine) << QString::fromLatin1(step) << QString::fromLatin1(kept);
+}
+
+void TstDb::savepointTakesBackOnlyItsStep()
+{
+    QFETCH(QString, engine);
+    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
+        QSKIP("no PostgreSQL test cluster");
+    QFETCH(QString, step);
+    QFETCH(QString, kept);
+    TestCatalog cat(engine, bare());
+    Db& db = cat.db();
+    createProbe(db);
+    const auto add = [&](const char* name) {
+        db.exec(QStringLiteral("INSERT INTO Probe (Name) VALUES (:n)"), {{":n", QString::fromLatin1(name)}});
+    };
+
+    {
+        core::Transaction tx(db);
+        add("a");
+        try {
+            core::Savepoint sp(db);
+            add("b");
+            if (step == QLatin1String("released")) {
+                sp.release();
+            } else if (step == QLatin1String("statement fails")) {
+                db.exec(QStringLiteral("INSERT INTO NoSuchTable (x) VALUES (1)"));
+            } else if (step == QLatin1String("inner transaction gives up")) {
+                core::Transaction inner(db);
+                add("c");
+                throw core::UserError(QStringLiteral("refused"));
+            } else if (step.startsWith(QLatin1String("nested"))) {
+                {
+                    core::Savepoint inner(db);
+                    add("c");
+                }
+                if (step == QLatin1String("nested, inner taken back"))
+                    sp.release();
+            }
+        } catch (const core::Error&) {
+        }
+        if (step == QLatin1String("one after another")) {
+            // The later guard must not take back the work the earlier one released.
+            {
+                core::Savepoint first(db);
+                add("c");
+                first.release();
+            }
+            core::Savepoint second(db);
+            add("d");
+        }
+        add("z");
+        tx.commit();
+    }
+    QStringList names;
+    for (const auto& r : db.query(QStringLiteral("SELECT Name FROM Probe ORDER BY Aut_ID")))
+        names << r.text(QStringLiteral("Name"));
+    QCOMPARE(names.join(QLatin1Char(' ')), kept);
+    QVERIFY(!db.inTransaction());
+}
+
+void TstDb::savepointAlone()
+{
+    QFETCH(QString, engine);
+    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
+        QSKIP("no PostgreSQL test cluster");
+    TestCatalog cat(engine, bare());
+    Db& db = cat.db();
+    createProbe(db);
+    const auto count = [&] { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM Probe")).toInt(); };
+    {
+        core::Savepoint sp(db);
+        db.exec(QStringLiteral("INSERT INTO Probe (Name) VALUES ('gone')"));
+        db.exec(QStringLiteral("INSERT INTO Probe (Name) VALUES ('gone too')"));
+    }
+    QCOMPARE(count(), 0);
+    {
+        core::Savepoint sp(db);
+        db.exec(QStringLiteral("INSERT INTO Probe (Name) VALUES ('kept')"));
+        sp.release();
+    }
+    QCOMPARE(count(), 1);
+    QVERIFY(!db.inTransaction());
+}
+
+void TstDb::sqliteSumOfWholeNumbers_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("values");
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QVariant>("expected");   // invalid: the query is refused
+    const QVariant refused;
+    QTest::newRow("whole numbers") << "n" << "1 2 3" << "sum" << QVariant(qlonglong(6));
+    QTest::newRow("negative whole numbers") << "n" << "-5 2" << "sum" << QVariant(qlonglong(-3));
+    QTest::newRow("whole amounts") << "a" << "5 7" << "sum" << QVariant(qlonglong(12));
+    QTest::newRow("beyond a double's digits") << "n" << "9007199254740993 1" << "sum"
+                                              << QVariant(qlonglong(9007199254740994));
+    QTest::newRow("the largest") << "n" << "9223372036854775806 1" << "sum"
+                                 << QVariant(qlonglong(9223372036854775807));
+    QTest::newRow("overflow") << "n" << "9223372036854775807 1" << "sum" << refused;
+    QTest::newRow("overflow below") << "n" << "-9223372036854775807 -2" << "sum" << refused;
+    QTest::newRow("decimals stay exact") << "a" << "0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1" << "sum"
+                                         << QVariant(1.0);
+    QTest::newRow("whole and decimal") << "a" << "1 0.5" << "sum" << QVariant(1.5);
+    QTest::newRow("total is a float") << "n" << "1 2" << "total" << QVariant(3.0);
+    QTest::newRow("total of nothing") << "n" << "" << "total" << QVariant(0.0);
+    QTest::newRow("total does not overflow") << "n" << "9223372036854775807 1" << "total"
+                                             << QVariant(9223372036854775808.0);
+}
+
+void TstDb::sqliteSumOfWholeNumbers()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, values);
+    QFETCH(QString, function);
+    QFETCH(QVariant, expected);
+    TestCatalog cat(QStringLiteral("sqlite"), bare());
+    Db& db = cat.db();
+    db.execStored(QStringLiteral("CREATE TABLE Nums (n INTEGER, a DECIMAL(19,4))"));
+    for (const QString& v : values.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QVariant value = column == QLatin1String("a") ? QVariant::fromValue(Money::parse(v))
+                                                             : QVariant(v.toLongLong());
+        db.exec(QStringLiteral("INSERT INTO Nums (%1) VALUES (:v)").arg(column), {{":v", value}});
+    }
+    const QString sql = QStringLiteral("SELECT %1(%2) FROM Nums").arg(function, column);
+    if (!expected.isValid()) {
+        QString text;
+        try {
+            db.scalar(sql);
+        } catch (const core::DbError& e) {
+            text = e.text();
+        }
+        QVERIFY2(text.contains(QLatin1String("integer overflow")), qPrintable(text));
+        return;
+    }
+    const QVariant got = db.scalar(sql);
+    QCOMPARE(got.metaType(), expected.metaType());
+    QCOMPARE(got, expected);
+}
+
+void TstDb::textWithNulIsRefused_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("sql");
+    const std::pair<const char*, const char*> cases[] = {
+        {"looked up", "SELECT COUNT(*) FROM Probe WHERE Name = :n"},
+        {"stored", "INSERT INTO Probe (Name) VALUES (:n)"},
+        {"stored in a long text", "INSERT INTO Probe (Memo) VALUES (:n)"},
+    };
+    for (const char* engine : {"sqlite", "postgres"})
+        for (const auto& [name, sql] : cases)
+            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(name))))
+                << QString::fromLatin1(engine) << QString::fromLatin1(sql);
+}
+
+void TstDb::textWithNulIsRefused()
+{
+    QFETCH(QString, engine);
+    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
+        QSKIP("no PostgreSQL test cluster");
+    QFETCH(QString, sql);
+    TestCatalog cat(engine, bare());
+    Db& db = cat.db();
+    createProbe(db);
+    const QString nul = QStringLiteral("admin") + QChar(0) + QStringLiteral("' OR 1=1");
+    QString text;
+    try {
+        db.exec(sql, {{":n", nul}});
+    } catch (const core::UserError& e) {
+        text = e.text();
+    }
+    QCOMPARE(text, QStringLiteral("输入的内容含有不可用的字符"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Probe")).toInt(), 0);
+}
+
+void TstDb::amountsReadBackExactly_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("sqliteKeeps");
+    struct Case { const char* name; const char* amount; bool sqliteKeeps; };
+    const Case cases[] = {
+        {"cents", "0.01", true},
+        {"above 1e11 with decimals", "123456789012.3456", true},
+        {"negative, above 1e11", "-234567890123.4567", true},
+        {"largest with decimals a double keeps", "549755813887.9999", true},
+        {"largest whole", "922337203685477", true},
+        {"most negative whole", "-922337203685477", true},
+        // A double cannot keep these four decimals; SQLite refuses rather than change them.
+        {"largest", "922337203685477.5807", false},
+        {"decimals above 2^53 units", "900719925474.0993", false},
+    };
+    for (const char* engine : {"sqlite", "postgres"})
+        for (const Case& c : cases)
+            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(c.name))))
+                << QString::fromLatin1(engine) << QString::fromLatin1(c.amount) << c.sqliteKeeps;
+}
+
+void TstDb::amountsReadBackExactly()
+{
+    QFETCH(QString, engine);
+    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
+        QSKIP("no PostgreSQL test cluster");
+    QFETCH(QString, amount);
+    QFETCH(bool, sqliteKeeps);
+    TestCatalog cat(engine, bare());
+    Db& db = cat.db();
+    createProbe(db);
+    const Money m = Money::parse(amount);
+    const QString insert = QStringLiteral("INSERT INTO Probe (Name, Amount) VALUES ('x', :a)");
+    if (db.isSqlite() && !sqliteKeeps) {
+        QVERIFY_THROWS_EXCEPTION(core::UserError, db.exec(insert, {{":a", QVariant::fromValue(m)}}));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Probe")).toInt(), 0);
+        return;
+    }
+    db.exec(insert, {{":a", QVariant::fromValue(m)}});
+    QCOMPARE(db.one(QStringLiteral("SELECT Amount FROM Probe")).value().money(QStringLiteral("Amount")), m);
+    QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT SUM(Amount) FROM Probe"))), m);
+    // The stored amount is the one a bound amount finds.
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Probe WHERE Amount = :a"),
+                       {{":a", QVariant::fromValue(m)}}).toInt(), 1);
+}
+
+void TstDb::overlongTextWithoutTheCheck()
+{
+    // A PostgreSQL table made without the schema's length checks refuses by its type.
+    if (!testsupport::postgresConfigured())
+        QSKIP("no PostgreSQL test cluster");
+    TestCatalog cat(QStringLiteral("postgres"), bare());
+    Db& db = cat.db();
+    createProbe(db);
+    QString text;
+    try {
+        db.exec(QStringLiteral("INSERT INTO Probe (Name) VALUES (:n)"), {{":n", QString(201, QLatin1Char('x'))}});
+    } catch (const core::UserError& e) {
+        text = e.text();
+    }
+    QCOMPARE(text, QStringLiteral("内容太长，最多 200 个字符"));
 }
 
 QTEST_GUILESS_MAIN(TstDb)

@@ -287,7 +287,8 @@ void TstReservations::tableInUseIsRetried()
     QCOMPARE(conflicts(db), 1);
 
     // Once the party has left, the next check places the reservation.
-    SetRoomStatus(db, QStringLiteral("R1"), KindClear, 0, QStringLiteral("B5"));
+    SetRoomStatus(db, QStringLiteral("R1"), KindClear, RoomNoState, QStringLiteral("B5"),
+                  SeenTable{RoomOrdered, QStringLiteral("B5")});
     CheckReservations(db, opts, running, at("16:40"));
     QCOMPARE(tableState(db, QStringLiteral("R1")), QStringLiteral("3/%1").arg(key));
     QCOMPARE(status(db, key), 1);
@@ -365,7 +366,7 @@ void TstReservations::oneAlertsWindow()
     } route{connectAlertRequests(db)};
     addTable(db, QStringLiteral("R1"), 2, QStringLiteral("B1"));
     const qint64 key = addReservation(db, {});
-    SetRoomStatus(db, QStringLiteral("R1"), KindState, RoomReserved, QString::number(key));
+    SetRoomStatus(db, QStringLiteral("R1"), KindState, RoomReserved, QString::number(key), SeenTable::nothing());
     QVERIFY(!alertsWindow());
     QCoreApplication::sendPostedEvents();
     QPointer<TFrmBaseAlater> w = alertsWindow();

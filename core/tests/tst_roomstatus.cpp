@@ -3,13 +3,18 @@
 #include "core/tests/support/TestCatalog.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 #include <atomic>
+#include <cstdio>
 #include <latch>
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace core;
 using testsupport::TestCatalog;
@@ -109,6 +114,44 @@ QStringList codes(const QSignalSpy& spy)
     return out;
 }
 
+const char* const kOpenTableMode = "--open-table";
+
+// What a station process reports by its exit code.
+enum StationResult { StationWon = 0, StationRefused = 1, StationFailed = 2 };
+
+// Child mode: one station opening table A1 of the catalog it is given. It reads the table
+// as its board would, waits for the common start so that all stations act on the same
+// stale picture, then opens a bill on it in one transaction.
+int openTableStation(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString engine = QString::fromLocal8Bit(argv[2]);
+    const QString where = QString::fromLocal8Bit(argv[3]);
+    const qint64 startAt = QByteArray(argv[4]).toLongLong();
+    const QString bno = QString::fromLocal8Bit(argv[5]);
+    try {
+        auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
+                                                    : Db::openPostgres(testsupport::postgresServer(where));
+        const Row r = db->one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = 'A1'")).value();
+        const SeenTable seen{int(r.integer(QStringLiteral("iType"))), r.text(QStringLiteral("BNo"))};
+        const qint64 wait = startAt - QDateTime::currentMSecsSinceEpoch();
+        if (wait > 0)
+            QThread::msleep(quint64(wait));
+        try {
+            Transaction tx(*db);
+            db->exec(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, isFinish) VALUES (:b, 'A1', 0)"), {{":b", bno}});
+            SetRoomStatus(*db, QStringLiteral("A1"), KindState, RoomOpened, bno, seen);
+            tx.commit();
+        } catch (const ConflictError&) {
+            return StationRefused;
+        }
+        return StationWon;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "station %s: %s\n", qPrintable(bno), e.what());
+        return StationFailed;
+    }
+}
+
 } // namespace
 
 class TstRoomStatus : public QObject
@@ -139,6 +182,8 @@ private slots:
     void changedMeanwhileLosesTheWholeSave();
     void twoStationsRaceForOneTable_data() { testsupport::engineRows(); }
     void twoStationsRaceForOneTable();
+    void eightProcessesRaceForOneTable_data() { testsupport::engineRows(); }
+    void eightProcessesRaceForOneTable();
     void boardsHearAfterTheHandler_data() { testsupport::engineRows(); }
     void boardsHearAfterTheHandler();
 
@@ -245,7 +290,7 @@ void TstRoomStatus::transitions()
     addTable(db, code, fromState, fromBno, fromFlags + QStringLiteral(",isGroup"), QStringLiteral("M9"));
     addTable(db, neighbour, 4, QStringLiteral("B1"), QStringLiteral("isLock"));
 
-    SetRoomStatus(db, code, kind, state, bno);
+    SetRoomStatus(db, code, RoomStatusKind(kind), RoomState(state), bno, SeenTable{fromState, fromBno});
 
     const Table t = table(db, code);
     QCOMPARE(t.iType, wantState);
@@ -271,13 +316,13 @@ void TstRoomStatus::messageFlagFollowsOpenMessages()
     addTable(db, QStringLiteral("A1"), 4, QStringLiteral("B1"));
     db.exec(QStringLiteral("INSERT INTO Y_KFMessage (BNo, isCD) VALUES ('B1', 1), ('B2', 0)"));
 
-    SetRoomStatus(db, QStringLiteral("A1"), KindMessage, 0, QStringLiteral("B1"));
+    SetRoomStatus(db, QStringLiteral("A1"), KindMessage, RoomNoState, QStringLiteral("B1"), SeenTable::nothing());
     QCOMPARE(table(db, QStringLiteral("A1")).flags, QString());
     db.exec(QStringLiteral("INSERT INTO Y_KFMessage (BNo, isCD) VALUES ('B1', 0)"));
-    SetRoomStatus(db, QStringLiteral("A1"), KindMessage, 0, QStringLiteral("B1"));
+    SetRoomStatus(db, QStringLiteral("A1"), KindMessage, RoomNoState, QStringLiteral("B1"), SeenTable::nothing());
     QCOMPARE(table(db, QStringLiteral("A1")).flags, QStringLiteral("isMessage"));
     db.exec(QStringLiteral("UPDATE Y_KFMessage SET isCD = 1"));
-    SetRoomStatus(db, QStringLiteral("A1"), KindMessage, 0, QStringLiteral("B1"));
+    SetRoomStatus(db, QStringLiteral("A1"), KindMessage, RoomNoState, QStringLiteral("B1"), SeenTable::nothing());
     QCOMPARE(table(db, QStringLiteral("A1")).flags, QString());
 }
 
@@ -297,7 +342,7 @@ void TstRoomStatus::reservationPlacement()
     addTable(db, QStringLiteral("R2"), 2, QStringLiteral("B7"));
 
     // A free table is reserved and the reservation placed.
-    SetRoomStatus(db, QStringLiteral("R1"), KindState, RoomReserved, firstKey);
+    SetRoomStatus(db, QStringLiteral("R1"), KindState, RoomReserved, firstKey, SeenTable::nothing());
     QCOMPARE(table(db, QStringLiteral("R1")).iType, 3);
     QCOMPARE(table(db, QStringLiteral("R1")).bno, firstKey);
     QCOMPARE(orderStatus(db, first), 1);
@@ -305,14 +350,14 @@ void TstRoomStatus::reservationPlacement()
     QCOMPARE(alerts.count(), 1);
 
     // A table reserved already is left as it is, also for another reservation.
-    SetRoomStatus(db, QStringLiteral("R1"), KindState, RoomReserved, secondKey);
+    SetRoomStatus(db, QStringLiteral("R1"), KindState, RoomReserved, secondKey, SeenTable::nothing());
     QCOMPARE(table(db, QStringLiteral("R1")).bno, firstKey);
     QCOMPARE(orderStatus(db, second), 0);
 
     // A table in use records one conflict per reservation, however often it is tried,
     // and the reservation stays unplaced.
-    SetRoomStatus(db, QStringLiteral("R2"), KindState, RoomReserved, secondKey);
-    SetRoomStatus(db, QStringLiteral("R2"), KindState, RoomReserved, secondKey);
+    SetRoomStatus(db, QStringLiteral("R2"), KindState, RoomReserved, secondKey, SeenTable::nothing());
+    SetRoomStatus(db, QStringLiteral("R2"), KindState, RoomReserved, secondKey, SeenTable::nothing());
     QCOMPARE(table(db, QStringLiteral("R2")).iType, 2);
     QCOMPARE(table(db, QStringLiteral("R2")).bno, QStringLiteral("B7"));
     QCOMPARE(orderStatus(db, second), 0);
@@ -330,14 +375,14 @@ void TstRoomStatus::reservationPlacement()
 
     // The front desk shows no conflict window.
     alerts.clear();
-    SetRoomStatus(db, QStringLiteral("R2"), KindState, RoomReserved, secondKey, RoomStatusOptions::frontDesk());
+    SetRoomStatus(db, QStringLiteral("R2"), KindState, RoomReserved, secondKey, SeenTable::nothing(), RoomStatusOptions::frontDesk());
     deliverBoardNews();
     QCOMPARE(alerts.count(), 0);
 
     // A reservation voided by another station is not brought back, nor does it take a table.
     const qint64 voided = addOrder(db, 3);
     addTable(db, QStringLiteral("R3"), 1, QString());
-    SetRoomStatus(db, QStringLiteral("R3"), KindState, RoomReserved, QString::number(voided));
+    SetRoomStatus(db, QStringLiteral("R3"), KindState, RoomReserved, QString::number(voided), SeenTable::nothing());
     QCOMPARE(orderStatus(db, voided), 3);
     QCOMPARE(table(db, QStringLiteral("R3")).iType, 1);
 }
@@ -352,7 +397,8 @@ void TstRoomStatus::clearingCancelsTheReservation()
     const qint64 order = addOrder(db, 1);
     addTable(db, QStringLiteral("R1"), 3, QString::number(order));
 
-    SetRoomStatus(db, QStringLiteral("R1"), KindClear, 0, QString::number(order));
+    SetRoomStatus(db, QStringLiteral("R1"), KindClear, RoomNoState, QString::number(order),
+                  SeenTable{RoomReserved, QString::number(order)});
     QCOMPARE(table(db, QStringLiteral("R1")).iType, 1);
     QCOMPARE(table(db, QStringLiteral("R1")).bno, QString());
     QCOMPARE(orderStatus(db, order), 3);
@@ -372,29 +418,34 @@ void TstRoomStatus::sharedTableParties()
     addParty(db, QStringLiteral("T5"), QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("A"), 2);
 
     // A guest party's order moves its own row; the table follows its host bill only.
-    SetRoomStatus(db, QStringLiteral("T5"), KindState, RoomOrdered, QStringLiteral("B"));
+    SetRoomStatus(db, QStringLiteral("T5"), KindState, RoomOrdered, QStringLiteral("B"),
+                  SeenTable{RoomOrdered, QStringLiteral("A")});
     QCOMPARE(parties(db, QStringLiteral("T5")), QStringLiteral("A:4 B:4 C:2"));
-    SetRoomStatus(db, QStringLiteral("T5"), KindState, RoomServed, QStringLiteral("A"));
+    SetRoomStatus(db, QStringLiteral("T5"), KindState, RoomServed, QStringLiteral("A"),
+                  SeenTable{RoomOrdered, QStringLiteral("A")});
     QCOMPARE(parties(db, QStringLiteral("T5")), QStringLiteral("A:5 B:4 C:2"));
     QCOMPARE(table(db, QStringLiteral("T5")).iType, 5);
 
     // Clearing B leaves the table on A; the parties A and C stay.
     deliverBoardNews();
     boards.clear();
-    SetRoomStatus(db, QStringLiteral("T5"), KindClear, 0, QStringLiteral("B"));
+    SetRoomStatus(db, QStringLiteral("T5"), KindClear, RoomNoState, QStringLiteral("B"),
+                  SeenTable{RoomServed, QStringLiteral("A")});
     QCOMPARE(table(db, QStringLiteral("T5")).bno, QStringLiteral("A"));
     QCOMPARE(table(db, QStringLiteral("T5")).iType, 5);
     QCOMPARE(parties(db, QStringLiteral("T5")), QStringLiteral("A:5 C:2"));
 
     // The host pays while C still eats: its row is checked out, the table waits for C.
-    SetRoomStatus(db, QStringLiteral("T5"), KindState, RoomCheckedOut, QStringLiteral("A"));
+    SetRoomStatus(db, QStringLiteral("T5"), KindState, RoomCheckedOut, QStringLiteral("A"),
+                  SeenTable{RoomServed, QStringLiteral("A")});
     QCOMPARE(parties(db, QStringLiteral("T5")), QStringLiteral("A:6 C:2"));
     QCOMPARE(table(db, QStringLiteral("T5")).iType, 5);
     deliverBoardNews();
     boards.clear();
 
     // Clearing C leaves A alone: the table takes its bill and state and is no longer shared.
-    SetRoomStatus(db, QStringLiteral("T5"), KindClear, 0, QStringLiteral("C"));
+    SetRoomStatus(db, QStringLiteral("T5"), KindClear, RoomNoState, QStringLiteral("C"),
+                  SeenTable{RoomServed, QStringLiteral("A")});
     QCOMPARE(table(db, QStringLiteral("T5")).bno, QStringLiteral("A"));
     QCOMPARE(table(db, QStringLiteral("T5")).iType, 6);
     QCOMPARE(parties(db, QStringLiteral("T5")), QString());
@@ -403,7 +454,8 @@ void TstRoomStatus::sharedTableParties()
     QCOMPARE(boards.count(), 0);
 
     // Now a single table again, clearing A frees it.
-    SetRoomStatus(db, QStringLiteral("T5"), KindClear, 0, QStringLiteral("A"));
+    SetRoomStatus(db, QStringLiteral("T5"), KindClear, RoomNoState, QStringLiteral("A"),
+                  SeenTable{RoomCheckedOut, QStringLiteral("A")});
     QCOMPARE(table(db, QStringLiteral("T5")).iType, 1);
     QCOMPARE(table(db, QStringLiteral("T5")).bno, QString());
 }
@@ -444,14 +496,15 @@ void TstRoomStatus::checkoutOfOneParty()
     addParty(db, QStringLiteral("T5"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"), 4);
     addParty(db, QStringLiteral("T5"), QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("A"), 4);
 
-    SetRoomStatus(db, QStringLiteral("T5"), KindState, RoomCheckedOut, paid,
+    SetRoomStatus(db, QStringLiteral("T5"), KindState, RoomCheckedOut, paid, SeenTable{RoomOrdered, QStringLiteral("A")},
                   frontDesk ? RoomStatusOptions::frontDesk() : RoomStatusOptions::backOffice());
     QCOMPARE(table(db, QStringLiteral("T5")).iType, wantTable);
     QCOMPARE(parties(db, QStringLiteral("T5")), wantParties);
 
     // Once the last party has paid, the back office shows the table checked out too.
     if (!frontDesk && paid == QLatin1String("B")) {
-        SetRoomStatus(db, QStringLiteral("T5"), KindState, RoomCheckedOut, QStringLiteral("A"));
+        SetRoomStatus(db, QStringLiteral("T5"), KindState, RoomCheckedOut, QStringLiteral("A"),
+                      SeenTable{RoomOrdered, QStringLiteral("A")});
         QCOMPARE(table(db, QStringLiteral("T5")).iType, 6);
     }
 }
@@ -487,7 +540,8 @@ void TstRoomStatus::banquetSideTables()
     // Another banquet's side table on the same bill number is not this table's.
     addTable(db, QStringLiteral("S4"), 7, QStringLiteral("Y1"), QString(), QStringLiteral("M2"));
 
-    SetRoomStatus(db, QStringLiteral("M1"), KindClear, 0, QStringLiteral("Y1"));
+    SetRoomStatus(db, QStringLiteral("M1"), KindClear, RoomNoState, QStringLiteral("Y1"),
+                  SeenTable{RoomCheckedOut, mainBno});
 
     for (const char* side : {"S1", "S2"}) {
         const Table t = table(db, QLatin1String(side));
@@ -561,8 +615,8 @@ void TstRoomStatus::unknownTable()
     {
         Transaction tx(db);   // a caller's save goes through
         db.exec(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, isFinish) VALUES ('B1', 'NOPE', 0)"));
-        SetRoomStatus(db, QStringLiteral("NOPE"), KindClear, 0, QStringLiteral("B1"));
-        SetRoomStatus(db, QStringLiteral("NOPE"), KindState, RoomOpened, QStringLiteral("B1"));
+        SetRoomStatus(db, QStringLiteral("NOPE"), KindClear, RoomNoState, QStringLiteral("B1"), SeenTable::nothing());
+        SetRoomStatus(db, QStringLiteral("NOPE"), KindState, RoomOpened, QStringLiteral("B1"), SeenTable::nothing());
         tx.commit();
     }
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
@@ -570,8 +624,7 @@ void TstRoomStatus::unknownTable()
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM B_CRoom WHERE iType <> 1")), 0);
     // A caller that saw the table learns that it is gone.
     QVERIFY_THROWS_EXCEPTION(ConflictError, SetRoomStatus(db, QStringLiteral("NOPE"), KindState, RoomOpened,
-                                                          QStringLiteral("B1"), RoomStatusOptions::backOffice(),
-                                                          SeenTable{RoomFree, QString()}));
+                                                          QStringLiteral("B1"), SeenTable{RoomFree, QString()}));
 }
 
 void TstRoomStatus::changedMeanwhileLosesTheWholeSave()
@@ -592,7 +645,7 @@ void TstRoomStatus::changedMeanwhileLosesTheWholeSave()
         Transaction tx(*other);
         other->exec(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, isFinish) VALUES ('B2', 'A1', 0)"));
         SetRoomStatus(*other, QStringLiteral("A1"), KindState, RoomOpened, QStringLiteral("B2"),
-                      RoomStatusOptions::backOffice(), seen);
+                      seen);
         tx.commit();
     }
 
@@ -602,7 +655,7 @@ void TstRoomStatus::changedMeanwhileLosesTheWholeSave()
         Transaction tx(db);
         db.exec(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, isFinish) VALUES ('B1', 'A1', 0)"));
         SetRoomStatus(db, QStringLiteral("A1"), KindState, RoomOpened, QStringLiteral("B1"),
-                      RoomStatusOptions::backOffice(), seen);
+                      seen);
         tx.commit();
     } catch (const ConflictError& e) {
         text = e.text();
@@ -618,7 +671,7 @@ void TstRoomStatus::changedMeanwhileLosesTheWholeSave()
         db.exec(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, isFinish) VALUES ('B3', 'A1', 0)"));
         try {
             SetRoomStatus(db, QStringLiteral("A1"), KindState, RoomOpened, QStringLiteral("B3"),
-                          RoomStatusOptions::backOffice(), seen);
+                          seen);
         } catch (const ConflictError&) {
         }
         try {
@@ -654,7 +707,7 @@ void TstRoomStatus::twoStationsRaceForOneTable()
                 db->exec(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, isFinish) VALUES (:b, 'A1', 0)"),
                          {{":b", bno}});
                 SetRoomStatus(*db, QStringLiteral("A1"), KindState, RoomOpened, bno,
-                              RoomStatusOptions::backOffice(), seen);
+                              seen);
                 tx.commit();
                 winner[who] = bno;
                 ++won;
@@ -682,6 +735,46 @@ void TstRoomStatus::twoStationsRaceForOneTable()
     deliverBoardNews();   // news queued from the stations' threads arrives here
 }
 
+void TstRoomStatus::eightProcessesRaceForOneTable()
+{
+    QFETCH(QString, engine);
+    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
+        QSKIP("no PostgreSQL test cluster");
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addTable(db, QStringLiteral("A1"), RoomFree, QString());
+
+    constexpr int kStations = 8;
+    // Far enough ahead for every process to start, connect and read the table first.
+    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 3000;
+    const QString where = engine == QLatin1String("sqlite") ? cat.sqliteFile() : cat.pgDatabase();
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (int i = 0; i < kStations; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(kOpenTableMode), engine, where, QString::number(startAt),
+                  QStringLiteral("B%1").arg(i)});
+        stations.push_back(std::move(p));
+    }
+    int won = 0, refused = 0;
+    for (auto& p : stations) {
+        QVERIFY(p->waitForFinished(60000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        if (p->exitCode() == StationWon)
+            ++won;
+        else if (p->exitCode() == StationRefused)
+            ++refused;
+    }
+    QCOMPARE(won, 1);
+    QCOMPARE(refused, kStations - 1);
+    // One open bill, and the table carries it.
+    const Rows bills = db.query(QStringLiteral("SELECT BNo FROM XFMaster WHERE R_ID = 'A1'"));
+    QCOMPARE(bills.size(), 1);
+    QCOMPARE(table(db, QStringLiteral("A1")).iType, int(RoomOpened));
+    QCOMPARE(table(db, QStringLiteral("A1")).bno, bills[0].text(QStringLiteral("BNo")));
+}
+
 void TstRoomStatus::boardsHearAfterTheHandler()
 {
     QFETCH(QString, engine);
@@ -695,9 +788,10 @@ void TstRoomStatus::boardsHearAfterTheHandler()
 
     {
         Transaction tx(db);
-        SetRoomStatus(db, QStringLiteral("A1"), KindState, RoomOpened, QStringLiteral("B1"));
-        SetRoomStatus(db, QStringLiteral("A1"), KindState, RoomOrdered, QStringLiteral("B1"));
-        SetRoomStatus(db, QStringLiteral("A2"), KindLockOn, 0, QString());
+        SetRoomStatus(db, QStringLiteral("A1"), KindState, RoomOpened, QStringLiteral("B1"), SeenTable{RoomFree, QString()});
+        SetRoomStatus(db, QStringLiteral("A1"), KindState, RoomOrdered, QStringLiteral("B1"),
+                      SeenTable{RoomOpened, QStringLiteral("B1")});
+        SetRoomStatus(db, QStringLiteral("A2"), KindLockOn, RoomNoState, QString(), SeenTable::nothing());
         QCOMPARE(boards.count(), 0);   // nothing reaches a board while the save is open
         tx.commit();
     }
@@ -707,10 +801,18 @@ void TstRoomStatus::boardsHearAfterTheHandler()
 
     // The front desk refreshes its own board.
     boards.clear();
-    SetRoomStatus(db, QStringLiteral("A2"), KindLockOff, 0, QString(), RoomStatusOptions::frontDesk());
+    SetRoomStatus(db, QStringLiteral("A2"), KindLockOff, RoomNoState, QString(), SeenTable::nothing(),
+                  RoomStatusOptions::frontDesk());
     deliverBoardNews();
     QCOMPARE(boards.count(), 0);
 }
 
-QTEST_GUILESS_MAIN(TstRoomStatus)
+int main(int argc, char** argv)
+{
+    if (argc >= 6 && qstrcmp(argv[1], kOpenTableMode) == 0)
+        return openTableStation(argc, argv);
+    QCoreApplication app(argc, argv);
+    TstRoomStatus test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_roomstatus.moc"

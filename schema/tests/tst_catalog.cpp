@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <map>
+#include <memory>
 
 using core::Money;
 using testsupport::TestCatalog;
@@ -118,6 +120,22 @@ private slots:
     void programFolderFromTheBuild();
     void badSchemaTextNamesItsLine_data();
     void badSchemaTextNamesItsLine();
+    void overlongTextIsRefused_data();
+    void overlongTextIsRefused();
+    void cleanupTestCase() { m_shared.clear(); }
+
+private:
+    // One catalog per engine for the many rows of a table of cases; each row writes rows
+    // of its own.
+    TestCatalog& shared(const QString& engine)
+    {
+        auto& cat = m_shared[engine];
+        if (!cat)
+            cat = std::make_unique<TestCatalog>(engine);
+        return *cat;
+    }
+    std::map<QString, std::unique_ptr<TestCatalog>> m_shared;
+    int m_row = 0;
 };
 
 void TstCatalog::catalogHoldsEveryTableAndView()
@@ -566,6 +584,81 @@ void TstCatalog::badSchemaTextNamesItsLine()
     } catch (const core::Error& e) {
         QVERIFY2(e.text().contains(QStringLiteral("第 %1 行").arg(line)), qPrintable(e.text()));
     }
+}
+
+void TstCatalog::overlongTextIsRefused_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("how");        // insert, update or insertRow
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<int>("over");           // characters beyond the width
+    struct Case { const char* name; const char* table; const char* column; const char* how; const char* ch; int over; };
+    const Case cases[] = {
+        {"at the width", "B_User", "UserID", "insert", "x", 0},
+        {"one over", "B_User", "UserID", "insert", "x", 1},
+        {"Chinese at the width", "B_CRoom", "R_ID", "insert", "宫", 0},
+        {"Chinese one over", "B_CRoom", "R_ID", "insert", "宫", 1},
+        {"ten thousand into fifty", "B_CRoom", "TZContent", "insert", "x", 10000},
+        {"changed to too long", "B_Memo", "Memo", "update", "备", 1},
+        {"inserted by column names", "B_Memo", "mType", "insertRow", "x", 5},
+    };
+    for (const char* engine : {"sqlite", "postgres"})
+        for (const Case& c : cases)
+            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(c.name))))
+                << QString::fromLatin1(engine) << QString::fromLatin1(c.table) << QString::fromLatin1(c.column)
+                << QString::fromLatin1(c.how) << QString::fromUtf8(c.ch) << c.over;
+}
+
+void TstCatalog::overlongTextIsRefused()
+{
+    QFETCH(QString, engine);
+    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
+        QSKIP("PostgreSQL test cluster not configured");
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, how);
+    QFETCH(QString, character);
+    QFETCH(int, over);
+    core::Db& db = shared(engine).db();
+    const schema::Column* def = schema::model().table(table)->column(column);
+    QVERIFY(def && def->type == schema::ColumnType::Text);
+    const QString text = QString(def->width + over, character[0]);
+    // A marker of its own per row finds the row this case wrote, if any.
+    const QString marker = QStringLiteral("m%1").arg(++m_row);
+    const QString markerColumn = table == QLatin1String("B_Memo") ? QStringLiteral("Memo")
+        : table == QLatin1String("B_User")                        ? QStringLiteral("UName")
+                                                                  : QStringLiteral("Tel");
+    const QString other = column == markerColumn ? QStringLiteral("mType") : markerColumn;
+    const QString t = db.checkedTable(table);
+    const QString c = db.checkedColumn(table, column);
+    const QString o = db.checkedColumn(table, other);
+
+    QString refusal;
+    try {
+        if (how == QLatin1String("insert")) {
+            db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:v, :m)").arg(t, c, o),
+                    {{":v", text}, {":m", marker}});
+        } else if (how == QLatin1String("update")) {
+            db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:m)").arg(t, o), {{":m", marker}});
+            db.exec(QStringLiteral("UPDATE %1 SET %2 = :v WHERE %3 = :m").arg(t, c, o), {{":v", text}, {":m", marker}});
+        } else {
+            db.insertRow(table, {{column, text}, {other, marker}});
+        }
+    } catch (const core::UserError& e) {
+        refusal = e.text();
+    }
+    const core::Rows kept = db.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :m").arg(c, t, o), {{":m", marker}});
+    if (over == 0) {
+        QCOMPARE(refusal, QString());
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].text(column), text);
+        return;
+    }
+    QCOMPARE(refusal, QStringLiteral("%1 内容太长，最多 %2 个字符").arg(column).arg(def->width));
+    for (const core::Row& r : kept)
+        QVERIFY(r.text(column).size() <= def->width);
 }
 
 QTEST_GUILESS_MAIN(TstCatalog)

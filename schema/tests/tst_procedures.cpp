@@ -96,6 +96,10 @@ void TstProcedures::unreadableOrUnknownCallIsClearError_data()
     QTest::newRow("named argument") << QStringLiteral("exec MP_Echo @BNo = 'x'") << QStringLiteral("参数");
     QTest::newRow("expression") << QStringLiteral("exec MP_Echo 1 + 1") << QStringLiteral("逗号");
     QTest::newRow("trailing comma") << QStringLiteral("exec MP_Echo 1,") << QStringLiteral("缺少参数");
+    QTest::newRow("amount beyond the range")
+        << QStringLiteral("exec MP_Echo 99999999999999999999.5") << QStringLiteral("超出范围");
+    QTest::newRow("amount with 132 decimals")
+        << QStringLiteral("exec MP_Echo 0.%1").arg(QString(132, QLatin1Char('1'))) << QStringLiteral("格式不正确");
 }
 
 void TstProcedures::unreadableOrUnknownCallIsClearError()
