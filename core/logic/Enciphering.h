@@ -1,5 +1,6 @@
 #pragma once
 #include "core/logic/Db.h"
+#include "platform/logic/Processor.h"
 
 #include <QString>
 #include <QVariant>
@@ -81,12 +82,8 @@ bool ConnectCardServer(TDM& dm, const CardServerSettings& s, QString& cardServer
 
 // ---------------------------------------------------------------- processor code
 
-struct CpuIdRegisters
-{
-    quint32 eax = 0, ebx = 0, ecx = 0, edx = 0;
-};
-// The processor identification, function 1; false on a processor without the instruction.
-bool ReadCPUID(CpuIdRegisters* out);
+using platform::CpuIdRegisters;
+using platform::ReadCPUID;
 
 // Digits 4 to 8 of the signature and digits 4 to 6 of the feature flags, each written as
 // eight upper-case hexadecimal digits.

@@ -4,10 +4,10 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/screens/ApplyLanguage.h"
+#include "core/screens/FunctionRegistry.h"
 #include "platform/logic/ProgramFolder.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace core {
@@ -371,7 +370,7 @@ void TFrmLogin::btnExitClick()
 
 void TFrmLogin::btnHelpClick()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(platform::programPath(QStringLiteral("hlp.chm"))));
+    shellOpen({ShellTarget::Kind::Document, platform::programPath(QStringLiteral("hlp.chm"))});
 }
 
 void TFrmLogin::edtCardEnter()
