@@ -1,11 +1,13 @@
+// The numeric input box "输入" and its routine InputText.
 #pragma once
 #include <QDialog>
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace core {
+
+class TKeypad;
 
 // The numeric input box "输入": a prompt, the text box and a pad of digit keys. With a
 // maximum, a larger amount is refused and the box stays open. Key objectNames: key_0 ..
@@ -25,9 +27,10 @@ public:
     bool confirmed() const { return m_confirmed; }
     QString text() const;
     QLineEdit* box() const { return m_edit; }
+    TKeypad* keypad() const { return m_pad; }
 
 public slots:
-    void keyClick();
+    void keyClick(const QString& keyText);
     void btnBackClick();
     void btnOKClick();
     void btnCancelClick();
@@ -38,11 +41,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QPushButton* makeKey(const QString& name, const QString& caption);
-
     QLabel* m_prompt = nullptr;
     QLineEdit* m_edit = nullptr;
     QLabel* m_maxLabel = nullptr;
+    TKeypad* m_pad = nullptr;
     QString m_maximum;
     bool m_confirmed = false;
 };
