@@ -18,13 +18,33 @@ const char* const kTextProperty = "keyText";
 
 } // namespace
 
+KeypadKey KeypadKey::character(const QString& name, const QString& caption, const QString& text)
+{
+    KeypadKey k;
+    k.name = name;
+    k.caption = caption;
+    k.text = text.isEmpty() ? caption : text;
+    return k;
+}
+
+KeypadKey KeypadKey::command(const QString& name, const QString& caption, KeypadRole role,
+                             std::function<void()> handler)
+{
+    KeypadKey k;
+    k.name = name;
+    k.caption = caption;
+    k.role = role;
+    k.handler = std::move(handler);
+    return k;
+}
+
 QList<KeypadKey> digitPadKeys()
 {
     QList<KeypadKey> keys;
     for (const char* k : {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "00", "."}) {
         const QString t = QString::fromLatin1(k);
-        keys.append(
-            {t == QLatin1String(".") ? QStringLiteral("key_dot") : QStringLiteral("key_") + t, t});
+        keys.append(KeypadKey::character(
+            t == QLatin1String(".") ? QStringLiteral("key_dot") : QStringLiteral("key_") + t, t));
     }
     return keys;
 }
@@ -76,12 +96,12 @@ QPushButton* TKeypad::makeKey(const KeypadKey& spec, QWidget* parent, const QSiz
     auto* key = makeTouchKey(parent, spec.name, spec.caption, character ? pointSize : 0);
     key->setMinimumSize(size);
     if (character) {
-        const QString text = spec.text.isEmpty() ? spec.caption : spec.text;
+        const QString text = spec.text;
         key->setProperty(kTextProperty, text);
         connect(key, &QPushButton::clicked, this, [this, text] { emit typed(text); });
     } else {
-        const KeypadRole role = spec.role;
-        connect(key, &QPushButton::clicked, this, [this, role] { emit pressed(role); });
+        if (spec.handler)
+            connect(key, &QPushButton::clicked, this, spec.handler);
     }
     return key;
 }

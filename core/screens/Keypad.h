@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -11,21 +12,22 @@ class QTabWidget;
 
 namespace core {
 
-// A character key types its text; every other key asks its form for that action.
+// A character key types its text; every other key runs its form's handler for that role.
 enum class KeypadRole { Character, Backspace, Clear, Enter, Close };
 
 struct KeypadKey
 {
-    KeypadKey(const QString& name, const QString& caption, KeypadRole role = KeypadRole::Character,
-              const QString& text = {})
-        : name(name), caption(caption), role(role), text(text)
-    {
-    }
+    // `text` is what the key types, its caption when empty.
+    static KeypadKey character(const QString& name, const QString& caption,
+                               const QString& text = {});
+    static KeypadKey command(const QString& name, const QString& caption, KeypadRole role,
+                             std::function<void()> handler);
 
     QString name; // objectName ("key_7", "btnOK"); may be empty
     QString caption;
     KeypadRole role = KeypadRole::Character;
-    QString text; // what a character key types; its caption when empty
+    QString text;
+    std::function<void()> handler;
 };
 
 struct KeypadPage
@@ -63,8 +65,8 @@ public:
     QTabWidget* pages() const { return m_pages; }
 
 signals:
+    // A character key's text; a command key runs its handler instead.
     void typed(const QString& text);
-    void pressed(KeypadRole role);
 
 private:
     QPushButton* makeKey(const KeypadKey& spec, QWidget* parent, const QSize& size, int pointSize);

@@ -27,30 +27,16 @@ TFrmBaseInput::TFrmBaseInput(QWidget* parent) : QDialog(parent)
 
     KeypadLayout layout;
     layout.pages = {{QString(), digitPadKeys()}};
-    layout.side = {{QStringLiteral("btnBack"), QStringLiteral("←"), KeypadRole::Backspace},
-                   {QStringLiteral("btnOK"), QStringLiteral("确定(F4)"), KeypadRole::Enter},
-                   {QStringLiteral("btnCancel"), QStringLiteral("取消(F5)"), KeypadRole::Clear},
-                   {QStringLiteral("btnClose"), QStringLiteral("关闭"), KeypadRole::Close}};
+    layout.side = {KeypadKey::command(QStringLiteral("btnBack"), QStringLiteral("←"),
+                                      KeypadRole::Backspace, [this] { btnBackClick(); }),
+                   KeypadKey::command(QStringLiteral("btnOK"), QStringLiteral("确定(F4)"),
+                                      KeypadRole::Enter, [this] { btnOKClick(); }),
+                   KeypadKey::command(QStringLiteral("btnCancel"), QStringLiteral("取消(F5)"),
+                                      KeypadRole::Clear, [this] { btnCancelClick(); }),
+                   KeypadKey::command(QStringLiteral("btnClose"), QStringLiteral("关闭"),
+                                      KeypadRole::Close, [this] { btnCloseClick(); })};
     m_pad = new TKeypad(layout, this);
     connect(m_pad, &TKeypad::typed, this, &TFrmBaseInput::keyClick);
-    connect(m_pad, &TKeypad::pressed, this, [this](KeypadRole role) {
-        switch (role) {
-        case KeypadRole::Backspace:
-            btnBackClick();
-            break;
-        case KeypadRole::Enter:
-            btnOKClick();
-            break;
-        case KeypadRole::Clear:
-            btnCancelClick();
-            break;
-        case KeypadRole::Close:
-            btnCloseClick();
-            break;
-        case KeypadRole::Character:
-            break;
-        }
-    });
 
     auto* all = new QVBoxLayout(this);
     all->addWidget(m_prompt);

@@ -27,7 +27,6 @@ public:
     bool confirmed() const { return m_confirmed; }
     QString text() const;
     QLineEdit* box() const { return m_edit; }
-    TKeypad* keypad() const { return m_pad; }
 
 public slots:
     void keyClick(const QString& keyText);

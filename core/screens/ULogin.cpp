@@ -65,47 +65,34 @@ TFrmInKeyBoard::TFrmInKeyBoard(QWidget* form, QLineEdit* target) : QFrame(form),
     auto keys = [](const QStringList& texts) {
         QList<KeypadKey> out;
         for (const QString& t : texts)
-            out.append({QString(), t == QLatin1String(" ") ? QStringLiteral("空格") : t,
-                        KeypadRole::Character, t});
+            out << KeypadKey::character(QString(),
+                                        t == QLatin1String(" ") ? QStringLiteral("空格") : t, t);
         return out;
     };
     QStringList letters;
     for (char c = 'a'; c <= 'z'; ++c)
         letters << QString(QLatin1Char(c));
     letters << QStringLiteral(" ") << QStringLiteral(".");
-    KeypadLayout layout;
     const QStringList digits = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "."};
+    KeypadLayout layout;
     layout.pages = {{QStringLiteral("数字"), keys(digits)},
                     {QStringLiteral("字母"), keys(letters)}};
     layout.columns = 10;
     layout.keySize = QSize(36, 32);
     layout.sideKeySize = QSize(0, 0);
     layout.characterPointSize = 0;
-    layout.side = {{QStringLiteral("btnDelete"), QStringLiteral("删除"), KeypadRole::Backspace},
-                   {QStringLiteral("btnClear"), QStringLiteral("清除全部"), KeypadRole::Clear},
-                   {QStringLiteral("btnClose"), QStringLiteral("关闭"), KeypadRole::Close}};
+    layout.side = {KeypadKey::command(QStringLiteral("btnDelete"), QStringLiteral("删除"),
+                                      KeypadRole::Backspace, [this] { btnDeleteClick(); }),
+                   KeypadKey::command(QStringLiteral("btnClear"), QStringLiteral("清除全部"),
+                                      KeypadRole::Clear, [this] { btnClearClick(); }),
+                   KeypadKey::command(QStringLiteral("btnClose"), QStringLiteral("关闭"),
+                                      KeypadRole::Close, [this] { btnCloseClick(); })};
     m_pad = new TKeypad(layout, this);
     m_pages = m_pad->pages();
     btnDelete = m_pad->key(QStringLiteral("btnDelete"));
     btnClear = m_pad->key(QStringLiteral("btnClear"));
     btnClose = m_pad->key(QStringLiteral("btnClose"));
     connect(m_pad, &TKeypad::typed, this, &TFrmInKeyBoard::keyClick);
-    connect(m_pad, &TKeypad::pressed, this, [this](KeypadRole role) {
-        switch (role) {
-        case KeypadRole::Backspace:
-            btnDeleteClick();
-            break;
-        case KeypadRole::Clear:
-            btnClearClick();
-            break;
-        case KeypadRole::Close:
-            btnCloseClick();
-            break;
-        case KeypadRole::Enter:
-        case KeypadRole::Character:
-            break;
-        }
-    });
 
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);

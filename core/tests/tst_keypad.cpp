@@ -24,18 +24,24 @@ private slots:
 
 namespace {
 
-KeypadLayout twoPages()
+KeypadLayout twoPages(QStringList* handled = nullptr)
 {
+    auto command = [handled](const char* name, KeypadRole role) {
+        return KeypadKey::command(QString::fromLatin1(name), QString::fromLatin1(name), role,
+                                  [handled, name] {
+                                      if (handled)
+                                          *handled << QString::fromLatin1(name);
+                                  });
+    };
     KeypadLayout layout;
     layout.pages = {{QStringLiteral("数字"), digitPadKeys()},
                     {QStringLiteral("字母"),
-                     {{QStringLiteral("key_a"), QStringLiteral("a")},
-                      {QStringLiteral("key_space"), QStringLiteral("空格"), KeypadRole::Character,
-                       QStringLiteral(" ")}}}};
-    layout.side = {{QStringLiteral("btnBack"), QStringLiteral("←"), KeypadRole::Backspace},
-                   {QStringLiteral("btnClear"), QStringLiteral("清除"), KeypadRole::Clear},
-                   {QStringLiteral("btnOK"), QStringLiteral("确定"), KeypadRole::Enter},
-                   {QStringLiteral("btnClose"), QStringLiteral("关闭"), KeypadRole::Close}};
+                     {KeypadKey::character(QStringLiteral("key_a"), QStringLiteral("a")),
+                      KeypadKey::character(QStringLiteral("key_space"), QStringLiteral("空格"),
+                                           QStringLiteral(" "))}}};
+    layout.side = {command("btnBack", KeypadRole::Backspace),
+                   command("btnClear", KeypadRole::Clear), command("btnOK", KeypadRole::Enter),
+                   command("btnClose", KeypadRole::Close)};
     return layout;
 }
 
@@ -81,9 +87,9 @@ void TstKeypad::keysLeaveTheFieldItsFocusAndSelection()
 
 void TstKeypad::keysSayWhatTheyAre()
 {
-    TKeypad pad(twoPages());
+    QStringList handled;
+    TKeypad pad(twoPages(&handled));
     QSignalSpy typed(&pad, &TKeypad::typed);
-    QSignalSpy pressed(&pad, &TKeypad::pressed);
     for (const char* k :
          {"key_7", "key_00", "key_dot", "key_space", "btnBack", "btnClear", "btnOK", "btnClose"})
         pad.key(QString::fromLatin1(k))->click();
@@ -91,11 +97,7 @@ void TstKeypad::keysSayWhatTheyAre()
     for (const QList<QVariant>& args : typed)
         texts << args.at(0).toString();
     QCOMPARE(texts, (QStringList{"7", "00", ".", " "}));
-    QList<KeypadRole> roles;
-    for (const QList<QVariant>& args : pressed)
-        roles << args.at(0).value<KeypadRole>();
-    QCOMPARE(roles, (QList<KeypadRole>{KeypadRole::Backspace, KeypadRole::Clear, KeypadRole::Enter,
-                                       KeypadRole::Close}));
+    QCOMPARE(handled, (QStringList{"btnBack", "btnClear", "btnOK", "btnClose"}));
     QCOMPARE(pad.keyTyping(QStringLiteral(" ")), pad.key(QStringLiteral("key_space")));
     QCOMPARE(pad.key(QStringLiteral("key_space"))->text(), QStringLiteral("空格"));
 

@@ -22,32 +22,20 @@ TFrmBasePosBillDiscount::TFrmBasePosBillDiscount(KeypadVariant variant, QWidget*
     big.setPointSize(20);
     m_edit->setFont(big);
 
+    using core::KeypadKey;
     using core::KeypadRole;
-    core::KeypadLayout layout;
     // The command keys make the pad's last row.
-    QList<core::KeypadKey> keys = core::digitPadKeys();
-    keys.append({QStringLiteral("btnBack"), QStringLiteral("←"), KeypadRole::Backspace});
-    keys.append({QStringLiteral("btnOK"), QStringLiteral("确定"), KeypadRole::Enter});
-    keys.append({QStringLiteral("btnExit"), QStringLiteral("退出"), KeypadRole::Close});
+    QList<KeypadKey> keys = core::digitPadKeys();
+    keys << KeypadKey::command(QStringLiteral("btnBack"), QStringLiteral("←"),
+                               KeypadRole::Backspace, [this] { btnBackClick(); })
+         << KeypadKey::command(QStringLiteral("btnOK"), QStringLiteral("确定"), KeypadRole::Enter,
+                               [this] { btnOKClick(); })
+         << KeypadKey::command(QStringLiteral("btnExit"), QStringLiteral("退出"), KeypadRole::Close,
+                               [this] { btnExitClick(); });
+    core::KeypadLayout layout;
     layout.pages = {{QString(), keys}};
     m_pad = new core::TKeypad(layout, this);
     connect(m_pad, &core::TKeypad::typed, this, &TFrmBasePosBillDiscount::keyClick);
-    connect(m_pad, &core::TKeypad::pressed, this, [this](KeypadRole role) {
-        switch (role) {
-        case KeypadRole::Backspace:
-            btnBackClick();
-            break;
-        case KeypadRole::Enter:
-            btnOKClick();
-            break;
-        case KeypadRole::Close:
-            btnExitClick();
-            break;
-        case KeypadRole::Clear:
-        case KeypadRole::Character:
-            break;
-        }
-    });
 
     auto* all = new QVBoxLayout(this);
     all->addWidget(m_edit);

@@ -30,7 +30,6 @@ public:
     bool isAccepted() const { return m_accepted; }
     QString text() const;
     QLineEdit* field() const { return m_edit; }
-    core::TKeypad* keypad() const { return m_pad; }
 
 public slots:
     void keyClick(const QString& keyText);
