@@ -130,7 +130,7 @@ bool IniFile::load() const
     while (from < bytes.size()) {
         const qsizetype lf = bytes.indexOf('\n', from);
         const qsizetype end = lf < 0 ? bytes.size() : lf;
-        const bool cr = end > from && bytes.at(end - 1) == '\r';
+        const bool cr = lf >= 0 && end > from && bytes.at(end - 1) == '\r';
         Line line = parse(bytes.mid(from, end - from - (cr ? 1 : 0)));
         if (lf >= 0) {
             line.eol = cr ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");

@@ -476,6 +476,10 @@ void TstIni::untouchedLinesKeepTheirBytes_data()
         << QByteArray("[set]\nA=1")
         << "set" << "B" << "2"
         << QByteArray("[set]\nA=1\nB=2");
+    QTest::newRow("a carriage return closing the file")
+        << QByteArray("[set]\r\nA=1\r\nB=2\r")
+        << "set" << "A" << "3"
+        << QByteArray("[set]\r\nA=3\r\nB=2\r");
     QTest::newRow("no line end at the end, new section")
         << QByteArray("[set]\r\nA=1")
         << "KCset" << "B" << "2"
