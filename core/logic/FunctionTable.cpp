@@ -3,8 +3,9 @@
 
 #include "core/logic/EventLog.h"
 #include "core/logic/Messages.h"
+#include "platform/logic/ProgramStarter.h"
+#include "platform/logic/WebAddress.h"
 
-#include <QUrl>
 #include <exception>
 
 namespace core {
@@ -126,18 +127,14 @@ QList<EditorEntry> billEditors()
 
 bool isWebAddress(const QString& address)
 {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    return platform::isWebAddress(address);
 }
 
 ShellTarget shellTargetOf(int tag, const QString& helpFile, const QString& webAddress)
 {
     switch (tag) {
     case kTagCalculator:
-        return {ShellTarget::Kind::Program, QStringLiteral("calc")};
+        return {ShellTarget::Kind::Program, QString::fromLatin1(platform::kCalculatorName)};
     case kTagReportTool:
         return {ShellTarget::Kind::Program, QStringLiteral("Lumarin.exe")};
     case kTagHelp:

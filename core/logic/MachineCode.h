@@ -1,16 +1,14 @@
 // The workstation's machine code, made from the processor identification.
 #pragma once
+#include "platform/logic/Processor.h"
+
 #include <QString>
 #include <QtGlobal>
 
 namespace core {
 
-struct CpuIdRegisters
-{
-    quint32 eax = 0, ebx = 0, ecx = 0, edx = 0;
-};
-// The processor identification, function 1; false on a processor without the instruction.
-bool ReadCPUID(CpuIdRegisters* out);
+using platform::CpuIdRegisters;
+using platform::ReadCPUID;
 
 // Digits 4 to 8 of the signature and digits 4 to 6 of the feature flags, each written as
 // eight upper-case hexadecimal digits.

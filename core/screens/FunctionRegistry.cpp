@@ -2,12 +2,9 @@
 
 #include "core/screens/UBase.h"
 #include "platform/logic/ProgramStarter.h"
+#include "platform/screens/Desktop.h"
 
-#include <QDesktopServices>
 #include <QHash>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QUrl>
 
 namespace core {
 
@@ -37,32 +34,20 @@ TFrmBase* create(const QHash<int, ScreenFactory>& map, int key)
     return it == map.constEnd() || !*it ? nullptr : (*it)();
 }
 
-// The desktop's calculator: the first one installed.
-void startCalculator()
-{
-    for (const char* name : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
-        const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!exe.isEmpty()) {
-            QProcess::startDetached(exe, {});
-            return;
-        }
-    }
-}
-
 void defaultShellOpen(const ShellTarget& target)
 {
     switch (target.kind) {
     case ShellTarget::Kind::None:
         return;
     case ShellTarget::Kind::Document:
-        QDesktopServices::openUrl(QUrl::fromLocalFile(target.value));
+        platform::openDocument(target.value);
         return;
     case ShellTarget::Kind::Address:
-        QDesktopServices::openUrl(QUrl(target.value, QUrl::StrictMode));
+        platform::openWebAddress(target.value);
         return;
     case ShellTarget::Kind::Program:
-        if (target.value == QLatin1String("calc"))
-            startCalculator();
+        if (target.value == QLatin1String(platform::kCalculatorName))
+            platform::startCalculator();
         else
             platform::startProgram(target.value);
         return;

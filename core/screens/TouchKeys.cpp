@@ -2,16 +2,19 @@
 
 namespace core {
 
-QPushButton* makeTouchKey(QWidget* parent, const QString& name, const QString& caption)
+QPushButton* makeTouchKey(QWidget* parent, const QString& name, const QString& caption,
+                          int pointSize)
 {
     auto* key = new QPushButton(caption, parent);
     key->setObjectName(name);
     key->setFocusPolicy(Qt::NoFocus);
     key->setAutoDefault(false);
     key->setMinimumSize(64, 52);
-    QFont f = key->font();
-    f.setPointSize(18);
-    key->setFont(f);
+    if (pointSize > 0) {
+        QFont f = key->font();
+        f.setPointSize(pointSize);
+        key->setFont(f);
+    }
     return key;
 }
 

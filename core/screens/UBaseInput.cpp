@@ -1,14 +1,11 @@
 #include "core/screens/UBaseInput.h"
-#include "core/screens/TouchKeys.h"
 #include "core/logic/Guard.h"
 #include "core/logic/KeyboardInput.h"
+#include "core/screens/Keypad.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace core {
@@ -28,54 +25,24 @@ TFrmBaseInput::TFrmBaseInput(QWidget* parent) : QDialog(parent)
     m_maxLabel = new QLabel(this);
     m_maxLabel->setObjectName(QStringLiteral("lblMax"));
 
-    auto* pad = new QGridLayout;
-    const QStringList keys = {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "00", "."};
-    for (int i = 0; i < keys.size(); ++i) {
-        const QString& k = keys[i];
-        const QString name = k == "." ? QStringLiteral("key_dot") : QStringLiteral("key_") + k;
-        pad->addWidget(makeKey(name, k), i / 3, i % 3);
-    }
+    KeypadLayout layout;
+    layout.pages = {{QString(), digitPadKeys()}};
+    layout.side = {KeypadKey::command(QStringLiteral("btnBack"), QStringLiteral("←"),
+                                      KeypadRole::Backspace, [this] { btnBackClick(); }),
+                   KeypadKey::command(QStringLiteral("btnOK"), QStringLiteral("确定(F4)"),
+                                      KeypadRole::Enter, [this] { btnOKClick(); }),
+                   KeypadKey::command(QStringLiteral("btnCancel"), QStringLiteral("取消(F5)"),
+                                      KeypadRole::Clear, [this] { btnCancelClick(); }),
+                   KeypadKey::command(QStringLiteral("btnClose"), QStringLiteral("关闭"),
+                                      KeypadRole::Close, [this] { btnCloseClick(); })};
+    m_pad = new TKeypad(layout, this);
+    connect(m_pad, &TKeypad::typed, this, &TFrmBaseInput::keyClick);
 
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setObjectName(QStringLiteral("btnBack"));
-    auto* ok = new QPushButton(QStringLiteral("确定(F4)"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    auto* cancel = new QPushButton(QStringLiteral("取消(F5)"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("btnClose"));
-    for (QPushButton* b : {back, ok, cancel, close}) {
-        // Buttons that took the focus would drop the box's selection, which a key replaces.
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoDefault(false);
-        b->setMinimumSize(96, 52);
-    }
-    connect(back, &QPushButton::clicked, this, &TFrmBaseInput::btnBackClick);
-    connect(ok, &QPushButton::clicked, this, &TFrmBaseInput::btnOKClick);
-    connect(cancel, &QPushButton::clicked, this, &TFrmBaseInput::btnCancelClick);
-    connect(close, &QPushButton::clicked, this, &TFrmBaseInput::btnCloseClick);
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(back);
-    side->addWidget(ok);
-    side->addWidget(cancel);
-    side->addWidget(close);
-    side->addStretch(1);
-    auto* body = new QHBoxLayout;
-    body->addLayout(pad);
-    body->addLayout(side);
     auto* all = new QVBoxLayout(this);
     all->addWidget(m_prompt);
     all->addWidget(m_edit);
-    all->addLayout(body);
+    all->addWidget(m_pad);
     all->addWidget(m_maxLabel);
-}
-
-QPushButton* TFrmBaseInput::makeKey(const QString& name, const QString& caption)
-{
-    auto* key = core::makeTouchKey(this, name, caption);
-    connect(key, &QPushButton::clicked, this, &TFrmBaseInput::keyClick);
-    return key;
 }
 
 void TFrmBaseInput::setPrompt(const QString& prompt)
@@ -114,20 +81,14 @@ void TFrmBaseInput::showEvent(QShowEvent* event)
     m_edit->selectAll();
 }
 
-void TFrmBaseInput::keyClick()
+void TFrmBaseInput::keyClick(const QString& keyText)
 {
-    auto* key = qobject_cast<QPushButton*>(sender());
-    if (!key)
-        return;
-    const bool whole = m_edit->hasSelectedText() && m_edit->selectedText() == m_edit->text();
-    m_edit->setText(typedKey(m_edit->text(), whole, true, key->text()));
-    m_edit->setCursorPosition(m_edit->text().size());
+    typeIntoField(m_edit, keyText, true);
 }
 
 void TFrmBaseInput::btnBackClick()
 {
-    m_edit->setText(backspaced(m_edit->text()));
-    m_edit->setCursorPosition(m_edit->text().size());
+    backspaceField(m_edit);
 }
 
 void TFrmBaseInput::btnOKClick()

@@ -1,11 +1,13 @@
+// The numeric input box "输入" and its routine InputText.
 #pragma once
 #include <QDialog>
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace core {
+
+class TKeypad;
 
 // The numeric input box "输入": a prompt, the text box and a pad of digit keys. With a
 // maximum, a larger amount is refused and the box stays open. Key objectNames: key_0 ..
@@ -27,7 +29,7 @@ public:
     QLineEdit* box() const { return m_edit; }
 
 public slots:
-    void keyClick();
+    void keyClick(const QString& keyText);
     void btnBackClick();
     void btnOKClick();
     void btnCancelClick();
@@ -38,11 +40,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QPushButton* makeKey(const QString& name, const QString& caption);
-
     QLabel* m_prompt = nullptr;
     QLineEdit* m_edit = nullptr;
     QLabel* m_maxLabel = nullptr;
+    TKeypad* m_pad = nullptr;
     QString m_maximum;
     bool m_confirmed = false;
 };

@@ -5,10 +5,11 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/screens/ApplyLanguage.h"
+#include "core/screens/FunctionRegistry.h"
+#include "core/screens/Keypad.h"
 #include "platform/logic/ProgramFolder.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace core {
@@ -63,57 +63,46 @@ TFrmInKeyBoard::TFrmInKeyBoard(QWidget* form, QLineEdit* target) : QFrame(form),
     setFrameShape(QFrame::Panel);
     setAutoFillBackground(true);
 
-    m_pages = new QTabWidget(this);
-    auto page = [this](const QString& title, const QStringList& keys) {
-        auto* w = new QWidget(m_pages);
-        auto* grid = new QGridLayout(w);
-        grid->setContentsMargins(2, 2, 2, 2);
-        for (int i = 0; i < keys.size(); ++i) {
-            auto* b = plainButton(keys.at(i), w);
-            b->setProperty("keyText", keys.at(i));
-            if (keys.at(i) == QLatin1String(" "))
-                b->setText(QStringLiteral("空格"));
-            b->setFocusPolicy(Qt::NoFocus);
-            b->setMinimumSize(36, 32);
-            connect(b, &QPushButton::clicked, this, &TFrmInKeyBoard::keyClick);
-            grid->addWidget(b, i / 10, i % 10);
-        }
-        m_pages->addTab(w, title);
+    auto keys = [](const QStringList& texts) {
+        QList<KeypadKey> out;
+        for (const QString& t : texts)
+            out << KeypadKey::character(QString(),
+                                        t == QLatin1String(" ") ? QStringLiteral("空格") : t, t);
+        return out;
     };
-    page(QStringLiteral("数字"), {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "."});
     QStringList letters;
     for (char c = 'a'; c <= 'z'; ++c)
         letters << QString(QLatin1Char(c));
     letters << QStringLiteral(" ") << QStringLiteral(".");
-    page(QStringLiteral("字母"), letters);
-    m_pages->setCurrentIndex(0);
+    const QStringList digits = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "."};
+    KeypadLayout layout;
+    layout.pages = {{QStringLiteral("数字"), keys(digits)},
+                    {QStringLiteral("字母"), keys(letters)}};
+    layout.columns = 10;
+    layout.keySize = QSize(36, 32);
+    layout.sideKeySize = QSize(0, 0);
+    layout.characterPointSize = 0;
+    layout.side = {KeypadKey::command(QStringLiteral("btnDelete"), QStringLiteral("删除"),
+                                      KeypadRole::Backspace, [this] { btnDeleteClick(); }),
+                   KeypadKey::command(QStringLiteral("btnClear"), QStringLiteral("清除全部"),
+                                      KeypadRole::Clear, [this] { btnClearClick(); }),
+                   KeypadKey::command(QStringLiteral("btnClose"), QStringLiteral("关闭"),
+                                      KeypadRole::Close, [this] { btnCloseClick(); })};
+    m_pad = new TKeypad(layout, this);
+    m_pages = m_pad->pages();
+    btnDelete = m_pad->key(QStringLiteral("btnDelete"));
+    btnClear = m_pad->key(QStringLiteral("btnClear"));
+    btnClose = m_pad->key(QStringLiteral("btnClose"));
+    connect(m_pad, &TKeypad::typed, this, &TFrmInKeyBoard::keyClick);
 
-    btnDelete = plainButton(QStringLiteral("删除"), this);
-    btnClear = plainButton(QStringLiteral("清除全部"), this);
-    btnClose = plainButton(QStringLiteral("关闭"), this);
-    for (QPushButton* b : {btnDelete, btnClear, btnClose})
-        b->setFocusPolicy(Qt::NoFocus);
-    connect(btnDelete, &QPushButton::clicked, this, &TFrmInKeyBoard::btnDeleteClick);
-    connect(btnClear, &QPushButton::clicked, this, &TFrmInKeyBoard::btnClearClick);
-    connect(btnClose, &QPushButton::clicked, this, &TFrmInKeyBoard::btnCloseClick);
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(btnDelete);
-    side->addWidget(btnClear);
-    side->addWidget(btnClose);
-    side->addStretch();
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
-    lay->addWidget(m_pages, 1);
-    lay->addLayout(side);
+    lay->addWidget(m_pad);
 }
 
 QPushButton* TFrmInKeyBoard::key(const QString& caption) const
 {
-    for (QPushButton* b : findChildren<QPushButton*>())
-        if (b->property("keyText").toString() == caption)
-            return b;
-    return nullptr;
+    return m_pad->keyTyping(caption);
 }
 
 TFrmInKeyBoard* TFrmInKeyBoard::current()
@@ -129,12 +118,11 @@ void TFrmInKeyBoard::giveBack()
     m_target->setFocus();
 }
 
-void TFrmInKeyBoard::keyClick()
+void TFrmInKeyBoard::keyClick(const QString& keyText)
 {
-    auto* b = qobject_cast<QPushButton*>(sender());
-    if (!b || !m_target)
+    if (!m_target)
         return;
-    m_target->setText(m_target->text() + b->property("keyText").toString());
+    typeIntoField(m_target, keyText, false);
     giveBack();
 }
 
@@ -142,9 +130,7 @@ void TFrmInKeyBoard::btnDeleteClick()
 {
     if (!m_target)
         return;
-    QString t = m_target->text();
-    t.chop(1);
-    m_target->setText(t);
+    backspaceField(m_target);
     giveBack();
 }
 
@@ -371,7 +357,7 @@ void TFrmLogin::btnExitClick()
 
 void TFrmLogin::btnHelpClick()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(platform::programPath(QStringLiteral("hlp.chm"))));
+    shellOpen({ShellTarget::Kind::Document, platform::programPath(QStringLiteral("hlp.chm"))});
 }
 
 void TFrmLogin::edtCardEnter()

@@ -18,6 +18,7 @@ class QTabWidget;
 namespace core {
 
 class TDM;
+class TKeypad;
 
 // A picture stretched over its area (the branding logo, the finger image). Not a label, so
 // the caption file never takes it for a caption.
@@ -54,7 +55,7 @@ public:
     static TFrmInKeyBoard* current();
 
 public slots:
-    void keyClick();
+    void keyClick(const QString& keyText);
     void btnDeleteClick();
     void btnClearClick();
     void btnCloseClick();
@@ -65,6 +66,7 @@ private:
     void giveBack();
 
     QPointer<QLineEdit> m_target;
+    TKeypad* m_pad = nullptr;
     QTabWidget* m_pages = nullptr;
 };
 

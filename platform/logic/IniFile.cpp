@@ -1,11 +1,11 @@
 #include "platform/logic/IniFile.h"
 
+#include "platform/logic/FileLock.h"
 #include "platform/logic/Gbk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
 #include <sys/stat.h>
 #include <utility>
@@ -36,11 +36,21 @@ bool hasLineBreak(const QString& s)
 
 IniFile::IniFile(const QString& path) : m_path(path) {}
 
-IniFile::Line IniFile::parse(const QString& text)
+QString IniFile::decode(const QByteArray& bytes) const
+{
+    return m_utf8 ? QString::fromUtf8(bytes) : fromGbk(bytes);
+}
+
+QByteArray IniFile::encode(const QString& text) const
+{
+    return m_utf8 ? text.toUtf8() : toGbk(text);
+}
+
+IniFile::Line IniFile::parse(const QByteArray& bytes) const
 {
     Line line;
-    line.text = text;
-    const QString t = text.trimmed();
+    line.bytes = bytes;
+    const QString t = decode(bytes).trimmed();
     if (t.startsWith(QLatin1Char('['))) {
         const int close = t.indexOf(QLatin1Char(']'));
         if (close > 0) {
@@ -51,9 +61,11 @@ IniFile::Line IniFile::parse(const QString& text)
     }
     if (t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
         return line;
-    const int eq = text.indexOf(QLatin1Char('='));
+    // "=" is below every trail byte of GBK, so the first "=" byte is the first "=" of the
+    // text, and the name and the value can each be cut from the bytes as they stand.
+    const int eq = bytes.indexOf('=');
     if (eq > 0) {
-        const QString name = text.left(eq).trimmed();
+        const QString name = decode(bytes.left(eq)).trimmed();
         if (!name.isEmpty()) {
             line.kind = Line::Key;
             line.name = name;
@@ -61,6 +73,18 @@ IniFile::Line IniFile::parse(const QString& text)
         }
     }
     return line;
+}
+
+IniFile::Line IniFile::makeLine(const QString& text) const
+{
+    Line line = parse(encode(text));
+    line.eol = m_eol;
+    return line;
+}
+
+QString IniFile::valueOf(const Line& line) const
+{
+    return decode(line.bytes.mid(line.valueStart));
 }
 
 IniFile::Stamp IniFile::stampOf(const QString& path)
@@ -83,8 +107,8 @@ IniFile::Stamp IniFile::stampOf(const QString& path)
 bool IniFile::load() const
 {
     m_lines.clear();
-    m_crlf = true; // a new file gets the line endings Windows gave it
-    m_finalEol = true;
+    m_eol = QByteArrayLiteral("\r\n"); // a new file gets the line ends Windows gave it
+    m_utf8 = false;
     m_loaded = true;
     m_stamp = stampOf(m_path);
     if (!m_stamp.exists)
@@ -94,21 +118,28 @@ bool IniFile::load() const
         m_error = f.errorString();
         return false;
     }
-    const QString text = fromGbk(f.readAll());
-    const int firstLf = text.indexOf(QLatin1Char('\n'));
-    if (firstLf >= 0)
-        m_crlf = firstLf > 0 && text.at(firstLf - 1) == QLatin1Char('\r');
-    m_finalEol = text.isEmpty() || text.endsWith(QLatin1Char('\n'));
-    QStringList parts = text.split(QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        parts.removeLast();
-    if (text.isEmpty())
-        parts.clear();
-    m_lines.reserve(parts.size());
-    for (QString& p : parts) {
-        if (p.endsWith(QLatin1Char('\r')))
-            p.chop(1);
-        m_lines.append(parse(p));
+    QByteArray bytes = f.readAll();
+    // An editor that saved the file as UTF-8 put this mark before the first section's
+    // header, which would otherwise read as no header at all.
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        m_utf8 = true;
+        bytes.remove(0, 3);
+    }
+    bool eolSeen = false;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        const qsizetype lf = bytes.indexOf('\n', from);
+        const qsizetype end = lf < 0 ? bytes.size() : lf;
+        const bool cr = lf >= 0 && end > from && bytes.at(end - 1) == '\r';
+        Line line = parse(bytes.mid(from, end - from - (cr ? 1 : 0)));
+        if (lf >= 0) {
+            line.eol = cr ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+            if (!eolSeen)
+                m_eol = line.eol;
+            eolSeen = true;
+        }
+        m_lines.append(line);
+        from = end + 1;
     }
     return true;
 }
@@ -121,25 +152,43 @@ void IniFile::refresh() const
 
 bool IniFile::save()
 {
-    const QString eol = m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QString text;
-    for (int i = 0; i < m_lines.size(); ++i) {
-        text += m_lines.at(i).text;
-        if (i + 1 < m_lines.size() || m_finalEol)
-            text += eol;
-    }
+    QByteArray bytes;
+    if (m_utf8)
+        bytes = QByteArrayLiteral("\xEF\xBB\xBF");
+    for (const Line& l : std::as_const(m_lines))
+        bytes += l.bytes + l.eol;
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly)) {
         m_error = f.errorString();
         return false;
     }
-    f.write(toGbk(text));
+    f.write(bytes);
     if (!f.commit()) {
         m_error = f.errorString();
         return false;
     }
     m_stamp = stampOf(m_path);
     return true;
+}
+
+void IniFile::insertLines(int pos, const QList<Line>& lines)
+{
+    if (lines.isEmpty())
+        return;
+    // Behind a last line without a line end: that line gets one, and the new last line
+    // goes without, as the file was.
+    if (pos == m_lines.size() && pos > 0 && m_lines.last().eol.isEmpty()) {
+        m_lines.last().eol = m_eol;
+        for (int i = 0; i < lines.size(); ++i) {
+            Line l = lines.at(i);
+            if (i + 1 == lines.size())
+                l.eol.clear();
+            m_lines.append(l);
+        }
+        return;
+    }
+    for (int i = 0; i < lines.size(); ++i)
+        m_lines.insert(pos + i, lines.at(i));
 }
 
 bool IniFile::modify(const std::function<bool()>& change)
@@ -150,9 +199,11 @@ bool IniFile::modify(const std::function<bool()>& change)
         m_error = QStringLiteral("cannot create the folder %1").arg(fi.absolutePath());
         return false;
     }
-    QLockFile lock(m_path + QStringLiteral(".lock"));
+    FileLock lock(m_path + QStringLiteral(".lock"));
     if (!lock.tryLock(5000)) {
-        m_error = QStringLiteral("%1 is locked by another program").arg(m_path);
+        m_error = lock.error() == FileLock::Error::Busy
+                      ? QStringLiteral("%1 is locked by another program").arg(m_path)
+                      : QStringLiteral("%1 cannot be written: %2").arg(m_path, lock.errorString());
         return false;
     }
     if (!load())
@@ -197,8 +248,7 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     const int i = findKey(section, key);
     if (i < 0)
         return def;
-    const Line& l = m_lines.at(i);
-    return l.text.mid(l.valueStart);
+    return valueOf(m_lines.at(i));
 }
 
 int IniFile::readInt(const QString& section, const QString& key, int def) const
@@ -239,16 +289,17 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
         const int at = findKey(s, k);
         if (at >= 0) {
             Line& l = m_lines[at];
-            if (l.text.mid(l.valueStart) == v)
+            if (valueOf(l) == v)
                 return false;
-            l.text = l.text.left(l.valueStart) + v;
+            // The name and the "=" stay as they were spelt, byte for byte.
+            l.bytes = l.bytes.left(l.valueStart) + encode(v);
             return true;
         }
-        const Line line = parse(k + QLatin1Char('=') + v);
+        const Line line = makeLine(k + QLatin1Char('=') + v);
         const QList<int> headers = sectionHeaders(s);
         if (headers.isEmpty()) {
-            m_lines.append(parse(QLatin1Char('[') + s + QLatin1Char(']')));
-            m_lines.append(line);
+            insertLines(int(m_lines.size()),
+                        {makeLine(QLatin1Char('[') + s + QLatin1Char(']')), line});
             return true;
         }
         // After the section's last line with text, so the blank lines that part it from
@@ -256,9 +307,9 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
         const int h = headers.first();
         int pos = h + 1;
         for (int i = h + 1; i < sectionEnd(h); ++i)
-            if (!m_lines.at(i).text.trimmed().isEmpty())
+            if (!decode(m_lines.at(i).bytes).trimmed().isEmpty())
                 pos = i + 1;
-        m_lines.insert(pos, line);
+        insertLines(pos, {line});
         return true;
     });
 }

@@ -1,4 +1,6 @@
+// Reading and writing the suite's ini files.
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,8 +9,10 @@
 namespace platform {
 
 // One ini file as Windows programs wrote them: GBK text of "[section]" and "key=value"
-// lines, names matched without case. Writing changes only the line concerned and keeps
-// every other line, comment and the file's order and line endings, and saves at once.
+// lines, names matched without case. Writing changes only the line concerned, keeps every
+// other line byte for byte (comments, spacing, line ends) and saves at once. A file that
+// starts with a UTF-8 byte-order mark was saved by an editor as UTF-8: it is read and
+// written as UTF-8 and keeps its mark.
 //
 // The programs of one workstation share these files ("PosSet" has a section per program,
 // "errorlog.ini" is written by all three), so reads follow the file when another process
@@ -50,13 +54,17 @@ public:
     QString errorString() const { return m_error; }
 
 private:
+    // A line keeps the bytes it was read with, its line end included, so that a write
+    // gives back every line it did not change exactly as it was (bytes that are no GBK,
+    // odd spacing, a mix of line ends).
     struct Line
     {
         enum Kind { Other, Section, Key };
-        QString text;
+        QByteArray bytes; // without the line end
+        QByteArray eol;   // "\r\n", "\n" or empty (the last line of a file without one)
         Kind kind = Other;
         QString name;       // section or key name, trimmed
-        int valueStart = 0; // for a key: index after the "="
+        int valueStart = 0; // for a key: the byte after the "="
     };
     struct Stamp
     {
@@ -65,7 +73,11 @@ private:
         bool operator==(const Stamp&) const = default;
     };
 
-    static Line parse(const QString& text);
+    Line parse(const QByteArray& bytes) const;
+    Line makeLine(const QString& text) const;
+    QString decode(const QByteArray& bytes) const;
+    QByteArray encode(const QString& text) const;
+    QString valueOf(const Line& line) const;
     static Stamp stampOf(const QString& path);
     void refresh() const;
     bool load() const;
@@ -73,6 +85,8 @@ private:
     // Runs `change` on the file as it is on disk now, under the file's lock, and saves
     // when it reports a change.
     bool modify(const std::function<bool()>& change);
+    // Puts new lines in at `pos`, with the file's line end.
+    void insertLines(int pos, const QList<Line>& lines);
     // Indexes of header lines of the section, in order (a section may occur twice).
     QList<int> sectionHeaders(const QString& section) const;
     int sectionEnd(int header) const;
@@ -80,8 +94,8 @@ private:
 
     QString m_path;
     mutable QList<Line> m_lines;
-    mutable bool m_crlf = true;
-    mutable bool m_finalEol = true;
+    mutable QByteArray m_eol = "\r\n"; // for new lines: the file's first line end
+    mutable bool m_utf8 = false;       // the file starts with a UTF-8 byte-order mark
     mutable bool m_loaded = false;
     mutable Stamp m_stamp;
     mutable QString m_error;

@@ -1,16 +1,99 @@
+#include "platform/logic/FileLock.h"
 #include "platform/logic/Gbk.h"
 #include "platform/logic/IniFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+using platform::FileLock;
 using platform::fromGbk;
 using platform::IniFile;
 using platform::toGbk;
 
 namespace {
+
+const char* const kHoldLockMode = "--hold-lock";
+const char* const kHalfLockMode = "--half-lock";
+const char* const kWriteMode = "--write";
+const char* const kWriteManyMode = "--write-many";
+
+// Child modes stay until killed, or a minute at most so that a child of a crashed test
+// does not linger.
+void waitToBeKilled(const char* ready)
+{
+    std::printf("%s\n", ready);
+    std::fflush(stdout);
+    ::sleep(60);
+}
+
+// A writer that holds the ini file's lock, as IniFile takes it.
+int holdLock(const char* iniPath)
+{
+    FileLock lock(QFile::decodeName(iniPath) + QStringLiteral(".lock"));
+    if (!lock.tryLock(5000))
+        return 2;
+    waitToBeKilled("held");
+    return 0;
+}
+
+// A writer stopped between making its lock file and writing itself into it: the file is
+// there and empty, and the system lock a writer takes first is on it.
+int halfLock(const char* iniPath)
+{
+    const QByteArray lockPath = QByteArray(iniPath) + ".lock";
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return 2;
+    waitToBeKilled("made");
+    return 0;
+}
+
+// One write, its error on standard output.
+int writeOnce(const char* iniPath)
+{
+    IniFile ini(QFile::decodeName(iniPath));
+    const bool ok =
+        ini.writeString(QStringLiteral("set"), QStringLiteral("CBLX"), QStringLiteral("true"));
+    std::printf("%s\n", ini.errorString().toLocal8Bit().constData());
+    return ok ? 0 : 1;
+}
+
+// Many writes of keys of its own, each taking the lock anew.
+int writeMany(const char* iniPath, const char* prefix, int count)
+{
+    IniFile ini(QFile::decodeName(iniPath));
+    for (int i = 0; i < count; ++i)
+        if (!ini.writeInt(QStringLiteral("set"), QString::fromLatin1(prefix) + QString::number(i),
+                          i)) {
+            std::printf("%s\n", ini.errorString().toLocal8Bit().constData());
+            return 1;
+        }
+    return 0;
+}
+
+bool startChild(QProcess& child, const char* mode, const QString& iniPath, const QByteArray& ready)
+{
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), iniPath});
+    if (!child.waitForStarted(5000))
+        return false;
+    while (!child.canReadLine())
+        if (!child.waitForReadyRead(5000))
+            return false;
+    return child.readLine().trimmed() == ready;
+}
 
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
@@ -69,6 +152,15 @@ private slots:
     void missingFile();
     void namesAndValuesCannotAddLines();
     void twoWritersOfOneFileKeepEachOther();
+    void untouchedLinesKeepTheirBytes_data();
+    void untouchedLinesKeepTheirBytes();
+    void byteOrderMark_data();
+    void byteOrderMark();
+    void lockLeftByADeadWriter_data();
+    void lockLeftByADeadWriter();
+    void lockOfALiveWriterIsKept();
+    void folderWithoutWritePermission();
+    void writersInSeveralProcesses();
 };
 
 void TstIni::gbkCodec()
@@ -343,5 +435,251 @@ void TstIni::twoWritersOfOneFileKeepEachOther()
              QStringLiteral("false"));
 }
 
-QTEST_GUILESS_MAIN(TstIni)
+void TstIni::untouchedLinesKeepTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray gbk = toGbk(QStringLiteral("店名=好味道"));
+    // "\x81\x20" and a lone "\xFF" are no GBK: decoded and encoded again they would become
+    // other bytes.
+    const QByteArray broken = QByteArray("Note=\x81\x20 \xFF");
+    // clang-format off
+    QTest::newRow("mixed line ends")
+        << QByteArray("[set]\r\nA=1\nB=2\r\n[KCset]\nC=3\n")
+        << "set" << "B" << "9"
+        << QByteArray("[set]\r\nA=1\nB=9\r\n[KCset]\nC=3\n");
+    QTest::newRow("new key takes the file's first line end")
+        << QByteArray("[set]\nA=1\r\n\r\n[KCset]\r\n")
+        << "set" << "B" << "2"
+        << QByteArray("[set]\nA=1\r\nB=2\n\r\n[KCset]\r\n");
+    QTest::newRow("odd spacing, tabs and comments stay")
+        << QByteArray("; top\r\n [ set ] \r\n\tA =  1 \r\n;A=old\r\n  # note\r\nB\t=\t2\r\n")
+        << "set" << "B" << "3"
+        << QByteArray("; top\r\n [ set ] \r\n\tA =  1 \r\n;A=old\r\n  # note\r\nB\t=3\r\n");
+    QTest::newRow("bytes that are no GBK in another line")
+        << QByteArray("[set]\r\n" + broken + "\r\n" + gbk + "\r\nA=1\r\n")
+        << "set" << "A" << "好"
+        << QByteArray("[set]\r\n" + broken + "\r\n" + gbk + "\r\nA=" + toGbk(QStringLiteral("好")) + "\r\n");
+    QTest::newRow("a name that is no GBK keeps its bytes")
+        << QByteArray("[set]\r\nK\xFF=1\r\n")
+        << "set" << fromGbk("K\xFF") << "2"
+        << QByteArray("[set]\r\nK\xFF=2\r\n");
+    QTest::newRow("no line end at the end, changed key")
+        << QByteArray("[set]\nA=1\nB=2")
+        << "set" << "B" << "3"
+        << QByteArray("[set]\nA=1\nB=3");
+    QTest::newRow("no line end at the end, new key")
+        << QByteArray("[set]\nA=1")
+        << "set" << "B" << "2"
+        << QByteArray("[set]\nA=1\nB=2");
+    QTest::newRow("a carriage return closing the file")
+        << QByteArray("[set]\r\nA=1\r\nB=2\r")
+        << "set" << "A" << "3"
+        << QByteArray("[set]\r\nA=3\r\nB=2\r");
+    QTest::newRow("no line end at the end, new section")
+        << QByteArray("[set]\r\nA=1")
+        << "KCset" << "B" << "2"
+        << QByteArray("[set]\r\nA=1\r\n[KCset]\r\nB=2");
+    // clang-format on
+}
+
+void TstIni::untouchedLinesKeepTheirBytes()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("PosSet.ini"));
+    writeBytes(path, before);
+    IniFile ini(path);
+    QVERIFY2(ini.writeString(section, key, value), qPrintable(ini.errorString()));
+    QCOMPARE(readBytes(path), after);
+    QCOMPARE(IniFile(path).readString(section, key), value);
+}
+
+void TstIni::byteOrderMark_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after"); // the file after the write, mark excluded
+
+    const QByteArray body = QStringLiteral("[设置]\r\n店名=好味道\r\n[set]\r\nA=1\r\n").toUtf8();
+    // clang-format off
+    QTest::newRow("key of the first section")
+        << "店名" << "新店"
+        << QStringLiteral("[设置]\r\n店名=新店\r\n[set]\r\nA=1\r\n").toUtf8();
+    QTest::newRow("new key in the first section")
+        << "电话" << "123"
+        << QStringLiteral("[设置]\r\n店名=好味道\r\n电话=123\r\n[set]\r\nA=1\r\n").toUtf8();
+    QTest::newRow("same value") << "店名" << "好味道" << body;
+    // clang-format on
+}
+
+void TstIni::byteOrderMark()
+{
+    // Saved as UTF-8 by an editor: the mark stands before the first section's header.
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    const QByteArray bom("\xEF\xBB\xBF");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("PosSet.ini"));
+    writeBytes(path, bom + QStringLiteral("[设置]\r\n店名=好味道\r\n[set]\r\nA=1\r\n").toUtf8());
+
+    IniFile ini(path);
+    QCOMPARE(ini.sections(), (QStringList{"设置", "set"}));
+    QCOMPARE(ini.readString(QStringLiteral("设置"), QStringLiteral("店名")),
+             QStringLiteral("好味道"));
+    QVERIFY2(ini.writeString(QStringLiteral("设置"), key, value), qPrintable(ini.errorString()));
+    QCOMPARE(readBytes(path), bom + after);
+    QCOMPARE(IniFile(path).readString(QStringLiteral("设置"), key), value);
+}
+
+void TstIni::lockLeftByADeadWriter_data()
+{
+    QTest::addColumn<QByteArray>("childMode"); // empty: no process, the lock file as given
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("killed before writing itself into the lock")
+        << QByteArray(kHalfLockMode) << QByteArray();
+    QTest::newRow("killed while holding the lock") << QByteArray(kHoldLockMode) << QByteArray();
+    QTest::newRow("empty lock file, no writer") << QByteArray() << QByteArray();
+    QTest::newRow("unreadable lock file, no writer") << QByteArray() << QByteArray("\x01\x02\xFF");
+    QTest::newRow("owner that no longer runs")
+        << QByteArray() << QByteArray("999999999\nMesaro\n\n");
+}
+
+void TstIni::lockLeftByADeadWriter()
+{
+    // The lock file was just made: the old rule waited half a minute for any lock file
+    // whose owner it could not read before taking it over.
+    QFETCH(QByteArray, childMode);
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("PosSet.ini"));
+    const QString lockPath = path + QStringLiteral(".lock");
+    writeBytes(path, "[set]\r\nCBLX=false\r\n");
+    if (childMode.isEmpty()) {
+        writeBytes(lockPath, content);
+    } else {
+        QProcess child;
+        const QByteArray ready = childMode == kHalfLockMode ? "made" : "held";
+        QVERIFY(startChild(child, childMode.constData(), path, ready));
+        QVERIFY(QFile::exists(lockPath));
+        FileLock other(lockPath);
+        QVERIFY(!other.tryLock(50));
+        QCOMPARE(other.error(), FileLock::Error::Busy);
+        child.kill(); // SIGKILL: no chance to clean up
+        QVERIFY(child.waitForFinished(5000));
+        QVERIFY(QFile::exists(lockPath));
+    }
+
+    IniFile ini(path);
+    QVERIFY2(ini.writeString(QStringLiteral("set"), QStringLiteral("CBLX"), QStringLiteral("true")),
+             qPrintable(ini.errorString()));
+    QCOMPARE(readBytes(path), QByteArray("[set]\r\nCBLX=true\r\n"));
+    QVERIFY(!QFile::exists(lockPath));
+}
+
+void TstIni::lockOfALiveWriterIsKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("PosSet.ini"));
+    writeBytes(path, "[set]\r\nCBLX=false\r\n");
+    QProcess child;
+    QVERIFY(startChild(child, kHoldLockMode, path, "held"));
+
+    FileLock mine(path + QStringLiteral(".lock"));
+    QVERIFY(!mine.tryLock(200));
+    QCOMPARE(mine.error(), FileLock::Error::Busy);
+    QVERIFY(mine.errorString().contains(path + QStringLiteral(".lock")));
+
+    // Once the holder has gone the normal way, the next writer gets the lock.
+    child.kill();
+    QVERIFY(child.waitForFinished(5000));
+    QVERIFY(mine.tryLock(0));
+    QVERIFY(mine.isLocked());
+    FileLock second(path + QStringLiteral(".lock"));
+    QVERIFY(!second.tryLock(0));
+    mine.unlock();
+    QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+    QVERIFY(second.tryLock(0));
+}
+
+void TstIni::folderWithoutWritePermission()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("readonly"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/PosSet.ini");
+    writeBytes(path, "[set]\r\nCBLX=false\r\n");
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::ExeOther));
+
+    // The write runs in a process of its own, so that the superuser, whom no permission
+    // stops, can run it as nobody.
+    QProcess child;
+    if (::geteuid() == 0)
+        child.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+        });
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kWriteMode), path});
+    QVERIFY(child.waitForFinished(10000));
+    const QString error = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    if (child.exitCode() == 3 || child.error() == QProcess::FailedToStart)
+        QSKIP("cannot run the write as a user without rights");
+    QCOMPARE(child.exitCode(), 1);
+    QVERIFY2(!error.contains(QStringLiteral("locked")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("cannot be written")), qPrintable(error));
+    QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EACCES))), qPrintable(error));
+    QCOMPARE(readBytes(path), QByteArray("[set]\r\nCBLX=false\r\n"));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TstIni::writersInSeveralProcesses()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("errorlog.ini"));
+    constexpr int kWriters = 4;
+    constexpr int kKeys = 25;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.push_back(std::make_unique<QProcess>());
+        writers.back()->start(QCoreApplication::applicationFilePath(),
+                              {QString::fromLatin1(kWriteManyMode), path,
+                               QStringLiteral("w%1_").arg(w), QString::number(kKeys)});
+    }
+    for (auto& p : writers) {
+        QVERIFY(p->waitForFinished(60000));
+        QVERIFY2(p->exitCode() == 0, p->readAllStandardOutput().constData());
+    }
+    const QStringList keys = IniFile(path).keys(QStringLiteral("set"));
+    QCOMPARE(keys.size(), kWriters * kKeys);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 5 && qstrcmp(argv[1], kWriteManyMode) == 0)
+        return writeMany(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc >= 3 && qstrcmp(argv[1], kHoldLockMode) == 0)
+        return holdLock(argv[2]);
+    if (argc >= 3 && qstrcmp(argv[1], kHalfLockMode) == 0)
+        return halfLock(argv[2]);
+    if (argc >= 3 && qstrcmp(argv[1], kWriteMode) == 0)
+        return writeOnce(argv[2]);
+    QCoreApplication app(argc, argv);
+    TstIni test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_ini.moc"

@@ -1,5 +1,6 @@
 #include "platform/logic/ProgramFolder.h"
 #include "platform/logic/ProgramStarter.h"
+#include "platform/logic/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,8 +47,14 @@ private slots:
     void markersAndProgramFiles_data();
     void markersAndProgramFiles();
     void startedProgramGetsArgumentsVerbatim();
+    void calculator_data();
+    void calculator();
+    void outsideProgramGetsArgumentsVerbatim();
 
 private:
+    // A folder that is all of PATH, holding stand-in programs that note their start.
+    QString makeBin(const QStringList& programs, const QStringList& notExecutable = {});
+    QByteArray m_path;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -60,6 +67,9 @@ void TstProgramFolder::init()
 
 void TstProgramFolder::cleanup()
 {
+    if (!m_path.isNull())
+        qputenv("PATH", m_path);
+    m_path = QByteArray();
     qunsetenv("KALO_PROGRAM_DIR");
     m_dir.reset();
 }
@@ -151,6 +161,92 @@ void TstProgramFolder::startedProgramGetsArgumentsVerbatim()
     QCOMPARE(readLines(out), QStringList{m_dir->path()});
 
     QVERIFY(!startProgram(QStringLiteral("Sardeno.exe")));
+}
+
+QString TstProgramFolder::makeBin(const QStringList& programs, const QStringList& notExecutable)
+{
+    const QString bin = m_dir->filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    // Each notes its own name and its arguments, then moves the note into place so a
+    // half-written note is never read. PATH holds nothing else, so only built-ins and
+    // full paths work in them.
+    const QByteArray script =
+        "#!/bin/sh\n"
+        "out=\"$KALO_PROGRAM_DIR/started\"\n"
+        "{ printf '%s\\n' \"${0##*/}\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } "
+        "> \"$out.tmp\"\n"
+        "/bin/mv \"$out.tmp\" \"$out\"\n";
+    for (const QString& p : programs)
+        makeFile(bin + QLatin1Char('/') + p, script, !notExecutable.contains(p));
+    if (m_path.isNull())
+        m_path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin));
+    return bin;
+}
+
+void TstProgramFolder::calculator_data()
+{
+    QTest::addColumn<QStringList>("onPath");
+    QTest::addColumn<QStringList>("notExecutable");
+    QTest::addColumn<QString>("setting");  // "<bin>/" stands for the folder on PATH
+    QTest::addColumn<QString>("expected"); // the program started, empty: none
+    const QStringList none;
+    // clang-format off
+    QTest::newRow("first known one on PATH")
+        << QStringList{"xcalc", "galculator"} << none << "" << "galculator";
+    QTest::newRow("not executable is skipped")
+        << QStringList{"kcalc", "xcalc"} << QStringList{"kcalc"} << "" << "xcalc";
+    QTest::newRow("setting names one on PATH")
+        << QStringList{"kcalc", "speedcrunch"} << none << "speedcrunch" << "speedcrunch";
+    QTest::newRow("setting gives a path")
+        << QStringList{"kcalc", "my calc"} << none << "<bin>/my calc" << "my calc";
+    QTest::newRow("setting names one not installed")
+        << QStringList{"qalculate-gtk"} << none << "nosuchcalc" << "qalculate-gtk";
+    QTest::newRow("none installed")
+        << QStringList{"calc"} << none << "" << "";
+    // clang-format on
+}
+
+void TstProgramFolder::calculator()
+{
+    QFETCH(QStringList, onPath);
+    QFETCH(QStringList, notExecutable);
+    QFETCH(QString, setting);
+    QFETCH(QString, expected);
+    const QString bin = makeBin(onPath, notExecutable);
+    const QByteArray settingsBefore = qgetenv("KALO_SETTINGS_DIR");
+    qputenv("KALO_SETTINGS_DIR", QFile::encodeName(m_dir->filePath(QStringLiteral("settings"))));
+    const auto restore = qScopeGuard([&] { qputenv("KALO_SETTINGS_DIR", settingsBefore); });
+    setting.replace(QStringLiteral("<bin>"), bin);
+    QVERIFY(writeRegistryValue(QString::fromLatin1(kCalculatorSetting), setting));
+
+    QCOMPARE(findCalculator(), expected.isEmpty() ? QString() : bin + QLatin1Char('/') + expected);
+    QCOMPARE(startCalculator(), !expected.isEmpty());
+    const QString out = m_dir->filePath(QStringLiteral("started"));
+    if (!expected.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+        QCOMPARE(readLines(out), QStringList{expected});
+    } else {
+        QVERIFY(!QFile::exists(out));
+    }
+}
+
+void TstProgramFolder::outsideProgramGetsArgumentsVerbatim()
+{
+    makeBin({QStringLiteral("drawer")});
+    const QString out = m_dir->filePath(QStringLiteral("started"));
+    const QStringList args = {QStringLiteral("COM1 27"), QStringLiteral("; touch injected"),
+                              QStringLiteral("$(touch injected)"), QStringLiteral("'\"")};
+    QVERIFY(startExternalProgram(QStringLiteral("drawer"), args));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+    QCOMPARE(readLines(out), QStringList{"drawer"} + args);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("injected"))));
+
+    // A line with arguments is one program name, never split up by a shell.
+    QVERIFY(!startExternalProgram(QStringLiteral("drawer ; touch injected")));
+    QVERIFY(!startExternalProgram(QStringLiteral("nosuchprogram")));
+    QVERIFY(!startExternalProgram(QString()));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("injected"))));
 }
 
 QTEST_GUILESS_MAIN(TstProgramFolder)

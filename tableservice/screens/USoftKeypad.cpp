@@ -1,13 +1,11 @@
 #include "tableservice/screens/USoftKeypad.h"
-#include "core/screens/TouchKeys.h"
 #include "core/logic/Guard.h"
 #include "core/logic/KeyboardInput.h"
 #include "core/logic/Prompter.h"
+#include "core/screens/Keypad.h"
 
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tableservice {
@@ -24,41 +22,24 @@ TFrmBasePosBillDiscount::TFrmBasePosBillDiscount(KeypadVariant variant, QWidget*
     big.setPointSize(20);
     m_edit->setFont(big);
 
-    auto* pad = new QGridLayout;
-    const QStringList keys = {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "00", "."};
-    for (int i = 0; i < keys.size(); ++i) {
-        const QString& k = keys[i];
-        const QString name = k == "." ? QStringLiteral("key_dot") : QStringLiteral("key_") + k;
-        pad->addWidget(makeKey(name, k), i / 3, i % 3);
-    }
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setObjectName(QStringLiteral("btnBack"));
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    auto* exitKey = new QPushButton(QStringLiteral("退出"), this);
-    exitKey->setObjectName(QStringLiteral("btnExit"));
-    for (QPushButton* b : {back, ok, exitKey}) {
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoDefault(false);
-        b->setMinimumSize(64, 52);
-    }
-    pad->addWidget(back, 4, 0);
-    pad->addWidget(ok, 4, 1);
-    pad->addWidget(exitKey, 4, 2);
-    connect(back, &QPushButton::clicked, this, &TFrmBasePosBillDiscount::btnBackClick);
-    connect(ok, &QPushButton::clicked, this, &TFrmBasePosBillDiscount::btnOKClick);
-    connect(exitKey, &QPushButton::clicked, this, &TFrmBasePosBillDiscount::btnExitClick);
+    using core::KeypadKey;
+    using core::KeypadRole;
+    // The command keys make the pad's last row.
+    QList<KeypadKey> keys = core::digitPadKeys();
+    keys << KeypadKey::command(QStringLiteral("btnBack"), QStringLiteral("←"),
+                               KeypadRole::Backspace, [this] { btnBackClick(); })
+         << KeypadKey::command(QStringLiteral("btnOK"), QStringLiteral("确定"), KeypadRole::Enter,
+                               [this] { btnOKClick(); })
+         << KeypadKey::command(QStringLiteral("btnExit"), QStringLiteral("退出"), KeypadRole::Close,
+                               [this] { btnExitClick(); });
+    core::KeypadLayout layout;
+    layout.pages = {{QString(), keys}};
+    m_pad = new core::TKeypad(layout, this);
+    connect(m_pad, &core::TKeypad::typed, this, &TFrmBasePosBillDiscount::keyClick);
 
     auto* all = new QVBoxLayout(this);
     all->addWidget(m_edit);
-    all->addLayout(pad);
-}
-
-QPushButton* TFrmBasePosBillDiscount::makeKey(const QString& name, const QString& caption)
-{
-    auto* key = core::makeTouchKey(this, name, caption);
-    connect(key, &QPushButton::clicked, this, &TFrmBasePosBillDiscount::keyClick);
-    return key;
+    all->addWidget(m_pad);
 }
 
 void TFrmBasePosBillDiscount::setStartText(const QString& text)
@@ -85,21 +66,14 @@ void TFrmBasePosBillDiscount::showEvent(QShowEvent* event)
     m_edit->setCursorPosition(m_edit->text().size());
 }
 
-void TFrmBasePosBillDiscount::keyClick()
+void TFrmBasePosBillDiscount::keyClick(const QString& keyText)
 {
-    auto* key = qobject_cast<QPushButton*>(sender());
-    if (!key)
-        return;
-    const bool whole = m_edit->hasSelectedText() && m_edit->selectedText() == m_edit->text();
-    m_edit->setText(core::typedKey(m_edit->text(), whole, keypadReplacesSelection(m_variant),
-                                   key->text()));
-    m_edit->setCursorPosition(m_edit->text().size());
+    core::typeIntoField(m_edit, keyText, keypadReplacesSelection(m_variant));
 }
 
 void TFrmBasePosBillDiscount::btnBackClick()
 {
-    m_edit->setText(core::backspaced(m_edit->text()));
-    m_edit->setCursorPosition(m_edit->text().size());
+    core::backspaceField(m_edit);
 }
 
 void TFrmBasePosBillDiscount::btnOKClick()

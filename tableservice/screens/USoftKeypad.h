@@ -1,3 +1,4 @@
+// The soft keypad "软键盘" and the openers SoftKeypad and SelectSurname.
 #pragma once
 #include "tableservice/logic/KeypadRules.h"
 #include "tableservice/screens/UBaseSelSName.h"
@@ -5,9 +6,11 @@
 #include <QDialog>
 
 class QLineEdit;
-class QPushButton;
 
-namespace core { class Db; }
+namespace core {
+class Db;
+class TKeypad;
+} // namespace core
 
 namespace tableservice {
 
@@ -29,7 +32,7 @@ public:
     QLineEdit* field() const { return m_edit; }
 
 public slots:
-    void keyClick();
+    void keyClick(const QString& keyText);
     void btnBackClick();
     void btnOKClick();
     void btnExitClick();
@@ -39,10 +42,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QPushButton* makeKey(const QString& name, const QString& caption);
-
     KeypadVariant m_variant;
     QLineEdit* m_edit = nullptr;
+    core::TKeypad* m_pad = nullptr;
     QString m_maximum;
     bool m_accepted = false;
 };

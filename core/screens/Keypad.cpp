@@ -1,0 +1,135 @@
+#include "core/screens/Keypad.h"
+
+#include "core/logic/KeyboardInput.h"
+#include "core/screens/TouchKeys.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace core {
+
+namespace {
+
+const char* const kTextProperty = "keyText";
+
+} // namespace
+
+KeypadKey KeypadKey::character(const QString& name, const QString& caption, const QString& text)
+{
+    KeypadKey k;
+    k.name = name;
+    k.caption = caption;
+    k.text = text.isEmpty() ? caption : text;
+    return k;
+}
+
+KeypadKey KeypadKey::command(const QString& name, const QString& caption, KeypadRole role,
+                             std::function<void()> handler)
+{
+    KeypadKey k;
+    k.name = name;
+    k.caption = caption;
+    k.role = role;
+    k.handler = std::move(handler);
+    return k;
+}
+
+QList<KeypadKey> digitPadKeys()
+{
+    QList<KeypadKey> keys;
+    for (const char* k : {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "00", "."}) {
+        const QString t = QString::fromLatin1(k);
+        keys.append(KeypadKey::character(
+            t == QLatin1String(".") ? QStringLiteral("key_dot") : QStringLiteral("key_") + t, t));
+    }
+    return keys;
+}
+
+TKeypad::TKeypad(const KeypadLayout& layout, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Keypad"));
+    auto* body = new QHBoxLayout(this);
+    body->setContentsMargins(0, 0, 0, 0);
+
+    const int columns = qMax(1, layout.columns);
+    auto fill = [&](QWidget* host, const QList<KeypadKey>& keys) {
+        auto* grid = new QGridLayout(host);
+        grid->setContentsMargins(0, 0, 0, 0);
+        for (int i = 0; i < keys.size(); ++i)
+            grid->addWidget(makeKey(keys.at(i), host, layout.keySize, layout.characterPointSize),
+                            i / columns, i % columns);
+    };
+    if (layout.pages.size() == 1) {
+        auto* page = new QWidget(this);
+        fill(page, layout.pages.first().keys);
+        body->addWidget(page, 1);
+    } else if (!layout.pages.isEmpty()) {
+        m_pages = new QTabWidget(this);
+        m_pages->setFocusPolicy(Qt::NoFocus);
+        for (const KeypadPage& p : layout.pages) {
+            auto* page = new QWidget(m_pages);
+            fill(page, p.keys);
+            m_pages->addTab(page, p.title);
+        }
+        m_pages->setCurrentIndex(0);
+        body->addWidget(m_pages, 1);
+    }
+
+    if (!layout.side.isEmpty()) {
+        auto* side = new QVBoxLayout;
+        for (const KeypadKey& k : layout.side)
+            side->addWidget(makeKey(k, this, layout.sideKeySize, layout.characterPointSize));
+        side->addStretch(1);
+        body->addLayout(side);
+    }
+}
+
+QPushButton* TKeypad::makeKey(const KeypadKey& spec, QWidget* parent, const QSize& size,
+                              int pointSize)
+{
+    // Only the character keys take the large font: the captions of the others are words.
+    const bool character = spec.role == KeypadRole::Character;
+    auto* key = makeTouchKey(parent, spec.name, spec.caption, character ? pointSize : 0);
+    key->setMinimumSize(size);
+    if (character) {
+        const QString text = spec.text;
+        key->setProperty(kTextProperty, text);
+        connect(key, &QPushButton::clicked, this, [this, text] { emit typed(text); });
+    } else {
+        if (spec.handler)
+            connect(key, &QPushButton::clicked, this, spec.handler);
+    }
+    return key;
+}
+
+QPushButton* TKeypad::key(const QString& name) const
+{
+    return findChild<QPushButton*>(name);
+}
+
+QPushButton* TKeypad::keyTyping(const QString& text) const
+{
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->property(kTextProperty).toString() == text)
+            return b;
+    return nullptr;
+}
+
+void typeIntoField(QLineEdit* field, const QString& text, bool replaceSelection)
+{
+    const bool whole = field->hasSelectedText() && field->selectedText() == field->text();
+    field->setText(typedKey(field->text(), whole, replaceSelection, text));
+    field->setCursorPosition(int(field->text().size()));
+}
+
+void backspaceField(QLineEdit* field)
+{
+    field->setText(backspaced(field->text()));
+    field->setCursorPosition(int(field->text().size()));
+}
+
+} // namespace core
