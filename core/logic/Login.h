@@ -1,7 +1,8 @@
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/EventLog.h"
-#include "core/logic/ZuzOvoPublic.h"   // Operator, ProgramKind
+#include "core/logic/Operator.h"
+#include "core/logic/ProgramKind.h"
 #include "platform/logic/CardReader.h"
 #include "platform/logic/Fingerprint.h"
 

@@ -1,5 +1,6 @@
 #include "core/logic/StartUp.h"
 #include "core/logic/Errors.h"
+#include "core/logic/ZuzOvoPublic.h"   // errorLogSection
 #include "platform/logic/Gbk.h"
 #include "platform/logic/IniFile.h"
 #include "platform/logic/ProgramFolder.h"

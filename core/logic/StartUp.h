@@ -1,6 +1,6 @@
 #pragma once
 #include "core/logic/Db.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/ProgramKind.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/ProgramKind.h"
 
 #include <QString>
 #include <functional>
