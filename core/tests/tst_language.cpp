@@ -1,6 +1,7 @@
 #include "core/logic/Language.h"
-#include "core/logic/Messages.h"
+#include "core/screens/ShowMessage.h"
 #include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
 #include "core/screens/ApplyLanguage.h"
 #include "core/screens/MenuDesign.h"
 #include "core/screens/UBaseDLG.h"
@@ -148,7 +149,6 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<ScriptedPrompter> m_prompter;
-    std::shared_ptr<Prompter> m_oldPrompter;
     QString iniPath() const { return m_dir->filePath("language.ini"); }
     QString csPath() const { return m_dir->filePath("language.cs"); }
 };
@@ -159,12 +159,13 @@ void TstLanguage::init()
     QVERIFY(m_dir->isValid());
     qputenv("KALO_PROGRAM_DIR", QFile::encodeName(m_dir->path()));
     m_prompter = std::make_shared<ScriptedPrompter>();
-    m_oldPrompter = installPrompter(m_prompter);
+    resetServices();
+    services().prompter = m_prompter;
 }
 
 void TstLanguage::cleanup()
 {
-    installPrompter(m_oldPrompter);
+    resetServices();
     qunsetenv("KALO_PROGRAM_DIR");
     m_dir.reset();
 }
@@ -546,13 +547,11 @@ void TstLanguage::messageBox()
 
 void TstLanguage::menuDesignOpensOnlyWhenRegistered()
 {
-    auto old = setMenuDesignOpener({});
     QVERIFY(!OpenMenuDesign());
     int opened = 0;
-    setMenuDesignOpener([&] { ++opened; });
+    services().menuDesigner = [&] { ++opened; };
     QVERIFY(OpenMenuDesign());
     QCOMPARE(opened, 1);
-    setMenuDesignOpener(old);
 }
 
 QTEST_MAIN(TstLanguage)

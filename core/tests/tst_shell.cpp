@@ -1,6 +1,7 @@
 #include "core/logic/DataModule.h"
 #include "core/logic/Procedures.h"
 #include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/MenuDesign.h"
 #include "core/screens/UBG.h"
@@ -147,15 +148,14 @@ void TstShell::init()
     ini.writeString("china", "1113", QStringLiteral("只有管理员才可以操作"));
     ini.writeString("china", "0011", QStringLiteral("你没有浏览此报表的权限！"));
     m_prompter = std::make_shared<ScriptedPrompter>();
-    installPrompter(m_prompter);
-
-    clearScreenRegistry();
+    resetServices();
+    services().prompter = m_prompter;
     registerFunction(2004, [] { return new Probe; });
     m_reports.clear();
-    setReportRunner([this](QWidget*, const ReportDefinition& r) { m_reports << r.RName + '|' + r.SQL0; });
+    services().reportRunner = [this](QWidget*, const ReportDefinition& r) { m_reports << r.RName + '|' + r.SQL0; };
     m_designs = 0;
-    setReportDesigner([this](QWidget*) { ++m_designs; });
-    setMenuDesignOpener([this] { ++m_designs; });
+    services().reportDesigner = [this](QWidget*) { ++m_designs; };
+    services().menuDesigner = [this] { ++m_designs; };
     m_clears = 0;
     g_created = 0;
 }
@@ -168,8 +168,7 @@ void TstShell::cleanup()
     }
     m_dm.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    setMenuDesignOpener({});
-    clearScreenRegistry();
+    resetServices();
     qApp->setStyleSheet(QString());
     qunsetenv("KALO_PROGRAM_DIR");
     qunsetenv("KALO_SETTINGS_DIR");

@@ -2,6 +2,7 @@
 #include "core/screens/TouchKeys.h"
 #include "core/logic/Guard.h"
 #include "core/logic/KeyboardInput.h"
+#include "core/screens/ShowMessage.h"
 #include "core/logic/Prompter.h"
 
 #include <QGridLayout>

@@ -1,5 +1,6 @@
 #include "core/logic/KeyboardInput.h"
 #include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
 #include "core/tests/support/ScreenDriver.h"
 #include "core/tests/support/TestCatalog.h"
 #include "tableservice/logic/KeypadRules.h"
@@ -72,8 +73,8 @@ private:
 void TstKeypad::init()
 {
     m_prompter = std::make_shared<core::ScriptedPrompter>();
-    core::installPrompter(m_prompter);
-    core::installNumberedMessageHandler({});
+    core::resetServices();
+    core::services().prompter = m_prompter;
 }
 
 void TstKeypad::limits_data()

@@ -1,0 +1,16 @@
+// The Qt parts of the program's services, which every program installs at start.
+#pragma once
+#include "core/logic/ProgramKind.h"
+
+#include <memory>
+
+namespace core {
+
+class Prompter;
+
+// Fills the program's services with what every program of the suite shows and opens
+// through: its prompter, the refusal display and the desktop opener. The main window adds
+// the error handler and its frame; each subsystem's registerScreens() adds its screens.
+void installQtServices(ProgramKind kind, std::shared_ptr<Prompter> prompter);
+
+} // namespace core
