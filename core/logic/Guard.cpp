@@ -1,20 +1,20 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Errors.h"
-#include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 
+#include <QTextStream>
 #include <exception>
 
 namespace core {
 
-// The showing itself belongs to the handlers the screens install; the prompter only takes
-// what arrives before they are (or in a program without them).
+// The showing itself belongs to the handlers the screens install; what arrives before they
+// are (or in a program without them) goes to standard error.
 void reportError(const QString& text)
 {
     if (const ErrorHandler handler = services().errorHandler)
         handler(text);
     else
-        showError(text);
+        QTextStream(stderr) << text << Qt::endl;
 }
 
 void reportRefusal(const UserError& refusal)
@@ -22,7 +22,7 @@ void reportRefusal(const UserError& refusal)
     if (const RefusalHandler handler = services().refusalHandler)
         handler(refusal);
     else
-        showWarning(refusal.text());
+        QTextStream(stderr) << refusal.text() << Qt::endl;
 }
 
 bool guarded(const std::function<void()>& work)

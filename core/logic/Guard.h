@@ -8,10 +8,10 @@ namespace core {
 class UserError;
 
 // Hands an error text to the application error handler of the program's services (shows,
-// logs and applies the program's rules); without one the text goes to the prompter.
+// logs and applies the program's rules); without one the text goes to standard error.
 void reportError(const QString& text);
 // Hands a refusal to the refusal display of the program's services; without one its text
-// goes to the prompter as a warning.
+// goes to standard error.
 void reportRefusal(const UserError& refusal);
 
 // Runs a handler's work; any exception is handed to the application error handler (a

@@ -1,10 +1,11 @@
 #include "core/screens/QtServices.h"
 
-#include "core/logic/Errors.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 #include "core/screens/FunctionRegistry.h"
-#include "core/screens/ShowMessage.h"
+#include "core/screens/UAppError.h"
+
+#include <QCoreApplication>
 
 namespace core {
 
@@ -13,7 +14,8 @@ void installQtServices(ProgramKind kind, std::shared_ptr<Prompter> prompter)
     Services& s = services();
     s.program = kind;
     s.prompter = std::move(prompter);
-    s.refusalHandler = [kind](const UserError& refusal) { showRefusal(refusal, kind); };
+    // The main window replaces the handler with one that closes it first.
+    installAppErrorHandler(kind, [] { QCoreApplication::quit(); });
     s.shellOpener = openOnDesktop;
 }
 

@@ -1,5 +1,6 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
+#include "core/screens/QtServices.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/UBase.h"
@@ -158,7 +159,7 @@ bool TstDispatch::begin(const QString& engine)
     ini.writeString("china", "1113", QStringLiteral("只有管理员才可以操作"));
     m_prompter = std::make_shared<ScriptedPrompter>();
     resetServices();
-    services().prompter = m_prompter;
+    installQtServices(ProgramKind::Corvane, m_prompter);
 
     m_pub = std::make_unique<TZuzOvoPublic>(ProgramKind::Corvane);
     m_pub->setDb(&db());

@@ -2,6 +2,7 @@
 #include "core/logic/KeyboardInput.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
+#include "core/screens/QtServices.h"
 #include "core/tests/support/ScreenDriver.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UBaseKeyBoard.h"
@@ -53,7 +54,7 @@ void TstKeyboard::init()
 {
     m_prompter = std::make_shared<ScriptedPrompter>();
     resetServices();
-    services().prompter = m_prompter;
+    installQtServices(ProgramKind::Corvane, m_prompter);
 }
 
 void TstKeyboard::splitBracketed_data()
