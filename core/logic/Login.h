@@ -1,3 +1,4 @@
+// The operators' login: the checks of each way to log in, the card poll and the login's log row.
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/EventLog.h"

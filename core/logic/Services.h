@@ -44,9 +44,10 @@ using RefusalHandler = std::function<void(const UserError& refusal)>;
 // Shows a numbered message (the input boxes' messages).
 using NumberedMessageHandler = std::function<void(int number)>;
 
-// One per program, filled at start: the programs install the Qt parts and the screens they
-// link, tests install fakes. An empty member means "not linked": the routines that reach it
-// then do nothing (or, for the prompter and the handlers, write to standard error).
+// One per program, filled at start: the programs install the Qt parts (installQtServices)
+// and the screens they link (each subsystem's registerScreens()), tests install fakes. An
+// empty member means "not linked": the routines that reach it then open nothing, the
+// prompter and the handlers write to standard error, a numbered message shows its number.
 struct Services
 {
     ProgramKind program = ProgramKind::Corvane;
