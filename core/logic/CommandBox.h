@@ -1,3 +1,4 @@
+// The main window's command box: what a typed text asks for.
 #pragma once
 #include "core/logic/Db.h"
 

@@ -1,4 +1,7 @@
+// The errors that logic throws and the screens show.
 #pragma once
+#include "core/logic/ProgramKind.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -26,11 +29,23 @@ private:
     QString m_sql;
 };
 
-// A business rule refused what the operator asked for; nothing was changed.
+// A business rule refused what the operator asked for; nothing was changed. A refusal of the
+// message file carries its number (as written there: "0011" is not "11"), so the screens
+// can show it as the numbered messages are shown.
 class UserError : public Error
 {
 public:
-    using Error::Error;
+    explicit UserError(const QString& text, const QString& number = {}) : Error(text), m_number(number) {}
+
+    // The refusal of a numbered message, its text read from the language file.
+    static UserError numbered(const QString& number, ProgramKind program = ProgramKind::Corvane);
+    static UserError numbered(int number, ProgramKind program = ProgramKind::Corvane);
+
+    // Empty for a refusal worded by the code.
+    const QString& messageNumber() const noexcept { return m_number; }
+
+private:
+    QString m_number;
 };
 
 // Another station changed the row since it was read (a compare-and-set found no row).

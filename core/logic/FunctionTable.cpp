@@ -2,7 +2,7 @@
 #include "core/logic/FunctionList.h"
 
 #include "core/logic/EventLog.h"
-#include "core/logic/Messages.h"
+#include "core/logic/Errors.h"
 #include "platform/logic/ProgramStarter.h"
 #include "platform/logic/WebAddress.h"
 
@@ -168,10 +168,8 @@ void logOpening(Db& db, const RightsContext& ctx, int tag)
 int admitFunction(Db& db, const RightsContext& ctx, int tag, int& currentTag)
 {
     const int mask = GetRight(db, ctx, tag);
-    if (mask == 0) {
-        ShowMsg(QStringLiteral("1064"), false, ctx.program);
-        return 0;
-    }
+    if (mask == 0)
+        throw UserError::numbered(QStringLiteral("1064"), ctx.program);
     currentTag = tag;
     logOpening(db, ctx, tag);
     return mask;
@@ -181,10 +179,8 @@ int admitMasterEdit(Db& db, const RightsContext& ctx, int number, int mask, int&
 {
     if (mask == 0)
         mask = GetRight(db, ctx, number);
-    if (mask == 0) {
-        ShowMsg(QStringLiteral("1064"), false, ctx.program);
-        return 0;
-    }
+    if (mask == 0)
+        throw UserError::numbered(QStringLiteral("1064"), ctx.program);
     currentTag = number;
     logOpening(db, ctx, number);
     return mask;

@@ -71,12 +71,12 @@ QString functionName(Db& db, int tag);
 // opening; it is recorded like a failed rights lookup.
 void logOpening(Db& db, const RightsContext& ctx, int tag);
 
-// The first steps of every opening by tag: the operator's rights mask (0 refuses, after
-// message 1064), then the current function tag and the log row. Answers the mask.
+// The first steps of every opening by tag: the operator's rights mask (none refuses with
+// UserError 1064), then the current function tag and the log row. Answers the mask.
 int admitFunction(Db& db, const RightsContext& ctx, int tag, int& currentTag);
 
 // The master-data editors' admission: a list screen hands its own mask; without one the
-// editor's own number is looked up (not the list's tag). 0 refuses after message 1064.
+// editor's own number is looked up (not the list's tag). None refuses with UserError 1064.
 int admitMasterEdit(Db& db, const RightsContext& ctx, int number, int mask, int& currentTag);
 
 } // namespace core

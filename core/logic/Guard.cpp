@@ -1,32 +1,28 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Errors.h"
-#include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
 
+#include <QTextStream>
 #include <exception>
 
 namespace core {
 
-namespace {
-ErrorHandler& handlerSlot()
-{
-    static ErrorHandler h;
-    return h;
-}
-} // namespace
-
-ErrorHandler installErrorHandler(ErrorHandler handler)
-{
-    ErrorHandler old = std::move(handlerSlot());
-    handlerSlot() = std::move(handler);
-    return old;
-}
-
+// The showing itself belongs to the handlers the screens install; what arrives before they
+// are (or in a program without them) goes to standard error.
 void reportError(const QString& text)
 {
-    if (handlerSlot())
-        handlerSlot()(text);
+    if (const ErrorHandler handler = services().errorHandler)
+        handler(text);
     else
-        showError(text);
+        QTextStream(stderr) << text << Qt::endl;
+}
+
+void reportRefusal(const UserError& refusal)
+{
+    if (const RefusalHandler handler = services().refusalHandler)
+        handler(refusal);
+    else
+        QTextStream(stderr) << refusal.text() << Qt::endl;
 }
 
 bool guarded(const std::function<void()>& work)
@@ -36,7 +32,7 @@ bool guarded(const std::function<void()>& work)
         return true;
     } catch (const UserError& e) {
         // A refusal by a business rule is the operator's answer, not a fault to log.
-        showWarning(e.text());
+        reportRefusal(e);
     } catch (const Error& e) {
         reportError(e.text());
     } catch (const std::exception& e) {

@@ -1,17 +1,22 @@
+// The handler guard: the one way an exception of a screen's handler reaches the operator.
 #pragma once
 #include <QString>
 #include <functional>
 
 namespace core {
 
-// The application error handler: shows, logs and applies the program's rules to an error
-// text. Each program installs its own; without one, the text goes to the prompter.
-using ErrorHandler = std::function<void(const QString& text)>;
-ErrorHandler installErrorHandler(ErrorHandler handler);
-void reportError(const QString& text);
+class UserError;
 
-// Runs a handler's work; any exception is handed to the application error handler instead of
-// escaping into Qt's event loop. Answers true when the work ran through.
+// Hands an error text to the application error handler of the program's services (shows,
+// logs and applies the program's rules); without one the text goes to standard error.
+void reportError(const QString& text);
+// Hands a refusal to the refusal display of the program's services; without one its text
+// goes to standard error.
+void reportRefusal(const UserError& refusal);
+
+// Runs a handler's work; any exception is handed to the application error handler (a
+// refusal to the refusal display) instead of escaping into Qt's event loop. Answers true
+// when the work ran through.
 bool guarded(const std::function<void()>& work);
 
 } // namespace core

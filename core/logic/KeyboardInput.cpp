@@ -1,6 +1,5 @@
 #include "core/logic/KeyboardInput.h"
 #include "core/logic/Money.h"
-#include "core/logic/Prompter.h"
 
 namespace core {
 
@@ -63,29 +62,6 @@ QString typedKey(const QString& text, bool wholeTextSelected, bool replaceSelect
 QString backspaced(const QString& text)
 {
     return text.isEmpty() ? text : text.left(text.size() - 1);
-}
-
-namespace {
-NumberedMessageHandler& messageSlot()
-{
-    static NumberedMessageHandler h;
-    return h;
-}
-} // namespace
-
-NumberedMessageHandler installNumberedMessageHandler(NumberedMessageHandler handler)
-{
-    NumberedMessageHandler old = std::move(messageSlot());
-    messageSlot() = std::move(handler);
-    return old;
-}
-
-void showNumberedMessage(int number)
-{
-    if (messageSlot())
-        messageSlot()(number);
-    else
-        showWarning(QString::number(number));
 }
 
 } // namespace core

@@ -1,6 +1,6 @@
+// The rules of the input box and the on-screen pads: bracketed notes, maxima, typed keys.
 #pragma once
 #include <QString>
-#include <functional>
 
 namespace core {
 
@@ -33,12 +33,5 @@ QString backspaced(const QString& text);
 // Message numbers of the input box.
 inline constexpr int MsgInputEmpty = 1076;
 inline constexpr int MsgInputAboveMaximum = 1081;
-
-// The back office shows its messages by number through the program's message routine; the
-// input dialogs call it through this hook. Without one installed the number itself is shown
-// as a warning, as the message routine does for a number that has no text.
-using NumberedMessageHandler = std::function<void(int number)>;
-NumberedMessageHandler installNumberedMessageHandler(NumberedMessageHandler handler);
-void showNumberedMessage(int number);
 
 } // namespace core

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/logic/ZuzOvoPublic.h"   // ProgramKind only
+#include "core/logic/ProgramKind.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,6 @@
 #include "core/logic/Login.h"
 #include "core/logic/DataModule.h"
 #include "core/logic/PasswordCheck.h"
-#include "core/logic/Prompter.h"
 
 namespace core {
 
@@ -150,7 +149,7 @@ QString CardPoll::tick(const QString& keyText)
     }
     if (r.status != m_lastShown) {
         m_lastShown = r.status;
-        showWarning(text);
+        throw UserError(text);
     }
     return QString();
 }

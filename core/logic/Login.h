@@ -1,7 +1,9 @@
+// The operators' login: the checks of each way to log in, the card poll and the login's log row.
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/EventLog.h"
-#include "core/logic/ZuzOvoPublic.h"   // Operator, ProgramKind
+#include "core/logic/Operator.h"
+#include "core/logic/ProgramKind.h"
 #include "platform/logic/CardReader.h"
 #include "platform/logic/Fingerprint.h"
 
@@ -63,17 +65,16 @@ LoginOutcome loginByFingerprint(Db& db, const LoginRules& rules, platform::Finge
 // The event-log row of a login.
 void recordLogin(Db& db, const LogContext& ctx, int tag, const QString& screen, const Operator& op);
 
-// The Mifare poll of a login: one read per tick and none while one is still running (a
-// message box of the read would otherwise let the next tick in). A reader error is shown
-// once, not on every tick, until a read succeeds or the error changes. The back office shows
-// the read errors that matter (key refused, read or write errors, no key text); the front
-// desks read silently.
+// The Mifare poll of a login: one read per tick and none while one is still running. A
+// reader error is refused (UserError, for the login screen to show) once, not on every tick,
+// until a read succeeds or the error changes. The back office reports the read errors that
+// matter (key refused, read or write errors, no key text); the front desks read silently.
 class CardPoll
 {
 public:
     CardPoll(platform::CardReader& reader, bool showErrors) : m_reader(reader), m_show(showErrors) {}
 
-    // The card's text, empty when no card was read.
+    // The card's text, empty when no card was read; a new reader error throws UserError.
     QString tick(const QString& keyText);
     bool busy() const { return m_busy; }
 

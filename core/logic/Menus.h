@@ -1,3 +1,4 @@
+// The main menu, navigation bar, toolbar and report bar as the function table and the reports hold them.
 #pragma once
 #include "core/logic/Db.h"
 

@@ -1,6 +1,6 @@
 #include "core/logic/Messages.h"
 
-#include "core/logic/Prompter.h"
+#include "core/logic/Errors.h"
 
 namespace core {
 
@@ -9,33 +9,19 @@ QString messageBoxTitle()
     return QStringLiteral("信息提示");
 }
 
-namespace {
-
-bool showText(const QString& text, bool ask, const QString& title)
+QString MessageText(const QString& number, ProgramKind program)
 {
-    if (ask)
-        return prompter().confirm(text, title);
-    prompter().message(Prompter::Kind::Info, text, title);
-    return false;
+    return GetLanguageText(QString::fromLatin1(kMessageSection), number, program);
 }
 
-} // namespace
-
-bool ShowMsg(const QString& number, bool ask, ProgramKind program)
+UserError UserError::numbered(const QString& number, ProgramKind program)
 {
-    const QString text = GetLanguageText(QString::fromLatin1(kMessageSection), number, program);
-    // The front desks use the main window's own box, which carries the program's title.
-    return showText(text, ask, program == ProgramKind::Corvane ? messageBoxTitle() : QString());
+    return UserError(MessageText(number, program), number);
 }
 
-bool ShowMsg(int number, bool ask, ProgramKind program)
+UserError UserError::numbered(int number, ProgramKind program)
 {
-    return ShowMsg(QString::number(number), ask, program);
-}
-
-bool ShowDlg(const QString& text, bool withOK)
-{
-    return showText(text, withOK, messageBoxTitle());
+    return numbered(QString::number(number), program);
 }
 
 } // namespace core

@@ -1,3 +1,4 @@
+// The texts of the numbered messages and the refusals that carry them.
 #pragma once
 #include "core/logic/Language.h"
 
@@ -5,17 +6,10 @@
 
 namespace core {
 
-// Numbered messages of the back office. The text comes from "language.ini" (a number the
-// file lacks shows as the number and is added to the file). With `ask` the box offers
-// "确定" and the answer is true only when it was chosen; without it the box is a notice
-// and the answer is always false. The front desks' copies ask Yes/No and show their
-// notices with OK; every box goes through the installed prompter.
-bool ShowMsg(const QString& number, bool ask = false, ProgramKind program = ProgramKind::Corvane);
-bool ShowMsg(int number, bool ask = false, ProgramKind program = ProgramKind::Corvane);
-
-// The front desks' message box with a literal text, where the back office shows numbers:
-// with `withOK` a question answered by "确定", without it a notice (always false).
-bool ShowDlg(const QString& text, bool withOK);
+// The text of a numbered message of "language.ini" (a number the file lacks reads as the
+// number and is added to the file). Screens show it through ShowMsg; logic refuses with it
+// through UserError::numbered.
+QString MessageText(const QString& number, ProgramKind program = ProgramKind::Corvane);
 
 // The title of the back office's message box.
 QString messageBoxTitle();

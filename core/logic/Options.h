@@ -2,14 +2,13 @@
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/Money.h"
+#include "core/logic/ProgramKind.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 
 namespace core {
-
-enum class ProgramKind;
 
 // The restaurant's own texts (print variables).
 struct CompanyOptions

@@ -1,4 +1,5 @@
 #include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
 
 #include <QTextStream>
 
@@ -23,24 +24,13 @@ public:
     bool input(const QString&, QString*, bool, const QString&) override { return false; }
 };
 
-std::shared_ptr<Prompter>& current()
-{
-    static std::shared_ptr<Prompter> p = std::make_shared<StderrPrompter>();
-    return p;
-}
-
 } // namespace
 
 Prompter& prompter()
 {
-    return *current();
-}
-
-std::shared_ptr<Prompter> installPrompter(std::shared_ptr<Prompter> p)
-{
-    auto old = current();
-    current() = p ? std::move(p) : std::make_shared<StderrPrompter>();
-    return old;
+    static StderrPrompter fallback;
+    Prompter* p = services().prompter.get();
+    return p ? *p : fallback;
 }
 
 void ScriptedPrompter::message(Kind kind, const QString& text, const QString&)

@@ -1,3 +1,4 @@
+// The one interface of message boxes, questions and input boxes, and its scripted form for tests.
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -20,9 +21,9 @@ public:
                        const QString& title = {}) = 0;
 };
 
+// The prompter of the program's services (core::services().prompter); without one, texts go
+// to stderr and every question is answered "no".
 Prompter& prompter();
-// Installs the program's prompter; the previous one is returned so tests can restore it.
-std::shared_ptr<Prompter> installPrompter(std::shared_ptr<Prompter> p);
 
 inline void showInfo(const QString& t) { prompter().message(Prompter::Kind::Info, t); }
 inline void showWarning(const QString& t) { prompter().message(Prompter::Kind::Warning, t); }

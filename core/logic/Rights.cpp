@@ -1,6 +1,6 @@
 #include "core/logic/Rights.h"
 
-#include "core/logic/Messages.h"
+#include "core/logic/Errors.h"
 
 #include <QtGlobal>
 #include <exception>
@@ -114,8 +114,14 @@ bool CheckRight(int bit, int mask, bool show, ProgramKind program)
     if ((mask & bit) == bit)
         return true;
     if (show)
-        ShowMsg(QStringLiteral("1064"), false, program);
+        throw UserError::numbered(QStringLiteral("1064"), program);
     return false;
+}
+
+void RequireAdministrator(const Operator& op, ProgramKind program)
+{
+    if (!op.isAdmin())
+        throw UserError::numbered(QStringLiteral("1113"), program);
 }
 
 bool ReportRight(Db& db, const RightsContext& ctx, const QString& iTag)

@@ -1,7 +1,9 @@
+// The operators' rights: masks per function, the checks of a right and of an administrator.
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/EventLog.h"
 #include "core/logic/Language.h"
+#include "core/logic/Operator.h"
 
 #include <QString>
 #include <functional>
@@ -50,8 +52,14 @@ struct RightsContext
 // The back office never throws here; the front desks' copy lets a database error through.
 int GetRight(Db& db, const RightsContext& ctx, int tag);
 
-// True when every bit of `bit` is set in `mask`; otherwise, with `show`, message 1064.
+// True when every bit of `bit` is set in `mask`; otherwise false, or with `show` a refusal
+// (UserError 1064) for the screen to show.
 bool CheckRight(int bit, int mask, bool show, ProgramKind program = ProgramKind::Corvane);
+
+// The administrators' own functions (the designers, grid settings, the command box's
+// commands that clear data or change how captions are stored): anyone else is refused with
+// UserError 1113.
+void RequireAdministrator(const Operator& op, ProgramKind program = ProgramKind::Corvane);
 
 // Whether the operator may open the report with this iTag: allowed unless a rights row
 // for it refuses browsing.

@@ -1,5 +1,7 @@
 #include "core/logic/StartUp.h"
+#include "core/logic/DataModule.h"
 #include "core/logic/Errors.h"
+#include "core/logic/ZuzOvoPublic.h"
 #include "platform/logic/Gbk.h"
 #include "platform/logic/IniFile.h"
 #include "platform/logic/ProgramFolder.h"
@@ -80,6 +82,58 @@ ErrorResponse errorResponse(ProgramKind kind, const QString& text)
     if (kind == ProgramKind::Corvane && text.contains(QLatin1String("not found")))
         r.boxes << QStringLiteral("如果更新过程序，帐套版本太低，请先备份，再修复帐套！");
     return r;
+}
+
+bool RunBackOfficeStartUp(TZuzOvoPublic& pub, TDM& dm, BackOfficeFrame& frame)
+{
+    pub.isInit = false;
+    pub.isMaster = true;
+    pub.option.isGoods = pub.option.isStock = pub.option.isCuXiao = true;
+
+    const StartMarkers markers = readStartMarkers();
+    pub.isNet = markers.net;
+    pub.isSample = markers.sample;
+    frame.showInstalled(markers);
+
+    dm.openConDit();
+    pub.verNo = kBackOfficeEdition;
+
+    if (pub.isNet)
+        frame.startProgram(QStringLiteral("Feltrix.exe"));
+
+    if (!dm.ConnectDatabase())
+        return false;
+    pub.setDb(dm.DBCon.get());
+    pub.dbName = dm.catalogName;
+    frame.catalogOpened(dm);
+
+    runStartupScript(pub.db(), QStringLiteral("ver"), pub.verNo);
+    runStartupScript(pub.db(), QStringLiteral("Rep"), pub.verNo);
+
+    const QDate today = frame.today();
+    pub.LoadSysOption(today);
+    pub.option.FixColor = frame.buttonColour();
+    frame.applySkin(pub.option.Skin >= 1 && pub.option.Skin <= 5 ? pub.option.Skin : 1);
+
+    if (!frame.login(pub) || !pub.currentOperator.loggedIn())
+        return false;
+    frame.showOperator(pub.currentOperator);
+    frame.loadOpenShift(pub);
+
+    if (!pub.isInit) {
+        const QString nav = ReadRegistryValue(QStringLiteral("Navigartion"));
+        frame.buildMenus(nav == QStringLiteral("true") || nav.isEmpty());
+    }
+    if (markers.sample)
+        frame.markSample();
+
+    const QString page = ReadRegistryValue(QStringLiteral("CYNavIndex"));
+    frame.showNavPage(page.isEmpty() ? 0 : page.toInt());
+
+    if (pub.isNet && !CheckServerDate(pub.db(), today))
+        return false;
+    frame.ready();
+    return true;
 }
 
 } // namespace core

@@ -3,6 +3,8 @@
 #include "core/logic/Db.h"
 #include "core/logic/Money.h"
 #include "core/logic/Options.h"
+#include "core/logic/Operator.h"
+#include "core/logic/ProgramKind.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,24 +13,8 @@
 
 namespace core {
 
-// Which of the three programs this object serves; the shared units differ a little by it
-// (options read, settings section, error-log section).
-enum class ProgramKind { Corvane, Mesaro, Quillet };
-
 QString programName(ProgramKind kind);          // "Corvane", "Mesaro", "Quillet"
 QString errorLogSection(ProgramKind kind);      // "CorvaneALog", "MesaroLog", "QuilletLog"
-
-// The logged-in operator (a row of B_User).
-struct Operator
-{
-    QString U_ID;          // row key as text
-    QString UserID;        // login id
-    QString UName;
-    int RType = 0;         // group key; 1 = administrators
-    int PosRight = 0;      // front-desk rights: 1 log in, 2 take payment
-    bool isAdmin() const { return RType == 1; }
-    bool loggedIn() const { return !U_ID.isEmpty(); }
-};
 
 // The one shared routines object of a program. Screens reach it through golPub(); logic
 // takes what it needs as arguments, so tests build their own object.

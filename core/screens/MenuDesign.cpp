@@ -1,29 +1,15 @@
 #include "core/screens/MenuDesign.h"
 
-#include <utility>
+#include "core/logic/Services.h"
 
 namespace core {
 
-namespace {
-MenuDesignOpener& slot()
-{
-    static MenuDesignOpener opener;
-    return opener;
-}
-} // namespace
-
-MenuDesignOpener setMenuDesignOpener(MenuDesignOpener opener)
-{
-    MenuDesignOpener old = std::move(slot());
-    slot() = std::move(opener);
-    return old;
-}
-
 bool OpenMenuDesign()
 {
-    if (!slot())
+    const MenuDesignOpener opener = services().menuDesigner;
+    if (!opener)
         return false;
-    slot()();
+    opener();
     return true;
 }
 

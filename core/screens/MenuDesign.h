@@ -1,15 +1,10 @@
+// Opening the menu designer, which the program that links it installs in its services.
 #pragma once
-#include <functional>
 
 namespace core {
 
-// The menu designer is opened through this one routine (by the command box and by the
-// function dispatcher). The program that links the designer registers how to open it;
-// until then the routine opens nothing.
-using MenuDesignOpener = std::function<void()>;
-MenuDesignOpener setMenuDesignOpener(MenuDesignOpener opener);
-
-// Opens the menu designer without waiting (modeless). True when a designer is registered.
+// Opens the menu designer of the services without waiting (modeless), by the command box
+// and by the function dispatcher. True when a designer is installed.
 bool OpenMenuDesign();
 
 } // namespace core

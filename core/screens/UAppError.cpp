@@ -1,7 +1,8 @@
 #include "core/screens/UAppError.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/StartUp.h"
-#include "core/logic/Guard.h"
+#include "core/logic/Services.h"
+#include "core/screens/ShowMessage.h"
 
 namespace core {
 
@@ -25,9 +26,11 @@ void ApplicationEvents1Exception(ProgramKind kind, const QString& text,
 
 void installAppErrorHandler(ProgramKind kind, std::function<void()> terminate)
 {
-    installErrorHandler([kind, terminate = std::move(terminate)](const QString& text) {
+    Services& s = services();
+    s.errorHandler = [kind, terminate = std::move(terminate)](const QString& text) {
         ApplicationEvents1Exception(kind, text, terminate);
-    });
+    };
+    s.refusalHandler = [kind](const UserError& refusal) { showRefusal(refusal, kind); };
 }
 
 } // namespace core

@@ -1,5 +1,6 @@
+// The application error handler and its place in the program's services.
 #pragma once
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/ProgramKind.h"
 
 #include <QString>
 #include <functional>
@@ -12,7 +13,8 @@ namespace core {
 void ApplicationEvents1Exception(ProgramKind kind, const QString& text,
                                  const std::function<void()>& terminate);
 
-// Installs it as the handler that core::guarded and core::reportError reach.
+// Makes it the error handler of the program's services (which core::guarded and
+// core::reportError reach), with the refusal display of the program beside it.
 void installAppErrorHandler(ProgramKind kind, std::function<void()> terminate);
 
 } // namespace core

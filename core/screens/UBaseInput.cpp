@@ -2,6 +2,7 @@
 #include "core/logic/Guard.h"
 #include "core/logic/KeyboardInput.h"
 #include "core/screens/Keypad.h"
+#include "core/screens/ShowMessage.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "core/logic/FunctionTable.h"
 #include "core/logic/Guard.h"
-#include "core/logic/Messages.h"
+#include "core/logic/Services.h"
 #include "core/logic/StartUp.h"
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/UBase.h"
@@ -18,16 +18,9 @@ namespace core {
 
 namespace {
 
-QPointer<QMdiArea>& frame()
+QMdiArea* frame()
 {
-    static QPointer<QMdiArea> f;
-    return f;
-}
-
-std::function<QString()>& webAddressSource()
-{
-    static std::function<QString()> f;
-    return f;
+    return qobject_cast<QMdiArea*>(services().dispatchFrame.data());
 }
 
 // One instance per child window kind; the pointer clears itself when the window is gone.
@@ -160,8 +153,8 @@ RightsContext rightsContextOf(const TZuzOvoPublic& pub)
 
 void setDispatchFrame(QMdiArea* area, std::function<QString()> webAddress)
 {
-    frame() = area;
-    webAddressSource() = std::move(webAddress);
+    services().dispatchFrame = area;
+    services().webAddress = std::move(webAddress);
 }
 
 QMdiArea* dispatchFrame()
@@ -201,7 +194,8 @@ void OpenFunction(int tag)
             openChild(tag, mask, entry->way);
             return;
         case OpenWay::Shell: {
-            const QString address = webAddressSource() ? webAddressSource()() : QString();
+            const std::function<QString()> source = services().webAddress;
+            const QString address = source ? source() : QString();
             shellOpen(shellTargetOf(tag, platform::programPath(QStringLiteral("hlp.chm")), address));
             return;
         }
@@ -264,7 +258,7 @@ bool OpenBillEdit(int number, const QString& keyText, bool bNew, const QString& 
 
 void EditTypeContent(QWidget* tree, const QString& tableName, const QString& nodeText, int mode)
 {
-    if (const TypeContentEditor editor = typeContentEditor())
+    if (const TypeContentEditor editor = services().typeContentEditor)
         guarded([&] { editor(tree, tableName, nodeText, mode); });
 }
 
@@ -272,14 +266,12 @@ bool GridColumnSetup(const QString& gridName)
 {
     if (gridName.isEmpty())
         return false;
-    if (!hasGolPub() || !golPub().currentOperator.isAdmin()) {
-        ShowMsg(QStringLiteral("1113"));
-        return false;
-    }
-    const GridColumnEditor editor = gridColumnEditor();
     bool result = false;
-    if (editor)
-        guarded([&] { result = editor(gridName); });
+    guarded([&] {
+        RequireAdministrator(hasGolPub() ? golPub().currentOperator : Operator{});
+        if (const GridColumnEditor editor = services().gridColumnEditor)
+            result = editor(gridName);
+    });
     return result;
 }
 

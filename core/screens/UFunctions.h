@@ -1,3 +1,4 @@
+// The function dispatcher: opening a function, an editor or a shell target by its tag.
 #pragma once
 #include "core/logic/Rights.h"
 #include "core/logic/ZuzOvoPublic.h"

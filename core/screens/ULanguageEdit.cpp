@@ -1,6 +1,6 @@
 #include "core/screens/ULanguageEdit.h"
 
-#include "core/logic/Messages.h"
+#include "core/screens/ShowMessage.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,15 +1,13 @@
 #include "core/screens/UMain.h"
+#include "core/logic/Branding.h"
 #include "core/logic/CommandBox.h"
 #include "core/logic/DataModule.h"
 #include "core/logic/Guard.h"
-#include "core/logic/KeyboardInput.h"
-#include "core/logic/Messages.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Reservations.h"
 #include "core/logic/Rights.h"
+#include "core/logic/Services.h"
 #include "core/logic/StartUp.h"
-#include "core/screens/FunctionRegistry.h"
-#include "core/screens/MenuDesign.h"
 #include "core/screens/UAppError.h"
 #include "core/screens/UBG.h"
 #include "core/screens/UBaseAlater.h"
@@ -17,7 +15,9 @@
 #include "core/screens/UFunctions.h"
 #include "core/screens/ULinkDB.h"
 #include "core/screens/ULogin.h"
-#include "core/screens/UTX.h"
+#include "core/screens/UMainCommandBox.h"
+#include "core/screens/UMainMenus.h"
+#include "core/screens/ShowMessage.h"
 #include "platform/logic/ProgramStarter.h"
 
 #include <QThread>
@@ -179,16 +179,17 @@ TFrmMain::TFrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     };
     onTimer = [](TFrmMain& m) { m.timerTick(); };
 
+    Services& s = services();
+    m_previousErrorHandler = s.errorHandler;
+    m_previousRefusalHandler = s.refusalHandler;
+    m_previousNumberedHandler = s.numberedMessage;
     installAppErrorHandler(ProgramKind::Corvane, [this] { terminate(); });
     // Dialogs of the shared units show their numbered messages through the back office's
     // message routine.
-    m_previousNumberedHandler = installNumberedMessageHandler([](int number) { ShowMsg(number); });
+    s.numberedMessage = [](int number) { ShowMsg(number); };
     setDispatchFrame(mdiArea, [this] {
-        if (!m_dm.OEMCon)
-            return QString();
-        // A branding file without its row has no address to open.
-        const auto r = m_dm.OEMCon->one(QStringLiteral("SELECT Http FROM DBOEM ORDER BY Aut_ID"));
-        return r ? r->text(QStringLiteral("Http")) : QString();
+        // A branding file without its row reads as no address, which opens nothing.
+        return m_dm.OEMCon ? ReadBranding(*m_dm.OEMCon).Http : QString();
     });
 }
 
@@ -197,8 +198,10 @@ TFrmMain::~TFrmMain()
     if (dispatchFrame() == mdiArea)
         setDispatchFrame(nullptr);
     QObject::disconnect(m_alertRoute);
-    installNumberedMessageHandler(m_previousNumberedHandler);
-    installErrorHandler({});
+    Services& s = services();
+    s.errorHandler = m_previousErrorHandler;
+    s.refusalHandler = m_previousRefusalHandler;
+    s.numberedMessage = m_previousNumberedHandler;
     if (hasGolPub() && &golPub() == m_pub.get())
         setGolPub(nullptr);
 }
@@ -218,84 +221,72 @@ bool TFrmMain::FormCreate()
     return true;
 }
 
+// The main window's part of the start-up sequence.
+class MainStartUp final : public BackOfficeFrame
+{
+public:
+    explicit MainStartUp(TFrmMain& main) : m(main) {}
+
+    void showInstalled(const StartMarkers& markers) override
+    {
+        m.sbCKPos->setVisible(markers.quillet);
+        m.sbPos->setVisible(markers.mesaro);
+        m.sbSCPos->setVisible(markers.sardeno);
+    }
+    void startProgram(const QString& program) override { m.startProgram(program); }
+    void catalogOpened(TDM& dm) override
+    {
+        m.m_alertRoute = connectAlertRequests(*dm.DBCon);
+        m.setWindowTitle(dm.Title + QStringLiteral(" ver:") + dm.Version);
+        QApplication::setApplicationDisplayName(dm.Title);
+        m.lblVersion->setText(QStringLiteral("Ver:") + dm.Version);
+        m.Timer1.start();
+    }
+    QDate today() override { return m.today(); }
+    int buttonColour() override { return int(m.palette().color(QPalette::Button).rgb() & 0xFFFFFF); }
+    void applySkin(int skinNo) override
+    {
+        m.skinNo = skinNo;
+        core::applySkin(skinNo);
+    }
+    bool login(TZuzOvoPublic& pub) override { return m.login && m.login(pub); }
+    void showOperator(const Operator& op) override
+    {
+        m.lblOperator->setText(QStringLiteral("当前操作员:    [") + op.UName + QStringLiteral("]"));
+    }
+    void loadOpenShift(TZuzOvoPublic& pub) override
+    {
+        if (m.LoadOpenShift)
+            m.LoadOpenShift(pub);
+    }
+    void buildMenus(bool navShown) override
+    {
+        m.bsSkinCheckRadioBox1->setChecked(navShown);
+        m.navShown = navShown;
+        if (m.BuildMenus)
+            m.BuildMenus(m);
+        if (m.BuildToolbar)
+            m.BuildToolbar(m);
+        if (m.BuildReportNav)
+            m.BuildReportNav(m);
+    }
+    void markSample() override { m.setWindowTitle(m.windowTitle() + QStringLiteral("--[学习帐套]")); }
+    void showNavPage(int page) override { m.pcNav->setCurrentIndex(page); }
+    void ready() override { m.pcNav->setTabVisible(0, false); }
+
+private:
+    TFrmMain& m;
+};
+
 bool TFrmMain::runStartUp()
 {
     m_pub = std::make_unique<TZuzOvoPublic>(ProgramKind::Corvane);
     setGolPub(m_pub.get());
-    TZuzOvoPublic& pub = *m_pub;
-    pub.isInit = false;
-    pub.isMaster = true;
-    pub.option.isGoods = pub.option.isStock = pub.option.isCuXiao = true;
-
-    const StartMarkers markers = readStartMarkers();
-    pub.isNet = markers.net;
-    pub.isSample = markers.sample;
-    sbCKPos->setVisible(markers.quillet);
-    sbPos->setVisible(markers.mesaro);
-    sbSCPos->setVisible(markers.sardeno);
-
-    m_dm.openConDit();
-
     verNo = kVerNo;
-    pub.verNo = kVerNo;
-
-    if (pub.isNet)
-        startProgram(QStringLiteral("Feltrix.exe"));     // whether it started is not our concern
-
     if (!m_dm.showLinkDB)
         m_dm.showLinkDB = [](TDM& dm) { return showLinkDBDialog(dm); };
-    if (!m_dm.ConnectDatabase())
-        return false;
-    pub.setDb(m_dm.DBCon.get());
-    pub.dbName = m_dm.catalogName;
-    m_alertRoute = connectAlertRequests(*m_dm.DBCon);
-    setWindowTitle(m_dm.Title + QStringLiteral(" ver:") + m_dm.Version);
-    QApplication::setApplicationDisplayName(m_dm.Title);
-    lblVersion->setText(QStringLiteral("Ver:") + m_dm.Version);
-
-    Timer1.start();
-
-    runStartupScript(pub.db(), QStringLiteral("ver"), verNo);
-    runStartupScript(pub.db(), QStringLiteral("Rep"), verNo);
-
-    pub.LoadSysOption(today());
-    pub.option.FixColor = int(palette().color(QPalette::Button).rgb() & 0xFFFFFF);
-    skinNo = pub.option.Skin >= 1 && pub.option.Skin <= 5 ? pub.option.Skin : 1;
-    applySkin(skinNo);
-
-    if (!login || !login(pub) || !pub.currentOperator.loggedIn())
-        return false;
-    lblOperator->setText(QStringLiteral("当前操作员:    [") + pub.currentOperator.UName
-                         + QStringLiteral("]"));
-
-    if (LoadOpenShift)
-        LoadOpenShift(pub);
-
-    if (!pub.isInit) {
-        const QString nav = ReadRegistryValue(QStringLiteral("Navigartion"));
-        const bool shown = nav == QStringLiteral("true") || nav.isEmpty();
-        bsSkinCheckRadioBox1->setChecked(shown);
-        navShown = shown;
-        if (BuildMenus)
-            BuildMenus(*this);
-        if (BuildToolbar)
-            BuildToolbar(*this);
-        if (BuildReportNav)
-            BuildReportNav(*this);
-    }
-
-    if (markers.sample)
-        setWindowTitle(windowTitle() + QStringLiteral("--[学习帐套]"));
-
-    QString page = ReadRegistryValue(QStringLiteral("CYNavIndex"));
-    if (page.isEmpty())
-        page = QStringLiteral("0");
-    pcNav->setCurrentIndex(page.toInt());
-
-    if (pub.isNet && !CheckServerDate(pub.db(), today()))
-        return false;
-    pcNav->setTabVisible(0, false);
-    return true;
+    MainStartUp steps(*this);
+    return RunBackOfficeStartUp(*m_pub, m_dm, steps);
 }
 
 void TFrmMain::stop()
@@ -380,53 +371,11 @@ void TFrmMain::timerTick()
 
 // ------------------------------------------------------------------ menus and navigation
 
-namespace {
-
-constexpr int kTagRole = Qt::UserRole;
-constexpr int kClickRole = Qt::UserRole + 1;
-
-} // namespace
-
 void TFrmMain::buildMenusFromTable()
 {
-    QMenuBar* bar = menuBar();
-    bar->clear();
-    nbNav->clear();
     const MenuLayout layout = ReadMenus(pub().db(), pub().currentOperator.U_ID, 0);
-
-    std::function<void(QWidget*, const MenuNode&)> add = [&](QWidget* under, const MenuNode& node) {
-        QAction* action = nullptr;
-        if (!node.children.isEmpty()) {
-            auto* menu = new QMenu(node.caption, under);
-            menu->setObjectName(QStringLiteral("mnu%1").arg(node.node));
-            for (const MenuNode& child : node.children)
-                add(menu, child);
-            if (auto* m = qobject_cast<QMenu*>(under))
-                action = m->addMenu(menu);
-            else
-                action = static_cast<QMenuBar*>(under)->addMenu(menu);
-        } else {
-            action = new QAction(node.caption, under);
-            under->addAction(action);
-        }
-        action->setObjectName(QStringLiteral("act%1").arg(node.node));
-        if (node.clickable) {
-            action->setData(node.tag);
-            connect(action, &QAction::triggered, this, &TFrmMain::MnuClickClick);
-        }
-    };
-    for (const MenuNode& node : layout.menu)
-        add(bar, node);
-
-    for (const NavSection& section : layout.nav) {
-        auto* top = new QTreeWidgetItem(nbNav, QStringList{section.caption});
-        for (const NavItem& item : section.items) {
-            auto* leaf = new QTreeWidgetItem(top, QStringList{item.caption});
-            leaf->setData(0, kTagRole, item.tag);
-            leaf->setData(0, kClickRole, item.clickable);
-        }
-    }
-    nbNav->expandAll();
+    FillMenuBar(menuBar(), layout.menu, this, SLOT(MnuClickClick()));
+    FillNavBar(nbNav, layout.nav);
     if (layout.nav.isEmpty()) {
         nbNav->hide();
         setSplitterShown(false, 400);
@@ -438,46 +387,13 @@ void TFrmMain::buildMenusFromTable()
 
 void TFrmMain::buildToolbarFromTable()
 {
-    ToolBar1->clear();
-    const QList<ToolButtonSpec> buttons = ReadToolbar(pub().db(), 0);
-    auto add = [this](const ToolButtonSpec& button) {
-        auto* b = new QToolButton(ToolBar1);
-        b->setText(button.caption);
-        b->setObjectName(QStringLiteral("tb%1").arg(button.tag));
-        b->setProperty("tag", button.tag);
-        b->setProperty("imageIndex", button.imageIndex);
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        // The stored width was measured for another font; the caption must still fit.
-        b->setFixedWidth(qMax(button.width, b->sizeHint().width()));
-        connect(b, &QToolButton::clicked, this, &TFrmMain::MnuClickClick);
-        ToolBar1->addWidget(b);
-    };
-    for (const ToolButtonSpec& button : buttons)
-        if (!button.rightAligned)
-            add(button);
-    // Right-aligned buttons follow a spacer that takes the free width.
-    auto* spacer = new QWidget(ToolBar1);
-    spacer->setObjectName(QStringLiteral("tbSpacer"));
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    ToolBar1->addWidget(spacer);
-    for (const ToolButtonSpec& button : buttons)
-        if (button.rightAligned)
-            add(button);
+    FillToolbar(ToolBar1, ReadToolbar(pub().db(), 0), this, SLOT(MnuClickClick()));
 }
 
 void TFrmMain::buildReportNavFromTable()
 {
-    nbReport->clear();
     const ReportNav nav = ReadReportNav(pub().db(), verNo);
-    for (const ReportSection& section : nav.sections) {
-        auto* top = new QTreeWidgetItem(nbReport, QStringList{section.caption});
-        for (const ReportItem& item : section.items) {
-            auto* leaf = new QTreeWidgetItem(top, QStringList{item.caption});
-            leaf->setData(0, kTagRole, item.iTag);
-            leaf->setData(0, kClickRole, true);
-        }
-    }
-    nbReport->expandAll();
+    FillReportBar(nbReport, nav.sections);
     reportList = nav.reports;
     m_noReports = reportList.isEmpty();
     if (m_noReports) {
@@ -490,25 +406,21 @@ void TFrmMain::buildReportNavFromTable()
 
 void TFrmMain::navItemClicked(QTreeWidgetItem* item)
 {
-    if (item && item->data(0, kClickRole).toBool())
-        openMenuFunction(item->data(0, kTagRole).toInt());
+    const QString tag = clickedItem(item);
+    if (!tag.isEmpty())
+        openMenuFunction(tag.toInt());
 }
 
 void TFrmMain::reportItemClicked(QTreeWidgetItem* item)
 {
-    if (item && item->data(0, kClickRole).toBool())
-        OpenReport(item->data(0, kTagRole).toString());
+    const QString number = clickedItem(item);
+    if (!number.isEmpty())
+        OpenReport(number);
 }
 
 void TFrmMain::MnuClickClick()
 {
-    QObject* from = sender();
-    int tag = 0;
-    if (auto* action = qobject_cast<QAction*>(from))
-        tag = action->data().toInt();
-    else if (from)
-        tag = from->property("tag").toInt();
-    openMenuFunction(tag);
+    openMenuFunction(clickedTag(sender()));
 }
 
 void TFrmMain::openMenuFunction(int tag)
@@ -527,7 +439,7 @@ void TFrmMain::OpenReport(const QString& number)
         const std::optional<ReportDefinition> report = findReport(reportList, number);
         if (!report)
             return;
-        if (const ReportRunner runner = reportRunner())
+        if (const ReportRunner runner = services().reportRunner)
             runner(this, *report);
     });
 }
@@ -580,79 +492,15 @@ void TFrmMain::edtOrderEnter()
 
 void TFrmMain::runCommand(const QString& text)
 {
-    guarded([&] {
-        TZuzOvoPublic& p = pub();
-        const BoxAction action = ReadCommand(text, p.currentOperator.isAdmin());
-        if (action.refused) {
-            ShowMsg(QStringLiteral("1113"));
-            return;
-        }
-        switch (action.command) {
-        case BoxCommand::None:
-        case BoxCommand::MenuBar:
-            return;
-        case BoxCommand::CheckOrder:
-            CheckReservations(p.db(), {p.option.orderHour, p.option.orderOverMinuter}, p.orderScanRunning);
-            return;
-        case BoxCommand::DesignMenu:
-            OpenMenuDesign();
-            return;
-        case BoxCommand::ToolBar:
-            ToolBar1->setVisible(!ToolBar1->isVisible());
-            return;
-        case BoxCommand::NavBar: {
-            const bool panel = !pnlNav->isVisible();
-            QSplitterHandle* h = Splitter1->handle(1);
-            const bool handle = h && !h->isVisible();
-            pnlNav->setVisible(panel);
-            navShown = panel;
-            if (h)
-                h->setVisible(handle);
-            if (handle && panel)
-                Splitter1->setSizes({200, qMax(Splitter1->width() - 200, 200)});
-            return;
-        }
-        case BoxCommand::Alerts:
-            if (ShowAlerts)
-                ShowAlerts(*this, 0);
-            return;
-        case BoxCommand::Reminder:
-            (new TFrmTX)->show();
-            return;
-        case BoxCommand::Skin: {
-            TFrmBaseSkin dlg(this);
-            dlg.exec();
-            return;
-        }
-        case BoxCommand::Init:
-            p.isInit = !p.isInit;
-            edtOrder->setText(initModeText(p.isInit));
-            return;
-        case BoxCommand::ClearAccount:
-            // Every bill, payment and stock movement goes: one more question first.
-            if (askConfirm(QStringLiteral("清除帐套将删除所有营业数据，且不可恢复，确定要清除吗？")))
-                ClearAccount(p.db());
-            return;
-        case BoxCommand::Time:
-            if (m_bg)
-                m_bg->Timer1.setInterval(action.value);
-            return;
-        case BoxCommand::Function:
-            openMenuFunction(action.value);
-            return;
-        }
-    });
+    RunBoxCommand(*this, text);
 }
 
 void TFrmMain::lblLastDblClick()
 {
     guarded([&] {
         // The designer edits the SQL that every report runs: administrators only.
-        if (!m_pub || !m_pub->currentOperator.isAdmin()) {
-            ShowMsg(QStringLiteral("1113"));
-            return;
-        }
-        if (const ReportDesigner designer = reportDesigner())
+        RequireAdministrator(m_pub ? m_pub->currentOperator : Operator{});
+        if (const ReportDesigner designer = services().reportDesigner)
             designer(this);
     });
 }

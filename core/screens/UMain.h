@@ -1,5 +1,8 @@
+// The back office's main window: the frame around the child windows.
 #pragma once
 #include "core/logic/Menus.h"
+#include "core/logic/Services.h"
+#include "core/logic/StartUp.h"
 #include "core/logic/ZuzOvoPublic.h"
 
 #include <QDate>
@@ -26,10 +29,12 @@ namespace core {
 class TDM;
 class TFrmBG;
 
-// The back office's main window: the MDI frame. FormCreate runs the whole start-up; the
-// parts of the shell that other units supply (login, shift) come in through the hooks
-// below (the login is the login form, the shift does nothing). Menus, toolbar,
-// report bar, alerts and the timer's work start as the shell's own and stay replaceable.
+// The back office's main window: the MDI frame. FormCreate runs the start-up sequence of
+// the logic (RunBackOfficeStartUp) with this window as its frame; the parts of the shell
+// that other units supply (login, shift) come in through the hooks below (the login is the
+// login form, the shift does nothing). Menus, toolbar, report bar (UMainMenus), alerts and
+// the timer's work start as the shell's own and stay replaceable; the command box's
+// commands run in UMainCommandBox.
 class TFrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -59,7 +64,7 @@ public:
     std::function<bool(const QString& program)> startProgram;
     std::function<QDate()> today;                        // the workstation's date
 
-    static constexpr int kVerNo = 3;
+    static constexpr int kVerNo = kBackOfficeEdition;
     int verNo = 0;
     int skinNo = 1;           // stored skin in use (1-5)
     int tickCount = 0;        // ticks towards the reservation check
@@ -137,7 +142,11 @@ private:
     bool m_shown = false;
     bool m_noReports = false;    // nothing for the navigator to show: it stays hidden
     QMetaObject::Connection m_alertRoute;
-    std::function<void(int)> m_previousNumberedHandler;
+    ErrorHandler m_previousErrorHandler;
+    RefusalHandler m_previousRefusalHandler;
+    NumberedMessageHandler m_previousNumberedHandler;
+
+    friend class MainStartUp;
 };
 
 } // namespace core

@@ -1,4 +1,6 @@
 #include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
+#include "core/screens/QtServices.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/UBase.h"
@@ -156,7 +158,8 @@ bool TstDispatch::begin(const QString& engine)
     ini.writeString("china", "1064", QStringLiteral("你没有操作此功能的权限！"));
     ini.writeString("china", "1113", QStringLiteral("只有管理员才可以操作"));
     m_prompter = std::make_shared<ScriptedPrompter>();
-    installPrompter(m_prompter);
+    resetServices();
+    installQtServices(ProgramKind::Corvane, m_prompter);
 
     m_pub = std::make_unique<TZuzOvoPublic>(ProgramKind::Corvane);
     m_pub->setDb(&db());
@@ -172,9 +175,8 @@ bool TstDispatch::begin(const QString& engine)
     m_area->resize(800, 600);
     m_area->show();
     setDispatchFrame(m_area.get(), [this] { return m_web; });
-    clearScreenRegistry();
     m_shell.clear();
-    setShellOpener([this](const ShellTarget& t) { m_shell.append(t); });
+    services().shellOpener = [this](const ShellTarget& t) { m_shell.append(t); };
     g_seen.clear();
     g_created = 0;
     return true;
@@ -185,8 +187,7 @@ void TstDispatch::cleanup()
     setDispatchFrame(nullptr);
     m_area.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    setShellOpener({});
-    clearScreenRegistry();
+    resetServices();
     setGolPub(nullptr);
     m_pub.reset();
     m_cat.reset();
@@ -320,7 +321,7 @@ void TstDispatch::modalAndListWays()
 
     int checks = 0;
     bool passes = false;
-    setPosDefaultsCheck([&] { ++checks; return passes; });
+    services().posDefaultsCheck = [&] { ++checks; return passes; };
     OpenFunction(3102);
     QVERIFY(!openChildWindow(3102));
     passes = true;
@@ -404,7 +405,7 @@ void TstDispatch::gridColumnSetup()
         QSKIP("no PostgreSQL test cluster");
     begin(engine);
     QStringList asked;
-    setGridColumnEditor([&](const QString& grid) { asked << grid; return true; });
+    services().gridColumnEditor = [&](const QString& grid) { asked << grid; return true; };
     QVERIFY(!GridColumnSetup(""));
     QVERIFY(!GridColumnSetup("FrmBaseListChuPin"));
     QVERIFY(m_prompter->texts().contains(QStringLiteral("只有管理员才可以操作")));
@@ -414,9 +415,9 @@ void TstDispatch::gridColumnSetup()
     QCOMPARE(asked, QStringList{"FrmBaseListChuPin"});
 
     QStringList edited;
-    setTypeContentEditor([&](QWidget*, const QString& table, const QString& node, int mode) {
+    services().typeContentEditor = [&](QWidget*, const QString& table, const QString& node, int mode) {
         edited << QStringLiteral("%1|%2|%3").arg(table, node).arg(mode);
-    });
+    };
     EditTypeContent(nullptr, "B_ChuPinType", "", 1);
     QCOMPARE(edited, QStringList{"B_ChuPinType||1"});
 }

@@ -1,6 +1,8 @@
 #include "core/logic/Errors.h"
 #include "core/logic/KeyboardInput.h"
 #include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
+#include "core/screens/QtServices.h"
 #include "core/tests/support/ScreenDriver.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UBaseKeyBoard.h"
@@ -51,8 +53,8 @@ private:
 void TstKeyboard::init()
 {
     m_prompter = std::make_shared<ScriptedPrompter>();
-    installPrompter(m_prompter);
-    installNumberedMessageHandler({});
+    resetServices();
+    installQtServices(ProgramKind::Corvane, m_prompter);
 }
 
 void TstKeyboard::splitBracketed_data()
@@ -330,7 +332,7 @@ void TstKeyboard::inputEscapeClearsThenCloses()
 void TstKeyboard::numberedMessageHook()
 {
     QList<int> shown;
-    installNumberedMessageHandler([&](int n) { shown << n; });
+    services().numberedMessage = [&](int n) { shown << n; };
     TFrmBaseInput box;
     box.setMaximum(QStringLiteral("1"));
     box.show();

@@ -1,7 +1,11 @@
+#include "core/logic/Errors.h"
+#include "core/logic/Guard.h"
 #include "core/logic/Language.h"
-#include "core/logic/Messages.h"
 #include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
 #include "core/screens/ApplyLanguage.h"
+#include "core/screens/ShowMessage.h"
+#include "core/screens/UAppError.h"
 #include "core/screens/MenuDesign.h"
 #include "core/screens/UBaseDLG.h"
 #include "core/screens/ULanguageEdit.h"
@@ -130,6 +134,8 @@ private slots:
     void showMsg_data();
     void showMsg();
     void showMsgOfMissingNumber();
+    void refusalShown_data();
+    void refusalShown();
     void showDlg();
 
     void applyCaptions_data();
@@ -148,7 +154,6 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<ScriptedPrompter> m_prompter;
-    std::shared_ptr<Prompter> m_oldPrompter;
     QString iniPath() const { return m_dir->filePath("language.ini"); }
     QString csPath() const { return m_dir->filePath("language.cs"); }
 };
@@ -159,12 +164,13 @@ void TstLanguage::init()
     QVERIFY(m_dir->isValid());
     qputenv("KALO_PROGRAM_DIR", QFile::encodeName(m_dir->path()));
     m_prompter = std::make_shared<ScriptedPrompter>();
-    m_oldPrompter = installPrompter(m_prompter);
+    resetServices();
+    services().prompter = m_prompter;
 }
 
 void TstLanguage::cleanup()
 {
-    installPrompter(m_oldPrompter);
+    resetServices();
     qunsetenv("KALO_PROGRAM_DIR");
     m_dir.reset();
 }
@@ -546,13 +552,47 @@ void TstLanguage::messageBox()
 
 void TstLanguage::menuDesignOpensOnlyWhenRegistered()
 {
-    auto old = setMenuDesignOpener({});
     QVERIFY(!OpenMenuDesign());
     int opened = 0;
-    setMenuDesignOpener([&] { ++opened; });
+    services().menuDesigner = [&] { ++opened; };
     QVERIFY(OpenMenuDesign());
     QCOMPARE(opened, 1);
-    setMenuDesignOpener(old);
+}
+
+// A refusal thrown by logic reaches the operator through the handler guard and the
+// program's refusal display: a numbered one worded and shown as its message, any other as
+// a warning; neither is written to the error log.
+void TstLanguage::refusalShown_data()
+{
+    QTest::addColumn<QString>("number");      // empty: a refusal worded by the code
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("numbered") << "1064" << "你没有操作此功能的权限！" << int(Prompter::Kind::Info);
+    QTest::newRow("number as written") << "0011" << "你没有浏览此报表的权限！" << int(Prompter::Kind::Info);
+    QTest::newRow("number without text") << "1999" << "1999" << int(Prompter::Kind::Info);
+    QTest::newRow("worded") << "" << "此台已被其他站点开台" << int(Prompter::Kind::Warning);
+}
+
+void TstLanguage::refusalShown()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    platform::IniFile ini(iniPath());
+    ini.writeString("china", "1064", "你没有操作此功能的权限！");
+    ini.writeString("china", "0011", "你没有浏览此报表的权限！");
+    ini.writeString("china", "11", "不是这一条");
+    installAppErrorHandler(ProgramKind::Corvane, {});
+
+    const bool ran = guarded([&] {
+        if (number.isEmpty())
+            throw UserError(text);
+        throw UserError::numbered(number);
+    });
+    QVERIFY(!ran);
+    QCOMPARE(m_prompter->texts(), QStringList{text});
+    QCOMPARE(int(m_prompter->messages.first().kind), kind);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath("errorlog.ini")));
 }
 
 QTEST_MAIN(TstLanguage)

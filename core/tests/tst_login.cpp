@@ -4,6 +4,7 @@
 #include "core/logic/Login.h"
 #include "core/logic/PasswordHash.h"
 #include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
 #include "core/screens/ULogin.h"
 
 #include "core/tests/support/TestCatalog.h"
@@ -109,7 +110,6 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<ScriptedPrompter> m_prompter;
-    std::shared_ptr<Prompter> m_oldPrompter;
     std::shared_ptr<platform::CardReader> m_oldReader;
     std::shared_ptr<platform::FingerprintReader> m_oldFinger;
 };
@@ -127,7 +127,8 @@ void TstLogin::init()
     const QString captions = qEnvironmentVariable("KALO_SOURCE_DIR") + "/resources/files/language.cs";
     QVERIFY2(QFile::copy(captions, m_dir->filePath("language.cs")), qPrintable(captions));
     m_prompter = std::make_shared<ScriptedPrompter>();
-    m_oldPrompter = installPrompter(m_prompter);
+    resetServices();
+    services().prompter = m_prompter;
     m_oldReader = platform::installCardReader(std::make_shared<platform::NoCardReader>());
     m_oldFinger = platform::installFingerprintReader(std::make_shared<platform::NoFingerprintReader>());
 }
@@ -136,7 +137,7 @@ void TstLogin::cleanup()
 {
     platform::installCardReader(m_oldReader);
     platform::installFingerprintReader(m_oldFinger);
-    installPrompter(m_oldPrompter);
+    resetServices();
     qunsetenv("KALO_PROGRAM_DIR");
     m_dir.reset();
 }
@@ -511,52 +512,38 @@ void TstLogin::cardPollShowsErrorsOnce()
     platform::SimulatedCardReader reader;
     reader.putCard("E01", "right");
     CardPoll poll(reader, true);
+    // Each tick as the login screen runs it: a refusal goes to the screen's display.
+    QStringList refused;
+    auto tick = [&](const char* key) {
+        try {
+            return poll.tick(QString::fromLatin1(key));
+        } catch (const UserError& e) {
+            refused << e.text();
+            return QString();
+        }
+    };
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(poll.tick("wrong"), QString());
-    QCOMPARE(m_prompter->texts(), QStringList{"密码认证错误"});
+        QCOMPARE(tick("wrong"), QString());
+    QCOMPARE(refused, QStringList{"密码认证错误"});
+    QVERIFY(!poll.busy());                      // a refused read lets the next tick in
 
     for (int i = 0; i < 3; ++i)
-        poll.tick("");
-    QCOMPARE(m_prompter->texts(), (QStringList{"密码认证错误", "读卡密码错误，请检查"}));
+        tick("");
+    QCOMPARE(refused, (QStringList{"密码认证错误", "读卡密码错误，请检查"}));
 
-    QCOMPARE(poll.tick("right"), QStringLiteral("E01"));
-    poll.tick("wrong");
-    QCOMPARE(m_prompter->messages.size(), 3);   // after a good read the error is news again
+    QCOMPARE(tick("right"), QStringLiteral("E01"));
+    tick("wrong");
+    QCOMPARE(refused.size(), 3);   // after a good read the error is news again
 
     reader.removeCard();
-    poll.tick("right");
-    QCOMPARE(m_prompter->messages.size(), 3);   // no card is no error
+    tick("right");
+    QCOMPARE(refused.size(), 3);   // no card is no error
+    QVERIFY(m_prompter->messages.isEmpty());   // logic shows nothing itself
 
-    m_prompter->clear();
     reader.putCard("E01", "right");
     reader.failStatus = platform::kCardReadError;
     CardPoll silent(reader, false);
     QCOMPARE(silent.tick("right"), QString());
-    QVERIFY(m_prompter->messages.isEmpty());
-
-    // A message box that lets the next tick in: that tick reads nothing.
-    struct Reentering : ScriptedPrompter
-    {
-        CardPoll* poll = nullptr;
-        int innerReads = -1;
-        platform::SimulatedCardReader* reader = nullptr;
-        void message(Kind k, const QString& t, const QString& title) override
-        {
-            const int before = reader->reads;
-            poll->tick("right");
-            innerReads = reader->reads - before;
-            ScriptedPrompter::message(k, t, title);
-        }
-    };
-    auto re = std::make_shared<Reentering>();
-    CardPoll loud(reader, true);
-    re->poll = &loud;
-    re->reader = &reader;
-    installPrompter(re);
-    loud.tick("right");
-    QCOMPARE(re->innerReads, 0);
-    QVERIFY(!loud.busy());
-    installPrompter(m_prompter);
 }
 
 void TstLogin::machineCode_data()

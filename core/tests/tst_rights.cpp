@@ -1,5 +1,6 @@
 #include "core/logic/EventLog.h"
 #include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
 #include "core/logic/Rights.h"
 
 #include "core/tests/support/TestCatalog.h"
@@ -71,7 +72,6 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<ScriptedPrompter> m_prompter;
-    std::shared_ptr<Prompter> m_oldPrompter;
 };
 
 void TstRights::init()
@@ -86,12 +86,13 @@ void TstRights::init()
     for (int i = 0; i <= 11; ++i)
         ini.writeString("china", QString::number(100 + i), QStringLiteral("动作%1").arg(i));
     m_prompter = std::make_shared<ScriptedPrompter>();
-    m_oldPrompter = installPrompter(m_prompter);
+    resetServices();
+    services().prompter = m_prompter;
 }
 
 void TstRights::cleanup()
 {
-    installPrompter(m_oldPrompter);
+    resetServices();
     qunsetenv("KALO_PROGRAM_DIR");
     m_dir.reset();
 }
@@ -237,9 +238,19 @@ void TstRights::checkRight()
     QFETCH(int, mask);
     QFETCH(bool, show);
     QFETCH(bool, expected);
-    QCOMPARE(CheckRight(bit, mask, show), expected);
-    const QStringList shown = (!expected && show) ? QStringList{"你没有操作此功能的权限！"} : QStringList{};
-    QCOMPARE(m_prompter->texts(), shown);
+    if (!expected && show) {
+        // A refusal for the screen to show: numbered, worded from the message file.
+        try {
+            CheckRight(bit, mask, show);
+            QFAIL("no refusal");
+        } catch (const UserError& e) {
+            QCOMPARE(e.messageNumber(), QStringLiteral("1064"));
+            QCOMPARE(e.text(), QStringLiteral("你没有操作此功能的权限！"));
+        }
+    } else {
+        QCOMPARE(CheckRight(bit, mask, show), expected);
+    }
+    QVERIFY(m_prompter->texts().isEmpty());   // logic shows nothing itself
 }
 
 void TstRights::reportRight_data()

@@ -1,6 +1,9 @@
 #include "core/logic/DataModule.h"
 #include "core/logic/Procedures.h"
 #include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
+#include "core/logic/StartUp.h"
+#include "core/logic/Services.h"
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/MenuDesign.h"
 #include "core/screens/UBG.h"
@@ -108,6 +111,10 @@ private slots:
     void administratorWorksTheShell();
     void clerkIsHeldBack();
     void reminderRisesAndCloses();
+    void webAddressFromBranding_data();
+    void webAddressFromBranding();
+    void startUpSequence_data();
+    void startUpSequence();
 };
 
 void TstShell::initTestCase()
@@ -147,15 +154,14 @@ void TstShell::init()
     ini.writeString("china", "1113", QStringLiteral("只有管理员才可以操作"));
     ini.writeString("china", "0011", QStringLiteral("你没有浏览此报表的权限！"));
     m_prompter = std::make_shared<ScriptedPrompter>();
-    installPrompter(m_prompter);
-
-    clearScreenRegistry();
+    resetServices();
+    services().prompter = m_prompter;
     registerFunction(2004, [] { return new Probe; });
     m_reports.clear();
-    setReportRunner([this](QWidget*, const ReportDefinition& r) { m_reports << r.RName + '|' + r.SQL0; });
+    services().reportRunner = [this](QWidget*, const ReportDefinition& r) { m_reports << r.RName + '|' + r.SQL0; };
     m_designs = 0;
-    setReportDesigner([this](QWidget*) { ++m_designs; });
-    setMenuDesignOpener([this] { ++m_designs; });
+    services().reportDesigner = [this](QWidget*) { ++m_designs; };
+    services().menuDesigner = [this] { ++m_designs; };
     m_clears = 0;
     g_created = 0;
 }
@@ -168,8 +174,7 @@ void TstShell::cleanup()
     }
     m_dm.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    setMenuDesignOpener({});
-    clearScreenRegistry();
+    resetServices();
     qApp->setStyleSheet(QString());
     qunsetenv("KALO_PROGRAM_DIR");
     qunsetenv("KALO_SETTINGS_DIR");
@@ -371,6 +376,119 @@ void TstShell::reminderRisesAndCloses()
     tx->Timer1Timer();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!tx);
+}
+
+// The web-site function opens the branding's address; a branding file without its row (or
+// an address that is not a web address) opens nothing and is no error.
+void TstShell::webAddressFromBranding_data()
+{
+    QTest::addColumn<bool>("row");
+    QTest::addColumn<QString>("http");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("no branding row") << false << "" << int(ShellTarget::Kind::None) << "";
+    QTest::newRow("web address") << true << " https://quelo.example/ " << int(ShellTarget::Kind::Address)
+                                 << "https://quelo.example/";
+    QTest::newRow("a program is not opened") << true << "/usr/bin/xterm" << int(ShellTarget::Kind::None) << "";
+}
+
+void TstShell::webAddressFromBranding()
+{
+    QFETCH(bool, row);
+    QFETCH(QString, http);
+    QFETCH(int, kind);
+    QFETCH(QString, opened);
+    QVERIFY(startShell([](Db&) {
+        Operator op;
+        op.U_ID = "1";
+        op.UserID = "admin";
+        op.RType = 1;
+        return op;
+    }));
+    Db& oem = *m_dm->OEMCon;
+    oem.exec("DELETE FROM DBOEM");
+    if (row)
+        oem.exec("INSERT INTO DBOEM (Title, Http) VALUES ('x', :http)", {{":http", http}});
+    QList<ShellTarget> asked;
+    services().shellOpener = [&](const ShellTarget& t) { asked << t; };
+    m_prompter->clear();
+    m_main->openMenuFunction(kTagWebSite);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(int(asked.first().kind), kind);
+    QCOMPARE(asked.first().value, opened);
+    QVERIFY2(m_prompter->messages.isEmpty(), qPrintable(m_prompter->texts().join('\n')));
+}
+
+namespace {
+
+// The start-up's frame without a window: records each step it is asked for.
+struct RecordingFrame : BackOfficeFrame
+{
+    QStringList steps;
+    bool loginAnswer = true;
+    Operator who;
+
+    void showInstalled(const StartMarkers&) override { steps << "installed"; }
+    void startProgram(const QString& program) override { steps << "start " + program; }
+    void catalogOpened(TDM& dm) override { steps << "catalog " + dm.Title; }
+    QDate today() override { return QDate::currentDate(); }
+    int buttonColour() override { return 0x123456; }
+    void applySkin(int skinNo) override { steps << QStringLiteral("skin %1").arg(skinNo); }
+    bool login(TZuzOvoPublic& pub) override
+    {
+        steps << "login";
+        if (loginAnswer)
+            pub.currentOperator = who;
+        return loginAnswer;
+    }
+    void showOperator(const Operator& op) override { steps << "operator " + op.UserID; }
+    void loadOpenShift(TZuzOvoPublic&) override { steps << "shift"; }
+    void buildMenus(bool navShown) override { steps << QStringLiteral("menus %1").arg(navShown); }
+    void markSample() override { steps << "sample"; }
+    void showNavPage(int page) override { steps << QStringLiteral("page %1").arg(page); }
+    void ready() override { steps << "ready"; }
+};
+
+} // namespace
+
+// The sequence and its stops, without a window.
+void TstShell::startUpSequence_data()
+{
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<QString>("navigation");   // the stored choice of the navigator panel
+    QTest::addColumn<QString>("page");         // the stored navigator page
+    QTest::addColumn<QStringList>("tail");     // the steps after the skin
+    QTest::addColumn<bool>("ready");
+    QTest::newRow("defaults") << true << "" << "" << QStringList{"login", "operator admin", "shift", "menus 1", "page 0", "ready"} << true;
+    QTest::newRow("stored choices") << true << "false" << "1" << QStringList{"login", "operator admin", "shift", "menus 0", "page 1", "ready"} << true;
+    QTest::newRow("no operator stops") << false << "" << "" << QStringList{"login"} << false;
+}
+
+void TstShell::startUpSequence()
+{
+    QFETCH(bool, login);
+    QFETCH(QString, navigation);
+    QFETCH(QString, page);
+    QFETCH(QStringList, tail);
+    QFETCH(bool, ready);
+    if (!navigation.isEmpty())
+        WriteRegistryValue("Navigartion", navigation);
+    if (!page.isEmpty())
+        WriteRegistryValue("CYNavIndex", page);
+
+    TDM dm;
+    TZuzOvoPublic pub(ProgramKind::Corvane);
+    RecordingFrame frame;
+    frame.loginAnswer = login;
+    frame.who.U_ID = "1";
+    frame.who.UserID = "admin";
+    QCOMPARE(RunBackOfficeStartUp(pub, dm, frame), ready);
+    const QStringList head{"installed", "catalog " + dm.Title, "skin 1"};
+    QCOMPARE(frame.steps, head + tail);
+    QVERIFY(pub.hasDb());
+    QCOMPARE(pub.verNo, kBackOfficeEdition);
+    QCOMPARE(pub.option.FixColor, 0x123456);
+    QVERIFY(!dm.Title.isEmpty());
 }
 
 QTEST_MAIN(TstShell)

@@ -2,6 +2,7 @@
 #include "core/logic/DataModule.h"
 #include "core/logic/ServerAddress.h"
 #include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
 #include "core/logic/Secrets.h"
 #include "core/logic/StartUp.h"
 #include "core/screens/UAppError.h"
@@ -74,7 +75,7 @@ private:
 std::shared_ptr<ScriptedPrompter> freshPrompter()
 {
     auto p = std::make_shared<ScriptedPrompter>();
-    core::installPrompter(p);
+    core::services().prompter = p;
     return p;
 }
 

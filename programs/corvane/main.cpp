@@ -1,8 +1,11 @@
 #include "core/logic/DataModule.h"
 #include "core/logic/Prompter.h"
+#include "core/screens/QtServices.h"
+#include "core/screens/RegisterScreens.h"
 #include "core/screens/UBaseDLG.h"
 #include "core/screens/UMain.h"
 #include "platform/logic/SingleInstance.h"
+#include "tableservice/screens/RegisterScreens.h"
 
 #include <QApplication>
 
@@ -11,7 +14,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     // The back office shows its messages and questions in its own message box.
-    core::installPrompter(std::make_shared<core::DlgPrompter>());
+    core::installQtServices(core::ProgramKind::Corvane, std::make_shared<core::DlgPrompter>());
+    core::registerScreens();
+    tableservice::registerScreens();
 
     // A second copy of the back office starts normally; the instance only answers the front
     // desks' request to bring this window to the front.

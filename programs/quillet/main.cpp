@@ -1,31 +1,8 @@
-#include "core/logic/Prompter.h"
-#include "core/screens/QtPrompter.h"
-#include "platform/logic/SingleInstance.h"
-
-#include <QApplication>
-#include <QMainWindow>
+#include "programs/common/FrontDesk.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillet"));
-    core::installPrompter(std::make_shared<core::QtPrompter>());
-
-    platform::SingleInstance instance(QStringLiteral("Quillet"), QStringLiteral("TFrmMainKC"));
-    if (!instance.acquire()) {
-        core::showInfo(QStringLiteral("程序已运行"));
-        return 0;
-    }
-
-    QMainWindow main;
-    main.setObjectName(QStringLiteral("FrmMainKC"));
-    main.setWindowTitle(QStringLiteral("Quillet"));
-    QObject::connect(&instance, &platform::SingleInstance::raiseRequested, &main, [&main] {
-        main.showNormal();
-        main.raise();
-        main.activateWindow();
-    });
-    main.resize(1024, 768);
-    main.show();
-    return app.exec();
+    return programs::runFrontDesk(argc, argv,
+                                  {core::ProgramKind::Quillet, QStringLiteral("Quillet"),
+                                   QStringLiteral("TFrmMainKC"), QStringLiteral("FrmMainKC")});
 }

@@ -1,6 +1,7 @@
 #include "tableservice/screens/USoftKeypad.h"
 #include "core/logic/Guard.h"
 #include "core/logic/KeyboardInput.h"
+#include "core/screens/ShowMessage.h"
 #include "core/logic/Prompter.h"
 #include "core/screens/Keypad.h"
 

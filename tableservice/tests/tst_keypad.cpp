@@ -1,5 +1,7 @@
 #include "core/logic/KeyboardInput.h"
 #include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
+#include "core/screens/QtServices.h"
 #include "core/tests/support/ScreenDriver.h"
 #include "core/tests/support/TestCatalog.h"
 #include "tableservice/logic/KeypadRules.h"
@@ -72,8 +74,8 @@ private:
 void TstKeypad::init()
 {
     m_prompter = std::make_shared<core::ScriptedPrompter>();
-    core::installPrompter(m_prompter);
-    core::installNumberedMessageHandler({});
+    core::resetServices();
+    core::installQtServices(core::ProgramKind::Mesaro, m_prompter);
 }
 
 void TstKeypad::limits_data()

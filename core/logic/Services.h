@@ -1,0 +1,83 @@
+// The program's services: what screens, programs and tests install for the rest to reach.
+#pragma once
+#include "core/logic/ProgramKind.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace core {
+
+class Prompter;
+class TFrmBase;
+class UserError;
+struct ReportDefinition;
+struct ShellTarget;
+
+// Creates a screen without a parent; the dispatcher sets its tag and mask and shows it.
+using ScreenFactory = std::function<TFrmBase*()>;
+// Runs one report modally for the owner window and returns.
+using ReportRunner = std::function<void(QWidget* owner, const ReportDefinition& report)>;
+// The report designer, modal.
+using ReportDesigner = std::function<void(QWidget* owner)>;
+// Opens the menu designer without waiting.
+using MenuDesignOpener = std::function<void()>;
+// The category editor: tree, table name, node text (empty when adding), mode (1 add, 0 edit).
+using TypeContentEditor = std::function<void(QWidget* tree, const QString& tableName,
+                                             const QString& nodeText, int mode)>;
+// The column settings of one grid of the dictionary, modal; answers its result.
+using GridColumnEditor = std::function<bool(const QString& gridName)>;
+// The front-desk defaults the table board needs; it shows its own message and the options
+// screen when it fails.
+using PosDefaultsCheck = std::function<bool()>;
+// Hands a document, address or program to the desktop.
+using ShellOpener = std::function<void(const ShellTarget& target)>;
+// The application error handler: shows, logs and applies the program's rules to an error.
+using ErrorHandler = std::function<void(const QString& text)>;
+// Shows a refusal of a business rule to the operator.
+using RefusalHandler = std::function<void(const UserError& refusal)>;
+// Shows a numbered message (the input boxes' messages).
+using NumberedMessageHandler = std::function<void(int number)>;
+
+// One per program, filled at start: the programs install the Qt parts (installQtServices)
+// and the screens they link (each subsystem's registerScreens()), tests install fakes. An
+// empty member means "not linked": the routines that reach it then open nothing, the
+// prompter and the handlers write to standard error, a numbered message shows its number.
+struct Services
+{
+    ProgramKind program = ProgramKind::Corvane;
+
+    std::shared_ptr<Prompter> prompter;
+    ErrorHandler errorHandler;
+    RefusalHandler refusalHandler;
+    NumberedMessageHandler numberedMessage;
+
+    // The screens per function tag and per editor number.
+    QHash<int, ScreenFactory> functions;
+    QHash<int, ScreenFactory> masterEditors;
+    QHash<int, ScreenFactory> billEditors;
+    ReportRunner reportRunner;
+    ReportDesigner reportDesigner;
+    MenuDesignOpener menuDesigner;
+    TypeContentEditor typeContentEditor;
+    GridColumnEditor gridColumnEditor;
+    PosDefaultsCheck posDefaultsCheck;
+
+    ShellOpener shellOpener;
+    // Where child windows open (the main window's frame, a QMdiArea); none: windows of
+    // their own.
+    QPointer<QObject> dispatchFrame;
+    // The branding's web address that the web-site function opens.
+    std::function<QString()> webAddress;
+};
+
+Services& services();
+// Back to an empty set (tests, between cases).
+void resetServices();
+
+} // namespace core
