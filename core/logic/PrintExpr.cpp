@@ -471,7 +471,7 @@ QString formatValue(const ExprValue& value, const QString& format)
 {
     if (format.isEmpty() || value.type == ExprValue::Type::Null)
         return value.display();
-    if (format == QLatin1String("大写"))
+    if (format == QStringLiteral("大写"))
         return CapitalAmount(toNumber(value, format));
     static const QRegularExpression numberPattern(QStringLiteral("[#0][#0,]*(\\.0+)?"));
     const QRegularExpressionMatch m = numberPattern.match(format);
