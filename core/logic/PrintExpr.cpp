@@ -149,6 +149,10 @@ public:
                     fail(expr, QStringLiteral("数据集%1没有字段%2").arg(dsName, field));
                 return ExprValue::fromVariant(v);
             }
+            // A dataset the calling screen does not have reads as empty, as a closed one
+            // would: the template screen previews every tag's templates with one screen's data.
+            if (dsName.startsWith(QLatin1String("RM"), Qt::CaseInsensitive))
+                return {};
             fail(expr, QStringLiteral("没有数据集%1").arg(dsName));
         }
         fail(expr, QStringLiteral("未知的名称%1").arg(m_name));

@@ -423,6 +423,10 @@ TFrmReportDesign::TFrmReportDesign(const QString& path, const PrintData& data, Q
             [this] { guarded([&] { addObject(ObjectKind::Barcode, QStringLiteral("123456")); }); });
     connect(btnImage, &QPushButton::clicked, this, &TFrmReportDesign::btnImageClick);
     connect(btnDelete, &QPushButton::clicked, this, [this] { deleteSelected(); });
+    btnUndo->setEnabled(false);
+    btnRedo->setEnabled(false);
+    connect(m_undo, &QUndoStack::canUndoChanged, btnUndo, &QPushButton::setEnabled);
+    connect(m_undo, &QUndoStack::canRedoChanged, btnRedo, &QPushButton::setEnabled);
     connect(btnUndo, &QPushButton::clicked, m_undo, &QUndoStack::undo);
     connect(btnRedo, &QPushButton::clicked, m_undo, &QUndoStack::redo);
     connect(btnSave, &QPushButton::clicked, this, &TFrmReportDesign::btnSaveClick);
@@ -658,8 +662,6 @@ void TFrmReportDesign::rebuild()
     scene->setSceneRect(-2, -2, width + 4, bandTop(int(p.bands.size())) + 4);
     const int paperIndex = cbPaper->findData(int(p.paper));
     cbPaper->setCurrentIndex(paperIndex);
-    btnUndo->setEnabled(m_undo->canUndo());
-    btnRedo->setEnabled(m_undo->canRedo());
     m_rebuilding = false;
     showProperties();
 }

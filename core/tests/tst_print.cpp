@@ -179,6 +179,7 @@ void TstPrint::evaluate_data()
     QTest::newRow("capital") << "CAPITAL(RMDSQueryMaster.Total)" << "壹佰贰拾叁元伍角整";
     QTest::newRow("page numbers") << "'第' & PAGE & '/' & PAGES & '页'" << "第2/5页";
     QTest::newRow("date display") << "RMDSQueryMaster.X_Date" << "2026-03-14 12:00:00";
+    QTest::newRow("dataset the screen lacks reads empty") << "'[' & RMDSNothing.F & ']'" << "[]";
 }
 
 void TstPrint::evaluate()
@@ -195,7 +196,7 @@ void TstPrint::evaluateErrors_data()
     QTest::addColumn<QString>("why");
     QTest::newRow("division by zero") << "1/(2-2)" << "除数为零";
     QTest::newRow("unknown name") << "NoSuchName" << "未知的名称";
-    QTest::newRow("unknown dataset") << "RMDSNothing.F" << "没有数据集";
+    QTest::newRow("dotted name of no dataset") << "golPub.Nothing" << "没有数据集";
     QTest::newRow("unknown field") << "RMDSQueryMaster.Nope" << "没有字段";
     QTest::newRow("incomplete") << "1+" << "不完整";
     QTest::newRow("empty") << "  " << "为空";
