@@ -371,7 +371,15 @@ void TFrmPrintDesign::btnDesignClick()
         if (m_currentFile.isEmpty())
             return;
         const QString path = pathIn(m_folder, m_currentFile);
-        loadWithNotice(path, m_report);
+        bool notOurs = false;
+        QString problem;
+        loadTemplateFile(path, m_report, &notOurs, &problem);
+        if (notOurs) {
+            // Saving it back would wipe another program's report; it stays as it is.
+            showWarning(problem + QStringLiteral("：") + m_currentFile);
+            showReport();
+            return;
+        }
         saveTemplateFile(path, m_report);
         openDesigner();
     });
@@ -420,7 +428,10 @@ void TFrmPrintDesign::N1Click()
 void TFrmPrintDesign::fillTree()
 {
     tvPrint->clear();
-    const int iType = int(golPub().programKind());
+    // The function table marks each program's rows by iType.
+    const int iType = golPub().programKind() == ProgramKind::Corvane  ? 0
+                      : golPub().programKind() == ProgramKind::Mesaro ? 1
+                                                                      : 2;
     std::function<void(QTreeWidgetItem*, const QList<PrintFunction>&)> add =
         [&](QTreeWidgetItem* parent, const QList<PrintFunction>& list) {
             for (const PrintFunction& f : list) {

@@ -1,5 +1,6 @@
 #include "core/screens/UReportDesign.h"
 
+#include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/screens/PrintRender.h"
@@ -9,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontComboBox>
 #include <QFormLayout>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -17,6 +19,7 @@
 #include <QGraphicsView>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -345,6 +348,8 @@ TFrmReportDesign::TFrmReportDesign(const QString& path, const PrintData& data, Q
     spY = mmBox(objBox, "spY");
     spW = mmBox(objBox, "spW");
     spH = mmBox(objBox, "spH");
+    cbFont = new QFontComboBox(objBox);
+    cbFont->setObjectName(QStringLiteral("cbFont"));
     spFontSize = new QDoubleSpinBox(objBox);
     spFontSize->setObjectName(QStringLiteral("spFontSize"));
     spFontSize->setRange(4, 72);
@@ -370,6 +375,7 @@ TFrmReportDesign::TFrmReportDesign(const QString& path, const PrintData& data, Q
     of->addRow(QStringLiteral("上"), spY);
     of->addRow(QStringLiteral("宽"), spW);
     of->addRow(QStringLiteral("高"), spH);
+    of->addRow(QStringLiteral("字体"), cbFont);
     of->addRow(QStringLiteral("字号"), spFontSize);
     of->addRow(QString(), cbBold);
     of->addRow(QStringLiteral("对齐"), cbAlign);
@@ -407,10 +413,24 @@ TFrmReportDesign::TFrmReportDesign(const QString& path, const PrintData& data, Q
     pv->addWidget(objBox);
     pv->addStretch();
 
+    auto* live = new QWidget(this);
+    pvLive = new PrintPreviewPane(live);
+    pvLive->setObjectName(QStringLiteral("pvLive"));
+    lblPreviewError = new QLabel(live);
+    lblPreviewError->setObjectName(QStringLiteral("lblPreviewError"));
+    lblPreviewError->setWordWrap(true);
+    lblPreviewError->setStyleSheet(QStringLiteral("color: #b00000;"));
+    auto* lv = new QVBoxLayout(live);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->addWidget(lblPreviewError);
+    lv->addWidget(pvLive, 1);
+    auto* right = new QSplitter(Qt::Vertical, this);
+    right->addWidget(props);
+    right->addWidget(live);
     auto* split = new QSplitter(this);
     split->addWidget(tvFields);
     split->addWidget(gvCanvas);
-    split->addWidget(props);
+    split->addWidget(right);
     split->setStretchFactor(1, 4);
     auto* v = new QVBoxLayout(this);
     v->addLayout(tools);
@@ -444,6 +464,7 @@ TFrmReportDesign::TFrmReportDesign(const QString& path, const PrintData& data, Q
         connect(s, &QDoubleSpinBox::editingFinished, this, &TFrmReportDesign::applyProperties);
     for (QCheckBox* c : {cbBold, cbWrap, cbStretch, cbCurrentRow, cbBandStretch})
         connect(c, &QCheckBox::toggled, this, &TFrmReportDesign::applyProperties);
+    connect(cbFont, &QFontComboBox::activated, this, &TFrmReportDesign::applyProperties);
     for (QComboBox* c : {cbAlign, cbSymbology, cbBandKind})
         connect(c, &QComboBox::activated, this, &TFrmReportDesign::applyProperties);
     connect(cbDataset, &QComboBox::activated, this, &TFrmReportDesign::applyProperties);
@@ -664,6 +685,22 @@ void TFrmReportDesign::rebuild()
     cbPaper->setCurrentIndex(paperIndex);
     m_rebuilding = false;
     showProperties();
+    refreshPreview();
+}
+
+void TFrmReportDesign::refreshPreview()
+{
+    // A half-typed expression must not bring up a message on every change: the reason
+    // shows above the preview instead.
+    try {
+        pvLive->setDocument(layoutReport(m_report, m_data, qtMeasurer()));
+        lblPreviewError->clear();
+        lblPreviewError->hide();
+    } catch (const Error& e) {
+        pvLive->clear();
+        lblPreviewError->setText(e.text());
+        lblPreviewError->show();
+    }
 }
 
 void TFrmReportDesign::showProperties()
@@ -673,7 +710,7 @@ void TFrmReportDesign::showProperties()
     const bool hasObject = hasBand && m_object >= 0;
     for (QWidget* w : std::initializer_list<QWidget*>{cbBandKind, spBandHeight, cbDataset, cbCurrentRow, edtGroupBy, cbBandStretch})
         w->setEnabled(hasBand);
-    for (QWidget* w : std::initializer_list<QWidget*>{edtText, spX, spY, spW, spH, spFontSize, cbBold, cbAlign, cbWrap,
+    for (QWidget* w : std::initializer_list<QWidget*>{edtText, spX, spY, spW, spH, cbFont, spFontSize, cbBold, cbAlign, cbWrap,
                                                       cbStretch, edtFormat, cbSymbology})
         w->setEnabled(hasObject);
     if (hasBand) {
@@ -692,6 +729,8 @@ void TFrmReportDesign::showProperties()
         spY->setValue(o.y);
         spW->setValue(o.w);
         spH->setValue(o.h);
+        cbFont->setCurrentFont(QFont(o.fontFamily.isEmpty() ? m_report.fontFamily : o.fontFamily));
+        m_shownFamily = cbFont->currentFont().family();
         spFontSize->setValue(o.fontSize);
         cbBold->setChecked(o.bold);
         cbAlign->setCurrentIndex(int(o.align));
@@ -724,6 +763,11 @@ void TFrmReportDesign::applyProperties()
             o.y = spY->value();
             o.w = spW->value();
             o.h = spH->value();
+            // Only a font the user picked changes the object: the list may show a stand-in
+            // for a font this machine lacks. The report's own font stays implicit.
+            const QString family = cbFont->currentFont().family();
+            if (family != m_shownFamily)
+                o.fontFamily = family == m_report.fontFamily ? QString() : family;
             o.fontSize = spFontSize->value();
             o.bold = cbBold->isChecked();
             o.align = HAlign(cbAlign->currentIndex());

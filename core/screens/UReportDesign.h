@@ -10,6 +10,8 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QFontComboBox;
+class QLabel;
 class QGraphicsScene;
 class QGraphicsView;
 class QLineEdit;
@@ -18,6 +20,10 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QUndoStack;
+
+namespace core {
+class PrintPreviewPane;
+}
 
 namespace core {
 
@@ -70,6 +76,7 @@ public:
     QDoubleSpinBox* spY;
     QDoubleSpinBox* spW;
     QDoubleSpinBox* spH;
+    QFontComboBox* cbFont;
     QDoubleSpinBox* spFontSize;
     QCheckBox* cbBold;
     QComboBox* cbAlign;
@@ -83,6 +90,9 @@ public:
     QCheckBox* cbCurrentRow;
     QLineEdit* edtGroupBy;
     QCheckBox* cbBandStretch;
+    // The report as it prints with the bound data, redrawn after every change.
+    PrintPreviewPane* pvLive;
+    QLabel* lblPreviewError;
 
 public slots:
     void btnSaveClick();
@@ -101,12 +111,14 @@ private:
     void showProperties();
     void applyProperties();
     void fillFields();
+    void refreshPreview();
     double bandTop(int band) const;
 
     QString m_path;
     PrintData m_data;
     PrintReport m_report;
     QUndoStack* m_undo;
+    QString m_shownFamily;
     int m_band = -1;
     int m_object = -1;
     bool m_modified = false;

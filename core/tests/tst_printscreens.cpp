@@ -18,6 +18,7 @@
 #include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -200,6 +201,15 @@ void TstPrintScreens::templateScreenMainPath()
     QCOMPARE(frm.currentFile(), QStringLiteral("hand.rmf"));
     QVERIFY(frm.shownDocument().isEmpty());
     QVERIFY(m_prompter->texts().join('|').contains(QStringLiteral("不是本系统的打印格式文件")));
+    // Designing it would overwrite another program's report: refused, the file stays.
+    m_prompter->clear();
+    testsupport::press(&frm, "btnDesign");
+    QCOMPARE(m_prompter->messages.size(), 1);
+    {
+        QFile foreign(folder() + "/hand.rmf");
+        QVERIFY(foreign.open(QIODevice::ReadOnly));
+        QCOMPARE(foreign.readAll(), QByteArray("TRMReport\x01\x02"));
+    }
     QTest::mouseClick(frm.DBGrid1->viewport(), Qt::LeftButton, {},
                       frm.DBGrid1->visualItemRect(frm.DBGrid1->item(0, 0)).center());
     QVERIFY(!frm.shownDocument().isEmpty());
@@ -360,6 +370,15 @@ void TstPrintScreens::designerMainPath()
     QCOMPARE(d.report().pages.first().bands.first().objects.first().text, QStringLiteral("[RMDSQuery.C_Name]"));
     testsupport::press(&d, "btnRedo");
     QCOMPARE(d.edtText->text(), QStringLiteral("品名:[RMDSQuery.C_Name]"));
+    QCOMPARE(d.pvLive->document().pages.first().texts(), (QStringList{"品名:鱼", "品名:饭"}));
+
+    // A half-typed expression shows its fault beside the preview, not in a message box.
+    d.edtText->setText(QStringLiteral("[RMDSQuery.C_Name"));
+    emit d.edtText->editingFinished();
+    QVERIFY(d.lblPreviewError->text().contains(QStringLiteral("缺少")));
+    QVERIFY(m_prompter->messages.isEmpty());
+    testsupport::press(&d, "btnUndo");
+    QVERIFY(d.lblPreviewError->text().isEmpty());
 
     // Live preview with the bound data, then save and read back.
     testsupport::press(&d, "btnPreview");
