@@ -542,6 +542,15 @@ void TstPrint::receiptToPdf()
     for (const char* expected : {"好味小馆", "收款单", "202603140001", "A8", "宫保鸡丁", "米饭", "56", "25", "现金",
                                  "100", "19", "张三", "使用Quelo，明智选择"})
         QVERIFY2(out.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + "\n" + out));
+    // The same paint path gives the image; the roll is 80 mm wide at the printer's 203 dpi.
+    const QImage img = renderImage(doc.pages.first(), 203);
+    QCOMPARE(img.width(), qRound(80 / 25.4 * 203));
+    int dark = 0;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            dark += qGray(img.pixel(x, y)) < 128;
+    QVERIFY(dark > 200);
+
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY(info.waitForFinished(30000));
