@@ -10,8 +10,25 @@ namespace {
 
 // PostgreSQL hands decimals over as text; they are amounts all the same, so both engines
 // print and add them alike.
+// SQLite keeps date-times as text "YYYY-MM-DD HH:MM:SS"; they print as the dates they are.
+bool looksLikeDbDateTime(const QString& s)
+{
+    if (s.size() != 19 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-') || s.at(10) != QLatin1Char(' ')
+        || s.at(13) != QLatin1Char(':') || s.at(16) != QLatin1Char(':'))
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (!s.at(i).isDigit())
+            return false;
+    return true;
+}
+
 QVariant normalised(const QVariant& v, const QSqlField& field)
 {
+    if (v.metaType().id() == QMetaType::QString && looksLikeDbDateTime(v.toString())) {
+        const QDateTime dt = parseDbDateTime(v);
+        if (dt.isValid())
+            return dt;
+    }
     if (v.metaType().id() == QMetaType::QString && !v.isNull()
         && (field.metaType().id() == QMetaType::Double || field.metaType().id() == QMetaType::LongLong
             || field.metaType().id() == QMetaType::Int)) {

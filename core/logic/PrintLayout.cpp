@@ -180,7 +180,7 @@ private:
         m_lastDataset = m_firstDataset;
 
         setAggregate(m_firstDataset, 0, -1);
-        startPage(true);
+        startPage();
         for (const PrintBand* t : titles)
             place(*t);
         placeHeaders();
@@ -351,7 +351,7 @@ private:
         // (a band taller than the page is cut rather than looping forever).
         if (!m_page->isRoll() && m_y + height > m_bottom + 1e-6 && m_y > m_bodyTop + 1e-6) {
             finishPage();
-            startPage(false);
+            startPage();
             placeHeaders();
         }
         emitBand(band, prepared, m_page->marginLeft, m_y);
@@ -447,7 +447,7 @@ private:
         return h;
     }
 
-    void startPage(bool first)
+    void startPage()
     {
         DisplayPage p;
         p.width = m_page->width;
@@ -457,7 +457,6 @@ private:
         m_y = m_page->marginTop;
         m_bodyTop = m_y;
         m_bottom = m_page->height - m_page->marginBottom - bandsHeight(m_footers);
-        m_firstOnPage = first;
     }
 
     void placeHeaders()
@@ -509,7 +508,6 @@ private:
     QList<const PrintBand*> m_headers, m_footers;
     QString m_firstDataset, m_lastDataset;
     double m_y = 0, m_bottom = 0, m_bodyTop = 0;
-    bool m_firstOnPage = true;
 };
 
 bool asksPageCount(const PrintReport& r)

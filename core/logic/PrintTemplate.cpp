@@ -113,29 +113,29 @@ void writeObject(QXmlStreamWriter& xml, const PrintObject& o)
     xml.writeAttribute(QStringLiteral("y"), num(o.y));
     xml.writeAttribute(QStringLiteral("w"), num(o.w));
     xml.writeAttribute(QStringLiteral("h"), num(o.h));
-    if (o.kind == ObjectKind::Text || o.kind == ObjectKind::Barcode) {
-        if (!o.fontFamily.isEmpty())
-            xml.writeAttribute(QStringLiteral("font"), o.fontFamily);
-        if (o.fontSize != d.fontSize)
-            xml.writeAttribute(QStringLiteral("size"), num(o.fontSize));
-        if (o.bold)
-            xml.writeAttribute(QStringLiteral("bold"), QStringLiteral("1"));
-        if (o.italic)
-            xml.writeAttribute(QStringLiteral("italic"), QStringLiteral("1"));
-        if (o.align != HAlign::Left)
-            xml.writeAttribute(QStringLiteral("align"), enumName(o.align, kAligns));
-        if (o.wrap)
-            xml.writeAttribute(QStringLiteral("wrap"), QStringLiteral("1"));
-        if (o.stretch)
-            xml.writeAttribute(QStringLiteral("stretch"), QStringLiteral("1"));
-        if (!o.format.isEmpty())
-            xml.writeAttribute(QStringLiteral("format"), o.format);
-        if (o.frame)
-            xml.writeAttribute(QStringLiteral("frame"), QStringLiteral("1"));
-    }
-    if ((o.kind == ObjectKind::Line || o.kind == ObjectKind::Rect || o.frame) && o.penWidth != d.penWidth)
+    // Every property that differs from its default is written, whatever the kind, so a
+    // file read back is the report that was saved.
+    if (!o.fontFamily.isEmpty())
+        xml.writeAttribute(QStringLiteral("font"), o.fontFamily);
+    if (o.fontSize != d.fontSize)
+        xml.writeAttribute(QStringLiteral("size"), num(o.fontSize));
+    if (o.bold)
+        xml.writeAttribute(QStringLiteral("bold"), QStringLiteral("1"));
+    if (o.italic)
+        xml.writeAttribute(QStringLiteral("italic"), QStringLiteral("1"));
+    if (o.align != HAlign::Left)
+        xml.writeAttribute(QStringLiteral("align"), enumName(o.align, kAligns));
+    if (o.wrap)
+        xml.writeAttribute(QStringLiteral("wrap"), QStringLiteral("1"));
+    if (o.stretch)
+        xml.writeAttribute(QStringLiteral("stretch"), QStringLiteral("1"));
+    if (!o.format.isEmpty())
+        xml.writeAttribute(QStringLiteral("format"), o.format);
+    if (o.frame)
+        xml.writeAttribute(QStringLiteral("frame"), QStringLiteral("1"));
+    if (o.penWidth != d.penWidth)
         xml.writeAttribute(QStringLiteral("pen"), num(o.penWidth));
-    if (o.kind == ObjectKind::Barcode)
+    if (!o.symbology.isEmpty())
         xml.writeAttribute(QStringLiteral("symbology"), o.symbology);
     if (o.kind == ObjectKind::Image)
         xml.writeCharacters(QString::fromLatin1(o.image.toBase64()));

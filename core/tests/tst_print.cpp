@@ -68,16 +68,6 @@ PrintBand band(BandKind kind, double height, const QString& dataset = {}, QList<
     return b;
 }
 
-// The text items of a page with their tops, for position checks.
-QList<std::pair<QString, double>> textsWithTop(const DisplayPage& p)
-{
-    QList<std::pair<QString, double>> out;
-    for (const DisplayItem& i : p.items)
-        if (i.kind == DisplayItem::Kind::Text)
-            out.append({i.text, i.rect.top()});
-    return out;
-}
-
 double topOf(const DisplayPage& p, const QString& text)
 {
     for (const DisplayItem& i : p.items)
@@ -285,6 +275,7 @@ void TstPrint::templateRoundTrip()
     line.w = 76;
     line.h = 0;
     line.penWidth = 0.3;
+    line.fontSize = 11;      // meaningless for a line, but the designer may set it: kept all the same
     t.objects << line;
     PrintBand d = band(BandKind::MasterData, 5, QStringLiteral("RMDSQueryDetail"), {text(0, 0, 40, QStringLiteral("[RMDSQueryDetail.C_Name]"))});
     d.currentRowOnly = true;

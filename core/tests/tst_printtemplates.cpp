@@ -345,7 +345,7 @@ void TstPrintTemplates::receiptFromStoredBill()
     const QStringList texts = doc.pages.first().texts();
     // Amounts read the same on both engines: quantities exact, money in two places.
     for (const char* t : {"单号:202603140007", "宫保鸡丁", "2", "28.00", "56.00", "米饭", "10.5", "2.43", "25.50", "81.50",
-                          "现金", "100.00", "18.50", "收银员:张三", "大写:捌拾壹元伍角整", "使用Quelo，明智选择"})
+                          "现金", "100.00", "18.50", "开台:03-14 12:00", "收银员:张三", "大写:捌拾壹元伍角整", "使用Quelo，明智选择"})
         QVERIFY2(texts.contains(QString::fromUtf8(t)), qPrintable(QString::fromUtf8(t) + " not in " + texts.join('|')));
 }
 
