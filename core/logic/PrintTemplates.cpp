@@ -61,7 +61,8 @@ void syncTemplates(Db& db, int tag, const QString& folder)
     QSet<QString> files;
     const QDir dir(folder);
     for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
-        files.insert(fi.fileName());
+        if (isSafeTemplateFileName(fi.fileName()))   // a name a row could never be opened by
+            files.insert(fi.fileName());
 
     Transaction tx(db);
     QSet<QString> listed;

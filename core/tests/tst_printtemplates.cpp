@@ -107,6 +107,7 @@ void TstPrintTemplates::syncRowsWithFolder()
     touch(folder() + "/a.rmf");
     touch(folder() + "/copied by hand.rmf");
     QVERIFY(QDir(folder()).mkdir("old"));            // a sub-folder is no template
+    touch(folder() + "/odd..name.rmf");              // no row could ever open it
     const qint64 kept = addRow(db(), kTag, "a.rmf", true);
     addRow(db(), kTag, "gone.rmf", true);
     addRow(db(), kTag, "../../etc/passwd");          // never followed, dropped
