@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -82,6 +83,8 @@ private slots:
     void templateScreenMainPath();
     void editingNeedsTheRight_data() { testsupport::engineRows(); }
     void editingNeedsTheRight();
+    void printModulePageSwitchesTag_data() { testsupport::engineRows(); }
+    void printModulePageSwitchesTag();
     void printByTemplate_data() { testsupport::engineRows(); }
     void printByTemplate();
     void designerMainPath();
@@ -282,6 +285,40 @@ void TstPrintScreens::editingNeedsTheRight()
     testsupport::press(&noPrint, "btnPrint");
     QVERIFY(m_printed.isEmpty());
     QCOMPARE(m_prompter->texts(), QStringList{"你没有操作此功能的权限！"});
+}
+
+void TstPrintScreens::printModulePageSwitchesTag()
+{
+    BEGIN();
+    db().exec("INSERT INTO B_Model (BID, iNode, iParentNode, BMName, Tag, isPrint, iType) "
+              "VALUES (99990, 99990, 0, :n, :t, 1, 0)",
+              {{":n", QStringLiteral("测试打印模块")}, {":t", kTag}});
+    const int otherTag = kTag + 1;
+    db().exec("INSERT INTO B_Model (BID, iNode, iParentNode, BMName, Tag, isPrint, iType) "
+              "VALUES (99991, 99991, 99990, :n, :t, 1, 0)",
+              {{":n", QStringLiteral("另一个打印")}, {":t", otherTag}});
+    QVERIFY(QDir().mkpath(templateFolder(m_cat->programDir(), otherTag)));
+    QVERIFY(QFile::copy(shippedReceipt(), templateFolder(m_cat->programDir(), otherTag) + "/other.rmf"));
+
+    TFrmPrintDesign frm;
+    frm.prepare(kTag, 4094, makeCaller(), MaskKind::Operator, {});
+    frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    QVERIFY(!frm.PageControl1->isTabVisible(1));
+    const QList<QTreeWidgetItem*> found = frm.tvPrint->findItems(QStringLiteral("另一个打印"), Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first()->parent()->text(0), QStringLiteral("测试打印模块"));
+
+    frm.PageControl1->setCurrentIndex(1);
+    frm.tvPrint->scrollToItem(found.first());
+    QTest::mouseClick(frm.tvPrint->viewport(), Qt::LeftButton, {}, frm.tvPrint->visualItemRect(found.first()).center());
+    QCOMPARE(frm.tag(), otherTag);
+    QCOMPARE(frm.folder(), templateFolder(m_cat->programDir(), otherTag));
+    QCOMPARE(frm.DBGrid1->rowCount(), 1);
+    QCOMPARE(frm.DBGrid1->item(0, 0)->text(), QStringLiteral("other.rmf"));
+    // The caller's data stay: the other tag's template previews with them.
+    QCOMPARE(frm.currentFile(), QStringLiteral("other.rmf"));
+    QVERIFY(frm.shownDocument().pages.first().texts().contains(QStringLiteral("单号:B001")));
 }
 
 void TstPrintScreens::printByTemplate()
