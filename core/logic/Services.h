@@ -15,6 +15,7 @@ namespace core {
 
 class Prompter;
 class TFrmBase;
+struct DisplayDocument;
 class UserError;
 struct ReportDefinition;
 struct ShellTarget;
@@ -35,6 +36,11 @@ using GridColumnEditor = std::function<bool(const QString& gridName)>;
 // The front-desk defaults the table board needs; it shows its own message and the options
 // screen when it fails.
 using PosDefaultsCheck = std::function<bool()>;
+// Prints laid-out pages without a dialog to the printer named (the system's default printer
+// when the name is empty).
+using DocumentPrinter = std::function<void(const DisplayDocument& doc, const QString& printerName)>;
+// Shows laid-out pages in a print preview for the owner window.
+using DocumentPreviewer = std::function<void(QWidget* parent, const DisplayDocument& doc)>;
 // Hands a document, address or program to the desktop.
 using ShellOpener = std::function<void(const ShellTarget& target)>;
 // The application error handler: shows, logs and applies the program's rules to an error.
@@ -67,6 +73,10 @@ struct Services
     TypeContentEditor typeContentEditor;
     GridColumnEditor gridColumnEditor;
     PosDefaultsCheck posDefaultsCheck;
+
+    // Where prints go; tests put recorders in their place.
+    DocumentPrinter printDocument;
+    DocumentPreviewer previewDocument;
 
     ShellOpener shellOpener;
     // Where child windows open (the main window's frame, a QMdiArea); none: windows of

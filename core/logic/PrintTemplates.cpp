@@ -1,0 +1,215 @@
+#include "core/logic/PrintTemplates.h"
+
+#include "core/logic/Language.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <functional>
+
+namespace core {
+
+namespace {
+
+TemplateRow rowOf(const Row& r)
+{
+    TemplateRow t;
+    t.Aut_ID = r.integer(QStringLiteral("Aut_ID"));
+    t.Tag = int(r.integer(QStringLiteral("Tag")));
+    t.FileName = r.text(QStringLiteral("FileName"));
+    t.FileTitle = r.text(QStringLiteral("FileTitle"));
+    t.isDefault = r.flag(QStringLiteral("isDefault"));
+    t.isSys = r.flag(QStringLiteral("isSys"));
+    return t;
+}
+
+const QString kRowColumns = QStringLiteral("Aut_ID, Tag, FileName, FileTitle, isDefault, isSys");
+
+} // namespace
+
+QString templateFolder(const QString& programDir, int tag)
+{
+    return programDir + QStringLiteral("/rep/") + QString::number(tag);
+}
+
+bool isSafeTemplateFileName(const QString& fileName)
+{
+    const QString n = fileName.trimmed();
+    return !n.isEmpty() && !n.contains(QLatin1Char('/')) && !n.contains(QLatin1Char('\\'))
+        && !n.contains(QLatin1String("..")) && n != QLatin1String(".") && !n.contains(QChar(0));
+}
+
+void checkTemplateFileName(const QString& fileName)
+{
+    if (!isSafeTemplateFileName(fileName))
+        throw UserError(QStringLiteral("打印格式文件名无效：%1").arg(fileName));
+}
+
+QList<TemplateRow> templateRows(Db& db, int tag)
+{
+    QList<TemplateRow> out;
+    for (const Row& r : db.query(QStringLiteral("SELECT ") + kRowColumns
+                                     + QStringLiteral(" FROM B_MPrint WHERE Tag = :tag ORDER BY Aut_ID"),
+                                 {{QStringLiteral(":tag"), tag}}))
+        out << rowOf(r);
+    return out;
+}
+
+void syncTemplates(Db& db, int tag, const QString& folder)
+{
+    QSet<QString> files;
+    const QDir dir(folder);
+    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        if (isSafeTemplateFileName(fi.fileName()))   // a name a row could never be opened by
+            files.insert(fi.fileName());
+
+    Transaction tx(db);
+    QSet<QString> listed;
+    for (const TemplateRow& r : templateRows(db, tag)) {
+        if (files.contains(r.FileName) && isSafeTemplateFileName(r.FileName)) {
+            listed.insert(r.FileName);
+            continue;
+        }
+        db.exec(QStringLiteral("DELETE FROM B_MPrint WHERE Aut_ID = :id"), {{QStringLiteral(":id"), r.Aut_ID}});
+    }
+    QStringList added(files.begin(), files.end());
+    added.sort();
+    for (const QString& f : added) {
+        if (listed.contains(f))
+            continue;
+        db.exec(QStringLiteral("INSERT INTO B_MPrint (Tag, FileName, FileTitle, isDefault, isSys) "
+                               "VALUES (:tag, :file, :title, 0, 0)"),
+                {{QStringLiteral(":tag"), tag}, {QStringLiteral(":file"), f}, {QStringLiteral(":title"), f}});
+    }
+    tx.commit();
+}
+
+TemplateRow addTemplate(Db& db, int tag, const QString& title)
+{
+    if (title.trimmed().isEmpty())
+        throw UserError(GetLanguageText(1069));
+    Transaction tx(db);
+    const qint64 id = db.insert(QStringLiteral("INSERT INTO B_MPrint (Tag, FileTitle, isDefault, isSys) "
+                                               "VALUES (:tag, :title, 0, 0) RETURNING Aut_ID"),
+                                {{QStringLiteral(":tag"), tag}, {QStringLiteral(":title"), title}});
+    TemplateRow row;
+    row.Aut_ID = id;
+    row.Tag = tag;
+    row.FileTitle = title;
+    row.FileName = QString::number(tag) + QString::number(id) + QStringLiteral(".rmf");
+    db.exec(QStringLiteral("UPDATE B_MPrint SET FileName = :file WHERE Aut_ID = :id"),
+            {{QStringLiteral(":file"), row.FileName}, {QStringLiteral(":id"), id}});
+    tx.commit();
+    return row;
+}
+
+void deleteTemplate(Db& db, const QString& folder, qint64 rowId, const QString& currentFile)
+{
+    const Rows rows = db.query(QStringLiteral("SELECT ") + kRowColumns + QStringLiteral(" FROM B_MPrint WHERE Aut_ID = :id"),
+                               {{QStringLiteral(":id"), rowId}});
+    if (rows.isEmpty())
+        return;
+    const TemplateRow r = rowOf(rows.first());
+    if (r.isSys)
+        throw UserError(QStringLiteral("系统格式不可以删除！"));
+    if (!currentFile.isEmpty() && r.FileName.compare(currentFile, Qt::CaseInsensitive) == 0)
+        throw UserError(GetLanguageText(1070));
+    checkTemplateFileName(r.FileName);
+    const QString path = QDir(folder).filePath(r.FileName);
+    // A row whose file is already gone is only a stale entry; anything else must really go.
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw UserError(QStringLiteral("格式文件删除失败：%1").arg(r.FileName));
+    db.exec(QStringLiteral("DELETE FROM B_MPrint WHERE Aut_ID = :id"), {{QStringLiteral(":id"), rowId}});
+}
+
+void setTemplateDefault(Db& db, qint64 rowId, bool isDefault)
+{
+    db.exec(QStringLiteral("UPDATE B_MPrint SET isDefault = :d WHERE Aut_ID = :id"),
+            {{QStringLiteral(":d"), isDefault ? 1 : 0}, {QStringLiteral(":id"), rowId}});
+}
+
+std::optional<QString> defaultTemplateFile(Db& db, int tag)
+{
+    const Rows rows = db.query(QStringLiteral("SELECT FileName FROM B_MPrint WHERE Tag = :tag AND isDefault = 1 "
+                                              "ORDER BY Aut_ID"),
+                               {{QStringLiteral(":tag"), tag}});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().text(QStringLiteral("FileName"));
+}
+
+QHash<QString, QVariant> reportVariables(const SysOption& o, VariableSet set)
+{
+    QHash<QString, QVariant> v;
+    v.insert(QStringLiteral("CompanyName"), o.CompanyName);
+    v.insert(QStringLiteral("CompanyAddr"), o.CompanyAddr);
+    v.insert(QStringLiteral("CompanyTel"), o.CompanyTel);
+    v.insert(QStringLiteral("CompanyFax"), o.CompanyFax);
+    v.insert(QStringLiteral("CompanyFMan"), o.CompanyFMan);
+    v.insert(QStringLiteral("CompanyPostCode"), o.CompanyPostCode);
+    v.insert(QStringLiteral("CompanyCardNo"), o.CompanyCardNo);
+    // Stored templates ask for the bank under this dotted name.
+    v.insert(QStringLiteral("golPub.CompanyBank"), o.CompanyBank);
+    v.insert(QStringLiteral("CompanyBankNo"), o.CompanyBankNo);
+    v.insert(QStringLiteral("CompanyBankAddr"), o.CompanyBankAddr);
+    v.insert(QStringLiteral("CompanyRemark"), o.CompanyRemark);
+    v.insert(QStringLiteral("wellcome"), set == VariableSet::PrintAtOnce
+                                             ? QStringLiteral("使用Quelo，明智选择")
+                                             : QStringLiteral("欢迎使用Quelo管理者，管理软件专家，因为专注，所以专业！"));
+    return v;
+}
+
+bool mayPrintTemplates(int callerMask)
+{
+    return CheckRight(kRightPrint, callerMask, false);
+}
+
+bool mayEditTemplates(Db& db, const RightsContext& ctx, int tag, int callerMask, MaskKind kind)
+{
+    if (kind == MaskKind::Fixed)
+        return ctx.isAdmin;
+    if (!CheckRight(kRightEditPrint, callerMask, false))
+        return false;
+    return CheckRight(kRightEditPrint, GetRight(db, ctx, tag), false);
+}
+
+QList<PrintFunction> printFunctions(Db& db, int iType)
+{
+    const Rows rows = db.query(QStringLiteral("SELECT iNode, iParentNode, BMName, Tag FROM B_Model "
+                                              "WHERE isPrint = 1 AND iType = :type ORDER BY iParentNode, iNode"),
+                               {{QStringLiteral(":type"), iType}});
+    QList<PrintFunction> flat;
+    for (const Row& r : rows)
+        flat << PrintFunction{int(r.integer(QStringLiteral("iNode"))), int(r.integer(QStringLiteral("iParentNode"))),
+                              r.text(QStringLiteral("BMName")), int(r.integer(QStringLiteral("Tag"))), {}};
+    QSet<int> nodes;
+    for (const PrintFunction& f : flat)
+        nodes.insert(f.node);
+    // Children hang under their parent when the parent prints too; otherwise they stand at
+    // the top, so no printing function is hidden by a heading that does not print.
+    // A stored cycle of parents would otherwise never end.
+    std::function<QList<PrintFunction>(int, int)> childrenOf = [&](int parent, int depth) {
+        QList<PrintFunction> out;
+        if (depth > 32)
+            return out;
+        for (const PrintFunction& f : flat)
+            if (f.parentNode == parent && f.node != parent) {
+                PrintFunction c = f;
+                c.children = childrenOf(f.node, depth + 1);
+                out << c;
+            }
+        return out;
+    };
+    QList<PrintFunction> top;
+    for (const PrintFunction& f : flat)
+        if (f.parentNode == 0 || !nodes.contains(f.parentNode) || f.parentNode == f.node) {
+            PrintFunction c = f;
+            if (f.parentNode != f.node)
+                c.children = childrenOf(f.node, 0);
+            top << c;
+        }
+    return top;
+}
+
+} // namespace core
