@@ -1,7 +1,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/KeyboardInput.h"
 #include "core/logic/Prompter.h"
-#include "core/tests/support/ScreenDriver.h"
+#include "testsupport/ScreenDriver.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UBaseKeyBoard.h"
 

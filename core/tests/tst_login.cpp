@@ -4,7 +4,7 @@
 #include "core/logic/Prompter.h"
 #include "core/screens/ULogin.h"
 
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 #include "platform/logic/Gbk.h"
 #include "platform/logic/IniFile.h"
 

@@ -1,6 +1,6 @@
 #include "core/logic/BillCalc.h"
 #include "core/logic/ZuzOvoPublic.h"
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Money.h"
 #include "core/logic/PasswordHash.h"
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 
 #include <QDir>
 #include <QFileInfo>
