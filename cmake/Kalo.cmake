@@ -146,3 +146,16 @@ function(kalo_tests name)
             TIMEOUT 600)
     endforeach()
 endfunction()
+
+# ---------------------------------------------------------------- include check
+# ctest's include_walls fails on an include that points the wrong way (cmake/CheckIncludes.cmake);
+# include_walls_selftest shows that it catches one planted wrong include of each kind.
+function(kalo_include_check)
+    kalo_qt_module_dir(Core core_dir)
+    get_filename_component(qt_headers "${core_dir}" DIRECTORY)
+    set(script "${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake")
+    add_test(NAME include_walls COMMAND ${CMAKE_COMMAND} "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+        "-DQT_HEADERS=${qt_headers}" -P "${script}")
+    add_test(NAME include_walls_selftest COMMAND ${CMAKE_COMMAND} -DSELF_TEST=ON
+        "-DWORK_DIR=${CMAKE_BINARY_DIR}/include-check" "-DQT_HEADERS=${qt_headers}" -P "${script}")
+endfunction()
