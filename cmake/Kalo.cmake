@@ -98,6 +98,29 @@ function(kalo_logic_library target folder)
     add_library(${target} STATIC ${ARG_SOURCES})
     target_include_directories(${target} PUBLIC "${stage}")
     target_link_libraries(${target} PUBLIC ${deps})
+    kalo_autogen_follows_sources(${target})
+endfunction()
+
+# moc and uic run again only when a file they scanned before changes, so a unit added to a
+# folder (which re-runs cmake through the folder glob) would be left out of moc until a
+# clean build. Their step also runs again when a list file of the target's folder changes:
+# so the target's sources are written to a small list file, rewritten only when the list
+# changes, and read back here.
+function(kalo_autogen_follows_sources target)
+    get_target_property(srcs ${target} SOURCES)
+    list(SORT srcs)
+    string(REPLACE ";" "\n#   " text "${srcs}")
+    set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.cmake")
+    file(CONFIGURE OUTPUT "${list_file}" CONTENT "# Sources of ${target}:\n#   ${text}\n" @ONLY)
+    include("${list_file}")
+    # A build folder whose moc step ran before it knew the list runs that step once more.
+    set(deps "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/deps")
+    if(EXISTS "${deps}")
+        file(STRINGS "${deps}" known REGEX "_sources\\.cmake")
+        if(NOT known)
+            file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+        endif()
+    endif()
 endfunction()
 
 # ---------------------------------------------------------------- subsystems
@@ -120,6 +143,7 @@ function(kalo_subsystem name)
         target_include_directories(${name}_screens PUBLIC "${PROJECT_SOURCE_DIR}")
         target_link_libraries(${name}_screens PUBLIC ${name}_logic Qt6::Widgets Qt6::PrintSupport
             ${ARG_SCREEN_DEPS})
+        kalo_autogen_follows_sources(${name}_screens)
     endif()
 endfunction()
 
