@@ -58,19 +58,34 @@ QString uniqueDatabaseName(const char* kind)
         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
+// Runs a statement on the cluster's maintenance database. The connection stays open (one
+// per thread, as a connection belongs to its thread): opening one costs about a third of
+// copying a catalog.
+void runOnCluster(const QString& statement)
+{
+    static thread_local std::unique_ptr<core::Db> kept;
+    if (!kept)
+        kept = core::Db::openPostgres(postgresServer());
+    try {
+        kept->execStored(statement);
+    } catch (const std::exception&) {
+        // A connection the cluster dropped is opened again; a refused statement fails again.
+        kept = core::Db::openPostgres(postgresServer());
+        kept->execStored(statement);
+    }
+}
+
 void createPgDatabase(const QString& name, const QString& from)
 {
-    auto admin = core::Db::openPostgres(postgresServer());
     // A small catalog copies faster file by file than through the write-ahead log.
-    admin->execStored(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 ENCODING 'UTF8' STRATEGY FILE_COPY")
-                          .arg(name, from));
+    runOnCluster(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 ENCODING 'UTF8' STRATEGY FILE_COPY")
+                     .arg(name, from));
 }
 
 void dropPgDatabase(const QString& name)
 {
     try {
-        auto admin = core::Db::openPostgres(postgresServer());
-        admin->execStored(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        runOnCluster(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
     } catch (const std::exception& e) {
         qWarning("could not drop test database %s: %s", qPrintable(name), e.what());
     }
