@@ -1,5 +1,5 @@
 #pragma once
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 
 #include <benchmark/benchmark.h>
 #include <QString>

@@ -23,10 +23,15 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cd "$here"
-if [ ! -f build/build.ninja ] || [ ! -f build/CMakeCache.txt ]; then
+# build/ follows the preset asked for: the cache records the preset that configured it, and
+# another one (KALO_PRESET=release after a Debug build) configures it again.
+configured=""
+if [ -f build/CMakeCache.txt ]; then
+    configured=$(sed -n 's/^KALO_PRESET:[A-Z]*=//p' build/CMakeCache.txt)
+fi
+if [ ! -f build/build.ninja ] || [ "$configured" != "$preset" ]; then
     cmake --preset "$preset" >/dev/null
 fi
-# New units join a target through the folder glob; make moc rescan so a freshly added
-# Q_OBJECT header is never left out of an incremental build.
-find build -path "*_autogen/timestamp" -delete 2>/dev/null || true
+# A unit added to a folder re-runs cmake through the folder glob, and moc then scans it
+# (cmake/Kalo.cmake ties each target's moc step to its list of sources).
 cmake --build build -j"$(nproc)"

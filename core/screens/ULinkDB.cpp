@@ -2,55 +2,31 @@
 #include "core/logic/DataModule.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
+#include "ui_ULinkDB.h"
 
 #include <QEvent>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace core {
 
-TFrmLinkDB::TFrmLinkDB(TDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TFrmLinkDB::TFrmLinkDB(TDM& dm, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFrmLinkDB>()), m_dm(dm)
 {
-    setObjectName(QStringLiteral("FrmLinkDB"));
-    setWindowTitle(QStringLiteral("连接服务器"));
-    edtServer = new QLineEdit(this);
-    edtServer->setObjectName(QStringLiteral("edtServer"));
-    edtUser = new QLineEdit(this);
-    edtUser->setObjectName(QStringLiteral("edtUser"));
-    edtPwd = new QLineEdit(this);
-    edtPwd->setObjectName(QStringLiteral("edtPwd"));
-    edtPwd->setEchoMode(QLineEdit::Password);
-    btnOK = new QPushButton(QStringLiteral("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("服务器"), edtServer);
-    form->addRow(QStringLiteral("用户"), edtUser);
-    form->addRow(QStringLiteral("口令"), edtPwd);
-    auto* hint = new QLabel(QStringLiteral("服务器：数据库服务器计算机的名称或地址（可带 :端口）\n"
-                                           "用户：该服务器上的数据库登录名"),
-                            this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnClose);
-    auto* top = new QVBoxLayout(this);
-    top->addLayout(form);
-    top->addWidget(hint);
-    top->addLayout(buttons);
+    ui->setupUi(this);
+    edtServer = ui->edtServer;
+    edtUser = ui->edtUser;
+    edtPwd = ui->edtPwd;
+    btnOK = ui->btnOK;
+    btnClose = ui->btnClose;
 
     for (QLineEdit* e : {edtServer, edtUser, edtPwd})
         e->installEventFilter(this);
     connect(btnOK, &QPushButton::clicked, this, &TFrmLinkDB::btnOKClick);
     connect(btnClose, &QPushButton::clicked, this, &TFrmLinkDB::btnCloseClick);
 }
+
+TFrmLinkDB::~TFrmLinkDB() = default;
 
 void TFrmLinkDB::showEvent(QShowEvent* e)
 {

@@ -1,9 +1,15 @@
+// The database server dialog of the network mode (layout in ULinkDB.ui).
 #pragma once
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class QPushButton;
+
+namespace Ui {
+class TFrmLinkDB;
+}
 
 namespace core {
 
@@ -16,6 +22,7 @@ class TFrmLinkDB : public QDialog
     Q_OBJECT
 public:
     explicit TFrmLinkDB(TDM& dm, QWidget* parent = nullptr);
+    ~TFrmLinkDB() override;
 
     // True once working settings were stored.
     bool result() const { return m_result; }
@@ -39,6 +46,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::TFrmLinkDB> ui;
     TDM& m_dm;
     bool m_result = false;
 };

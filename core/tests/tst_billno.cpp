@@ -1,5 +1,5 @@
 #include "core/logic/BillNo.h"
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 
 #include <QSet>
 #include <QTest>

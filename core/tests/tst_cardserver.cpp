@@ -3,7 +3,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Secrets.h"
 
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 
 #include <QTest>
 #include <memory>

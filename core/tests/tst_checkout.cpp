@@ -1,7 +1,7 @@
 #include "core/logic/BillCalc.h"
 #include "core/logic/Checkout.h"
 #include "core/logic/Errors.h"
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 
 #include <QTest>
 #include <functional>

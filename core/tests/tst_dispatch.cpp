@@ -6,7 +6,7 @@
 #include "core/screens/UBase.h"
 #include "core/screens/UFunctions.h"
 
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 #include "platform/logic/ProgramFolder.h"
 

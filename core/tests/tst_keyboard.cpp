@@ -3,7 +3,7 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 #include "core/screens/QtServices.h"
-#include "core/tests/support/ScreenDriver.h"
+#include "testsupport/ScreenDriver.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UBaseKeyBoard.h"
 

@@ -219,10 +219,10 @@ void TstLanguage::languageText()
 // wording in the shipped file, so no box shows a bare number.
 void TstLanguage::shippedTextsCoverEveryNumber()
 {
-    const QString source = qEnvironmentVariable("KALO_SOURCE_DIR");
-    if (source.isEmpty())
-        QSKIP("KALO_SOURCE_DIR is set by ctest");
-    platform::IniFile shipped(QDir(source).filePath("resources/files/language.ini"));
+    const QString bin = qEnvironmentVariable("KALO_BUILD_BIN");
+    if (bin.isEmpty())
+        QSKIP("KALO_BUILD_BIN is set by ctest");
+    platform::IniFile shipped(QDir(bin).filePath("language.ini"));
     const char* const numbers =
         "0011 1029 1030 1031 1032 1036 1037 1038 1042 1043 1052 1053 1054 1055 1056 1057 1061 "
         "1062 1063 1064 1066 1068 1069 1070 1072 1073 1076 1077 1078 1079 1080 1081 1082 1083 "
@@ -241,7 +241,7 @@ void TstLanguage::shippedTextsCoverEveryNumber()
     }
     QCOMPARE(shipped.readString("china", "89001").count("%s"), 1);
 
-    platform::IniFile captions(QDir(source).filePath("resources/files/language.cs"));
+    platform::IniFile captions(QDir(bin).filePath("language.cs"));
     QCOMPARE(captions.readString("FrmLogin", "caption"), QStringLiteral("登录系统"));
 }
 

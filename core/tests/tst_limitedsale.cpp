@@ -1,5 +1,5 @@
 #include "core/logic/LimitedSale.h"
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 
 #include <QTest>
 #include <atomic>

@@ -7,7 +7,7 @@
 #include "core/logic/Services.h"
 #include "core/screens/ULogin.h"
 
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 #include "platform/logic/Gbk.h"
 #include "platform/logic/IniFile.h"
 
@@ -124,7 +124,7 @@ void TstLogin::init()
     ini.writeString("china", "1113", "只有管理员可以修改界面文字");
     for (int i = 0; i <= 11; ++i)
         ini.writeString("china", QString::number(100 + i), QStringLiteral("动作%1").arg(i));
-    const QString captions = qEnvironmentVariable("KALO_SOURCE_DIR") + "/resources/files/language.cs";
+    const QString captions = qEnvironmentVariable("KALO_BUILD_BIN") + "/language.cs";
     QVERIFY2(QFile::copy(captions, m_dir->filePath("language.cs")), qPrintable(captions));
     m_prompter = std::make_shared<ScriptedPrompter>();
     resetServices();

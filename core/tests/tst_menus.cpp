@@ -2,7 +2,7 @@
 #include "core/logic/FunctionTable.h"
 #include "core/logic/Menus.h"
 
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "core/logic/BillCalc.h"
 #include "core/logic/Secrets.h"
 #include "core/logic/ZuzOvoPublic.h"
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 
 #include <QFile>

@@ -9,8 +9,8 @@
 #include "core/screens/UPrintDesignAdd.h"
 #include "core/screens/UReportDesign.h"
 
-#include "core/tests/support/ScreenDriver.h"
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/ScreenDriver.h"
+#include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 
 #include <QApplication>

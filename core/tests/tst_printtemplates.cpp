@@ -4,7 +4,7 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
 
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "core/logic/Reservations.h"
 #include "core/logic/RoomStatus.h"
 #include "core/screens/UBaseAlater.h"
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "core/logic/Services.h"
 #include "core/logic/Rights.h"
 
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "core/logic/Db.h"
 #include "core/logic/RoomStatus.h"
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

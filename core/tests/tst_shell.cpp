@@ -13,7 +13,7 @@
 #include "core/screens/UMain.h"
 #include "core/screens/UTX.h"
 
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 #include "schema/Catalog.h"
 

@@ -6,7 +6,7 @@
 #include "core/logic/FunctionTable.h"
 #include "core/logic/Money.h"
 #include "core/logic/PasswordHash.h"
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 
 #include <QDir>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Money.h"
 #include "core/logic/Procedures.h"
-#include "core/tests/support/TestCatalog.h"
+#include "testsupport/TestCatalog.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

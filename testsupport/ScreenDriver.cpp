@@ -1,4 +1,4 @@
-#include "core/tests/support/ScreenDriver.h"
+#include "testsupport/ScreenDriver.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,8 +1,10 @@
+// Test catalogs on both engines: a fresh catalog per test case, cloned from one made per program.
 #pragma once
 #include "core/logic/Db.h"
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 namespace testsupport {
@@ -11,14 +13,20 @@ namespace testsupport {
 // without it the postgres rows are skipped in the test functions.
 bool postgresConfigured();
 core::ServerAddress postgresServer(const QString& database = QStringLiteral("postgres"));
+// True when the engine of a test row can run here (SQLite always; PostgreSQL when the test
+// cluster is named).
+bool engineAvailable(const QString& engine);
 
 // Adds the column "engine" with the rows "sqlite" and "postgres" to a data table.
 void engineRows();
 // The same rows crossed with a test's own rows: call per own row with its name.
 QString engineRowName(const QString& engine, const QString& row);
 
-// A fresh catalog in a fresh temporary program folder. On PostgreSQL a database with a
-// unique name is created on the test cluster and dropped again at the end.
+// A fresh catalog in a fresh temporary program folder. Making a catalog from the schema
+// costs far more than copying one, so each program makes each kind of catalog once and
+// every TestCatalog is a copy of it: a file copy on SQLite, a database created from a
+// template database on PostgreSQL (dropped again at the end, as are the templates when the
+// program ends).
 class TestCatalog
 {
 public:
@@ -48,3 +56,12 @@ private:
 };
 
 } // namespace testsupport
+
+// Skips the current test row when its engine cannot run here. Use it in the test function
+// itself (never in a helper), after QFETCH(QString, engine): a skip returns from the
+// function it stands in.
+#define KALO_SKIP_UNLESS_ENGINE(engine)                                                       \
+    do {                                                                                      \
+        if (!::testsupport::engineAvailable(engine))                                          \
+            QSKIP("no PostgreSQL test cluster (scripts/testdb.sh start)");                    \
+    } while (false)

@@ -1,3 +1,4 @@
+// Driving screens in tests: pressing their buttons and answering their modal dialogs.
 #pragma once
 #include <QDialog>
 #include <QString>
