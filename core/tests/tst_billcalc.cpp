@@ -259,8 +259,7 @@ void TstBillCalc::recalcBill_data()
 void TstBillCalc::recalcBill()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(bool, scheme);
     QFETCH(bool, jyDiscount);
     QFETCH(int, roomTime);
@@ -320,8 +319,7 @@ void TstBillCalc::recalcBill()
 void TstBillCalc::leavesClosedBillsAlone()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     const qint64 bill = makeBill(db, BillSetup{});
@@ -344,8 +342,7 @@ void TstBillCalc::leavesClosedBillsAlone()
 void TstBillCalc::writesEveryLineOfALongBill()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     const qint64 bill = makeBill(db, BillSetup{});
@@ -396,8 +393,7 @@ void TstBillCalc::roundsALineTotalOnce_data()
 void TstBillCalc::roundsALineTotalOnce()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(QString, rate);
     QFETCH(QString, price);
     QFETCH(QString, amount);

@@ -105,8 +105,7 @@ void TstBillNo::rules_data()
 void TstBillNo::rules()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(QString, prex);
     QFETCH(QString, parts);
     QFETCH(int, iLen);
@@ -171,8 +170,7 @@ void TstBillNo::skipsNumbersInUse_data()
 void TstBillNo::skipsNumbersInUse()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(QString, key);
     QFETCH(QString, field);
     QFETCH(int, mode);
@@ -198,8 +196,7 @@ void TstBillNo::skipsNumbersInUse()
 void TstBillNo::switchedOffAndNewKinds()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     const auto ruleCount = [&](const char* key) {
@@ -245,8 +242,7 @@ void TstBillNo::switchedOffAndNewKinds()
 void TstBillNo::stationsNeverShareANumber()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Rule r;
     r.prex = QStringLiteral("XF");

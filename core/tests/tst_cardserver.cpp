@@ -86,8 +86,7 @@ private slots:
 void TstCardServer::connectOnceAndReuse()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog branch(engine);
     testsupport::TestCatalog server(engine);
     server.db().exec("INSERT INTO B_Client (C_ID, C_Name, CCIP) VALUES ('V1', '会员甲', :card)",
@@ -126,8 +125,7 @@ void TstCardServer::connectOnceAndReuse()
 void TstCardServer::retryAfterFailure()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog server(engine);
     auto link = linkTo(server);
 

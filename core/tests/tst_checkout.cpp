@@ -723,8 +723,7 @@ void TstCheckout::sumsTheShownLinesWithoutAScheme()
 void TstCheckout::loadsCalculatesAndWrites()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     const StoredBill s = storeBill(db);
@@ -786,8 +785,7 @@ void TstCheckout::loadsCalculatesAndWrites()
 void TstCheckout::neverWritesAClosedBill()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     const StoredBill s = storeBill(db);
@@ -815,8 +813,7 @@ void TstCheckout::neverWritesAClosedBill()
 void TstCheckout::writesInsideTheCallersTransaction()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     const StoredBill s = storeBill(db);
@@ -833,8 +830,7 @@ void TstCheckout::writesInsideTheCallersTransaction()
 void TstCheckout::loadsTheWayAndItsRows()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     const StoredBill s = storeBill(db);

@@ -61,8 +61,7 @@ private slots:
 void TstDb::hostileTextRoundTrip()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine, bare());
     Db& db = cat.db();
     createProbe(db);
@@ -82,8 +81,7 @@ void TstDb::hostileTextRoundTrip()
 void TstDb::failedTransactionKeepsNothing()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine, bare());
     Db& db = cat.db();
     createProbe(db);
@@ -131,8 +129,7 @@ void TstDb::failedTransactionKeepsNothing()
 void TstDb::moneyInSql()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine, bare());
     Db& db = cat.db();
     createProbe(db);
@@ -165,8 +162,7 @@ void TstDb::moneyInSql()
 void TstDb::dateTimeRoundTrip()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine, bare());
     Db& db = cat.db();
     createProbe(db);
@@ -185,8 +181,7 @@ void TstDb::dateTimeRoundTrip()
 void TstDb::repeatedPlaceholder()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine, bare());
     Db& db = cat.db();
     createProbe(db);
@@ -198,8 +193,7 @@ void TstDb::repeatedPlaceholder()
 void TstDb::checkedNames()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine, bare());
     Db& db = cat.db();
     createProbe(db);
@@ -259,8 +253,7 @@ void TstDb::savepointTakesBackOnlyItsStep_data()
 void TstDb::savepointTakesBackOnlyItsStep()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(QString, step);
     QFETCH(QString, kept);
     TestCatalog cat(engine, bare());
@@ -317,8 +310,7 @@ void TstDb::savepointTakesBackOnlyItsStep()
 void TstDb::savepointAlone()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine, bare());
     Db& db = cat.db();
     createProbe(db);
@@ -411,8 +403,7 @@ void TstDb::textWithNulIsRefused_data()
 void TstDb::textWithNulIsRefused()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(QString, sql);
     TestCatalog cat(engine, bare());
     Db& db = cat.db();
@@ -454,8 +445,7 @@ void TstDb::amountsReadBackExactly_data()
 void TstDb::amountsReadBackExactly()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(QString, amount);
     QFETCH(bool, sqliteKeeps);
     TestCatalog cat(engine, bare());
@@ -479,8 +469,7 @@ void TstDb::amountsReadBackExactly()
 void TstDb::overlongTextWithoutTheCheck()
 {
     // A PostgreSQL table made without the schema's length checks refuses by its type.
-    if (!testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(QStringLiteral("postgres"));
     TestCatalog cat(QStringLiteral("postgres"), bare());
     Db& db = cat.db();
     createProbe(db);

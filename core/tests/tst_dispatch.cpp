@@ -197,8 +197,7 @@ void TstDispatch::cleanup()
 void TstDispatch::childWindowsOpenOnce()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     registerFunction(2004, factory<Probe>());     // the dish list: child under a redraw lock
     registerFunction(9005, factory<Probe>());     // a report window: child, plain
@@ -267,8 +266,7 @@ void TstDispatch::admission()
     QFETCH(bool, refused);
     QFETCH(int, logged);
     QFETCH(int, mask);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     grant(db(), tag, browse);
     if (registered)
@@ -291,8 +289,7 @@ void TstDispatch::admission()
 void TstDispatch::modalAndListWays()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     registerFunction(1001, factory<Probe>());       // modal
     registerFunction(1007, factory<Probe>());       // modal, tag only
@@ -333,8 +330,7 @@ void TstDispatch::modalAndListWays()
 void TstDispatch::shellWays()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     m_web = QStringLiteral("https://www.example.com");
     OpenFunction(2902);
@@ -360,8 +356,7 @@ void TstDispatch::shellWays()
 void TstDispatch::editors()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     registerMasterEditor(1004, factory<MasterProbe>());
     registerBillEditor(2003, factory<BillProbe>());
@@ -401,8 +396,7 @@ void TstDispatch::editors()
 void TstDispatch::gridColumnSetup()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     QStringList asked;
     services().gridColumnEditor = [&](const QString& grid) { asked << grid; return true; };
@@ -425,8 +419,7 @@ void TstDispatch::gridColumnSetup()
 void TstDispatch::baseFormKeys()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     TFrmBase form;
     auto* first = new QLineEdit(&form);

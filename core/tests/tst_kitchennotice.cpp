@@ -167,8 +167,7 @@ private slots:
 void TstKitchenNotice::newLineAndRelease()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
 
@@ -224,8 +223,7 @@ void TstKitchenNotice::departmentSlip()
     QFETCH(QString, ordered);
     QFETCH(QString, quantity);
     QFETCH(QString, remark);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     SmallBill bill(db);
@@ -246,8 +244,7 @@ void TstKitchenNotice::departmentSlip()
 void TstKitchenNotice::itemSlipCarriesTheTotal()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     SmallBill bill(db);
@@ -293,8 +290,7 @@ void TstKitchenNotice::lineChangeOptions()
     QFETCH(bool, BFTDL);
     QFETCH(bool, drink);
     QFETCH(QString, kinds);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     SmallBill bill(db);
@@ -327,8 +323,7 @@ void TstKitchenNotice::lineChangeOptions()
 void TstKitchenNotice::olderQueueTable()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     SmallBill bill(db);
@@ -363,8 +358,7 @@ void TstKitchenNotice::moveNotice()
 {
     QFETCH(QString, engine);
     QFETCH(bool, ZDTDL);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     SmallBill bill(db);
@@ -403,8 +397,7 @@ void TstKitchenNotice::billNoteNotice()
     QFETCH(QString, engine);
     QFETCH(bool, frontDesk);
     QFETCH(QString, printName);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     SmallBill bill(db);
@@ -436,8 +429,7 @@ void TstKitchenNotice::billNoteNotice()
 void TstKitchenNotice::failures()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     SmallBill bill(db);
@@ -506,8 +498,7 @@ qint64 dayLine(Db& db, qint64 billId, const char* amount, const char* fei, const
 void TstKitchenNotice::openBusinessDay()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
 
@@ -560,8 +551,7 @@ void TstKitchenNotice::openBusinessDay()
 void TstKitchenNotice::openBusinessDayRefusedWithOpenBill()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     SmallBill bill(db);   // still open

@@ -89,8 +89,7 @@ void TstLimitedSale::check_data()
 void TstLimitedSale::check()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(bool, limited);
     QFETCH(QString, limit);
     QFETCH(QString, soldBefore);
@@ -145,8 +144,7 @@ void TstLimitedSale::giveBack_data()
 void TstLimitedSale::giveBack()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(QString, limit);
     QFETCH(QString, soldBefore);
     QFETCH(bool, soldOutBefore);
@@ -165,8 +163,7 @@ void TstLimitedSale::giveBack()
 void TstLimitedSale::bookingFollowsTheCaller()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     addDish(db, QStringLiteral("F01"), true, QStringLiteral("10"), QStringLiteral("7"));
@@ -201,8 +198,7 @@ void TstLimitedSale::bookingFollowsTheCaller()
 void TstLimitedSale::stationsCannotOversell()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     addDish(cat.db(), QStringLiteral("F01"), true, QStringLiteral("20"), QStringLiteral("0"));
 

@@ -278,8 +278,7 @@ void TstLogin::passwordLogin()
     QFETCH(bool, frontDesk);
     QFETCH(bool, adminOnly);
     QFETCH(int, status);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
     const QString stored = storedForm(form, "pw1");
@@ -312,8 +311,7 @@ void TstLogin::passwordLogin()
 void TstLogin::upgradeRacesAnotherStation()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
     addOperator(db, {"E01", "张三", "old"});
@@ -355,8 +353,7 @@ void TstLogin::upgradeRefusesUnknownNames()
     QFETCH(QString, table);
     QFETCH(QString, keyColumn);
     QFETCH(QString, column);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
     addOperator(db, {"E01", "张三", "old"});
@@ -407,8 +404,7 @@ void TstLogin::cardLogin()
     QFETCH(bool, frontDesk);
     QFETCH(int, status);
     QFETCH(QString, who);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
     addOperator(db, {"E01", "甲", "x", 2, 1, "C-100"});
@@ -453,8 +449,7 @@ void TstLogin::fingerprintLogin()
     QFETCH(bool, frontDesk);
     QFETCH(int, status);
     QFETCH(QString, who);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
     // Remove seeded templates, if any, so the numbering is ours.

@@ -154,8 +154,7 @@ void TstMenus::menusPerOperator()
     QFETCH(QString, uid);
     QFETCH(QString, menu);
     QFETCH(QString, nav);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     seedFunctions(cat.db());
     const MenuLayout layout = ReadMenus(cat.db(), uid, 0);
@@ -166,8 +165,7 @@ void TstMenus::menusPerOperator()
 void TstMenus::toolbarForEveryone()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     seedFunctions(cat.db());
     const QList<ToolButtonSpec> buttons = ReadToolbar(cat.db(), 0);
@@ -182,8 +180,7 @@ void TstMenus::toolbarForEveryone()
 void TstMenus::reportNav()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     seedReports(cat.db(), {{"销售", "日报", "101", 1, 1},
                            {"库存", "库存表", "201", 1, 0},     // no report of the edition: no group
@@ -232,8 +229,7 @@ void TstMenus::reportNav()
 void TstMenus::seededCatalogMenus()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     const MenuLayout layout = ReadMenus(cat.db(), "1", 0);
     QVERIFY(!layout.menu.isEmpty());

@@ -64,8 +64,7 @@ private slots:
     {
         QFETCH(QString, engine);
         QFETCH(int, kind);
-        if (engine == "postgres" && !testsupport::postgresConfigured())
-            QSKIP("no PostgreSQL test cluster");
+        KALO_SKIP_UNLESS_ENGINE(engine);
         testsupport::TestCatalog cat(engine);
         useFolder(cat);
         core::Db& db = cat.db();
@@ -194,8 +193,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QDate, expBegin);
         QFETCH(QDate, expEnd);
-        if (engine == "postgres" && !testsupport::postgresConfigured())
-            QSKIP("no PostgreSQL test cluster");
+        KALO_SKIP_UNLESS_ENGINE(engine);
         testsupport::TestCatalog cat(engine);
         useFolder(cat);
         cat.db().exec(QStringLiteral("UPDATE S_Option SET BeginDate = :b, EndDate = :e"),
@@ -232,8 +230,7 @@ private slots:
         QFETCH(QString, optionColumn);
         QFETCH(QString, nameColumn);
         QFETCH(QString, name);
-        if (engine == "postgres" && !testsupport::postgresConfigured())
-            QSKIP("no PostgreSQL test cluster");
+        KALO_SKIP_UNLESS_ENGINE(engine);
         testsupport::TestCatalog cat(engine);
         useFolder(cat);
         core::Db& db = cat.db();
@@ -283,8 +280,7 @@ private slots:
         QFETCH(QString, useState);
         QFETCH(QString, tType);
         QFETCH(bool, chain);
-        if (engine == "postgres" && !testsupport::postgresConfigured())
-            QSKIP("no PostgreSQL test cluster");
+        KALO_SKIP_UNLESS_ENGINE(engine);
         testsupport::TestCatalog cat(engine);
         useFolder(cat);
         core::Db& db = cat.db();
@@ -320,8 +316,7 @@ private slots:
     void foreignCardKeyLogged()
     {
         QFETCH(QString, engine);
-        if (engine == "postgres" && !testsupport::postgresConfigured())
-            QSKIP("no PostgreSQL test cluster");
+        KALO_SKIP_UNLESS_ENGINE(engine);
         testsupport::TestCatalog cat(engine);
         useFolder(cat);
         QTemporaryDir otherSite;

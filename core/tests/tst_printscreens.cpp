@@ -173,8 +173,7 @@ QWidget* TstPrintScreens::makeCaller()
 
 #define BEGIN()                                                                                       \
     QFETCH(QString, engine);                                                                          \
-    if (engine == "postgres" && !testsupport::postgresConfigured())                                   \
-        QSKIP("no PostgreSQL test cluster");                                                          \
+    KALO_SKIP_UNLESS_ENGINE(engine);                                                          \
     QVERIFY(begin(engine))
 
 void TstPrintScreens::templateScreenMainPath()

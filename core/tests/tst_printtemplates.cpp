@@ -97,8 +97,7 @@ void TstPrintTemplates::cleanup()
 
 #define BEGIN()                                                                                       \
     QFETCH(QString, engine);                                                                          \
-    if (engine == "postgres" && !testsupport::postgresConfigured())                                   \
-        QSKIP("no PostgreSQL test cluster");                                                          \
+    KALO_SKIP_UNLESS_ENGINE(engine);                                                          \
     QVERIFY(begin(engine))
 
 void TstPrintTemplates::syncRowsWithFolder()
@@ -249,8 +248,7 @@ void TstPrintTemplates::rightsGate()
     QFETCH(bool, admin);
     QFETCH(bool, fixed);
     QFETCH(bool, allowed);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QVERIFY(begin(engine));
     db().exec("INSERT INTO B_Model (BID, Tag, BMName, isRight, iType, isPrint) VALUES (88020, :t, :n, 1, 0, 1)",
               {{":t", kTag}, {":n", QStringLiteral("测试打印")}});

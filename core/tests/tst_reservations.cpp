@@ -131,8 +131,7 @@ void TstReservations::timeline_data()
 void TstReservations::timeline()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(QString, orderHour);
     QFETCH(QString, overMinutes);
     QFETCH(QDateTime, tooEarly);
@@ -194,8 +193,7 @@ void TstReservations::neverPlaced_data()
 void TstReservations::neverPlaced()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(int, dayOffset);
     QFETCH(int, startStatus);
     QFETCH(bool, arrived);
@@ -245,8 +243,7 @@ void TstReservations::expiryFreesOnlyItsOwnTable_data()
 void TstReservations::expiryFreesOnlyItsOwnTable()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(int, tableType);
     QFETCH(QString, tableBno);
     QFETCH(bool, arrived);
@@ -270,8 +267,7 @@ void TstReservations::expiryFreesOnlyItsOwnTable()
 void TstReservations::tableInUseIsRetried()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     addTable(db, QStringLiteral("R1"), 4, QStringLiteral("B5"));
@@ -298,8 +294,7 @@ void TstReservations::tableInUseIsRetried()
 void TstReservations::reentryFlag()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     addTable(db, QStringLiteral("R1"), 2, QStringLiteral("B1"));
@@ -324,8 +319,7 @@ void TstReservations::reentryFlag()
 void TstReservations::alertLists()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     db.exec(QStringLiteral("INSERT INTO B_ChuPin (C_ID, C_Name, JianPin) VALUES "
@@ -350,8 +344,7 @@ void TstReservations::alertLists()
 void TstReservations::oneAlertsWindow()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
 

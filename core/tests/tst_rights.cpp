@@ -158,8 +158,7 @@ void TstRights::getRight()
     QFETCH(int, expected);
     QFETCH(bool, logged);
     QFETCH(bool, failure);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
 
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
@@ -275,8 +274,7 @@ void TstRights::reportRight()
     QFETCH(QString, engine);
     QFETCH(QString, rows);
     QFETCH(bool, expected);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
 
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
@@ -318,8 +316,7 @@ void TstRights::writeLog()
     QFETCH(QString, engine);
     QFETCH(int, action);
     QFETCH(QString, sType);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
 
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
@@ -340,8 +337,7 @@ void TstRights::writeLog()
 void TstRights::writeLogOff()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
 
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();

@@ -271,8 +271,7 @@ void TstRoomStatus::transitions_data()
 void TstRoomStatus::transitions()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(int, fromState);
     QFETCH(QString, fromBno);
     QFETCH(QString, fromFlags);
@@ -309,8 +308,7 @@ void TstRoomStatus::transitions()
 void TstRoomStatus::messageFlagFollowsOpenMessages()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     addTable(db, QStringLiteral("A1"), 4, QStringLiteral("B1"));
@@ -329,8 +327,7 @@ void TstRoomStatus::messageFlagFollowsOpenMessages()
 void TstRoomStatus::reservationPlacement()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     QSignalSpy alerts(&BoardNotifier::instance(), &BoardNotifier::alertsRequested);
@@ -390,8 +387,7 @@ void TstRoomStatus::reservationPlacement()
 void TstRoomStatus::clearingCancelsTheReservation()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     const qint64 order = addOrder(db, 1);
@@ -407,8 +403,7 @@ void TstRoomStatus::clearingCancelsTheReservation()
 void TstRoomStatus::sharedTableParties()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     QSignalSpy boards(&BoardNotifier::instance(), &BoardNotifier::boardChanged);
@@ -484,8 +479,7 @@ void TstRoomStatus::checkoutOfOneParty_data()
 void TstRoomStatus::checkoutOfOneParty()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(bool, frontDesk);
     QFETCH(QString, paid);
     QFETCH(int, wantTable);
@@ -525,8 +519,7 @@ void TstRoomStatus::banquetSideTables_data()
 void TstRoomStatus::banquetSideTables()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(QString, mainBno);
     QFETCH(bool, mainFreed);
     TestCatalog cat(engine);
@@ -564,8 +557,7 @@ void TstRoomStatus::banquetSideTables()
 void TstRoomStatus::markTableServed()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     addTable(db, QStringLiteral("A1"), 4, QStringLiteral("B1"));
@@ -605,8 +597,7 @@ void TstRoomStatus::markTableServed()
 void TstRoomStatus::unknownTable()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     addTable(db, QStringLiteral("A1"), 1, QString());
@@ -630,8 +621,7 @@ void TstRoomStatus::unknownTable()
 void TstRoomStatus::changedMeanwhileLosesTheWholeSave()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     addTable(db, QStringLiteral("A1"), 1, QString());
@@ -687,8 +677,7 @@ void TstRoomStatus::changedMeanwhileLosesTheWholeSave()
 void TstRoomStatus::twoStationsRaceForOneTable()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     addTable(cat.db(), QStringLiteral("A1"), 1, QString());
 
@@ -738,8 +727,7 @@ void TstRoomStatus::twoStationsRaceForOneTable()
 void TstRoomStatus::eightProcessesRaceForOneTable()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     addTable(db, QStringLiteral("A1"), RoomFree, QString());
@@ -778,8 +766,7 @@ void TstRoomStatus::eightProcessesRaceForOneTable()
 void TstRoomStatus::boardsHearAfterTheHandler()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     QSignalSpy boards(&BoardNotifier::instance(), &BoardNotifier::boardChanged);

@@ -329,8 +329,7 @@ private slots:
 
     void netConnectsToServer()
     {
-        if (!testsupport::postgresConfigured())
-            QSKIP("no PostgreSQL test cluster");
+        KALO_SKIP_UNLESS_ENGINE(QStringLiteral("postgres"));
         testsupport::TestCatalog cat("postgres");
         ProgramFolder pf(m_shipped.path());
         freshPrompter();
@@ -367,8 +366,7 @@ private slots:
     // password sealed.
     void linkDialogKeepsSettingsOnWrongPassword()
     {
-        if (!testsupport::postgresConfigured())
-            QSKIP("no PostgreSQL test cluster");
+        KALO_SKIP_UNLESS_ENGINE(QStringLiteral("postgres"));
         testsupport::TestCatalog cat("postgres");
         ProgramFolder pf(m_shipped.path());
         auto prompter = freshPrompter();
@@ -437,8 +435,7 @@ private slots:
     void checkServerDate()
     {
         QFETCH(QString, engine);
-        if (engine == "postgres" && !testsupport::postgresConfigured())
-            QSKIP("no PostgreSQL test cluster");
+        KALO_SKIP_UNLESS_ENGINE(engine);
         testsupport::TestCatalog cat(engine, {false, false});
         auto prompter = freshPrompter();
         const QDate server = cat.db().serverNow().date();
@@ -509,8 +506,7 @@ private slots:
     void startupScripts()
     {
         QFETCH(QString, engine);
-        if (engine == "postgres" && !testsupport::postgresConfigured())
-            QSKIP("no PostgreSQL test cluster");
+        KALO_SKIP_UNLESS_ENGINE(engine);
         testsupport::TestCatalog cat(engine);
         qputenv("KALO_PROGRAM_DIR", cat.programDir().toLocal8Bit());
         core::Db& db = cat.db();
@@ -605,8 +601,7 @@ private slots:
     void fullStartUp()
     {
         QFETCH(QString, engine);
-        if (engine == "postgres" && !testsupport::postgresConfigured())
-            QSKIP("no PostgreSQL test cluster");
+        KALO_SKIP_UNLESS_ENGINE(engine);
         std::unique_ptr<testsupport::TestCatalog> server;
         ProgramFolder pf(m_shipped.path());
         auto prompter = freshPrompter();
@@ -701,8 +696,7 @@ private slots:
         QFETCH(QString, stop);
         QFETCH(QString, shown);
         QFETCH(bool, logged);
-        if (engine == "postgres" && !testsupport::postgresConfigured())
-            QSKIP("no PostgreSQL test cluster");
+        KALO_SKIP_UNLESS_ENGINE(engine);
         std::unique_ptr<testsupport::TestCatalog> server;
         ProgramFolder pf(m_shipped.path());
         auto prompter = freshPrompter();

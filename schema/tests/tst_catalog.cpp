@@ -141,8 +141,7 @@ private:
 void TstCatalog::catalogHoldsEveryTableAndView()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     core::Db& db = cat.db();
 
@@ -179,8 +178,7 @@ void TstCatalog::catalogHoldsEveryTableAndView()
 void TstCatalog::functionTableMatchesDispatcher()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     core::Db& db = cat.db();
 
@@ -210,8 +208,7 @@ void TstCatalog::functionTableMatchesDispatcher()
 void TstCatalog::seedsAreThereOnce()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     core::Db& db = cat.db();
 
@@ -295,8 +292,7 @@ void TstCatalog::seedsAreThereOnce()
 void TstCatalog::sampleCatalogHasDemoRestaurant()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine, TestCatalog::Options{true, true});
     core::Db& db = cat.db();
 
@@ -332,8 +328,7 @@ void TstCatalog::sampleCatalogHasDemoRestaurant()
 void TstCatalog::valuesReadBackEqual()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     core::Db& db = cat.db();
 
@@ -396,8 +391,7 @@ void TstCatalog::valuesReadBackEqual()
 void TstCatalog::viewsAnswerFromTheirTables()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine, TestCatalog::Options{true, true});
     core::Db& db = cat.db();
 
@@ -465,8 +459,7 @@ void TstCatalog::startupScriptLinesRun()
     // The exported start-up scripts are plain statements run as they stand; their columns
     // must exist in a new catalog.
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     core::Db& db = cat.db();
     db.execStored(QStringLiteral("Update B_Model set isMenuShow=0,isRight=1,isToolBar=1,isNav=0  where BID=2"));
@@ -481,8 +474,7 @@ void TstCatalog::startupScriptLinesRun()
 void TstCatalog::existingCatalogIsRefused()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     core::Db& db = cat.db();
     db.exec(QStringLiteral("INSERT INTO XFMaster (BNo) VALUES ('XF1')"));
@@ -614,8 +606,7 @@ void TstCatalog::overlongTextIsRefused_data()
 void TstCatalog::overlongTextIsRefused()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     QFETCH(QString, table);
     QFETCH(QString, column);
     QFETCH(QString, how);

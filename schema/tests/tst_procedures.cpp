@@ -118,8 +118,7 @@ void TstProcedures::unreadableOrUnknownCallIsClearError()
 void TstProcedures::argumentsStayValues()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("PostgreSQL test cluster not configured");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     // A routine that writes its arguments through bound parameters, as the real ones do.
     core::registerProcedure(QStringLiteral("MP_LogTest"), [](core::Db& db, const QVariantList& args) {

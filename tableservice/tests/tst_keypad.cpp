@@ -256,8 +256,7 @@ void TstKeypad::initials()
 void TstKeypad::surnamePicker()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     const QDateTime now = QDateTime::currentDateTime();
@@ -301,8 +300,7 @@ void TstKeypad::surnamePicker()
 void TstKeypad::surnameInitialsRecomputed()
 {
     QFETCH(QString, engine);
-    if (engine == QLatin1String("postgres") && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     addSurname(db, QStringLiteral("欧阳"), QString(), QDateTime::currentDateTime());
