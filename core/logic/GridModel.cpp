@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QSqlField>
 
+#include <cmath>
+
 namespace core {
 
 namespace {
@@ -23,6 +25,21 @@ bool isNumberType(int id)
     default:
         return false;
     }
+}
+
+// SQLite hands DECIMAL values over as the doubles nearest to them; such a double scaled to
+// ten-thousandths lies next to a whole number, which is the amount. Anything else takes the
+// careful way.
+bool fastAmount(double v, Money* out)
+{
+    if (!(std::fabs(v) < 1e9))
+        return false;
+    const double scaled = v * double(Money::Scale);
+    const double whole = std::nearbyint(scaled);
+    if (std::fabs(scaled - whole) > 1e-4)
+        return false;
+    *out = Money::fromRaw(qint64(whole));
+    return true;
 }
 
 // What a cell of a number column holds after an edit: an exact amount.
@@ -60,7 +77,8 @@ GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void GridModel::setQuery(Db& db, const QString& sql, const Params& params)
 {
-    QList<QVariantList> rows;
+    QList<QVariant> cells;
+    int rows = 0;
     QStringList fields;
     QList<int> types;
     auto take = [&](const Row& r) {
@@ -73,12 +91,13 @@ void GridModel::setQuery(Db& db, const QString& sql, const Params& params)
         }
     };
     db.forEach(sql, params, [&](const Row& r) {
-        take(r);
-        QVariantList values;
-        values.reserve(r.count());
-        for (int i = 0; i < r.count(); ++i)
-            values.append(r.value(i));
-        rows.append(std::move(values));
+        if (rows == 0)
+            take(r);
+        const QSqlRecord& rec = r.record();
+        const int n = int(fields.size());
+        for (int i = 0; i < n; ++i)
+            cells.append(rec.value(i));
+        ++rows;
     });
     QString select = sql.trimmed();
     while (select.endsWith(QLatin1Char(';')))
@@ -90,23 +109,25 @@ void GridModel::setQuery(Db& db, const QString& sql, const Params& params)
                        .arg(select),
                    params, take);
     }
-    resetRows(std::move(rows), fields, types);
+    resetRows(std::move(cells), rows, fields, types);
 }
 
 void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& rows)
 {
-    QList<QVariantList> copy = rows;
-    for (QVariantList& r : copy)
-        while (r.size() < fields.size())
-            r.append(QVariant());
-    resetRows(std::move(copy), fields, {});
+    QList<QVariant> cells;
+    cells.reserve(qsizetype(rows.size()) * fields.size());
+    for (const QVariantList& r : rows)
+        for (int c = 0; c < fields.size(); ++c)
+            cells.append(r.value(c));
+    resetRows(std::move(cells), int(rows.size()), fields, {});
 }
 
 void GridModel::clear()
 {
     beginResetModel();
     m_columns.clear();
-    m_rows.clear();
+    m_cells.clear();
+    m_rowCount = 0;
     m_exposed = 0;
     m_modified.clear();
     invalidateSums();
@@ -114,14 +135,19 @@ void GridModel::clear()
     emit footerChanged();
 }
 
-void GridModel::resetRows(QList<QVariantList> rows, const QStringList& fields, const QList<int>& metaTypes)
+void GridModel::resetRows(QList<QVariant> cells, int rows, const QStringList& fields, const QList<int>& metaTypes)
 {
     beginResetModel();
     const bool sameFields = fields == this->fields();
-    m_rows = std::move(rows);
-    if (!sameFields)
+    m_cells = std::move(cells);
+    m_rowCount = rows;
+    if (!sameFields) {
+        m_columns.clear();
+        for (const QString& f : fields)
+            m_columns.append(Column{f, f});
         detectColumns(fields, metaTypes);
-    m_exposed = qMin(int(m_rows.size()), m_batch);
+    }
+    m_exposed = qMin(m_rowCount, m_batch);
     m_modified.clear();
     invalidateSums();
     endResetModel();
@@ -130,7 +156,7 @@ void GridModel::resetRows(QList<QVariantList> rows, const QStringList& fields, c
 
 void GridModel::detectColumns(const QStringList& fields, const QList<int>& metaTypes)
 {
-    m_columns.clear();
+    QList<Column> columns;
     for (int c = 0; c < fields.size(); ++c) {
         Column col;
         col.field = fields[c];
@@ -138,12 +164,13 @@ void GridModel::detectColumns(const QStringList& fields, const QList<int>& metaT
         int type = c < metaTypes.size() ? metaTypes[c] : QMetaType::UnknownType;
         // SQLite declares a DECIMAL or a date column as text; its values tell.
         if (!isNumberType(type)) {
-            for (const QVariantList& r : m_rows) {
-                if (!r.at(c).isNull()) {
-                    const int v = r.at(c).metaType().id();
+            for (int row = 0; row < m_rowCount; ++row) {
+                const QVariant& value = m_cells.at(qsizetype(row) * fields.size() + c);
+                if (!value.isNull()) {
+                    const int v = value.metaType().id();
                     if (isNumberType(v) || v == QMetaType::QDateTime || v == QMetaType::QDate)
                         type = v;
-                    else if (r.at(c).metaType() == QMetaType::fromType<Money>())
+                    else if (value.metaType() == QMetaType::fromType<Money>())
                         type = QMetaType::Double;
                     break;
                 }
@@ -160,8 +187,9 @@ void GridModel::detectColumns(const QStringList& fields, const QList<int>& metaT
             col.dataType = 3;
         }
         col.baseFormat = col.format;
-        m_columns.append(col);
+        columns.append(col);
     }
+    m_columns = columns;
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const
@@ -179,7 +207,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_exposed || index.column() >= m_columns.size())
         return {};
     const Column& col = m_columns.at(index.column());
-    const QVariant& v = m_rows.at(index.row()).at(index.column());
+    const QVariant& v = cell(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
         return col.format == ColumnFormat::Check ? QVariant() : QVariant(formatCell(v, col.format));
@@ -249,14 +277,15 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 
 bool GridModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_exposed < m_rows.size();
+    return !parent.isValid() && m_exposed < m_rowCount;
 }
 
 void GridModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || m_exposed >= m_rows.size())
+    if (parent.isValid() || m_exposed >= m_rowCount)
         return;
-    const int more = qMin(m_batch, int(m_rows.size()) - m_exposed);
+    // Each batch as large as what the view has, so the end is a few steps away.
+    const int more = qMin(qMax(m_batch, m_exposed), m_rowCount - m_exposed);
     beginInsertRows(QModelIndex(), m_exposed, m_exposed + more - 1);
     m_exposed += more;
     endInsertRows();
@@ -264,11 +293,19 @@ void GridModel::fetchMore(const QModelIndex& parent)
 
 void GridModel::fetchAll()
 {
-    if (m_exposed >= m_rows.size())
+    if (m_exposed >= m_rowCount)
         return;
-    beginInsertRows(QModelIndex(), m_exposed, int(m_rows.size()) - 1);
-    m_exposed = int(m_rows.size());
+    beginInsertRows(QModelIndex(), m_exposed, m_rowCount - 1);
+    m_exposed = m_rowCount;
     endInsertRows();
+}
+
+QVariantList GridModel::rowValues(int row) const
+{
+    QVariantList out;
+    for (int c = 0; c < m_columns.size(); ++c)
+        out.append(cell(row, c));
+    return out;
 }
 
 int GridModel::fieldIndex(const QString& field) const
@@ -302,7 +339,7 @@ QVariant GridModel::value(int row, const QString& field) const
     const int c = fieldIndex(field);
     if (c < 0)
         throw DbError(QStringLiteral("表格中没有字段 %1").arg(field));
-    return m_rows.at(row).at(c);
+    return cell(row, c);
 }
 
 void GridModel::setValue(int row, const QString& field, const QVariant& value)
@@ -310,7 +347,7 @@ void GridModel::setValue(int row, const QString& field, const QVariant& value)
     const int c = fieldIndex(field);
     if (c < 0)
         throw DbError(QStringLiteral("表格中没有字段 %1").arg(field));
-    m_rows[row][c] = value;
+    m_cells[qsizetype(row) * m_columns.size() + c] = value;
     m_modified.insert(row);
     m_sums.remove(c);
     if (row < m_exposed) {
@@ -322,14 +359,13 @@ void GridModel::setValue(int row, const QString& field, const QVariant& value)
 
 int GridModel::appendRow(const QVariantList& values)
 {
-    QVariantList r = values;
-    while (r.size() < m_columns.size())
-        r.append(QVariant());
     fetchAll();
-    const int at = int(m_rows.size());
+    const int at = m_rowCount;
     beginInsertRows(QModelIndex(), at, at);
-    m_rows.append(r);
-    m_exposed = int(m_rows.size());
+    for (int c = 0; c < m_columns.size(); ++c)
+        m_cells.append(values.value(c));
+    ++m_rowCount;
+    m_exposed = m_rowCount;
     endInsertRows();
     m_modified.insert(at);
     invalidateSums();
@@ -339,12 +375,13 @@ int GridModel::appendRow(const QVariantList& values)
 
 void GridModel::removeRowAt(int row)
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_rowCount)
         return;
     const bool shown = row < m_exposed;
     if (shown)
         beginRemoveRows(QModelIndex(), row, row);
-    m_rows.removeAt(row);
+    m_cells.remove(qsizetype(row) * m_columns.size(), m_columns.size());
+    --m_rowCount;
     if (shown) {
         --m_exposed;
         endRemoveRows();
@@ -366,12 +403,14 @@ Money GridModel::sum(int col) const
     if (it != m_sums.constEnd())
         return *it;
     Money total;
-    for (const QVariantList& r : m_rows) {
-        const QVariant& v = r.at(col);
+    for (int row = 0; row < m_rowCount; ++row) {
+        const QVariant& v = cell(row, col);
         if (v.isNull())
             continue;
         Money m;
-        if (v.metaType() == QMetaType::fromType<Money>())
+        if (v.metaType().id() == QMetaType::Double && fastAmount(v.toDouble(), &m))
+            ;
+        else if (v.metaType() == QMetaType::fromType<Money>())
             m = v.value<Money>();
         else if (isNumberType(v.metaType().id()))
             m = Money::fromVariant(v);

@@ -12,8 +12,9 @@
 namespace core {
 
 // Rows are read in one pass (footers and exports need them all, and the rows stay one
-// consistent snapshot); the view receives them in batches as it scrolls, so a list of a
-// hundred thousand rows opens and scrolls without laying out rows it never shows.
+// consistent snapshot) into one block of values; the view receives them in batches that
+// grow as it scrolls, so a list of a hundred thousand rows opens at once and reaches its
+// end in a few steps.
 class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -54,15 +55,15 @@ public:
     void setBatchSize(int rows) { m_batch = qMax(1, rows); }
 
     // All rows read, whether the view has them yet or not.
-    int totalRows() const { return int(m_rows.size()); }
+    int totalRows() const { return m_rowCount; }
     int fieldIndex(const QString& field) const;       // -1 when absent; without case
     QStringList fields() const;
     const Column& column(int c) const { return m_columns.at(c); }
     void setColumn(int c, const Column& col);
-    QVariant value(int row, int col) const { return m_rows.at(row).at(col); }
+    QVariant value(int row, int col) const { return m_cells.at(qsizetype(row) * m_columns.size() + col); }
     QVariant value(int row, const QString& field) const;
     void setValue(int row, const QString& field, const QVariant& value);
-    const QVariantList& rowValues(int row) const { return m_rows.at(row); }
+    QVariantList rowValues(int row) const;
 
     // Editing: off for a list; per-column read-only still applies when on.
     bool isEditable() const { return m_editable; }
@@ -86,11 +87,13 @@ signals:
 
 private:
     void detectColumns(const QStringList& fields, const QList<int>& metaTypes);
-    void resetRows(QList<QVariantList> rows, const QStringList& fields, const QList<int>& metaTypes);
+    void resetRows(QList<QVariant> cells, int rows, const QStringList& fields, const QList<int>& metaTypes);
+    const QVariant& cell(int row, int col) const { return m_cells.at(qsizetype(row) * m_columns.size() + col); }
     void invalidateSums() const;
 
     QList<Column> m_columns;
-    QList<QVariantList> m_rows;
+    QList<QVariant> m_cells;     // row after row, one value per column
+    int m_rowCount = 0;
     int m_exposed = 0;
     int m_batch = 1000;
     bool m_editable = false;
