@@ -1,5 +1,6 @@
 #include "core/logic/CategoryTree.h"
 #include "core/logic/Errors.h"
+#include "core/logic/QueryPanel.h"
 
 #include <QHash>
 #include <QSqlField>
@@ -79,13 +80,9 @@ QString TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table)
         return nodeText == allCategoriesText() ? QString() : nodeText;
     const QString t = db.checkedTable(table);
     const QString code = nodeCode(nodeText);
-    QString pattern = code;
-    pattern.replace(QLatin1String("!"), QLatin1String("!!"));
-    pattern.replace(QLatin1String("%"), QLatin1String("!%"));
-    pattern.replace(QLatin1String("_"), QLatin1String("!_"));
     const Rows rows = db.query(
         QStringLiteral("SELECT Aut_ID FROM %1 WHERE ID LIKE :code ESCAPE '!' ORDER BY ID, Aut_ID").arg(t),
-        {{QStringLiteral(":code"), pattern + QLatin1Char('%')}});
+        {{QStringLiteral(":code"), escapeLike(code) + QLatin1Char('%')}});
     QStringList terms;
     for (const Row& r : rows)
         terms.append(t + QStringLiteral("Aut_ID=") + QString::number(r.integer(QStringLiteral("Aut_ID"))));

@@ -68,9 +68,7 @@ ConditionPrefix parseConditionHint(const QString& hint)
     throw UserError(QStringLiteral("查询条件“%1”的格式不正确，应为“字段 运算符”或“字段 like '%”").arg(prefix));
 }
 
-namespace {
-
-QString likeEscaped(const QString& text)
+QString escapeLike(const QString& text)
 {
     QString t = text;
     t.replace(QLatin1String("!"), QLatin1String("!!"));
@@ -78,6 +76,8 @@ QString likeEscaped(const QString& text)
     t.replace(QLatin1String("_"), QLatin1String("!_"));
     return t;
 }
+
+namespace {
 
 bool isFilled(const QueryInput& in)
 {
@@ -144,7 +144,7 @@ SqlCondition QueryPanelToWhere(const QList<QueryInput>& inputs)
                 : bound.toString();
             QString opening = p.patternOpening;
             opening.replace(QLatin1String("!"), QLatin1String("!!"));
-            bound = opening + likeEscaped(text) + QLatin1Char('%');
+            bound = opening + escapeLike(text) + QLatin1Char('%');
             terms.append(QStringLiteral("%1 LIKE %2 ESCAPE '!'").arg(p.column, ph));
         } else {
             terms.append(QStringLiteral("%1 %2 %3").arg(p.column, p.op, ph));

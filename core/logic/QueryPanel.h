@@ -49,6 +49,9 @@ struct QueryInput
     QString shown;           // the text the control shows (for the caption)
 };
 
+// A text taken literally in a LIKE pattern whose statement says ESCAPE '!'.
+QString escapeLike(const QString& text);
+
 // A condition with its bound values; `caption` lists the filled fields as "【标题:值】".
 struct SqlCondition
 {

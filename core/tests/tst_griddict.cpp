@@ -165,6 +165,16 @@ void TstGridDict::appliesStoredLayout()
     QCOMPARE(grid.view()->currentIndex().row(), 1);
     QCOMPARE(grid.view()->currentIndex().column(), grid.logicalColumn("C_Name"));
 
+    // The options' grid colours are Windows colour values (blue in the high byte).
+    SysOption opt;
+    opt.DoubleColor = 0xFF0000;
+    opt.FooterColor = 0x0000FF;
+    opt.RowHeight = 31;
+    grid.applyGridOptions(opt);
+    QCOMPARE(grid.view()->palette().color(QPalette::AlternateBase), QColor(0, 0, 255));
+    QCOMPARE(grid.footerColor(), QColor(255, 0, 0));
+    QCOMPARE(grid.view()->rowHeight(0), 31);
+
     // A row hidden later keeps its other settings; unticking the footer clears it.
     env.local->exec("UPDATE dit_Grid SET isShow = 0 WHERE Fileld = 'Total'");
     env.local->exec("UPDATE dit_Grid SET isFoot = 0 WHERE Fileld = 'Amount'");
