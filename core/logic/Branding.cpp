@@ -1,5 +1,9 @@
 #include "core/logic/Branding.h"
 
+#include "platform/logic/ProgramFolder.h"
+
+#include <QFileInfo>
+
 namespace core {
 
 Branding ReadBranding(Db& oem)
@@ -26,6 +30,16 @@ Branding ReadBranding(Db& oem)
     b.About = text("About");
     b.AboutImg = bytes("AboutImg");
     return b;
+}
+
+Branding ReadProgramBranding()
+{
+    const QString path = platform::programPath(QStringLiteral("tmp/Temp.db"));
+    // Opening a missing file would make an empty one where the shipped file belongs.
+    if (!QFileInfo::exists(path))
+        return {};
+    auto db = Db::openSqlite(path);
+    return ReadBranding(*db);
 }
 
 } // namespace core

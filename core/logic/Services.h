@@ -1,5 +1,6 @@
 // The program's services: what screens, programs and tests install for the rest to reach.
 #pragma once
+#include "core/logic/GridSettings.h"
 #include "core/logic/ProgramKind.h"
 
 #include <QHash>
@@ -73,6 +74,8 @@ struct Services
     TypeContentEditor typeContentEditor;
     GridColumnEditor gridColumnEditor;
     PosDefaultsCheck posDefaultsCheck;
+    // Where the grids keep their dictionary; the file dialogs of exports and pictures.
+    GridServiceSettings grids;
 
     // Where prints go; tests put recorders in their place.
     DocumentPrinter printDocument;

@@ -2,6 +2,7 @@
 
 #include "core/logic/Services.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GridServices.h"
 #include "core/screens/PrintRender.h"
 
 namespace core {
@@ -11,6 +12,12 @@ void registerScreens()
     // Each screen of core that the dispatcher opens is added here as it lands:
     // registerFunction(tag, [] { return new TFrmX; }), registerMasterEditor(number, ...),
     // or one of the services' openers (report runner and designer, menu designer, ...).
+
+    // The front desks keep the grid dictionary in the business catalog and have no column
+    // settings; the back office's main window points the grids at its local dictionary.
+    GridServiceSettings grids;
+    grids.program = services().program == ProgramKind::Corvane ? GridProgram::BackOffice : GridProgram::FrontDesk;
+    registerGridScreens(grids);
 
     // Prints go to the printer without a dialog, previews to the print preview dialog.
     services().printDocument = printToPrinter;

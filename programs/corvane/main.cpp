@@ -1,5 +1,6 @@
 #include "core/logic/DataModule.h"
 #include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
 #include "core/screens/QtServices.h"
 #include "core/screens/RegisterScreens.h"
 #include "core/screens/UBaseDLG.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("餐饮管理后台"));
 
     core::TDM dm(core::ProgramKind::Corvane);
+    core::services().grids.localDictionary = [&dm] { return dm.ConDit.get(); };
     core::TFrmMain main(dm);
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested, &main, [&main] {
         main.showMaximized();

@@ -1,0 +1,189 @@
+#include "core/logic/CategoryTree.h"
+#include "core/logic/Errors.h"
+#include "core/logic/QueryPanel.h"
+
+#include <QHash>
+#include <QSqlField>
+
+namespace core {
+
+QList<TypeTreeNode> typeTreeNodes(Db& db, const QString& table, const QString& codeColumn,
+                                  const QString& nameColumn, bool byLevels,
+                                  const QString& condition, const Params& params)
+{
+    const QString t = db.checkedTable(table);
+    const QString code = db.checkedColumn(t, codeColumn);
+    const QString name = db.checkedColumn(t, nameColumn);
+    QString sql = QStringLiteral("SELECT DISTINCT %1 AS code, %2 AS name FROM %3").arg(code, name, t);
+    if (!condition.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
+    sql += QStringLiteral(" ORDER BY 1, 2");
+
+    QList<TypeTreeNode> nodes;
+    nodes.append({allCategoriesText(), QString(), -1, 0});
+    QHash<QString, int> byCode;
+    for (const Row& r : db.query(sql, params)) {
+        const QString c = r.text(QStringLiteral("code")).trimmed();
+        const QString n = r.text(QStringLiteral("name"));
+        TypeTreeNode node;
+        node.code = c;
+        if (!byLevels) {
+            node.text = n;
+            node.parent = 0;
+            node.level = 1;
+            nodes.append(node);
+            continue;
+        }
+        node.text = QLatin1Char('[') + c + QLatin1Char(']') + n;
+        node.level = qMax(1, int(c.size()) / 2);
+        node.parent = 0;
+        // The nearest category above whose code begins this one; a missing middle level
+        // leaves the node under its grandparent, never under an unrelated category.
+        for (int len = ((int(c.size()) - 1) / 2) * 2; len >= 2; len -= 2) {
+            const auto it = byCode.constFind(c.left(len));
+            if (it != byCode.constEnd()) {
+                node.parent = *it;
+                break;
+            }
+        }
+        nodes.append(node);
+        byCode.insert(c, int(nodes.size()) - 1);
+    }
+    return nodes;
+}
+
+QString nodeCode(const QString& nodeText)
+{
+    const int open = nodeText.indexOf(QLatin1Char('['));
+    if (open < 0)
+        return nodeText;
+    const int close = nodeText.indexOf(QLatin1Char(']'), open + 1);
+    return close < 0 ? nodeText.mid(open + 1) : nodeText.mid(open + 1, close - open - 1);
+}
+
+QString TreeNodeToAutID(Db& db, const QString& nodeText, const QString& table, const QString& keyColumn)
+{
+    if (nodeText == allCategoriesText())
+        return allCategoriesText();
+    if (keyColumn.isEmpty())
+        return QString();
+    const QString t = db.checkedTable(table);
+    const QString k = db.checkedColumn(t, keyColumn);
+    const QVariant v = db.scalar(QStringLiteral("SELECT Aut_ID FROM %1 WHERE %2 = :code ORDER BY Aut_ID").arg(t, k),
+                                 {{QStringLiteral(":code"), nodeCode(nodeText)}});
+    return v.isNull() ? QString() : QString::number(v.toLongLong());
+}
+
+QString TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table)
+{
+    if (!nodeText.contains(QLatin1Char('[')))
+        return nodeText == allCategoriesText() ? QString() : nodeText;
+    const QString t = db.checkedTable(table);
+    const QString code = nodeCode(nodeText);
+    const Rows rows = db.query(
+        QStringLiteral("SELECT Aut_ID FROM %1 WHERE ID LIKE :code ESCAPE '!' ORDER BY ID, Aut_ID").arg(t),
+        {{QStringLiteral(":code"), escapeLike(code) + QLatin1Char('%')}});
+    QStringList terms;
+    for (const Row& r : rows)
+        terms.append(t + QStringLiteral("Aut_ID=") + QString::number(r.integer(QStringLiteral("Aut_ID"))));
+    return terms.join(QStringLiteral(" or "));
+}
+
+QList<BaseColumn> readBaseColumns(Db& db, const QString& table)
+{
+    QList<BaseColumn> out;
+    for (const Row& r : db.query(QStringLiteral("SELECT Fileld, Caption, isShow FROM dit_Base "
+                                                "WHERE TableName = :t ORDER BY isOrder, Aut_ID"),
+                                 {{QStringLiteral(":t"), table}}))
+        out.append({r.text(QStringLiteral("Fileld")), r.text(QStringLiteral("Caption")),
+                    r.flag(QStringLiteral("isShow"))});
+    return out;
+}
+
+void seedBaseColumns(Db& db, const QString& table)
+{
+    const QString t = db.checkedTable(table);
+    const QStringList cols = db.columns(t);
+    Transaction tx(db);
+    for (int i = 0; i < cols.size(); ++i)
+        db.exec(QStringLiteral("INSERT INTO dit_Base (TableName, Fileld, isOrder, isShow) VALUES (:t, :f, :o, 1)"),
+                {{QStringLiteral(":t"), table}, {QStringLiteral(":f"), cols[i]}, {QStringLiteral(":o"), i}});
+    tx.commit();
+}
+
+void checkTypeContent(const QString& codeTitle, const QString& code, const QString& nameTitle,
+                      const QString& name)
+{
+    if (code.trimmed().isEmpty())
+        throw UserError(codeTitle + QStringLiteral(" 内容不能为空!"));
+    if (code.trimmed().size() % 2 != 0)
+        throw UserError(QStringLiteral("编号长度应该是2，4，6，8 偶数位！"));
+    if (name.trimmed().isEmpty())
+        throw UserError(nameTitle + QStringLiteral(" 内容不能为空!"));
+}
+
+namespace {
+
+// A typed text in the form the column takes: nothing typed is a null, numbers go as numbers.
+QVariant typed(const QString& text, int metaType, bool money)
+{
+    if (text.trimmed().isEmpty())
+        return QVariant();
+    switch (metaType) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Bool: {
+        bool ok = false;
+        const qint64 n = text.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw UserError(QStringLiteral("“%1”不是整数").arg(text));
+        return n;
+    }
+    case QMetaType::Double:
+        return QVariant::fromValue(Money::parse(text));
+    default:
+        return money ? QVariant::fromValue(Money::parse(text)) : QVariant(text);
+    }
+}
+
+} // namespace
+
+qint64 saveTypeContent(Db& db, const QString& table, qint64 key, const QList<std::pair<QString, QString>>& values)
+{
+    const QString t = db.checkedTable(table);
+    // The column types, as the driver reports them, decide how a typed text is bound.
+    QHash<QString, int> types;
+    db.forEach(QStringLiteral("SELECT q.* FROM (SELECT 1 AS kalo_one) one LEFT JOIN %1 q ON 1 = 0").arg(t), {},
+               [&](const Row& r) {
+                   for (int i = 0; i < r.count(); ++i)
+                       types.insert(r.fieldName(i).toLower(), r.record().field(i).metaType().id());
+               });
+    QStringList cols, names;
+    Params p;
+    for (int i = 0; i < values.size(); ++i) {
+        const QString c = db.checkedColumn(t, values[i].first);
+        if (c.compare(QLatin1String("Aut_ID"), Qt::CaseInsensitive) == 0)
+            continue;
+        const QString ph = QStringLiteral(":v%1").arg(i);
+        cols.append(c);
+        names.append(ph);
+        p.append({ph, typed(values[i].second, types.value(c.toLower(), QMetaType::QString), false)});
+    }
+    if (cols.isEmpty())
+        return key;
+    if (key > 0) {
+        QStringList sets;
+        for (int i = 0; i < cols.size(); ++i)
+            sets.append(cols[i] + QStringLiteral(" = ") + names[i]);
+        p.append({QStringLiteral(":key"), key});
+        if (db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE Aut_ID = :key").arg(t, sets.join(QStringLiteral(", "))), p) != 1)
+            throw ConflictError(QStringLiteral("这条资料已被其他站点删除"));
+        return key;
+    }
+    return db.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING Aut_ID")
+                         .arg(t, cols.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
+                     p);
+}
+
+} // namespace core

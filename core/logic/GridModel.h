@@ -1,0 +1,104 @@
+// The one table model behind every grid: rows of a query or of the caller, display formats, footers and batched exposure to the view.
+#pragma once
+#include "core/logic/Db.h"
+#include "core/logic/GridDict.h"
+
+#include <QAbstractTableModel>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+namespace core {
+
+// Rows are read in one pass (footers and exports need them all, and the rows stay one
+// consistent snapshot) into one block of values; the view receives them in batches that
+// grow as it scrolls, so a list of a hundred thousand rows opens at once and reaches its
+// end in a few steps.
+class GridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    struct Column
+    {
+        QString field;
+        QString title;
+        ColumnFormat format = ColumnFormat::Text;
+        ColumnFormat baseFormat = ColumnFormat::Text;
+        FooterKind footer = FooterKind::None;
+        bool readOnly = false;
+        int dataType = 1;       // 1 text, 2 number, 3 date
+    };
+
+    explicit GridModel(QObject* parent = nullptr);
+
+    // Runs the statement and shows its rows. The columns keep their settings when the
+    // fields are the same as before (a reload); otherwise they take their kinds from the
+    // result. An empty result still gives its columns.
+    void setQuery(Db& db, const QString& sql, const Params& params = {});
+    // Rows the caller holds, one value per field.
+    void setRows(const QStringList& fields, const QList<QVariantList>& rows);
+    void clear();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    // Hands every row to the view at once (exports, "go to the last row").
+    void fetchAll();
+    int batchSize() const { return m_batch; }
+    void setBatchSize(int rows) { m_batch = qMax(1, rows); }
+
+    // All rows read, whether the view has them yet or not.
+    int totalRows() const { return m_rowCount; }
+    int fieldIndex(const QString& field) const;       // -1 when absent; without case
+    QStringList fields() const;
+    const Column& column(int c) const { return m_columns.at(c); }
+    void setColumn(int c, const Column& col);
+    QVariant value(int row, int col) const { return m_cells.at(qsizetype(row) * m_columns.size() + col); }
+    QVariant value(int row, const QString& field) const;
+    void setValue(int row, const QString& field, const QVariant& value);
+    QVariantList rowValues(int row) const;
+
+    // Editing: off for a list; per-column read-only still applies when on.
+    bool isEditable() const { return m_editable; }
+    void setEditable(bool on) { m_editable = on; }
+    // Asked before an edit is stored; answering false refuses it. It may change other
+    // cells of the row through setValue.
+    std::function<bool(int row, int col, const QVariant& value)> editFilter;
+    QSet<int> modifiedRows() const { return m_modified; }
+    void clearModified() { m_modified.clear(); }
+
+    // Rows added and removed by the caller (editors with a navigator).
+    int appendRow(const QVariantList& values = {});
+    void removeRowAt(int row);
+
+    // Footer cells over all rows read.
+    Money sum(int col) const;
+    QString footerText(int col) const;
+
+signals:
+    void footerChanged();
+
+private:
+    void detectColumns(const QStringList& fields, const QList<int>& metaTypes);
+    void resetRows(QList<QVariant> cells, int rows, const QStringList& fields, const QList<int>& metaTypes);
+    const QVariant& cell(int row, int col) const { return m_cells.at(qsizetype(row) * m_columns.size() + col); }
+    void invalidateSums() const;
+
+    QList<Column> m_columns;
+    QList<QVariant> m_cells;     // row after row, one value per column
+    int m_rowCount = 0;
+    int m_exposed = 0;
+    int m_batch = 1000;
+    bool m_editable = false;
+    QSet<int> m_modified;
+    mutable QHash<int, Money> m_sums;
+};
+
+} // namespace core

@@ -1,0 +1,126 @@
+// The one data grid of the suite: a table view over GridModel with a footer row, display formats, Tab stops, read-only columns and pick lists.
+#pragma once
+#include "core/logic/GridDict.h"
+#include "core/logic/GridExport.h"
+#include "core/logic/GridModel.h"
+
+#include <QHash>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWidget>
+
+namespace core {
+
+struct SysOption;
+class DataGrid;
+
+// The view: Tab and Shift+Tab move between the columns that are Tab stops (on to the next
+// row at the end of one), and Enter is the grid's own.
+class GridView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit GridView(DataGrid* grid);
+
+signals:
+    void enterPressed();
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    DataGrid* m_grid;
+};
+
+// The footer row under the view, one cell per shown column, aligned with the header.
+class GridFooter : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GridFooter(DataGrid* grid);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    DataGrid* m_grid;
+};
+
+// Editors by column: numbers take only numbers, dates a date, pick-list columns a list.
+class GridDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit GridDelegate(DataGrid* grid);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    DataGrid* m_grid;
+};
+
+class DataGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+
+    GridModel* model() const { return m_model; }
+    GridView* view() const { return m_view; }
+    GridFooter* footer() const { return m_footer; }
+
+    // Loads the rows of a statement (the column layout stays on a reload).
+    void setQuery(Db& db, const QString& sql, const Params& params = {});
+    void setRows(const QStringList& fields, const QList<QVariantList>& rows);
+
+    // Columns in their visual order, as the dictionary reads and writes them.
+    QList<GridColumnState> columnStates() const;
+    void setColumnStates(const QList<GridColumnState>& states);
+    int logicalColumn(const QString& field) const { return m_model->fieldIndex(field); }
+    bool isColumnVisible(const QString& field) const;
+    int columnWidth(const QString& field) const;
+    bool isTabStop(int logical) const;
+    void setTabStop(const QString& field, bool on);
+
+    // The footer shows while one shown column has a footer kind.
+    bool hasFooter() const;
+    QString footerText(const QString& field) const;
+
+    // Values of a column's pick list (empty: none).
+    void setPickList(const QString& field, const QStringList& values);
+    QStringList pickList(int logical) const { return m_pickLists.value(logical); }
+
+    // Row height, alternate row colour, title row and footer colours of the options
+    // (Windows colour values, 0 leaves the default).
+    void applyGridOptions(const SysOption& option);
+    QColor footerColor() const { return m_footerColor; }
+
+    int currentRow() const;
+    QVariant currentValue(const QString& field) const;
+    // Every row and the footer of the shown columns, for an export.
+    GridExportData exportData();
+
+signals:
+    // Enter or a double-click on a row.
+    void rowActivated(int row);
+
+private:
+    void refreshFooter();
+
+    GridModel* m_model;
+    GridView* m_view;
+    GridFooter* m_footer;
+    QHash<int, bool> m_tabStops;
+    QHash<int, int> m_widths;          // widths of hidden columns, kept for when they show
+    QHash<int, QStringList> m_pickLists;
+    QColor m_footerColor;
+};
+
+// A Windows colour value (0x00BBGGRR; system colours have the top bit set) as a colour.
+QColor windowsColor(int value, const QColor& systemFallback);
+
+} // namespace core

@@ -1,0 +1,76 @@
+// A program folder, catalog, local grid dictionary and operator for the grid tests.
+#pragma once
+#include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
+#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/FunctionRegistry.h"
+#include "core/screens/GridServices.h"
+#include "core/screens/QtServices.h"
+#include "testsupport/TestCatalog.h"
+#include "platform/logic/IniFile.h"
+#include "schema/Catalog.h"
+
+#include <QDir>
+#include <QFile>
+#include <memory>
+
+namespace gridtest {
+
+struct Env
+{
+    std::unique_ptr<testsupport::TestCatalog> cat;
+    std::unique_ptr<core::Db> local;
+    std::unique_ptr<core::TZuzOvoPublic> pub;
+    std::shared_ptr<core::ScriptedPrompter> prompter = std::make_shared<core::ScriptedPrompter>();
+    QString saveAs;          // what the save dialog answers
+    QString openAs;          // what the picture dialog answers
+    QStringList filters;     // the filters the dialogs were given
+
+    explicit Env(const QString& engine, core::GridProgram program = core::GridProgram::BackOffice,
+                 bool admin = true)
+    {
+        cat = std::make_unique<testsupport::TestCatalog>(engine);
+        qputenv("KALO_PROGRAM_DIR", QFile::encodeName(cat->programDir()));
+        QDir(cat->programDir()).mkpath("Report");
+        local = core::Db::openSqlite(cat->programDir() + "/Report/sysDit.mdb");
+        schema::createDitFile(*local);
+        platform::IniFile ini(cat->programDir() + "/language.ini");
+        ini.writeString("china", "1113", QStringLiteral("只有系统管理员才可以操作此功能！"));
+        const core::ProgramKind kind = program == core::GridProgram::FrontDesk ? core::ProgramKind::Mesaro
+                                                                               : core::ProgramKind::Corvane;
+        core::resetServices();
+        core::installQtServices(kind, prompter);
+        pub = std::make_unique<core::TZuzOvoPublic>(kind);
+        pub->setDb(&cat->db());
+        pub->currentOperator.U_ID = "1";
+        pub->currentOperator.UName = QStringLiteral("管理员");
+        pub->currentOperator.RType = admin ? 1 : 2;
+        core::setGolPub(pub.get());
+        core::GridServiceSettings s;
+        s.program = program;
+        s.localDictionary = [this] { return local.get(); };
+        s.business = [this] { return &cat->db(); };
+        s.saveFileName = [this](QWidget*, const QString& proposed, const QString& filter) {
+            filters << proposed + "|" + filter;
+            return saveAs;
+        };
+        s.openFileName = [this](QWidget*, const QString& filter) {
+            filters << filter;
+            return openAs;
+        };
+        core::registerGridScreens(s);
+    }
+    ~Env()
+    {
+        core::registerGridScreens({});      // drops the dictionary file it may have opened
+        core::resetServices();
+        core::setGolPub(nullptr);
+        local.reset();
+        cat.reset();
+        qunsetenv("KALO_PROGRAM_DIR");
+    }
+    core::Db& db() { return cat->db(); }
+    QString dir() const { return cat->programDir(); }
+};
+
+} // namespace gridtest
