@@ -1,6 +1,8 @@
 #include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -65,6 +67,36 @@ int runWithRatios(int argc, char** argv)
     }
     benchmark::Shutdown();
     return 0;
+}
+
+void readAllBare(QSqlDatabase& h, const QString& sql, const QList<std::pair<QString, QVariant>>& params)
+{
+    QSqlQuery q(h);
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const auto& [k, v] : params)
+        q.bindValue(k, v);
+    q.exec();
+    QList<QVariant> sink;
+    while (q.next())
+        for (int i = 0; i < q.record().count(); ++i)
+            sink << q.value(i);
+    benchmark::DoNotOptimize(sink);
+}
+
+QVariant bareMoney(bool sqlite, const char* text)
+{
+    return sqlite ? QVariant(QString::fromLatin1(text).toDouble()) : QVariant(QString::fromLatin1(text));
+}
+
+QList<qint64> bareKeys(QSqlDatabase& h, const QString& sql)
+{
+    QList<qint64> keys;
+    QSqlQuery q(h);
+    q.exec(sql);
+    while (q.next())
+        keys << q.value(0).toLongLong();
+    return keys;
 }
 
 } // namespace benchsupport

@@ -2,7 +2,11 @@
 #include "testsupport/TestCatalog.h"
 
 #include <benchmark/benchmark.h>
+#include <QList>
+#include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
+#include <utility>
 
 namespace benchsupport {
 
@@ -11,5 +15,13 @@ QStringList engines();
 // Runs the registered benchmarks and prints, for each pair "<name>/layer" and "<name>/bare",
 // the ratio of their times.
 int runWithRatios(int argc, char** argv);
+
+// The bare side of a ratio, written straight on the driver.
+// Runs a query and touches every value of every row.
+void readAllBare(QSqlDatabase& h, const QString& sql, const QList<std::pair<QString, QVariant>>& params = {});
+// An amount as each driver takes it bare: a double on SQLite, decimal text on PostgreSQL.
+QVariant bareMoney(bool sqlite, const char* text);
+// The keys a query answers, in order.
+QList<qint64> bareKeys(QSqlDatabase& h, const QString& sql);
 
 } // namespace benchsupport

@@ -81,29 +81,11 @@ void recalcBare(benchmark::State& state, QString engine)
     Fixture f(engine);
     QSqlDatabase& h = f.catalog.db().handle();
     const bool sqlite = f.catalog.db().isSqlite();
-    const auto money = [sqlite](const char* s) {
-        return sqlite ? QVariant(QString::fromLatin1(s).toDouble()) : QVariant(QString::fromLatin1(s));
+    const auto money = [sqlite](const char* s) { return benchsupport::bareMoney(sqlite, s); };
+    const auto readAll = [&h](const QString& sql, const QList<std::pair<QString, QVariant>>& params) {
+        benchsupport::readAllBare(h, sql, params);
     };
-    const auto readAll = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& params) {
-        QSqlQuery q(h);
-        q.setForwardOnly(true);
-        q.prepare(sql);
-        for (const auto& [k, v] : params)
-            q.bindValue(k, v);
-        q.exec();
-        QList<QVariant> sink;
-        while (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
-                sink << q.value(i);
-        benchmark::DoNotOptimize(sink);
-    };
-    QList<qint64> lineIds;
-    {
-        QSqlQuery q(h);
-        q.exec(QStringLiteral("SELECT Aut_ID FROM XFDetail ORDER BY Aut_ID"));
-        while (q.next())
-            lineIds << q.value(0).toLongLong();
-    }
+    const QList<qint64> lineIds = benchsupport::bareKeys(h, QStringLiteral("SELECT Aut_ID FROM XFDetail ORDER BY Aut_ID"));
     bool odd = false;
     for (auto _ : state) {
         state.PauseTiming();
