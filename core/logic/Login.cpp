@@ -78,7 +78,15 @@ LoginOutcome loginByCardUserID(Db& db, const LoginRules& rules, const QString& c
     return single(usersOf(db).byUserID(cardText), rules);
 }
 
-FingerprintTemplates fingerprintTemplates(const Rows& users)
+QString FingerprintTemplates::ownerOf(int number) const
+{
+    for (const auto& [code, n] : owners)
+        if (n == number)
+            return code;
+    return QString();
+}
+
+FingerprintTemplates fingerprintTemplates(const Rows& users, const QString& codeColumn)
 {
     FingerprintTemplates t;
     int number = 0;
@@ -90,7 +98,7 @@ FingerprintTemplates fingerprintTemplates(const Rows& users)
                 continue;
             ++number;
             t.cache.append({number, tmpl});
-            t.owners.append({u.text(QStringLiteral("UserID")), number});
+            t.owners.append({u.text(codeColumn), number});
         }
     }
     return t;
@@ -115,43 +123,6 @@ LoginOutcome loginByFingerprint(Db& db, const LoginRules& rules, platform::Finge
 void recordLogin(Db& db, const LogContext& ctx, int tag, const QString& screen, const Operator& op)
 {
     WriteLog(db, ctx, tag, kLogActionFirst, QString(), QStringLiteral("89001"), op.UName, screen);
-}
-
-QString CardPoll::tick(const QString& keyText)
-{
-    if (m_busy)
-        return QString();
-    m_busy = true;
-    struct Release
-    {
-        bool& flag;
-        ~Release() { flag = false; }
-    } release{m_busy};
-
-    const platform::CardRead r = platform::readCardText(m_reader, keyText);
-    if (r.ok()) {
-        m_lastShown = 0;
-        return r.text;
-    }
-    if (!m_show)
-        return QString();
-    QString text;
-    if (r.status == platform::kCardNoKey)
-        text = QStringLiteral("读卡密码错误，请检查");
-    else if (r.status == platform::kCardAuthError || r.status == platform::kCardReadError
-             || r.status == platform::kCardWriteError)
-        text = platform::cardStatusText(r.status);
-    if (text.isEmpty()) {
-        // No card on the reader (or a silent status): the next error is news again.
-        if (r.status == platform::kCardNoCard)
-            m_lastShown = 0;
-        return QString();
-    }
-    if (r.status != m_lastShown) {
-        m_lastShown = r.status;
-        throw UserError(text);
-    }
-    return QString();
 }
 
 } // namespace core

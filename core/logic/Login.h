@@ -2,6 +2,7 @@
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/EventLog.h"
+#include "core/logic/MifareCard.h"   // CardPoll
 #include "core/logic/Operator.h"
 #include "core/logic/ProgramKind.h"
 #include "platform/logic/CardReader.h"
@@ -50,39 +51,23 @@ LoginOutcome loginByWedgeCard(Db& db, const LoginRules& rules, const QString& ca
 // A Mifare staff card: the card holds the operator id.
 LoginOutcome loginByCardUserID(Db& db, const LoginRules& rules, const QString& cardText);
 
-// The fingerprint templates of every operator, numbered 1, 2, 3 ... across all operators
-// in key order (Hand1, Hand2, Hand3 each when enrolled), and who each number belongs to.
+// The fingerprint templates of every row (operators, or employees with the code column
+// E_ID), numbered 1, 2, 3 ... across all rows in reading order (Hand1, Hand2, Hand3 each
+// when enrolled), and whose code each number belongs to.
 struct FingerprintTemplates
 {
     platform::FingerprintCache cache;
-    QList<std::pair<QString, int>> owners;   // (UserID, number)
+    QList<std::pair<QString, int>> owners;   // (code, number)
+    // The code of the row a matched number belongs to; empty for none.
+    QString ownerOf(int number) const;
 };
-FingerprintTemplates fingerprintTemplates(const Rows& users);
+FingerprintTemplates fingerprintTemplates(const Rows& users,
+                                          const QString& codeColumn = QStringLiteral("UserID"));
 // A captured finger identified among the operators' templates.
 LoginOutcome loginByFingerprint(Db& db, const LoginRules& rules, platform::FingerprintReader& reader,
                                 const QString& captured);
 
 // The event-log row of a login.
 void recordLogin(Db& db, const LogContext& ctx, int tag, const QString& screen, const Operator& op);
-
-// The Mifare poll of a login: one read per tick and none while one is still running. A
-// reader error is refused (UserError, for the login screen to show) once, not on every tick,
-// until a read succeeds or the error changes. The back office reports the read errors that
-// matter (key refused, read or write errors, no key text); the front desks read silently.
-class CardPoll
-{
-public:
-    CardPoll(platform::CardReader& reader, bool showErrors) : m_reader(reader), m_show(showErrors) {}
-
-    // The card's text, empty when no card was read; a new reader error throws UserError.
-    QString tick(const QString& keyText);
-    bool busy() const { return m_busy; }
-
-private:
-    platform::CardReader& m_reader;
-    bool m_show;
-    bool m_busy = false;
-    int m_lastShown = 0;
-};
 
 } // namespace core

@@ -1,6 +1,7 @@
 #include "core/logic/Options.h"
 #include "core/logic/BillCalc.h"
 #include "core/logic/Errors.h"
+#include "core/logic/MifareCard.h"
 #include "core/logic/Secrets.h"
 #include "core/logic/StartUp.h"
 #include "core/logic/ZuzOvoPublic.h"
@@ -24,13 +25,14 @@ bool bit(const Row& r, const QString& c) { return need(r, c).toInt() != 0; }
 Money money(const Row& r, const QString& c) { return Money::fromVariant(need(r, c)); }
 QDateTime when(const Row& r, const QString& c) { return parseDbDateTime(need(r, c)); }
 
-// Card keys are stored sealed; one that this site cannot open is left empty rather than
-// stopping the start-up, since only the card functions need it. The log says which one, so
-// the site knows to enter it again (a catalog moved from another site, a lost key file).
+// Card keys are stored sealed (older data: enciphered or plain); one that this site cannot
+// open is left empty rather than stopping the start-up, since only the card functions need
+// it. The log says which one, so the site knows to enter it again (a catalog moved from
+// another site, a lost key file).
 QString cardKey(ProgramKind kind, const QString& where, const QString& stored)
 {
     try {
-        return openSecret(stored);
+        return openStoredKey(stored);
     } catch (const Error& e) {
         try {
             writeErrorLog(kind, QStringLiteral("%1 无法用本站点的密钥打开，已按空值处理：%2")

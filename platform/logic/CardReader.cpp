@@ -1,5 +1,11 @@
 #include "platform/logic/CardReader.h"
 #include "platform/logic/Gbk.h"
+#include "platform/logic/PcscCardReader.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 
 #include <QHash>
 #include <mutex>
@@ -18,14 +24,9 @@ std::shared_ptr<CardReader> g_reader;
 
 std::shared_ptr<CardReader> readerFromSetting()
 {
-    if (qEnvironmentVariable("KALO_CARD_READER").compare(QLatin1String("sim"), Qt::CaseInsensitive) == 0) {
-        auto sim = std::make_shared<SimulatedCardReader>();
-        const QString card = qEnvironmentVariable("KALO_SIM_CARD");
-        if (!card.isEmpty())
-            sim->putCard(card, QString(), true);
-        return sim;
-    }
-    return std::make_shared<NoCardReader>();
+    if (qEnvironmentVariable("KALO_CARD_READER").compare(QLatin1String("sim"), Qt::CaseInsensitive) == 0)
+        return std::make_shared<SimulatedCardReader>(qEnvironmentVariable("KALO_SIM_CARD_FILE"));
+    return std::make_shared<PcscCardReader>();
 }
 
 } // namespace
@@ -52,40 +53,156 @@ QString cardStatusText(int status)
     return texts.value(status);
 }
 
-void SimulatedCardReader::putCard(const QString& text, const QString& keyText, bool anyKey,
+void SimulatedCardReader::putCard(const QString& text, const QString& keyText,
                                   const QByteArray& serial)
 {
-    putBlock(cardBlockOf(text), sectorKey(keyText), anyKey);
-    m_serial = serial;
+    putBlock(cardBlockOf(text), sectorKey(keyText), serial);
 }
 
-void SimulatedCardReader::putBlock(const QByteArray& block, const QByteArray& key, bool anyKey)
+void SimulatedCardReader::putBlock(const QByteArray& block, const QByteArray& key,
+                                   const QByteArray& serial)
 {
-    m_block = block.left(kCardBlockSize);
-    m_block.append(QByteArray(kCardBlockSize - m_block.size(), char(0xFF)));
-    m_key = key;
-    m_anyKey = anyKey;
-    m_hasCard = true;
+    Card c;
+    c.present = true;
+    c.block = block.left(kCardBlockSize);
+    c.block.append(QByteArray(kCardBlockSize - c.block.size(), char(0xFF)));
+    c.key = key;
+    c.serial = serial;
+    save(c);
+}
+
+void SimulatedCardReader::removeCard()
+{
+    save(Card{});
+}
+
+bool SimulatedCardReader::hasCard()
+{
+    return load().present;
+}
+
+QByteArray SimulatedCardReader::cardKey()
+{
+    return load().key;
+}
+
+QByteArray SimulatedCardReader::cardBlock()
+{
+    return load().block;
+}
+
+SimulatedCardReader::Card SimulatedCardReader::load()
+{
+    if (m_file.isEmpty())
+        return m_card;
+    Card c;
+    QFile f(m_file);
+    if (!f.open(QIODevice::ReadOnly))
+        return c;   // no file: no card on the reader
+    const QJsonObject o = QJsonDocument::fromJson(f.read(4096)).object();
+    c.serial = QByteArray::fromHex(o.value(QLatin1String("serial")).toString().toLatin1());
+    c.key = QByteArray::fromHex(o.value(QLatin1String("key")).toString().toLatin1());
+    c.block = QByteArray::fromHex(o.value(QLatin1String("block")).toString().toLatin1());
+    // A damaged file is no card rather than a card of the wrong shape.
+    c.present = c.serial.size() == 4 && c.key.size() == kCardKeySize
+                && c.block.size() == kCardBlockSize;
+    return c;
+}
+
+void SimulatedCardReader::save(const Card& card)
+{
+    m_card = card;
+    if (m_file.isEmpty())
+        return;
+    if (!card.present) {
+        QFile::remove(m_file);
+        return;
+    }
+    QJsonObject o;
+    o.insert(QLatin1String("serial"), QString::fromLatin1(card.serial.toHex()));
+    o.insert(QLatin1String("key"), QString::fromLatin1(card.key.toHex()));
+    o.insert(QLatin1String("block"), QString::fromLatin1(card.block.toHex()));
+    QSaveFile f(m_file);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(QJsonDocument(o).toJson());
+        f.commit();
+    }
+}
+
+int SimulatedCardReader::deviceNumber(quint32* number)
+{
+    if (!attached)
+        return kCardNoDriver;
+    if (number)
+        *number = 1;
+    return kCardOk;
+}
+
+int SimulatedCardReader::reach(int area, int keyMode, const Card& card) const
+{
+    if (!attached)
+        return kCardNoDriver;
+    if (failStatus != 0)
+        return failStatus;
+    if (!card.present)
+        return kCardNoCard;
+    // Only the programs' own sector and key are kept on the simulated card.
+    if (area != kCardArea || keyMode != kCardKeyMode)
+        return kCardAuthError;
+    return kCardOk;
 }
 
 int SimulatedCardReader::readBlock(int control, int area, int keyMode, const QByteArray& key,
                                    QByteArray* serial, QByteArray* block)
 {
     ++reads;
-    if (!attached)
-        return kCardNoDriver;
-    if (failStatus != 0)
-        return failStatus;
-    if (!m_hasCard)
-        return kCardNoCard;
-    if (control != kCardControl || area != kCardArea || keyMode != kCardKeyMode)
+    const Card c = load();
+    if (const int status = reach(area, keyMode, c); status != kCardOk)
+        return status;
+    if (control != kCardControl)
         return kCardReadError;
-    if (!m_anyKey && key != m_key)
+    if (key != c.key)
         return kCardAuthError;
     if (serial)
-        *serial = m_serial;
+        *serial = c.serial;
     if (block)
-        *block = m_block;
+        *block = c.block;
+    return kCardOk;
+}
+
+int SimulatedCardReader::writeBlock(int control, int area, int keyMode, const QByteArray& key,
+                                    QByteArray* serial, const QByteArray& block)
+{
+    ++writes;
+    Card c = load();
+    if (const int status = reach(area, keyMode, c); status != kCardOk)
+        return status;
+    if (control != kCardControl || block.size() != kCardBlockSize)
+        return kCardWriteError;
+    if (key != c.key)
+        return kCardAuthError;
+    c.block = block;
+    save(c);
+    if (serial)
+        *serial = c.serial;
+    return kCardOk;
+}
+
+int SimulatedCardReader::changeKey(int control, int area, int keyMode, const QByteArray& oldKey,
+                                   const QByteArray& newKey, QByteArray* serial)
+{
+    ++writes;
+    Card c = load();
+    if (const int status = reach(area, keyMode, c); status != kCardOk)
+        return status;
+    if (oldKey != c.key)
+        return kCardAuthError;
+    if (control != kCardKeyControl || newKey.size() != kCardKeySize)
+        return kCardWriteError;
+    c.key = newKey;
+    save(c);
+    if (serial)
+        *serial = c.serial;
     return kCardOk;
 }
 
