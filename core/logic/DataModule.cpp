@@ -200,9 +200,9 @@ QString ReadRegistryValue(const QString& name)
     return platform::readRegistryValue(name);
 }
 
-void WriteRegistryValue(const QString& name, const QString& value)
+bool WriteRegistryValue(const QString& name, const QString& value)
 {
-    platform::writeRegistryValue(name, value);
+    return platform::writeRegistryValue(name, value);
 }
 
 } // namespace core

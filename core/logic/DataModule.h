@@ -81,7 +81,8 @@ private:
 bool CheckServerDate(Db& db, const QDate& workstationDate = QDate::currentDate());
 
 QString ReadRegistryValue(const QString& name);
-void WriteRegistryValue(const QString& name, const QString& value);
+// False when the value could not be stored; most callers have no use for the answer.
+bool WriteRegistryValue(const QString& name, const QString& value);
 
 // Copies a catalog template to its place unless a file is there already; the copy goes
 // through a temporary name so a broken copy never passes for a catalog.

@@ -4,6 +4,7 @@
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/PrintRender.h"
+#include "core/screens/UBasePosClass.h"
 
 namespace core {
 
@@ -12,6 +13,7 @@ void registerScreens()
     // Each screen of core that the dispatcher opens is added here as it lands:
     // registerFunction(tag, [] { return new TFrmX; }), registerMasterEditor(number, ...),
     // or one of the services' openers (report runner and designer, menu designer, ...).
+    registerFunction(3109, [] { return new TFrmBasePosClass; });
 
     // The front desks keep the grid dictionary in the business catalog and have no column
     // settings; the back office's main window points the grids at its local dictionary.

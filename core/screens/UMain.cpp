@@ -7,6 +7,7 @@
 #include "core/logic/Reservations.h"
 #include "core/logic/Rights.h"
 #include "core/logic/Services.h"
+#include "core/logic/Shifts.h"
 #include "core/logic/StartUp.h"
 #include "core/screens/UAppError.h"
 #include "core/screens/UBG.h"
@@ -254,11 +255,7 @@ public:
     {
         m.lblOperator->setText(QStringLiteral("当前操作员:    [") + op.UName + QStringLiteral("]"));
     }
-    void loadOpenShift(TZuzOvoPublic& pub) override
-    {
-        if (m.LoadOpenShift)
-            m.LoadOpenShift(pub);
-    }
+    void loadOpenShift(TZuzOvoPublic& pub) override { LoadOpenShift(pub); }
     void buildMenus(bool navShown) override
     {
         m.bsSkinCheckRadioBox1->setChecked(navShown);

@@ -30,11 +30,11 @@ class TDM;
 class TFrmBG;
 
 // The back office's main window: the MDI frame. FormCreate runs the start-up sequence of
-// the logic (RunBackOfficeStartUp) with this window as its frame; the parts of the shell
-// that other units supply (login, shift) come in through the hooks below (the login is the
-// login form, the shift does nothing). Menus, toolbar, report bar (UMainMenus), alerts and
-// the timer's work start as the shell's own and stay replaceable; the command box's
-// commands run in UMainCommandBox.
+// the logic (RunBackOfficeStartUp) with this window as its frame; the login comes in
+// through the hook below (the login form), the operator's open shift is loaded from the
+// shifts' logic. Menus, toolbar, report bar (UMainMenus), alerts and the timer's work
+// start as the shell's own and stay replaceable; the command box's commands run in
+// UMainCommandBox.
 class TFrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -53,7 +53,6 @@ public:
 
     // Hooks the later parts of the shell fill.
     std::function<bool(TZuzOvoPublic&)> login;            // true once an operator logged in
-    std::function<void(TZuzOvoPublic&)> LoadOpenShift;
     std::function<void(TFrmMain&)> BuildMenus;
     std::function<void(TFrmMain&)> BuildToolbar;
     std::function<void(TFrmMain&)> BuildReportNav;

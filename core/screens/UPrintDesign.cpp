@@ -90,26 +90,50 @@ void OpenPrintDesign(int Tag, int RightsMask, QWidget* Caller, MaskKind kind, co
     frm.exec();
 }
 
+namespace {
+
+// A print made at once: the caller's data, the variables of such prints and the template
+// laid out; false when the template gives nothing to print.
+bool layoutAtOnce(const QString& path, QWidget* Caller, const PrintData& extra, DisplayDocument* doc)
+{
+    TZuzOvoPublic& pub = golPub();
+    PrintData data = callerData(Caller, false);
+    data.variables = reportVariables(pub.option, VariableSet::PrintAtOnce);
+    merge(data, extra);
+    PrintReport report;
+    report.title = Caller ? Caller->windowTitle() : QString();
+    if (!loadWithNotice(path, report) || report.isEmpty())
+        return false;
+    if (Caller)
+        report.title = Caller->windowTitle();
+    *doc = layoutReport(report, data, qtMeasurer());
+    return true;
+}
+
+} // namespace
+
 void PrintByTemplate(int Tag, QWidget* Caller, const PrintData& extra, const QString& printerName)
 {
     TZuzOvoPublic& pub = golPub();
     const std::optional<QString> file = defaultTemplateFile(pub.db(), Tag);
     if (!file)
         return;
-    PrintData data = callerData(Caller, false);
-    data.variables = reportVariables(pub.option, VariableSet::PrintAtOnce);
-    merge(data, extra);
-    PrintReport report;
-    report.title = Caller ? Caller->windowTitle() : QString();
-    if (!loadWithNotice(pathIn(templateFolder(pub.programDir, Tag), *file), report) || report.isEmpty())
+    DisplayDocument doc;
+    if (!layoutAtOnce(pathIn(templateFolder(pub.programDir, Tag), *file), Caller, extra, &doc))
         return;
-    if (Caller)
-        report.title = Caller->windowTitle();
-    const DisplayDocument doc = layoutReport(report, data, qtMeasurer());
     if (pub.isInit || pub.option.isPreview)
         previewThroughServices(Caller, doc);
     else
         printThroughServices(doc, printerName);
+}
+
+bool PrintTemplateFile(const QString& path, QWidget* Caller, const PrintData& extra, const QString& printerName)
+{
+    DisplayDocument doc;
+    if (!layoutAtOnce(path, Caller, extra, &doc))
+        return false;
+    printThroughServices(doc, printerName);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

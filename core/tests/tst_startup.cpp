@@ -615,7 +615,9 @@ private slots:
         dm.showLinkDB = [](TDM&) { return false; };
         for (const char* program : {"Quillet", "Mesaro", "Sardeno"})
             pf.touch(program, true);
-        writeFile(pf.path("Template/ver3"), "Update B_Model set isMenuShow=1,isRight=1,isToolBar=0,isNav=1  where BID=11\r\n");
+        // The script also leaves the administrator a shift open, which the start-up loads.
+        writeFile(pf.path("Template/ver3"), "Update B_Model set isMenuShow=1,isRight=1,isToolBar=0,isNav=1  where BID=11\r\n"
+                                            "INSERT INTO S_PosClass (U_ID, UName, isFinish) VALUES (1, 'admin', 0)\r\n");
         driveLogin({QStringLiteral("wrong"), kAdminPassword});
 
         core::TFrmMain main(dm);
@@ -623,7 +625,6 @@ private slots:
         QList<QStringList> raised;
         main.startProgram = [&](const QString& p) { calls << "start " + p; return true; };
         main.raiseOrStart = [&](const QString& cls, const QString& p) { raised << QStringList{cls, p}; return true; };
-        main.LoadOpenShift = [&](core::TZuzOvoPublic&) { calls << "shift"; };
         main.BuildMenus = [&](core::TFrmMain&) { calls << "menus"; };
         main.BuildToolbar = [&](core::TFrmMain&) { calls << "toolbar"; };
         main.BuildReportNav = [&](core::TFrmMain&) { calls << "reports"; };
@@ -631,7 +632,7 @@ private slots:
         QVERIFY2(main.FormCreate(), qPrintable(prompter->texts().join('\n')));
         QVERIFY(!main.stopped());
         const bool net = engine == "postgres";
-        QStringList expectedCalls{"shift", "menus", "toolbar", "reports"};
+        QStringList expectedCalls{"menus", "toolbar", "reports"};
         if (net)
             expectedCalls.prepend("start Feltrix.exe");
         QCOMPARE(calls, expectedCalls);
@@ -644,6 +645,8 @@ private slots:
         QCOMPARE(pub.isNet, net);
         QCOMPARE(pub.dbName, net ? QString() : QStringLiteral("KaloDB101"));
         QCOMPARE(pub.db().scalar("SELECT isToolBar FROM B_Model WHERE BID = 11").toInt(), 0);
+        QCOMPARE(pub.openShift, pub.db().scalar("SELECT Aut_ID FROM S_PosClass WHERE U_ID = 1").toInt());
+        QVERIFY(pub.openShift > 0);
         QVERIFY(pub.option.EndDate.date() >= QDate::currentDate());
         QVERIFY(main.windowTitle().startsWith(dm.Title + " ver:"));
         QCOMPARE(main.lblOperator->text(), "当前操作员:    [" + pub.currentOperator.UName + "]");
