@@ -18,12 +18,14 @@ const char* const kTextProperty = "keyText";
 
 } // namespace
 
-KeypadKey KeypadKey::character(const QString& name, const QString& caption, const QString& text)
+KeypadKey KeypadKey::character(const QString& name, const QString& caption, const QString& text,
+                               const QString& shiftedText)
 {
     KeypadKey k;
     k.name = name;
     k.caption = caption;
     k.text = text.isEmpty() ? caption : text;
+    k.shiftedText = shiftedText;
     return k;
 }
 
@@ -35,6 +37,14 @@ KeypadKey KeypadKey::command(const QString& name, const QString& caption, Keypad
     k.caption = caption;
     k.role = role;
     k.handler = std::move(handler);
+    return k;
+}
+
+KeypadKey KeypadKey::gap(int span)
+{
+    KeypadKey k;
+    k.span = qMax(1, span);
+    k.isGap = true;
     return k;
 }
 
@@ -56,23 +66,39 @@ TKeypad::TKeypad(const KeypadLayout& layout, QWidget* parent) : QWidget(parent)
     body->setContentsMargins(0, 0, 0, 0);
 
     const int columns = qMax(1, layout.columns);
-    auto fill = [&](QWidget* host, const QList<KeypadKey>& keys) {
+    auto fill = [&](QWidget* host, const KeypadPage& p) {
+        host->setObjectName(p.name);
         auto* grid = new QGridLayout(host);
         grid->setContentsMargins(0, 0, 0, 0);
-        for (int i = 0; i < keys.size(); ++i)
-            grid->addWidget(makeKey(keys.at(i), host, layout.keySize, layout.characterPointSize),
-                            i / columns, i % columns);
+        auto place = [&](const KeypadKey& k, int row, int column) {
+            if (!k.isGap)
+                grid->addWidget(makeKey(k, host, layout.keySize, layout.characterPointSize), row,
+                                column, 1, k.span);
+        };
+        if (p.rows.isEmpty()) {
+            for (int i = 0; i < p.keys.size(); ++i)
+                place(p.keys.at(i), i / columns, i % columns);
+            return;
+        }
+        for (int r = 0; r < p.rows.size(); ++r) {
+            int column = 0;
+            for (const KeypadKey& k : p.rows.at(r)) {
+                place(k, r, column);
+                column += k.span;
+            }
+        }
+        grid->setRowStretch(int(p.rows.size()), 1);
     };
     if (layout.pages.size() == 1) {
         auto* page = new QWidget(this);
-        fill(page, layout.pages.first().keys);
+        fill(page, layout.pages.first());
         body->addWidget(page, 1);
     } else if (!layout.pages.isEmpty()) {
         m_pages = new QTabWidget(this);
         m_pages->setFocusPolicy(Qt::NoFocus);
         for (const KeypadPage& p : layout.pages) {
             auto* page = new QWidget(m_pages);
-            fill(page, p.keys);
+            fill(page, p);
             m_pages->addTab(page, p.title);
         }
         m_pages->setCurrentIndex(0);
@@ -97,13 +123,27 @@ QPushButton* TKeypad::makeKey(const KeypadKey& spec, QWidget* parent, const QSiz
     key->setMinimumSize(size);
     if (character) {
         const QString text = spec.text;
+        const QString shiftedText = spec.shiftedText.isEmpty() ? text : spec.shiftedText;
         key->setProperty(kTextProperty, text);
-        connect(key, &QPushButton::clicked, this, [this, text] { emit typed(text); });
+        if (!spec.shiftedText.isEmpty())
+            key->setToolTip(spec.shiftedText);
+        connect(key, &QPushButton::clicked, this,
+                [this, text, shiftedText] { emit typed(m_shifted ? shiftedText : text); });
     } else {
+        if (spec.role == KeypadRole::Shift)
+            connect(key, &QPushButton::clicked, this, [this] { setShifted(!m_shifted); });
         if (spec.handler)
             connect(key, &QPushButton::clicked, this, spec.handler);
     }
     return key;
+}
+
+void TKeypad::setShifted(bool on)
+{
+    if (on == m_shifted)
+        return;
+    m_shifted = on;
+    emit shiftChanged(on);
 }
 
 QPushButton* TKeypad::key(const QString& name) const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 class QLineEdit;
 class QPushButton;
@@ -12,28 +13,44 @@ class QTabWidget;
 
 namespace core {
 
-// A character key types its text; every other key runs its form's handler for that role.
-enum class KeypadRole { Character, Backspace, Clear, Enter, Close };
+// A character key types its text; a shift key turns the pad's shift on or off; every other
+// key runs its form's handler for that role.
+enum class KeypadRole { Character, Backspace, Clear, Enter, Close, Shift };
 
 struct KeypadKey
 {
-    // `text` is what the key types, its caption when empty.
+    // `text` is what the key types, its caption when empty; `shiftedText` what it types
+    // while the shift is on, `text` when empty.
     static KeypadKey character(const QString& name, const QString& caption,
-                               const QString& text = {});
+                               const QString& text = {}, const QString& shiftedText = {});
     static KeypadKey command(const QString& name, const QString& caption, KeypadRole role,
-                             std::function<void()> handler);
+                             std::function<void()> handler = {});
+    // An empty place in a row of keys.
+    static KeypadKey gap(int span = 1);
 
     QString name; // objectName ("key_7", "btnOK"); may be empty
     QString caption;
     KeypadRole role = KeypadRole::Character;
     QString text;
+    QString shiftedText; // also the key's tool tip
     std::function<void()> handler;
+    int span = 1;     // the columns it takes in a row
+    bool isGap = false; // no key, only its place
 };
 
 struct KeypadPage
 {
+    KeypadPage(QString title = {}, QList<KeypadKey> keys = {})
+        : title(std::move(title)), keys(std::move(keys))
+    {
+    }
+
     QString title; // the tab's caption; a keypad of one page shows no tabs
-    QList<KeypadKey> keys;
+    QList<KeypadKey> keys; // fill rows of the layout's `columns`
+    // Rows laid as given instead, each from the first column, at the top of the page: a
+    // keyboard's rows differ in length.
+    QList<QList<KeypadKey>> rows;
+    QString name; // the page's objectName; may be empty
 };
 
 struct KeypadLayout
@@ -64,14 +81,20 @@ public:
     // The pages as tabs; null for a keypad of one page.
     QTabWidget* pages() const { return m_pages; }
 
+    // While the shift is on, the character keys type their shifted text.
+    bool shifted() const { return m_shifted; }
+    void setShifted(bool on);
+
 signals:
     // A character key's text; a command key runs its handler instead.
     void typed(const QString& text);
+    void shiftChanged(bool on);
 
 private:
     QPushButton* makeKey(const KeypadKey& spec, QWidget* parent, const QSize& size, int pointSize);
 
     QTabWidget* m_pages = nullptr;
+    bool m_shifted = false;
 };
 
 // What a pad's keys do to a field, the caret then at its end: the text appended, or

@@ -1,7 +1,8 @@
 #include "core/screens/UBaseKeyBoard.h"
 
+#include "core/screens/Keypad.h"
+
 #include <QApplication>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,8 +40,6 @@ QStyle* asteriskStyle()
     return style;
 }
 
-const char* const HintProperty = "keyHint";
-
 } // namespace
 
 TFrmBaseKeyBoard::TFrmBaseKeyBoard(QWidget* parent) : QDialog(parent)
@@ -58,97 +57,71 @@ TFrmBaseKeyBoard::TFrmBaseKeyBoard(QWidget* parent) : QDialog(parent)
     m_shiftLamp->setObjectName(QStringLiteral("shpShift"));
     m_shiftLamp->setFixedSize(16, 16);
 
-    m_pages = new QTabWidget(this);
-    m_pages->setObjectName(QStringLiteral("pcKeys"));
-    m_pages->setFocusPolicy(Qt::NoFocus);
+    // Each key's shifted text is its tool tip: the capital of a letter, the sign above a
+    // digit.
+    auto letter = [](QChar ch) {
+        const QString t(ch);
+        return KeypadKey::character(QStringLiteral("key_") + t, t, t, t.toUpper());
+    };
+    auto row = [&](const QString& chars) {
+        QList<KeypadKey> keys;
+        for (QChar ch : chars)
+            keys << letter(ch);
+        return keys;
+    };
+    KeypadKey space = KeypadKey::character(QStringLiteral("key_space"), QStringLiteral(" "),
+                                           QStringLiteral(" "), QStringLiteral(" "));
+    space.span = 5;
+    const KeypadKey dot = KeypadKey::character(QStringLiteral("key_dot"), QStringLiteral("."),
+                                               QStringLiteral("."), QStringLiteral("."));
+    KeypadPage letters;
+    letters.title = QStringLiteral("字母");
+    letters.name = QStringLiteral("tsLetters");
+    letters.rows = {row(QStringLiteral("qwertyuiop")), row(QStringLiteral("asdfghjkl")),
+                    row(QStringLiteral("zxcvbnm")) << KeypadKey::gap() << dot,
+                    {KeypadKey::gap(), space}};
 
-    auto* letters = new QWidget;
-    letters->setObjectName(QStringLiteral("tsLetters"));
-    auto* letterGrid = new QGridLayout(letters);
-    const QStringList rows = {QStringLiteral("qwertyuiop"), QStringLiteral("asdfghjkl"),
-                              QStringLiteral("zxcvbnm")};
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c) {
-            const QString ch = rows[r].mid(c, 1);
-            letterGrid->addWidget(makeKey(QStringLiteral("key_") + ch, ch, ch.toUpper()), r, c);
-        }
-    auto* space = makeKey(QStringLiteral("key_space"), QStringLiteral(" "), QStringLiteral(" "));
-    space->setMinimumWidth(56 * 3);
-    letterGrid->addWidget(space, 3, 1, 1, 5);
-    letterGrid->addWidget(makeKey(QStringLiteral("key_dot"), QStringLiteral("."),
-                                  QStringLiteral(".")), 2, 8);
-    m_pages->addTab(letters, QStringLiteral("字母"));
-
-    auto* digits = new QWidget;
-    digits->setObjectName(QStringLiteral("tsDigits"));
-    auto* digitGrid = new QGridLayout(digits);
+    KeypadPage digits;
+    digits.title = QStringLiteral("数字");
+    digits.name = QStringLiteral("tsDigits");
     const QString digitKeys = QStringLiteral("1234567890");
     const QString shifted = QStringLiteral("!@#$%^&*()");
+    QList<KeypadKey> digitRow;
     for (int i = 0; i < digitKeys.size(); ++i) {
         const QString ch = digitKeys.mid(i, 1);
-        digitGrid->addWidget(makeKey(QStringLiteral("key_") + ch, ch, shifted.mid(i, 1)), 0, i);
+        digitRow << KeypadKey::character(QStringLiteral("key_") + ch, ch, ch, shifted.mid(i, 1));
     }
-    digitGrid->setRowStretch(1, 1);
-    m_pages->addTab(digits, QStringLiteral("数字"));
+    digits.rows = {digitRow};
 
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setObjectName(QStringLiteral("btnBack"));
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("btnClose"));
+    KeypadLayout layout;
+    layout.pages = {letters, digits};
+    layout.keySize = QSize(56, 56);
+    layout.sideKeySize = QSize(72, 56);
+    layout.side = {KeypadKey::command(QStringLiteral("btnBack"), QStringLiteral("←"),
+                                      KeypadRole::Backspace, [this] { btnBackClick(); }),
+                   KeypadKey::command(QStringLiteral("btnOK"), QStringLiteral("确定"),
+                                      KeypadRole::Enter, [this] { btnOKClick(); }),
+                   KeypadKey::command(QStringLiteral("btnClose"), QStringLiteral("关闭"),
+                                      KeypadRole::Close, [this] { btnCloseClick(); }),
+                   KeypadKey::command(QStringLiteral("btnShiftL"), QStringLiteral("Shift"),
+                                      KeypadRole::Shift),
+                   KeypadKey::command(QStringLiteral("btnShiftR"), QStringLiteral("Shift"),
+                                      KeypadRole::Shift)};
+    m_pad = new TKeypad(layout, this);
+    m_pad->pages()->setObjectName(QStringLiteral("pcKeys"));
     // The shift keys stay hidden: the keys always type their own caption.
-    auto* shiftL = new QPushButton(QStringLiteral("Shift"), this);
-    shiftL->setObjectName(QStringLiteral("btnShiftL"));
-    auto* shiftR = new QPushButton(QStringLiteral("Shift"), this);
-    shiftR->setObjectName(QStringLiteral("btnShiftR"));
-    shiftL->hide();
-    shiftR->hide();
-    for (QPushButton* b : {back, ok, close, shiftL, shiftR}) {
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoDefault(false);
-        b->setMinimumSize(72, 56);
-    }
-    connect(back, &QPushButton::clicked, this, &TFrmBaseKeyBoard::btnBackClick);
-    connect(ok, &QPushButton::clicked, this, &TFrmBaseKeyBoard::btnOKClick);
-    connect(close, &QPushButton::clicked, this, &TFrmBaseKeyBoard::btnCloseClick);
-    connect(shiftL, &QPushButton::clicked, this, &TFrmBaseKeyBoard::btnShiftClick);
-    connect(shiftR, &QPushButton::clicked, this, &TFrmBaseKeyBoard::btnShiftClick);
+    m_pad->key(QStringLiteral("btnShiftL"))->hide();
+    m_pad->key(QStringLiteral("btnShiftR"))->hide();
+    connect(m_pad, &TKeypad::typed, this, &TFrmBaseKeyBoard::keyClick);
+    connect(m_pad, &TKeypad::shiftChanged, this, &TFrmBaseKeyBoard::showShift);
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_edit, 1);
     top->addWidget(m_shiftLamp);
-    auto* side = new QVBoxLayout;
-    side->addWidget(back);
-    side->addWidget(ok);
-    side->addWidget(close);
-    side->addWidget(shiftL);
-    side->addWidget(shiftR);
-    side->addStretch(1);
-    auto* body = new QHBoxLayout;
-    body->addWidget(m_pages, 1);
-    body->addLayout(side);
     auto* all = new QVBoxLayout(this);
     all->addLayout(top);
-    all->addLayout(body);
+    all->addWidget(m_pad);
     showShift();
-}
-
-QPushButton* TFrmBaseKeyBoard::makeKey(const QString& name, const QString& caption,
-                                       const QString& hint)
-{
-    auto* key = new QPushButton(caption);
-    key->setObjectName(name);
-    key->setToolTip(hint);
-    key->setProperty(HintProperty, hint);
-    key->setFocusPolicy(Qt::NoFocus);
-    key->setAutoDefault(false);
-    key->setMinimumSize(56, 56);
-    QFont f = key->font();
-    f.setPointSize(18);
-    key->setFont(f);
-    connect(key, &QPushButton::clicked, this, &TFrmBaseKeyBoard::keyClick);
-    return key;
 }
 
 void TFrmBaseKeyBoard::setPasswordMode(bool on)
@@ -186,24 +159,14 @@ QString TFrmBaseKeyBoard::text() const
     return box()->text();
 }
 
-void TFrmBaseKeyBoard::keyClick()
+void TFrmBaseKeyBoard::keyClick(const QString& text)
 {
-    auto* key = qobject_cast<QPushButton*>(sender());
-    if (!key)
-        return;
-    const QString typed = m_shift ? key->property(HintProperty).toString() : key->text();
-    QLineEdit* b = box();
-    b->setText(b->text() + typed);
-    b->setCursorPosition(b->text().size());
+    typeIntoField(box(), text, false);
 }
 
 void TFrmBaseKeyBoard::btnBackClick()
 {
-    QLineEdit* b = box();
-    const QString t = b->text();
-    if (!t.isEmpty())
-        b->setText(t.left(t.size() - 1));
-    b->setCursorPosition(b->text().size());
+    backspaceField(box());
 }
 
 void TFrmBaseKeyBoard::btnOKClick()
@@ -228,15 +191,19 @@ void TFrmBaseKeyBoard::btnCloseClick()
 
 void TFrmBaseKeyBoard::btnShiftClick()
 {
-    m_shift = !m_shift;
-    showShift();
+    m_pad->setShifted(!m_pad->shifted());
+}
+
+bool TFrmBaseKeyBoard::shiftOn() const
+{
+    return m_pad->shifted();
 }
 
 void TFrmBaseKeyBoard::showShift()
 {
     m_shiftLamp->setStyleSheet(QStringLiteral("background:%1; border-radius:8px;")
-                                   .arg(m_shift ? QStringLiteral("green")
-                                                : QStringLiteral("black")));
+                                   .arg(m_pad->shifted() ? QStringLiteral("green")
+                                                         : QStringLiteral("black")));
 }
 
 void TFrmBaseKeyBoard::showEvent(QShowEvent* event)

@@ -1,3 +1,4 @@
+// The touch keyboard and the routine that shows it.
 #pragma once
 #include <QDialog>
 #include <QPointer>
@@ -5,10 +6,10 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QTabWidget;
 
 namespace core {
+
+class TKeypad;
 
 // The touch keyboard "触摸键盘" of stations without a physical keyboard. It types into the
 // caller's text box when it is given one (the caller sees the text grow), otherwise into
@@ -38,10 +39,10 @@ public:
     // The text of the box the keys type into.
     QString text() const;
     QLineEdit* ownBox() const { return m_edit; }
-    bool shiftOn() const { return m_shift; }
+    bool shiftOn() const;
 
 public slots:
-    void keyClick();
+    void keyClick(const QString& text);
     void btnBackClick();
     void btnOKClick();
     void btnCloseClick();
@@ -52,15 +53,13 @@ protected:
 
 private:
     QLineEdit* box() const;
-    QPushButton* makeKey(const QString& name, const QString& caption, const QString& hint);
     void showShift();
 
     QLineEdit* m_edit = nullptr;
     QLabel* m_shiftLamp = nullptr;
-    QTabWidget* m_pages = nullptr;
+    TKeypad* m_pad = nullptr;
     QPointer<QLineEdit> m_target;
     bool m_confirmed = false;
-    bool m_shift = false;
     bool m_password = false;
     PasswordCheck m_check;
     QString m_employeeKey;

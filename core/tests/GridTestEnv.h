@@ -6,6 +6,7 @@
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/QtServices.h"
+#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 #include "schema/Catalog.h"
@@ -19,6 +20,7 @@ namespace gridtest {
 struct Env
 {
     std::unique_ptr<testsupport::TestCatalog> cat;
+    std::unique_ptr<testsupport::ProgramFolderFixture> folder;
     std::unique_ptr<core::Db> local;
     std::unique_ptr<core::TZuzOvoPublic> pub;
     std::shared_ptr<core::ScriptedPrompter> prompter = std::make_shared<core::ScriptedPrompter>();
@@ -30,7 +32,7 @@ struct Env
                  bool admin = true)
     {
         cat = std::make_unique<testsupport::TestCatalog>(engine);
-        qputenv("KALO_PROGRAM_DIR", QFile::encodeName(cat->programDir()));
+        folder = std::make_unique<testsupport::ProgramFolderFixture>(cat->programDir());
         QDir(cat->programDir()).mkpath("Report");
         local = core::Db::openSqlite(cat->programDir() + "/Report/sysDit.mdb");
         schema::createDitFile(*local);
@@ -66,8 +68,8 @@ struct Env
         core::resetServices();
         core::setGolPub(nullptr);
         local.reset();
+        folder.reset();
         cat.reset();
-        qunsetenv("KALO_PROGRAM_DIR");
     }
     core::Db& db() { return cat->db(); }
     QString dir() const { return cat->programDir(); }

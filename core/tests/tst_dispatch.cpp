@@ -6,6 +6,7 @@
 #include "core/screens/UBase.h"
 #include "core/screens/UFunctions.h"
 
+#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 #include "platform/logic/ProgramFolder.h"
@@ -116,6 +117,7 @@ class TstDispatch : public QObject
 {
     Q_OBJECT
     std::unique_ptr<testsupport::TestCatalog> m_cat;
+    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
     std::unique_ptr<TZuzOvoPublic> m_pub;
     std::unique_ptr<QMdiArea> m_area;
     std::shared_ptr<ScriptedPrompter> m_prompter;
@@ -152,7 +154,7 @@ private slots:
 bool TstDispatch::begin(const QString& engine)
 {
     m_cat = std::make_unique<testsupport::TestCatalog>(engine);
-    qputenv("KALO_PROGRAM_DIR", QFile::encodeName(m_cat->programDir()));
+    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
     platform::IniFile ini(m_cat->programDir() + "/language.ini");
     ini.writeString("china", "89001", QStringLiteral("操作员【%s】进入"));
     ini.writeString("china", "1064", QStringLiteral("你没有操作此功能的权限！"));
@@ -190,8 +192,8 @@ void TstDispatch::cleanup()
     resetServices();
     setGolPub(nullptr);
     m_pub.reset();
+    m_folder.reset();
     m_cat.reset();
-    qunsetenv("KALO_PROGRAM_DIR");
 }
 
 void TstDispatch::childWindowsOpenOnce()

@@ -8,6 +8,7 @@
 #include "core/screens/UBaseKeyBoard.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +40,9 @@ private slots:
     void keyboardTypesIntoCallersBox();
     void keyboardSitsBottomRight();
     void keyboardConfirmation();
+    void keyboardRows_data();
+    void keyboardRows();
+    void keyboardShiftTypesTheShiftedSigns();
 
     void inputBox_data();
     void inputBox();
@@ -234,6 +238,71 @@ void TstKeyboard::keyboardConfirmation()
     QVERIFY(kb.confirmed());
     QVERIFY(!kb.isVisible());
     QCOMPARE(tried, QStringList({"13", "12"}));
+}
+
+void TstKeyboard::keyboardRows_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("span");
+    QTest::newRow("q") << "tsLetters" << "key_q" << 0 << 0 << 1;
+    QTest::newRow("p ends the top row") << "tsLetters" << "key_p" << 0 << 9 << 1;
+    QTest::newRow("a") << "tsLetters" << "key_a" << 1 << 0 << 1;
+    QTest::newRow("m") << "tsLetters" << "key_m" << 2 << 6 << 1;
+    QTest::newRow("dot after a gap") << "tsLetters" << "key_dot" << 2 << 8 << 1;
+    QTest::newRow("wide space") << "tsLetters" << "key_space" << 3 << 1 << 5;
+    QTest::newRow("1") << "tsDigits" << "key_1" << 0 << 0 << 1;
+    QTest::newRow("0") << "tsDigits" << "key_0" << 0 << 9 << 1;
+}
+
+void TstKeyboard::keyboardRows()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, key);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, span);
+    TFrmBaseKeyBoard kb;
+    auto* pages = kb.findChild<QTabWidget*>("pcKeys");
+    QVERIFY(pages);
+    QCOMPARE(pages->count(), 2);
+    auto* host = pages->findChild<QWidget*>(page);
+    QVERIFY(host);
+    auto* grid = qobject_cast<QGridLayout*>(host->layout());
+    QVERIFY(grid);
+    auto* button = host->findChild<QPushButton*>(key);
+    QVERIFY(button);
+    int r = -1, c = -1, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(button), &r, &c, &rows, &columns);
+    QCOMPARE(r, row);
+    QCOMPARE(c, column);
+    QCOMPARE(columns, span);
+}
+
+void TstKeyboard::keyboardShiftTypesTheShiftedSigns()
+{
+    TFrmBaseKeyBoard kb;
+    kb.show();
+    auto* lamp = kb.findChild<QLabel*>("shpShift");
+    QVERIFY(lamp);
+    const QString off = lamp->styleSheet();
+    QVERIFY(!kb.findChild<QPushButton*>("btnShiftL")->isVisible());
+    QVERIFY(!kb.findChild<QPushButton*>("btnShiftR")->isVisible());
+    QCOMPARE(kb.findChild<QPushButton*>("key_3")->toolTip(), QStringLiteral("#"));
+
+    pressAll(&kb, {"key_a", "key_1"});
+    kb.btnShiftClick();
+    QVERIFY(kb.shiftOn());
+    QVERIFY(lamp->styleSheet() != off);
+    pressAll(&kb, {"key_a", "key_1", "key_space", "key_dot"});
+    QCOMPARE(kb.findChild<QPushButton*>("key_a")->text(), QStringLiteral("a"));
+    kb.btnShiftClick();
+    QVERIFY(!kb.shiftOn());
+    QCOMPARE(lamp->styleSheet(), off);
+    press(&kb, "key_b");
+    QCOMPARE(kb.text(), QStringLiteral("a1A! .b"));
 }
 
 void TstKeyboard::inputBox_data()

@@ -11,6 +11,7 @@
 #include "core/screens/ULanguageEdit.h"
 
 #include "platform/logic/IniFile.h"
+#include "testsupport/ProgramFolderFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -152,7 +152,7 @@ private slots:
     void menuDesignOpensOnlyWhenRegistered();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<testsupport::ProgramFolderFixture> m_dir;
     std::shared_ptr<ScriptedPrompter> m_prompter;
     QString iniPath() const { return m_dir->filePath("language.ini"); }
     QString csPath() const { return m_dir->filePath("language.cs"); }
@@ -160,9 +160,7 @@ private:
 
 void TstLanguage::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    qputenv("KALO_PROGRAM_DIR", QFile::encodeName(m_dir->path()));
+    m_dir = std::make_unique<testsupport::ProgramFolderFixture>();
     m_prompter = std::make_shared<ScriptedPrompter>();
     resetServices();
     services().prompter = m_prompter;
@@ -171,7 +169,6 @@ void TstLanguage::init()
 void TstLanguage::cleanup()
 {
     resetServices();
-    qunsetenv("KALO_PROGRAM_DIR");
     m_dir.reset();
 }
 

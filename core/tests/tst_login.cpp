@@ -7,6 +7,7 @@
 #include "core/logic/Services.h"
 #include "core/screens/ULogin.h"
 
+#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/TestCatalog.h"
 #include "platform/logic/Gbk.h"
 #include "platform/logic/IniFile.h"
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -108,7 +108,7 @@ private slots:
     void screenReaders();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<testsupport::ProgramFolderFixture> m_dir;
     std::shared_ptr<ScriptedPrompter> m_prompter;
     std::shared_ptr<platform::CardReader> m_oldReader;
     std::shared_ptr<platform::FingerprintReader> m_oldFinger;
@@ -116,9 +116,7 @@ private:
 
 void TstLogin::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    qputenv("KALO_PROGRAM_DIR", QFile::encodeName(m_dir->path()));
+    m_dir = std::make_unique<testsupport::ProgramFolderFixture>();
     platform::IniFile ini(m_dir->filePath("language.ini"));
     ini.writeString("china", "89001", "操作员【%s】进入");
     ini.writeString("china", "1113", "只有管理员可以修改界面文字");
@@ -138,7 +136,6 @@ void TstLogin::cleanup()
     platform::installCardReader(m_oldReader);
     platform::installFingerprintReader(m_oldFinger);
     resetServices();
-    qunsetenv("KALO_PROGRAM_DIR");
     m_dir.reset();
 }
 

@@ -1,6 +1,7 @@
 #include "core/logic/BillCalc.h"
 #include "core/logic/Secrets.h"
 #include "core/logic/ZuzOvoPublic.h"
+#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 
@@ -17,11 +18,6 @@ class TstOptions : public QObject
     Q_OBJECT
 
 private:
-    // Points the program folder at the catalog's own temporary folder.
-    static void useFolder(const testsupport::TestCatalog& cat)
-    {
-        qputenv("KALO_PROGRAM_DIR", cat.programDir().toLocal8Bit());
-    }
     static void setOption(core::Db& db, const QString& column, const QVariant& value)
     {
         db.exec(QStringLiteral("UPDATE S_Option SET %1 = :v").arg(db.checkedColumn(QStringLiteral("S_Option"), column)),
@@ -66,7 +62,7 @@ private slots:
         QFETCH(int, kind);
         KALO_SKIP_UNLESS_ENGINE(engine);
         testsupport::TestCatalog cat(engine);
-        useFolder(cat);
+        const testsupport::ProgramFolderFixture folder(cat.programDir());
         core::Db& db = cat.db();
         setOption(db, "moLin", QStringLiteral("抹零到元"));
         setOption(db, "CompanyName", QStringLiteral("一号餐厅"));
@@ -108,7 +104,7 @@ private slots:
     void nonZeroSizesKept()
     {
         testsupport::TestCatalog cat("sqlite");
-        useFolder(cat);
+        const testsupport::ProgramFolderFixture folder(cat.programDir());
         setOption(cat.db(), "buttonWidth", 90);
         setOption(cat.db(), "buttonHeight", 80);
         setOption(cat.db(), "RoomMinuter", 15);
@@ -125,7 +121,7 @@ private slots:
     void missingColumnSaysNotFound()
     {
         testsupport::TestCatalog cat("sqlite");
-        useFolder(cat);
+        const testsupport::ProgramFolderFixture folder(cat.programDir());
         cat.db().execStored(QStringLiteral("ALTER TABLE S_Option DROP COLUMN TCWay"));
         TZuzOvoPublic pub;
         pub.setDb(&cat.db());
@@ -141,7 +137,7 @@ private slots:
     void sampleMarkerTakesPictureFolder()
     {
         testsupport::TestCatalog cat("sqlite");
-        useFolder(cat);
+        const testsupport::ProgramFolderFixture folder(cat.programDir());
         setOption(cat.db(), "imgFile", QStringLiteral("img_train1"));
         TZuzOvoPublic pub;
         pub.setDb(&cat.db());
@@ -195,7 +191,7 @@ private slots:
         QFETCH(QDate, expEnd);
         KALO_SKIP_UNLESS_ENGINE(engine);
         testsupport::TestCatalog cat(engine);
-        useFolder(cat);
+        const testsupport::ProgramFolderFixture folder(cat.programDir());
         cat.db().exec(QStringLiteral("UPDATE S_Option SET BeginDate = :b, EndDate = :e"),
                       {{":b", begin.isValid() ? QVariant(begin) : QVariant()},
                        {":e", end.isValid() ? QVariant(end) : QVariant()}});
@@ -232,7 +228,7 @@ private slots:
         QFETCH(QString, name);
         KALO_SKIP_UNLESS_ENGINE(engine);
         testsupport::TestCatalog cat(engine);
-        useFolder(cat);
+        const testsupport::ProgramFolderFixture folder(cat.programDir());
         core::Db& db = cat.db();
         const int oldKey = db.scalar(QStringLiteral("SELECT %1 FROM S_Option").arg(optionColumn)).toInt();
         db.exec(QStringLiteral("DELETE FROM %1").arg(table));
@@ -282,7 +278,7 @@ private slots:
         QFETCH(bool, chain);
         KALO_SKIP_UNLESS_ENGINE(engine);
         testsupport::TestCatalog cat(engine);
-        useFolder(cat);
+        const testsupport::ProgramFolderFixture folder(cat.programDir());
         core::Db& db = cat.db();
         setOption(db, "L_ID", QStringLiteral("一号店"));
         db.exec(QStringLiteral("DELETE FROM P_VIPSet"));
@@ -318,7 +314,7 @@ private slots:
         QFETCH(QString, engine);
         KALO_SKIP_UNLESS_ENGINE(engine);
         testsupport::TestCatalog cat(engine);
-        useFolder(cat);
+        const testsupport::ProgramFolderFixture folder(cat.programDir());
         QTemporaryDir otherSite;
         const QByteArray ownSettings = qgetenv("KALO_SETTINGS_DIR");
         qputenv("KALO_SETTINGS_DIR", otherSite.path().toLocal8Bit());
@@ -343,8 +339,7 @@ private slots:
 
     void iniReaders()
     {
-        QTemporaryDir dir;
-        qputenv("KALO_PROGRAM_DIR", dir.path().toLocal8Bit());
+        const testsupport::ProgramFolderFixture dir;
         TZuzOvoPublic pub(ProgramKind::Mesaro);
         platform::IniFile posSet(dir.filePath("PosSet.ini"));
         QVERIFY(posSet.writeString("set", "PrintName", "厨房打印机"));

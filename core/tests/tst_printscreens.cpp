@@ -10,6 +10,7 @@
 #include "core/screens/UReportDesign.h"
 
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 
@@ -99,6 +100,7 @@ private:
     QWidget* makeCaller();
 
     std::unique_ptr<testsupport::TestCatalog> m_cat;
+    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
     std::unique_ptr<TZuzOvoPublic> m_pub;
     std::shared_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<QWidget> m_caller;
@@ -124,14 +126,14 @@ void TstPrintScreens::cleanup()
     resetServices();
     setGolPub(nullptr);
     m_pub.reset();
+    m_folder.reset();
     m_cat.reset();
-    qunsetenv("KALO_PROGRAM_DIR");
 }
 
 bool TstPrintScreens::begin(const QString& engine)
 {
     m_cat = std::make_unique<testsupport::TestCatalog>(engine);
-    qputenv("KALO_PROGRAM_DIR", QFile::encodeName(m_cat->programDir()));
+    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
     platform::IniFile ini(m_cat->programDir() + "/language.ini");
     ini.writeString("china", "1064", QStringLiteral("你没有操作此功能的权限！"));
     ini.writeString("china", "1069", QStringLiteral("请输入格式名称！"));

@@ -4,6 +4,7 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
 
+#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 
@@ -77,12 +78,13 @@ private:
     QString folder() const { return templateFolder(m_cat->programDir(), kTag); }
 
     std::unique_ptr<testsupport::TestCatalog> m_cat;
+    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
 };
 
 bool TstPrintTemplates::begin(const QString& engine)
 {
     m_cat = std::make_unique<testsupport::TestCatalog>(engine);
-    qputenv("KALO_PROGRAM_DIR", QFile::encodeName(m_cat->programDir()));
+    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
     platform::IniFile ini(m_cat->programDir() + "/language.ini");
     ini.writeString("china", "1069", QStringLiteral("请输入格式名称！"));
     ini.writeString("china", "1070", QStringLiteral("当前正在使用的格式不可以删除！"));
@@ -91,8 +93,8 @@ bool TstPrintTemplates::begin(const QString& engine)
 
 void TstPrintTemplates::cleanup()
 {
+    m_folder.reset();
     m_cat.reset();
-    qunsetenv("KALO_PROGRAM_DIR");
 }
 
 #define BEGIN()                                                                                       \

@@ -3,10 +3,10 @@
 #include "core/logic/Services.h"
 #include "core/logic/Rights.h"
 
+#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -70,15 +70,13 @@ private slots:
     void powerOfTwo();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<testsupport::ProgramFolderFixture> m_dir;
     std::shared_ptr<ScriptedPrompter> m_prompter;
 };
 
 void TstRights::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    qputenv("KALO_PROGRAM_DIR", QFile::encodeName(m_dir->path()));
+    m_dir = std::make_unique<testsupport::ProgramFolderFixture>();
     platform::IniFile ini(m_dir->filePath("language.ini"));
     ini.writeString("china", "89001", "操作员【%s】进入");
     ini.writeString("china", "89002", "读取操作权限");
@@ -93,7 +91,6 @@ void TstRights::init()
 void TstRights::cleanup()
 {
     resetServices();
-    qunsetenv("KALO_PROGRAM_DIR");
     m_dir.reset();
 }
 

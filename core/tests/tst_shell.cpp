@@ -13,6 +13,7 @@
 #include "core/screens/UMain.h"
 #include "core/screens/UTX.h"
 
+#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 #include "schema/Catalog.h"
@@ -89,7 +90,7 @@ class TstShell : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_shipped;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<testsupport::ProgramFolderFixture> m_dir;
     std::unique_ptr<QTemporaryDir> m_settings;
     std::shared_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<TDM> m_dm;
@@ -141,9 +142,8 @@ void TstShell::initTestCase()
 
 void TstShell::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<testsupport::ProgramFolderFixture>();
     m_settings = std::make_unique<QTemporaryDir>();
-    qputenv("KALO_PROGRAM_DIR", QFile::encodeName(m_dir->path()));
     qputenv("KALO_SETTINGS_DIR", QFile::encodeName(m_settings->path()));
     for (const char* rel : {"Template/Template", "Template/Sample", "tmp/Temp.db", "Report/sysDit.mdb"}) {
         QDir().mkpath(QFileInfo(path(rel)).absolutePath());
@@ -176,7 +176,7 @@ void TstShell::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     resetServices();
     qApp->setStyleSheet(QString());
-    qunsetenv("KALO_PROGRAM_DIR");
+    m_dir.reset();
     qunsetenv("KALO_SETTINGS_DIR");
 }
 

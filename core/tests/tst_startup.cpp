@@ -9,6 +9,7 @@
 #include "core/screens/UBG.h"
 #include "core/screens/ULinkDB.h"
 #include "core/screens/UMain.h"
+#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
@@ -58,7 +59,6 @@ class ProgramFolder
 public:
     explicit ProgramFolder(const QString& shipped, bool withFiles = true)
     {
-        qputenv("KALO_PROGRAM_DIR", m_dir.path().toLocal8Bit());
         qputenv("KALO_SETTINGS_DIR", m_settings.path().toLocal8Bit());
         if (withFiles)
             for (const char* rel : {"Template/Template", "Template/Sample", "tmp/Temp.db", "Report/sysDit.mdb"})
@@ -68,7 +68,7 @@ public:
     void touch(const QString& rel, bool executable = false) { writeFile(path(rel), "x", executable); }
 
 private:
-    QTemporaryDir m_dir;
+    testsupport::ProgramFolderFixture m_dir;
     QTemporaryDir m_settings;
 };
 
@@ -508,7 +508,7 @@ private slots:
         QFETCH(QString, engine);
         KALO_SKIP_UNLESS_ENGINE(engine);
         testsupport::TestCatalog cat(engine);
-        qputenv("KALO_PROGRAM_DIR", cat.programDir().toLocal8Bit());
+        const testsupport::ProgramFolderFixture folder(cat.programDir());
         core::Db& db = cat.db();
         QVERIFY(!core::runStartupScript(db, "ver", 3));
 
@@ -562,8 +562,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, extra);
         QFETCH(bool, ends);
-        QTemporaryDir dir;
-        qputenv("KALO_PROGRAM_DIR", dir.path().toLocal8Bit());
+        const testsupport::ProgramFolderFixture dir;
         auto prompter = freshPrompter();
         bool ended = false;
         const QDateTime before = QDateTime::currentDateTime();
@@ -584,8 +583,7 @@ private slots:
 
     void errorLogSameSecondOverwrites()
     {
-        QTemporaryDir dir;
-        qputenv("KALO_PROGRAM_DIR", dir.path().toLocal8Bit());
+        const testsupport::ProgramFolderFixture dir;
         const QDateTime at(QDate(2024, 3, 15), QTime(12, 30, 5));
         core::writeErrorLog(ProgramKind::Corvane, "first", at);
         core::writeErrorLog(ProgramKind::Corvane, "second", at.addMSecs(400));

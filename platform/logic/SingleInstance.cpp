@@ -1,12 +1,12 @@
 #include "platform/logic/SingleInstance.h"
 
-#include <QDateTime>
+#include "platform/logic/FileLock.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <unistd.h>
 
 namespace platform {
@@ -43,18 +43,6 @@ QString safeName(QString name)
     return name;
 }
 
-// A lock file whose owner cannot be read and that was not written just now (an instance
-// starting this moment writes its owner right after creating the file).
-bool ownerUnknownAndOld(const QLockFile& lock)
-{
-    qint64 pid = 0;
-    QString host, app;
-    if (lock.getLockInfo(&pid, &host, &app) && pid > 0)
-        return false;
-    const QFileInfo fi(lock.fileName());
-    return fi.exists() && fi.lastModified().secsTo(QDateTime::currentDateTime()) > 5;
-}
-
 } // namespace
 
 SingleInstance::SingleInstance(const QString& program, const QString& windowClass, QObject* parent)
@@ -88,16 +76,13 @@ bool SingleInstance::acquire()
 {
     if (isAcquired())
         return true;
-    auto lock = std::make_unique<QLockFile>(lockFilePath(m_program));
-    // A running instance holds its lock for as long as it runs, so age alone never makes
-    // the lock stale; only an owner that is no longer alive does.
-    lock->setStaleLockTime(0);
+    // A running instance holds its lock for as long as it runs, so age never makes it
+    // stale; the system lets go of it when its holder dies, however and whenever it dies.
+    auto lock = std::make_unique<FileLock>(lockFilePath(m_program));
     if (!lock->tryLock(0)) {
-        // tryLock already takes over the lock of an owner that has died; what is left is a
-        // lock file without a readable owner, which only a crash while writing it leaves.
-        if (lock->error() != QLockFile::LockFailedError || !ownerUnknownAndOld(*lock) ||
-            !lock->removeStaleLockFile() || !lock->tryLock(0))
-            return false;
+        if (lock->error() != FileLock::Error::Busy)
+            qWarning("SingleInstance: %s", qPrintable(lock->errorString()));
+        return false;
     }
     m_lock = std::move(lock);
 

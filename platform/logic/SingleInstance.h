@@ -1,13 +1,15 @@
+// One running copy of each program, and the way a second start brings the first forward.
 #pragma once
 #include <QObject>
 #include <QString>
 #include <memory>
 
-class QLockFile;
 class QLocalServer;
 class QLocalSocket;
 
 namespace platform {
+
+class FileLock;
 
 // One running copy of a program per user: a lock file named after the program, and a
 // local server named after the main window's class, through which another program asks
@@ -23,7 +25,7 @@ public:
 
     // True when this process is now the program's one instance (also when it already
     // was); false while another live process holds it. The lock of a copy that died
-    // without releasing it is taken over.
+    // without releasing it, at whatever moment, is taken over at once.
     bool acquire();
     bool isAcquired() const;
     // Gives up the instance (the destructor does it too).
@@ -45,7 +47,7 @@ private:
 
     QString m_program;
     QString m_windowClass;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<FileLock> m_lock;
     QLocalServer* m_server = nullptr;
 };
 

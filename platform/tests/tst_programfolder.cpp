@@ -1,10 +1,10 @@
 #include "platform/logic/ProgramFolder.h"
 #include "platform/logic/ProgramStarter.h"
 #include "platform/logic/SettingsStore.h"
+#include "testsupport/ProgramFolderFixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace platform;
@@ -55,14 +55,12 @@ private:
     // A folder that is all of PATH, holding stand-in programs that note their start.
     QString makeBin(const QStringList& programs, const QStringList& notExecutable = {});
     QByteArray m_path;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<testsupport::ProgramFolderFixture> m_dir;
 };
 
 void TstProgramFolder::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    qputenv("KALO_PROGRAM_DIR", QFile::encodeName(m_dir->path()));
+    m_dir = std::make_unique<testsupport::ProgramFolderFixture>();
 }
 
 void TstProgramFolder::cleanup()
@@ -70,7 +68,6 @@ void TstProgramFolder::cleanup()
     if (!m_path.isNull())
         qputenv("PATH", m_path);
     m_path = QByteArray();
-    qunsetenv("KALO_PROGRAM_DIR");
     m_dir.reset();
 }
 

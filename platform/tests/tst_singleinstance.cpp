@@ -2,11 +2,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using platform::SingleInstance;
 
@@ -14,6 +18,7 @@ namespace {
 
 const char* const kHoldMode = "--hold-instance";
 const char* const kRaiseMode = "--raise-instance";
+const char* const kHalfMode = "--half-instance";
 
 // Child mode: be the program's running instance until killed (or a minute has passed, so
 // a child of a test that crashed does not linger).
@@ -35,6 +40,21 @@ int holdInstance(int argc, char** argv)
     return app.exec();
 }
 
+// Child mode: an instance stopped between making its lock file and writing itself into
+// it: the file is there and empty, and the system lock a holder takes first is on it.
+int halfInstance(char** argv)
+{
+    const QByteArray path =
+        QFile::encodeName(SingleInstance::lockFilePath(QString::fromLocal8Bit(argv[2])));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    ::sleep(60);
+    return 0;
+}
+
 // Child mode: the other program that asks the running one to come forward.
 int raiseInstance(int argc, char** argv)
 {
@@ -54,12 +74,14 @@ private slots:
     void oneInstancePerProcessUntilReleased();
     void secondProcessIsRefusedAndRaisesFirst();
     void crashedInstanceDoesNotBlock();
-    void unreadableLockFile_data();
-    void unreadableLockFile();
+    void killedBeforeWritingItself();
+    void lockFileWithoutHolder_data();
+    void lockFileWithoutHolder();
 
 private:
-    // Starts a child holding the instance and waits until it says it is ready.
-    bool startHolder(QProcess& child);
+    // Starts a child holding the instance (or only half of it) and waits until it says
+    // it is ready.
+    bool startHolder(QProcess& child, const char* mode = kHoldMode);
     QString m_program;
     QString m_window;
 };
@@ -79,10 +101,10 @@ void TstSingleInstance::cleanup()
     QFile::remove(SingleInstance::serverPath(m_window));
 }
 
-bool TstSingleInstance::startHolder(QProcess& child)
+bool TstSingleInstance::startHolder(QProcess& child, const char* mode)
 {
     child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(kHoldMode), m_program, m_window});
+                {QString::fromLatin1(mode), m_program, m_window});
     if (!child.waitForStarted(5000))
         return false;
     while (!child.canReadLine())
@@ -153,23 +175,40 @@ void TstSingleInstance::crashedInstanceDoesNotBlock()
     QCOMPARE(raised.count(), 1);
 }
 
-void TstSingleInstance::unreadableLockFile_data()
+void TstSingleInstance::killedBeforeWritingItself()
+{
+    // While the instance that made the empty file lives, it is starting: not ours to take.
+    QProcess child;
+    QVERIFY(startHolder(child, kHalfMode));
+    SingleInstance mine(m_program, m_window);
+    QVERIFY(!mine.acquire());
+    QVERIFY(!mine.isAcquired());
+
+    child.kill(); // SIGKILL
+    QVERIFY(child.waitForFinished(5000));
+    QCOMPARE(QFileInfo(SingleInstance::lockFilePath(m_program)).size(), 0);
+    // Taken over on the next start, without waiting for the file to grow old.
+    QVERIFY(mine.acquire());
+    SingleInstance third(m_program, m_window);
+    QVERIFY(!third.acquire());
+}
+
+void TstSingleInstance::lockFileWithoutHolder_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("ageSeconds");
-    QTest::addColumn<bool>("acquired");
     // A crash between creating the lock file and writing its owner leaves it like this.
-    QTest::newRow("empty, left long ago") << QByteArray() << 3600 << true;
-    QTest::newRow("garbage, left long ago") << QByteArray("\x01\x02") << 3600 << true;
-    // Just created by an instance that is starting this moment: not ours to take.
-    QTest::newRow("empty, written now") << QByteArray() << 0 << false;
+    // No process holds it, so its age does not matter.
+    QTest::newRow("empty, left long ago") << QByteArray() << 3600;
+    QTest::newRow("garbage, left long ago") << QByteArray("\x01\x02") << 3600;
+    QTest::newRow("empty, written now") << QByteArray() << 0;
+    QTest::newRow("owner that no longer runs") << QByteArray("999999999\nKalo\n\n") << 0;
 }
 
-void TstSingleInstance::unreadableLockFile()
+void TstSingleInstance::lockFileWithoutHolder()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, ageSeconds);
-    QFETCH(bool, acquired);
     QFile lock(SingleInstance::lockFilePath(m_program));
     QVERIFY(lock.open(QIODevice::WriteOnly));
     lock.write(content);
@@ -179,13 +218,15 @@ void TstSingleInstance::unreadableLockFile()
     lock.close();
 
     SingleInstance mine(m_program, m_window);
-    QCOMPARE(mine.acquire(), acquired);
+    QVERIFY(mine.acquire());
 }
 
 int main(int argc, char** argv)
 {
     if (argc >= 4 && qstrcmp(argv[1], kHoldMode) == 0)
         return holdInstance(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], kHalfMode) == 0)
+        return halfInstance(argv);
     if (argc >= 3 && qstrcmp(argv[1], kRaiseMode) == 0)
         return raiseInstance(argc, argv);
     QCoreApplication app(argc, argv);
