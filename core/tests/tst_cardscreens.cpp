@@ -9,6 +9,7 @@
 #include "core/screens/UBaseSelTSMemo.h"
 #include "core/screens/UBaseVIPSK.h"
 #include "core/screens/UVIPPWD.h"
+#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
@@ -84,7 +85,7 @@ private slots:
 private:
     void makePub(bool remark, bool mima, bool readCard, ProgramKind kind = ProgramKind::Corvane);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<testsupport::ProgramFolderFixture> m_dir;
     std::unique_ptr<testsupport::TestCatalog> m_cat;
     std::unique_ptr<TZuzOvoPublic> m_pub;
     std::shared_ptr<ScriptedPrompter> m_prompter;
@@ -95,8 +96,7 @@ private:
 
 void TstCardScreens::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    qputenv("KALO_PROGRAM_DIR", QFile::encodeName(m_dir->path()));
+    m_dir = std::make_unique<testsupport::ProgramFolderFixture>();
     m_prompter = std::make_shared<ScriptedPrompter>();
     resetServices();
     installQtServices(ProgramKind::Corvane, m_prompter);
@@ -117,7 +117,6 @@ void TstCardScreens::cleanup()
     platform::installCardReader(m_oldReader);
     platform::installFingerprintReader(m_oldFinger);
     resetServices();
-    qunsetenv("KALO_PROGRAM_DIR");
     m_dir.reset();
 }
 

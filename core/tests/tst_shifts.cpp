@@ -13,6 +13,7 @@
 #include "core/screens/UPrintDesign.h"
 #include "core/screens/UReportDesign.h"
 #include "platform/logic/IniFile.h"
+#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/TestCatalog.h"
 
@@ -194,6 +195,7 @@ private:
 
     QTemporaryDir m_settings;
     std::unique_ptr<TestCatalog> m_cat;
+    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
     std::unique_ptr<TZuzOvoPublic> m_pub;
     std::shared_ptr<ScriptedPrompter> m_prompter;
     QList<DisplayDocument> m_printed;
@@ -221,15 +223,15 @@ void TstShifts::cleanup()
     resetServices();
     setGolPub(nullptr);
     m_pub.reset();
+    m_folder.reset();
     m_cat.reset();
-    qunsetenv("KALO_PROGRAM_DIR");
 }
 
 void TstShifts::begin(const QString& engine)
 {
     m_cat = std::make_unique<TestCatalog>(engine);
     const QString dir = m_cat->programDir();
-    qputenv("KALO_PROGRAM_DIR", QFile::encodeName(dir));
+    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(dir);
     platform::IniFile ini(dir + "/language.ini");
     const QList<std::pair<const char*, const char*>> texts{
         {"1064", "你没有操作此功能的权限！"}, {"1152", "请选择班次！"}, {"1153", "请输入备用金！"},
