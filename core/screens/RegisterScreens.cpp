@@ -4,6 +4,9 @@
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/PrintRender.h"
+#include "core/screens/UBaseSysOption.h"
+#include "core/screens/UPwd.h"
+#include "core/screens/URight.h"
 
 namespace core {
 
@@ -12,6 +15,11 @@ void registerScreens()
     // Each screen of core that the dispatcher opens is added here as it lands:
     // registerFunction(tag, [] { return new TFrmX; }), registerMasterEditor(number, ...),
     // or one of the services' openers (report runner and designer, menu designer, ...).
+
+    registerFunction(1001, [] { return new TFrmBaseSysOption; });
+    registerFunction(1004, [] { return new TFrmRight; });
+    registerFunction(1007, [] { return new TFrmPwd; });
+    services().posDefaultsCheck = &TFrmBaseSysOption::CheckPosDefaults;
 
     // The front desks keep the grid dictionary in the business catalog and have no column
     // settings; the back office's main window points the grids at its local dictionary.
