@@ -97,7 +97,7 @@ int groupRight(Db& db, qint64 group, int tag, const QString& column)
         .toInt();
 }
 
-// A registration screen as the card issue will bring it.
+// A registration screen of the kind the card screens will be.
 class CardProbe : public TFrmBase, public OperatorKeyScreen
 {
 public:
