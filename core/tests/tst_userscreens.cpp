@@ -16,6 +16,7 @@
 #include "core/screens/UUser.h"
 #include "core/screens/UUser1.h"
 #include "platform/logic/IniFile.h"
+#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/TestCatalog.h"
 
@@ -43,12 +44,12 @@ constexpr int kFullMask = 4094;
 struct Env
 {
     testsupport::TestCatalog cat;
+    testsupport::ProgramFolderFixture folder{cat.programDir()};
     TZuzOvoPublic pub{ProgramKind::Corvane};
     std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
 
     explicit Env(const QString& engine) : cat(engine)
     {
-        qputenv("KALO_PROGRAM_DIR", QFile::encodeName(cat.programDir()));
         platform::IniFile ini(cat.programDir() + "/language.ini");
         for (const auto& [n, t] : {std::pair{"1029", "保存成功！"}, {"1064", "你没有操作此功能的权限！"},
                                    {"1122", "请先设置默认的折扣方案和消费类型！"}, {"1145", "请设置默认的折扣方案！"},
@@ -67,7 +68,6 @@ struct Env
     {
         resetServices();
         setGolPub(nullptr);
-        qunsetenv("KALO_PROGRAM_DIR");
     }
     Db& db() { return cat.db(); }
 };
