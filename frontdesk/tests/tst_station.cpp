@@ -102,6 +102,7 @@ private slots:
     void boardOpenIgnoresCardPolls();
     void adminOnlyLogin_data() { testsupport::engineRows(); }
     void adminOnlyLogin();
+    void refusedConnectionEnds();
 
 private:
     struct Station;
@@ -503,6 +504,25 @@ void TstStation::adminOnlyLogin()
     QTest::keyClick(dlg.Edit1, Qt::Key_Escape);
     QVERIFY(dlg.Edit1->text().isEmpty());
     QVERIFY(dlg.isVisible());
+}
+
+// A station whose catalog does not open says why and ends, for either program; a counter
+// without its screen says so at login instead of doing nothing.
+void TstStation::refusedConnectionEnds()
+{
+    testsupport::ProgramFolderFixture folder;
+    install(core::ProgramKind::Quillet, false);
+    writeFile(folder.filePath("PosSet.ini"), "[KCset]\r\npanel1=0\r\npanel2=0\r\n");
+    TFrmMainKC m(StationParams::quillet());
+    int terminated = 0;
+    m.terminate = [&] { ++terminated; };
+    m.connectDatabase = [](core::TDM&) -> bool {
+        throw core::UserError(QStringLiteral("此机时间日期与服务器不统一，不可以运行！"));
+    };
+    QVERIFY(!m.Start());
+    QVERIFY(m.ended());
+    QCOMPARE(terminated, 1);
+    QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("此机时间日期与服务器不统一，不可以运行！")});
 }
 
 QTEST_MAIN(TstStation)
