@@ -9,6 +9,7 @@
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBase.h"
+#include "core/screens/UBaseKeyBoard.h"
 #include "core/screens/UBasePosClass.h"
 #include "core/screens/UBaseSkin.h"
 #include "core/screens/ULinkDB.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -96,6 +98,14 @@ TFrmMainPOS::TFrmMainPOS(const StationParams& params, QWidget* parent)
     connectDatabase = [this](core::TDM& dm) {
         return ConnectStation(dm, m_pub->isPractice,
                               m_params.dateCheckOnConnect && m_pub->isNet, today());
+    };
+    // A network station without working server settings asks for them, typed on the touch
+    // keyboard.
+    m_dm->showLinkDB = [](core::TDM& dm) {
+        return core::showLinkDBDialog(dm, [](QLineEdit* field) {
+            field->setText(core::TouchKeyboard(field->echoMode() == QLineEdit::Password ? 1 : 0,
+                                               nullptr, field->window()));
+        });
     };
     today = [] { return QDate::currentDate(); };
     terminate = [] { QCoreApplication::quit(); };
