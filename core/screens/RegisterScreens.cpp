@@ -5,6 +5,7 @@
 #include "core/screens/GridServices.h"
 #include "core/screens/PrintRender.h"
 #include "core/screens/UBasePosClass.h"
+#include "core/screens/UDataUpgrade.h"
 
 namespace core {
 
@@ -14,6 +15,8 @@ void registerScreens()
     // registerFunction(tag, [] { return new TFrmX; }), registerMasterEditor(number, ...),
     // or one of the services' openers (report runner and designer, menu designer, ...).
     registerFunction(3109, [] { return new TFrmBasePosClass; });
+    registerFunction(1003, [] { return new TFrmBaseDataBR; });
+    registerFunction(1006, [] { return new TFrmDataUpgrade; });
 
     // The front desks keep the grid dictionary in the business catalog and have no column
     // settings; the back office's main window points the grids at its local dictionary.
