@@ -231,6 +231,21 @@ std::unique_ptr<Db> Db::openSqlite(const QString& file)
     return db;
 }
 
+void Db::reopen()
+{
+    if (m_engine != Engine::Sqlite)
+        throw DbError(QStringLiteral("只有单机数据库可以重新打开"));
+    if (m_txDepth > 0)
+        throw DbError(QStringLiteral("事务进行中，不能重新打开数据库"));
+    m_db.close();
+    if (!m_db.open())
+        throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(m_db.databaseName(), errorText(m_db.lastError())));
+    m_db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    execStored(QStringLiteral("PRAGMA journal_mode=WAL"));
+    execStored(QStringLiteral("PRAGMA synchronous=FULL"));
+    registerSqliteFunctions(m_db);
+}
+
 std::unique_ptr<Db> Db::openPostgres(const ServerAddress& where)
 {
     std::unique_ptr<Db> db(new Db(Engine::Postgres, nextConnectionName()));

@@ -68,6 +68,9 @@ public:
     // sum/total and the helper functions are set up on the connection.
     static std::unique_ptr<Db> openSqlite(const QString& file);
     static std::unique_ptr<Db> openPostgres(const ServerAddress& where);
+    // Closes and opens this SQLite connection again on its file, set up as openSqlite does:
+    // the maintenance swaps a catalog file in under everyone who holds this Db.
+    void reopen();
     ~Db();
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;

@@ -6,6 +6,7 @@
 #include "core/screens/PrintRender.h"
 #include "core/screens/UBasePosClass.h"
 #include "core/screens/UBaseSysOption.h"
+#include "core/screens/UDataUpgrade.h"
 #include "core/screens/UPwd.h"
 #include "core/screens/URight.h"
 
@@ -18,7 +19,9 @@ void registerScreens()
     // or one of the services' openers (report runner and designer, menu designer, ...).
     registerFunction(3109, [] { return new TFrmBasePosClass; });
     registerFunction(1001, [] { return new TFrmBaseSysOption; });
+    registerFunction(1003, [] { return new TFrmBaseDataBR; });
     registerFunction(1004, [] { return new TFrmRight; });
+    registerFunction(1006, [] { return new TFrmDataUpgrade; });
     registerFunction(1007, [] { return new TFrmPwd; });
     services().posDefaultsCheck = &TFrmBaseSysOption::CheckPosDefaults;
 
