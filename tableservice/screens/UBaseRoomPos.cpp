@@ -587,6 +587,7 @@ void TFrmBaseRoomPos::selectCell(int index)
 {
     gbShared->hide();
     grdShared->setCells({});
+    grdRoom->setSelectedIndex(index);
     const TRoomStatus* cell = grdRoom->cell(index);
     if (!cell) {
         grdRoom->clearSelection();
@@ -618,6 +619,7 @@ void TFrmBaseRoomPos::selectCell(int index)
 
 void TFrmBaseRoomPos::selectSharedCell(int index)
 {
+    grdShared->setSelectedIndex(index);
     const TRoomStatus* party = grdShared->cell(index);
     if (!party)
         return;
