@@ -388,6 +388,21 @@ void Db::forEach(const QString& sql, const Params& params, const std::function<v
     q.finish();
 }
 
+void Db::forEachValues(const QString& sql, const Params& params, const std::function<void(const QVariantList&)>& fn)
+{
+    QSqlQuery q = prepared(sql, params);
+    run(q, sql);
+    QVariantList values(q.record().count());
+    while (q.next()) {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            values[i] = q.value(int(i));
+        fn(values);
+    }
+    if (q.lastError().isValid())
+        throw DbError(errorText(q.lastError()), sql);
+    q.finish();
+}
+
 void Db::execStored(const QString& sql)
 {
     QSqlQuery q(m_db);

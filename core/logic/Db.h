@@ -97,6 +97,9 @@ public:
     QVariant scalar(const QString& sql, const Params& params = {});
     // Streams the rows of a large result without holding them all.
     void forEach(const QString& sql, const Params& params, const std::function<void(const Row&)>& fn);
+    // Hands each row's values in column order, without a record per row: for the few readers
+    // that run on every timer tick over a whole floor (the table board).
+    void forEachValues(const QString& sql, const Params& params, const std::function<void(const QVariantList&)>& fn);
     // Runs one statement of a stored script in its stored form (no values bound).
     void execStored(const QString& sql);
 

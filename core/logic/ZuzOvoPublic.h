@@ -68,7 +68,6 @@ public:
     int buttonColor = 0;
     int buttonFontColor = 0;
     QString company;
-    std::function<void(int)> mealPeriodMenuHandler;
 
 private:
     ProgramKind m_kind;
