@@ -4,6 +4,7 @@
 #include "core/logic/SysOptionStore.h"
 #include "core/logic/ZuzOvoPublic.h"
 
+#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QtTest>
@@ -121,7 +122,7 @@ void TstSysOption::everyOptionReadBack()
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
-    qputenv("KALO_PROGRAM_DIR", QFile::encodeName(cat.programDir()));
+    const testsupport::ProgramFolderFixture folder(cat.programDir());
     Db& db = cat.db();
     const qint64 scheme = db.insert("INSERT INTO disFA (disName, disCount) VALUES ('九折', 0.9) RETURNING Aut_ID");
     const qint64 way = db.insert("INSERT INTO B_XF (X_ID, XWay) VALUES ('09', '包厢') RETURNING Aut_ID");
@@ -157,7 +158,6 @@ void TstSysOption::everyOptionReadBack()
 
     // Only the screen's own columns are written.
     QVERIFY_THROWS_EXCEPTION(DbError, SaveSysOptions(db, {{"disFAAut_ID", scheme}, {"XFAut_ID", way}, {"L_ID", "x"}}, {}));
-    qunsetenv("KALO_PROGRAM_DIR");
 }
 
 void TstSysOption::defaultsRequired()
