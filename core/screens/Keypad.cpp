@@ -114,26 +114,26 @@ TKeypad::TKeypad(const KeypadLayout& layout, QWidget* parent) : QWidget(parent)
     }
 }
 
-QPushButton* TKeypad::makeKey(const KeypadKey& spec, QWidget* parent, const QSize& size,
+QPushButton* TKeypad::makeKey(const KeypadKey& keyDef, QWidget* parent, const QSize& size,
                               int pointSize)
 {
     // Only the character keys take the large font: the captions of the others are words.
-    const bool character = spec.role == KeypadRole::Character;
-    auto* key = makeTouchKey(parent, spec.name, spec.caption, character ? pointSize : 0);
+    const bool character = keyDef.role == KeypadRole::Character;
+    auto* key = makeTouchKey(parent, keyDef.name, keyDef.caption, character ? pointSize : 0);
     key->setMinimumSize(size);
     if (character) {
-        const QString text = spec.text;
-        const QString shiftedText = spec.shiftedText.isEmpty() ? text : spec.shiftedText;
+        const QString text = keyDef.text;
+        const QString shiftedText = keyDef.shiftedText.isEmpty() ? text : keyDef.shiftedText;
         key->setProperty(kTextProperty, text);
-        if (!spec.shiftedText.isEmpty())
-            key->setToolTip(spec.shiftedText);
+        if (!keyDef.shiftedText.isEmpty())
+            key->setToolTip(keyDef.shiftedText);
         connect(key, &QPushButton::clicked, this,
                 [this, text, shiftedText] { emit typed(m_shifted ? shiftedText : text); });
     } else {
-        if (spec.role == KeypadRole::Shift)
+        if (keyDef.role == KeypadRole::Shift)
             connect(key, &QPushButton::clicked, this, [this] { setShifted(!m_shifted); });
-        if (spec.handler)
-            connect(key, &QPushButton::clicked, this, spec.handler);
+        if (keyDef.handler)
+            connect(key, &QPushButton::clicked, this, keyDef.handler);
     }
     return key;
 }

@@ -91,7 +91,7 @@ signals:
     void shiftChanged(bool on);
 
 private:
-    QPushButton* makeKey(const KeypadKey& spec, QWidget* parent, const QSize& size, int pointSize);
+    QPushButton* makeKey(const KeypadKey& keyDef, QWidget* parent, const QSize& size, int pointSize);
 
     QTabWidget* m_pages = nullptr;
     bool m_shifted = false;
