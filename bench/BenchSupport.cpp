@@ -89,6 +89,20 @@ QVariant bareMoney(bool sqlite, const char* text)
     return sqlite ? QVariant(QString::fromLatin1(text).toDouble()) : QVariant(QString::fromLatin1(text));
 }
 
+int countRowsBare(QSqlDatabase& h, const QString& sql, int columns)
+{
+    QSqlQuery q(h);
+    q.setForwardOnly(true);
+    q.exec(sql);
+    int n = 0;
+    while (q.next()) {
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(q.value(c));
+        ++n;
+    }
+    return n;
+}
+
 QList<qint64> bareKeys(QSqlDatabase& h, const QString& sql)
 {
     QList<qint64> keys;

@@ -21,6 +21,8 @@ int runWithRatios(int argc, char** argv);
 void readAllBare(QSqlDatabase& h, const QString& sql, const QList<std::pair<QString, QVariant>>& params = {});
 // An amount as each driver takes it bare: a double on SQLite, decimal text on PostgreSQL.
 QVariant bareMoney(bool sqlite, const char* text);
+// Runs a query, touches the first `columns` values of each row and answers the row count.
+int countRowsBare(QSqlDatabase& h, const QString& sql, int columns);
 // The keys a query answers, in order.
 QList<qint64> bareKeys(QSqlDatabase& h, const QString& sql);
 

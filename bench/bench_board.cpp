@@ -70,16 +70,7 @@ void boardBare(benchmark::State& state, QString engine)
     Fixture f(engine);
     QSqlDatabase& h = f.catalog.db().handle();
     for (auto _ : state) {
-        QSqlQuery q(h);
-        q.setForwardOnly(true);
-        q.exec(kBare);
-        int n = 0;
-        while (q.next()) {
-            for (int c = 0; c < 16; ++c)
-                benchmark::DoNotOptimize(q.value(c));
-            ++n;
-        }
-        if (n != kTables)
+        if (benchsupport::countRowsBare(h, kBare, 16) != kTables)
             state.SkipWithError("bare query read the wrong number of rows");
     }
 }

@@ -68,16 +68,7 @@ void gridBare(benchmark::State& state, QString engine)
     Fixture f(engine);
     QSqlDatabase& h = f.catalog.db().handle();
     for (auto _ : state) {
-        QSqlQuery q(h);
-        q.setForwardOnly(true);
-        q.exec(kSelect);
-        int n = 0;
-        while (q.next()) {
-            for (int c = 0; c < 8; ++c)
-                benchmark::DoNotOptimize(q.value(c));
-            ++n;
-        }
-        if (n != kRows)
+        if (benchsupport::countRowsBare(h, kSelect, 8) != kRows)
             state.SkipWithError("bare query read the wrong number of rows");
     }
 }
