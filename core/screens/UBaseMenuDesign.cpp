@@ -179,6 +179,16 @@ void TFrmBaseMenuDesign::FormShow()
     });
 }
 
+void TFrmBaseMenuDesign::done(int r)
+{
+    const bool posted = guarded([&] {
+        postFunctions();
+        postReports();
+    });
+    if (posted)
+        TFrmBase::done(r);
+}
+
 void TFrmBaseMenuDesign::buildTree()
 {
     const QString sql = chkRight->isChecked()
@@ -424,17 +434,22 @@ void TFrmBaseMenuDesign::loadReports()
 
 void TFrmBaseMenuDesign::sbtRepPostClick()
 {
-    guarded([&] {
-        TZuzOvoPublic& pub = golPub();
-        RequireAdministrator(pub.currentOperator, pub.programKind());
-        GridModel* m = gridReport->model();
-        Transaction tx(pub.db());
-        for (int r : m->modifiedRows())
-            SetReportShown(pub.db(), m->value(r, QStringLiteral("Aut_ID")).toLongLong(),
-                           m->value(r, QStringLiteral("isShow")).toInt() != 0);
-        tx.commit();
-        m->clearModified();
-    });
+    guarded([&] { postReports(); });
+}
+
+void TFrmBaseMenuDesign::postReports()
+{
+    GridModel* m = gridReport->model();
+    if (m->modifiedRows().isEmpty())
+        return;
+    TZuzOvoPublic& pub = golPub();
+    RequireAdministrator(pub.currentOperator, pub.programKind());
+    Transaction tx(pub.db());
+    for (int r : m->modifiedRows())
+        SetReportShown(pub.db(), m->value(r, QStringLiteral("Aut_ID")).toLongLong(),
+                       m->value(r, QStringLiteral("isShow")).toInt() != 0);
+    tx.commit();
+    m->clearModified();
 }
 
 } // namespace core

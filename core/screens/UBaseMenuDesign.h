@@ -76,12 +76,15 @@ public slots:
 
 protected:
     void FormShow() override;
+    // Edits not yet written are posted first; a failing post keeps the designer open.
+    void done(int r) override;
 
 private:
     void buildTree();
     void loadFunctions(std::optional<int> node);
     void showCurrent();
     void postFunctions();
+    void postReports();
     void captionEdited(const QString& column, const QString& text);
 
     std::unique_ptr<Ui::TFrmBaseMenuDesign> ui;

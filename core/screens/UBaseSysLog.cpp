@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -103,8 +105,18 @@ LogFilter TFrmBaseSysLog::filter() const
 void TFrmBaseSysLog::FormShow()
 {
     TFrmBase::FormShow();
-    if (parentWidget())
-        setWindowState(windowState() | Qt::WindowMaximized);
+    // Inside the main window's frame the viewer fills it whenever it comes to the front.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->showMaximized();
+        QMdiArea* area = sub->mdiArea();
+        if (area && !m_followsFrame) {
+            m_followsFrame = true;
+            connect(area, &QMdiArea::subWindowActivated, this, [sub](QMdiSubWindow* w) {
+                if (w == sub && !sub->isMaximized())
+                    sub->showMaximized();
+            });
+        }
+    }
     guarded([&] { load({}); });
 }
 

@@ -63,6 +63,7 @@ private:
     void load(const LogFilter& f);
 
     std::unique_ptr<Ui::TFrmBaseSysLog> ui;
+    bool m_followsFrame = false;
 };
 
 } // namespace core

@@ -8,6 +8,7 @@
 #include "core/screens/RegisterScreens.h"
 #include "core/screens/UBaseMenuDesign.h"
 #include "core/screens/UBaseSysLog.h"
+#include "core/screens/UPrintDesign.h"
 #include "platform/logic/IniFile.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
@@ -146,6 +147,20 @@ void TstDesignScreens::logViewer()
     QVERIFY(!exported.contains("second"));
     QVERIFY(exported.contains("事件内容"));
 
+    // "打印" opens the template screen of the viewer's tag; without the print right nothing opens.
+    int designTag = 0;
+    testsupport::whenModal([&](QDialog* d) {
+        if (auto* design = qobject_cast<TFrmPrintDesign*>(d))
+            designTag = design->tag();
+    });
+    form->sbtPrint->click();
+    QCOMPARE(designTag, 1005);
+    form->setRightsMask(kFullMask & ~32);
+    form->miPrint->trigger();
+    QCOMPARE(env.prompter->texts(), QStringList{"你没有操作此功能的权限！"});
+    env.prompter->clear();
+    form->setRightsMask(kFullMask);
+
     // A clerk is refused the delete even with the right; nothing goes.
     env.setAdministrator(false);
     form->chkAll->setChecked(true);
@@ -266,6 +281,15 @@ void TstDesignScreens::menuDesigner()
     QCOMPARE(form->tvFunction->indexOfTopLevelItem(form->nodeItem(node)) >= 0, true);
     form->dropNode(form->nodeItem(node), form->nodeItem(parentNode));
     QCOMPARE(db.scalar("SELECT iParentNode FROM B_Model WHERE BID = :b", {{":b", bid}}).toInt(), parentNode);
+
+    // An edit left unposted is written when the designer closes.
+    grid->model()->setData(grid->model()->index(gridRowOf(grid, bid), grid->logicalColumn("BMName")), "改名");
+    form->close();
+    QCOMPARE(db.scalar("SELECT BMName FROM B_Model WHERE BID = :b", {{":b", bid}}).toString(), QStringLiteral("改名"));
+    (void)form.release();   // freed on close; the next opening deletes what is left
+    form.reset(openDesigner());
+    QVERIFY(form);
+    grid = form->gridFunction;
 
     // The functions script holds only the rows the grid shows.
     QTest::mouseClick(form->tvFunction->viewport(), Qt::LeftButton, {},
