@@ -102,6 +102,60 @@ void SetMiRight(Db& db, int bid, int miRight)
             {{QStringLiteral(":m"), miRight}, {QStringLiteral(":b"), bid}});
 }
 
+const QStringList& functionGridColumns()
+{
+    static const QStringList c = {
+        QStringLiteral("iParentNode"), QStringLiteral("iNode"),    QStringLiteral("BModel"),
+        QStringLiteral("BMName"),      QStringLiteral("ShowOrder"), QStringLiteral("isRight"),
+        QStringLiteral("MiRight"),     QStringLiteral("isNav"),     QStringLiteral("isToolBar"),
+        QStringLiteral("isMenuShow"),  QStringLiteral("TImgIndex"), QStringLiteral("iTitle"),
+        QStringLiteral("iType"),       QStringLiteral("Tag"),       QStringLiteral("isPrint"),
+        QStringLiteral("tLayout"),     QStringLiteral("tWidth"),
+    };
+    return c;
+}
+
+const QStringList& operationCaptionColumns()
+{
+    static const QStringList c = [] {
+        QStringList out;
+        for (const OperationBit& b : operationBits())
+            out << QString::fromLatin1(b.column);
+        return out;
+    }();
+    return c;
+}
+
+void SaveFunction(Db& db, int bid, const QVariantMap& values)
+{
+    QStringList sets;
+    Params p;
+    int n = 0;
+    for (const QStringList* cols : {&functionGridColumns(), &operationCaptionColumns()})
+        for (const QString& col : *cols) {
+            if (!values.contains(col))
+                continue;
+            const QString name = QStringLiteral(":v%1").arg(n++);
+            sets << QStringLiteral("%1 = %2").arg(col, name);
+            QVariant v = values.value(col);
+            const bool caption = cols == &operationCaptionColumns() || col == QLatin1String("BModel")
+                || col == QLatin1String("BMName");
+            if (!caption)
+                v = v.toString().trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(v.toInt());
+            p.append({name, v});
+        }
+    if (sets.isEmpty())
+        return;
+    p.append({QStringLiteral(":bid"), bid});
+    db.exec(QStringLiteral("UPDATE B_Model SET %1 WHERE BID = :bid").arg(sets.join(QStringLiteral(", "))), p);
+}
+
+void SetReportShown(Db& db, qint64 autId, bool shown)
+{
+    db.exec(QStringLiteral("UPDATE S_Rep SET isShow = :s WHERE Aut_ID = :k"),
+            {{QStringLiteral(":s"), shown ? 1 : 0}, {QStringLiteral(":k"), autId}});
+}
+
 Rows FilterLog(Db& db, const LogFilter& f)
 {
     QString sql = QStringLiteral("SELECT Aut_ID, LDate, Operator, FrmName, sType, Log FROM S_Log WHERE 1 = 1");

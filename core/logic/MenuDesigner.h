@@ -39,6 +39,15 @@ void MoveFunctionNode(Db& db, int node, int targetNode);
 void DeleteFunction(Db& db, int bid);
 void SetMiRight(Db& db, int bid, int miRight);
 
+// The B_Model columns the designer's grid edits, in its order, then the caption columns.
+const QStringList& functionGridColumns();
+const QStringList& operationCaptionColumns();
+// Writes a function row's values of those columns (others in `values` are ignored); an
+// empty value of a number column is stored as empty.
+void SaveFunction(Db& db, int bid, const QVariantMap& values);
+// The report page's "显示".
+void SetReportShown(Db& db, qint64 autId, bool shown);
+
 // The event log viewer's conditions; empty ones do not filter.
 struct LogFilter
 {

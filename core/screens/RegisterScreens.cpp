@@ -4,7 +4,9 @@
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/PrintRender.h"
+#include "core/screens/UBaseMenuDesign.h"
 #include "core/screens/UBasePosClass.h"
+#include "core/screens/UBaseSysLog.h"
 #include "core/screens/UBaseSysOption.h"
 #include "core/screens/UDataUpgrade.h"
 #include "core/screens/UPwd.h"
@@ -21,8 +23,10 @@ void registerScreens()
     registerFunction(1001, [] { return new TFrmBaseSysOption; });
     registerFunction(1003, [] { return new TFrmBaseDataBR; });
     registerFunction(1004, [] { return new TFrmRight; });
+    registerFunction(1005, [] { return new TFrmBaseSysLog; });
     registerFunction(1006, [] { return new TFrmDataUpgrade; });
     registerFunction(1007, [] { return new TFrmPwd; });
+    services().menuDesigner = &TFrmBaseMenuDesign::openDesigner;
     services().posDefaultsCheck = &TFrmBaseSysOption::CheckPosDefaults;
 
     // The front desks keep the grid dictionary in the business catalog and have no column
