@@ -61,7 +61,6 @@ public:
     int openShift = 0;          // Aut_ID of the operator's open shift, 0 none
     bool orderScanRunning = false;
     QString cardServerAddress;
-    std::function<void(int)> mealPeriodMenuHandler;
 
 private:
     ProgramKind m_kind;

@@ -1,0 +1,364 @@
+#include "tableservice/logic/TableBoard.h"
+#include "core/logic/Rights.h"
+
+#include <cmath>
+
+namespace tableservice {
+
+using core::Db;
+using core::Row;
+using core::Rows;
+
+namespace {
+
+// The cell columns in the order the readers below take them by position: the board is
+// rebuilt on every timer tick, and positions spare a name lookup per field and row.
+const QString kCellColumns = QStringLiteral(
+    "R.R_ID, T.TName, R.TZContent, R.iType, R.BNo, R.TAut_ID, R.isMessage, R.isCheck, R.isFCheck, "
+    "R.isMorning, R.isMoveGo, R.isLock, R.isClear, R.isGroup, R.MNum, R.GR_ID");
+
+TRoomStatus cellOf(const Row& r)
+{
+    TRoomStatus c;
+    c.R_ID = r.value(0).toString();
+    c.TName = r.value(1).toString();
+    c.TZContent = r.value(2).toString();
+    c.iType = r.value(3).toInt();
+    c.BNo = r.value(4).toString();
+    c.TAut_ID = r.value(5).toLongLong();
+    c.isMessage = r.value(6).toInt() != 0;
+    c.isCheck = r.value(7).toInt() != 0;
+    c.isFCheck = r.value(8).toInt() != 0;
+    c.isMorning = r.value(9).toInt() != 0;
+    c.isMoveGo = r.value(10).toInt() != 0;
+    c.isLock = r.value(11).toInt() != 0;
+    c.isClear = r.value(12).toInt() != 0;
+    c.isGroup = r.value(13).toInt() != 0;
+    c.MNum = r.value(14).isNull() ? QString() : r.value(14).toString();
+    c.GR_ID = r.value(15).toString();
+    return c;
+}
+
+bool inStates(int state, std::initializer_list<int> states)
+{
+    for (int s : states)
+        if (s == state)
+            return true;
+    return false;
+}
+
+// The bill of a cell is open and still without lines: only then may clearing remove it.
+// Compared in the statement itself, so a line saved by another station a moment ago keeps
+// the bill.
+void removeEmptyBill(Db& db, const QString& bno, const QString& tableCode)
+{
+    const auto bill = db.one(QStringLiteral("SELECT Aut_ID, isFinish FROM XFMaster WHERE BNo = :bno ORDER BY Aut_ID"),
+                             {{":bno", bno}});
+    if (!bill)
+        return;   // nothing was written for this table yet
+    if (bill->flag(QStringLiteral("isFinish")))
+        return;   // a closed bill is history and stays
+    const qint64 key = bill->integer(QStringLiteral("Aut_ID"));
+    const int removed = db.exec(QStringLiteral("DELETE FROM XFMaster WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0 "
+                                               "AND NOT EXISTS (SELECT 1 FROM XFDetail d WHERE d.XFMasterAut_ID = :id)"),
+                                {{":id", key}});
+    if (removed == 0)
+        throw core::ConflictError(QStringLiteral("房台 %1 的账单 %2 已有点菜记录，不能清台，请刷新后再操作。")
+                                      .arg(tableCode, bno));
+    db.exec(QStringLiteral("DELETE FROM XFRoom WHERE XFMasterAut_ID = :id OR BNo = :bno"), {{":id", key}, {":bno", bno}});
+}
+
+} // namespace
+
+QList<TRoomStatus> LoadRoomCells(Db& db, const BoardFilter& filter)
+{
+    QString where;
+    core::Params params;
+    switch (filter.kind) {
+    case BoardFilter::Kind::All:
+        break;
+    case BoardFilter::Kind::RoomType:
+        where = QStringLiteral(" WHERE R.TAut_ID = :type");
+        params.append({QStringLiteral(":type"), filter.typeKey});
+        break;
+    case BoardFilter::Kind::State:
+        where = QStringLiteral(" WHERE R.iType = :state");
+        params.append({QStringLiteral(":state"), filter.state});
+        break;
+    }
+    const Rows rows = db.query(QStringLiteral("SELECT %1 FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID"
+                                              "%2 ORDER BY R.R_ID, R.Aut_ID")
+                                   .arg(kCellColumns, where),
+                               params);
+    QList<TRoomStatus> cells;
+    cells.reserve(rows.size());
+    for (const Row& r : rows)
+        cells.append(cellOf(r));
+    return cells;
+}
+
+QList<TRoomStatus> LoadSharedCells(Db& db, const QString& R_ID)
+{
+    const Rows rows = db.query(QStringLiteral("SELECT R_ID, X_ID, R_Name, iType, BNo, NR_ID FROM XFDTRoom "
+                                              "WHERE R_ID = :rid AND COALESCE(isFinish, 0) = 0 ORDER BY Aut_ID"),
+                               {{":rid", R_ID}});
+    QList<TRoomStatus> cells;
+    for (const Row& r : rows) {
+        TRoomStatus c;
+        c.R_ID = r.value(0).toString();
+        c.TName = r.value(1).toString();
+        c.TZContent = r.value(2).toString();
+        c.iType = r.value(3).toInt();
+        c.BNo = r.value(4).toString();
+        c.GR_ID = r.value(5).toString();
+        cells.append(c);
+    }
+    return cells;
+}
+
+QList<RoomType> LoadRoomTypes(Db& db)
+{
+    QList<RoomType> types;
+    for (const Row& r : db.query(QStringLiteral("SELECT Aut_ID, TName FROM B_CRoomType ORDER BY TypeID, Aut_ID")))
+        types.append({r.integer(QStringLiteral("Aut_ID")), r.text(QStringLiteral("TName"))});
+    return types;
+}
+
+std::optional<qint64> RoomTypeByName(Db& db, const QString& tabText)
+{
+    const QVariant key = db.scalar(QStringLiteral("SELECT Aut_ID FROM B_CRoomType WHERE TName = :n ORDER BY Aut_ID"),
+                                   {{":n", tabText.trimmed()}});
+    if (key.isNull())
+        return std::nullopt;
+    return key.toLongLong();
+}
+
+QString roomTypeTabText(const QString& name)
+{
+    return name.rightJustified(10, QLatin1Char(' '));
+}
+
+QString shareCaption(int count, int total)
+{
+    if (total <= 0)
+        return QStringLiteral("%");
+    const long share = std::lround(double(count) * 100.0 / double(total));
+    return share == 0 ? QStringLiteral("%") : QStringLiteral("%1%").arg(share);
+}
+
+std::array<QString, kBoardStates> LegendShares(Db& db)
+{
+    std::array<int, kBoardStates> counts{};
+    int total = 0;
+    for (const Row& r : db.query(QStringLiteral("SELECT iType, COUNT(*) AS n FROM B_CRoom GROUP BY iType"))) {
+        const int state = r.value(0).toInt();
+        const int n = r.value(1).toInt();
+        total += n;
+        if (state >= 1 && state <= kBoardStates)
+            counts[state - 1] += n;
+    }
+    std::array<QString, kBoardStates> out;
+    for (int i = 0; i < kBoardStates; ++i)
+        out[i] = shareCaption(counts[i], total);
+    return out;
+}
+
+std::array<QString, kBoardStates> LegendShares(const QList<TRoomStatus>& wholeFloor)
+{
+    std::array<int, kBoardStates> counts{};
+    for (const TRoomStatus& c : wholeFloor)
+        if (c.iType >= 1 && c.iType <= kBoardStates)
+            ++counts[c.iType - 1];
+    std::array<QString, kBoardStates> out;
+    for (int i = 0; i < kBoardStates; ++i)
+        out[i] = shareCaption(counts[i], int(wholeFloor.size()));
+    return out;
+}
+
+const std::array<LegendPanel, kBoardStates>& legendPanels()
+{
+    static const std::array<LegendPanel, kBoardStates> panels{{
+        {1, "空台"}, {2, "已开台"}, {3, "预订"}, {4, "已点菜"},
+        {8, "买单"}, {6, "已结账"}, {7, "开席"}, {5, "菜上齐"},
+    }};
+    return panels;
+}
+
+QString colorPanelName(int state)
+{
+    return QStringLiteral("P%1").arg(state);
+}
+
+std::array<int, kBoardStates> LoadRoomColors(Db& db)
+{
+    std::array<int, kBoardStates> colors{};
+    const Rows rows = db.query(QStringLiteral("SELECT UColor, DColor FROM RoomColor ORDER BY Aut_ID"));
+    for (int i = 0; i < kBoardStates && i < rows.size(); ++i) {
+        const int user = rows[i].value(0).toInt();
+        colors[i] = user != 0 ? user : rows[i].value(1).toInt();
+    }
+    return colors;
+}
+
+void StoreRoomColor(Db& db, const QString& panelName, int color)
+{
+    db.exec(QStringLiteral("UPDATE RoomColor SET UColor = :c WHERE PName = :p"), {{":c", color}, {":p", panelName}});
+}
+
+std::optional<Row> LoadRoomInfo(Db& db, const QString& R_ID)
+{
+    return db.one(QStringLiteral("SELECT T.TName, R.R_ID, R.TZContent, R.MNum, Y.XWay, Y.XType, Y.PerMoney, "
+                                 "Y.ZDXF, Y.FWL FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID "
+                                 "LEFT JOIN B_XF Y ON R.fAut_ID = Y.Aut_ID WHERE R.R_ID = :rid ORDER BY R.Aut_ID"),
+                  {{":rid", R_ID}});
+}
+
+std::optional<Row> LoadCellBill(Db& db, const QString& BNo)
+{
+    if (BNo.isEmpty())
+        return std::nullopt;
+    return db.one(QStringLiteral("SELECT Aut_ID, BNo, R_ID, R_Name, X_ID, X_Date, C_Name, MNum, OpenUser, isFinish "
+                                 "FROM XFMaster WHERE BNo = :bno ORDER BY Aut_ID"),
+                  {{":bno", BNo}});
+}
+
+Rows LoadBillLines(Db& db, qint64 billKey)
+{
+    return db.query(QStringLiteral("SELECT No, C_ID, C_Name, Unit, B_TaoCanAut_ID, isTaoCan FROM XFDetail "
+                                   "WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"),
+                    {{":id", billKey}});
+}
+
+int commandRight(BoardCommand command)
+{
+    switch (command) {
+    case BoardCommand::Open:
+    case BoardCommand::NotifyKitchen:
+    case BoardCommand::FollowUp:
+        return core::kRightAdd;
+    case BoardCommand::Checkout:
+        return core::kRightSave;
+    case BoardCommand::Preview:
+    case BoardCommand::Print:
+        return core::kRightPrint;
+    case BoardCommand::Order:
+    case BoardCommand::Clear:
+    case BoardCommand::CancelReservation:
+        return 0;
+    }
+    return 0;
+}
+
+bool commandServesState(BoardCommand command, int state)
+{
+    switch (command) {
+    case BoardCommand::Open:
+        return inStates(state, {1, 2, 3, 4, 5, 6, 7});
+    case BoardCommand::Order:
+        return inStates(state, {2, 4, 5});
+    case BoardCommand::NotifyKitchen:
+        return state == 4;
+    case BoardCommand::FollowUp:
+        return inStates(state, {4, 5});
+    case BoardCommand::Checkout:
+        return inStates(state, {4, 5, 6, 8});
+    case BoardCommand::Clear:
+        return inStates(state, {2, 6});
+    case BoardCommand::CancelReservation:
+        return state == 3;
+    case BoardCommand::Preview:
+    case BoardCommand::Print:
+        return true;
+    }
+    return false;
+}
+
+PopupItems tablePopup(int state)
+{
+    PopupItems p;
+    switch (state) {
+    case 1: p.open = true; break;
+    case 2: p.order = p.bill = p.clear = true; break;
+    case 3: p.open = p.cancelReservation = true; break;
+    case 4: p.order = p.bill = p.notify = p.checkout = true; break;
+    case 5: p.order = p.bill = p.checkout = true; break;
+    case 6: p.checkout = p.clear = true; break;
+    case 7: p.bill = true; break;
+    case 8: p.checkout = true; break;
+    default: break;
+    }
+    return p;
+}
+
+PopupItems sharedPopup(int state)
+{
+    PopupItems p;
+    if (state == 6) {
+        p.clear = true;
+        return p;
+    }
+    p.order = p.bill = p.notify = p.checkout = true;
+    p.separator = p.clear = state == 2;
+    return p;
+}
+
+bool entersByOpening(int state)
+{
+    return state == core::RoomFree;
+}
+
+bool entersByTableBill(int state)
+{
+    return inStates(state, {2, 4, 5, 6, 7});
+}
+
+bool entersByArrival(int state)
+{
+    return state == core::RoomReserved;
+}
+
+bool sharedEntersBill(int state)
+{
+    return inStates(state, {2, 4, 5, 6, 7});
+}
+
+ClearStep clearStep(Db& db, const TRoomStatus& cell)
+{
+    if (cell.iType == core::RoomCheckedOut)
+        return ClearStep::ClearAtOnce;
+    if (cell.iType != core::RoomOpened)
+        return ClearStep::Nothing;
+    return LoadSharedCells(db, cell.R_ID).isEmpty() ? ClearStep::AskFirst : ClearStep::SharedPartiesOpen;
+}
+
+void ClearTable(Db& db, const TRoomStatus& cell)
+{
+    core::Transaction tx(db);
+    // A party that sat down since the board asked would lose its table with the host.
+    if (cell.iType == core::RoomOpened && !LoadSharedCells(db, cell.R_ID).isEmpty())
+        throw core::UserError::numbered(QStringLiteral("1101"));
+    // The table row is taken before the bill: a station saving an order for it waits behind
+    // this change, and then finds the table changed.
+    core::SetRoomStatus(db, cell.R_ID, core::KindClear, core::RoomNoState, cell.BNo, cell.seen());
+    if (cell.iType == core::RoomOpened && !cell.BNo.isEmpty())
+        removeEmptyBill(db, cell.BNo, cell.R_ID);
+    tx.commit();
+}
+
+void ClearSharedParty(Db& db, const TRoomStatus& party, const TRoomStatus& host)
+{
+    if (host.R_ID.isEmpty() && party.BNo.isEmpty())
+        return;
+    core::Transaction tx(db);
+    core::SetRoomStatus(db, host.R_ID, core::KindClear, core::RoomNoState, party.BNo, host.seen());
+    if (!party.BNo.isEmpty())
+        removeEmptyBill(db, party.BNo, party.GR_ID.isEmpty() ? host.R_ID : party.GR_ID);
+    tx.commit();
+}
+
+void CancelReservation(Db& db, const TRoomStatus& cell)
+{
+    core::SetRoomStatus(db, cell.R_ID, core::KindClear, core::RoomNoState, cell.BNo, cell.seen());
+}
+
+} // namespace tableservice
