@@ -94,7 +94,7 @@ bool TDM::connectSingleMachine()
                           data + QStringLiteral("/KaloDB101"));
     copyTemplateIfMissing(platform::programPath(QStringLiteral("Template/Sample")),
                           data + QStringLiteral("/KaloDBSample"));
-    const bool sample = platform::markerExists(QStringLiteral("sample"));
+    const bool sample = trainingCatalog || platform::markerExists(QStringLiteral("sample"));
     const QString name = sample ? QStringLiteral("KaloDBSample") : QStringLiteral("KaloDB101");
     try {
         DBCon = Db::openSqlite(data + QLatin1Char('/') + name);
@@ -136,6 +136,8 @@ bool TDM::connectNetwork()
 
 QString TDM::networkCatalog() const
 {
+    if (trainingCatalog)
+        return sampleCatalog;
     if (m_kind == ProgramKind::Corvane && platform::markerExists(QStringLiteral("sample")))
         return sampleCatalog;
     return liveCatalog;

@@ -33,6 +33,9 @@ public:
     // Network catalog names; parameters so that tests on a shared server use their own.
     QString liveCatalog = QStringLiteral("kalodb101");
     QString sampleCatalog = QStringLiteral("kalodbsample");
+    // A front desk in practice mode works on the training catalog, on a single machine and
+    // on a server alike.
+    bool trainingCatalog = false;
 
     // What ConnectDatabase leaves for the main window.
     QString Title;          // DBOEM.Title

@@ -231,6 +231,21 @@ std::unique_ptr<Db> Db::openSqlite(const QString& file)
     return db;
 }
 
+void Db::reopen()
+{
+    if (m_engine != Engine::Sqlite)
+        throw DbError(QStringLiteral("只有单机数据库可以重新打开"));
+    if (m_txDepth > 0)
+        throw DbError(QStringLiteral("事务进行中，不能重新打开数据库"));
+    m_db.close();
+    if (!m_db.open())
+        throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(m_db.databaseName(), errorText(m_db.lastError())));
+    m_db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    execStored(QStringLiteral("PRAGMA journal_mode=WAL"));
+    execStored(QStringLiteral("PRAGMA synchronous=FULL"));
+    registerSqliteFunctions(m_db);
+}
+
 std::unique_ptr<Db> Db::openPostgres(const ServerAddress& where)
 {
     std::unique_ptr<Db> db(new Db(Engine::Postgres, nextConnectionName()));
@@ -368,6 +383,21 @@ void Db::forEach(const QString& sql, const Params& params, const std::function<v
     run(q, sql);
     while (q.next())
         fn(Row(q.record()));
+    if (q.lastError().isValid())
+        throw DbError(errorText(q.lastError()), sql);
+    q.finish();
+}
+
+void Db::forEachValues(const QString& sql, const Params& params, const std::function<void(const QVariantList&)>& fn)
+{
+    QSqlQuery q = prepared(sql, params);
+    run(q, sql);
+    QVariantList values(q.record().count());
+    while (q.next()) {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            values[i] = q.value(int(i));
+        fn(values);
+    }
     if (q.lastError().isValid())
         throw DbError(errorText(q.lastError()), sql);
     q.finish();

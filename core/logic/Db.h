@@ -68,6 +68,9 @@ public:
     // sum/total and the helper functions are set up on the connection.
     static std::unique_ptr<Db> openSqlite(const QString& file);
     static std::unique_ptr<Db> openPostgres(const ServerAddress& where);
+    // Closes and opens this SQLite connection again on its file, set up as openSqlite does:
+    // the maintenance swaps a catalog file in under everyone who holds this Db.
+    void reopen();
     ~Db();
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
@@ -94,6 +97,9 @@ public:
     QVariant scalar(const QString& sql, const Params& params = {});
     // Streams the rows of a large result without holding them all.
     void forEach(const QString& sql, const Params& params, const std::function<void(const Row&)>& fn);
+    // Hands each row's values in column order, without a record per row: for the few readers
+    // that run on every timer tick over a whole floor (the table board).
+    void forEachValues(const QString& sql, const Params& params, const std::function<void(const QVariantList&)>& fn);
     // Runs one statement of a stored script in its stored form (no values bound).
     void execStored(const QString& sql);
 

@@ -1,5 +1,6 @@
 #include "core/logic/Procedures.h"
 
+#include "core/logic/DataMaintenance.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Money.h"
 
@@ -15,6 +16,13 @@ namespace {
 
 struct Registry
 {
+    // The catalog's own routines are there in every program from the start.
+    Registry()
+    {
+        for (auto& [name, fn] : clearingRoutines())
+            byName.insert(name.toLower(), {name, fn});
+    }
+
     QMutex mutex;
     QMap<QString, std::pair<QString, Procedure>> byName;   // lower-case name -> (name, routine)
 };

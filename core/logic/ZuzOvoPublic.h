@@ -61,6 +61,13 @@ public:
     int openShift = 0;          // Aut_ID of the operator's open shift, 0 none
     bool orderScanRunning = false;
     QString cardServerAddress;
+    // The front desks' station: practice mode (station key CBLX), the function keys' back
+    // and font colours (Windows colour values of the keys panel1 and panel2) and the
+    // branding's company line.
+    bool isPractice = false;
+    int buttonColor = 0;
+    int buttonFontColor = 0;
+    QString company;
 
 private:
     ProgramKind m_kind;

@@ -2,45 +2,29 @@
 
 #include "core/logic/Branding.h"
 #include "core/logic/Guard.h"
+#include "ui_UAbout.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
-#include <QTabWidget>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 namespace core {
 
-TFrmAbout::TFrmAbout(QWidget* parent) : TFrmBase(parent)
+TFrmAbout::TFrmAbout(QWidget* parent) : TFrmBase(parent), ui(std::make_unique<Ui::TFrmAbout>())
 {
+    // The base form names itself, and setupUi names only an unnamed form.
     setObjectName(QStringLiteral("FrmAbout"));
-    resize(480, 360);
+    ui->setupUi(this);
+    m_title = ui->lblTitle;
+    m_about = ui->memAbout;
+    m_picture = ui->imgAbout;
 
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("lblTitle"));
+    // Four points above the system's font, whatever size that is.
     QFont big = m_title->font();
     big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
     m_title->setFont(big);
-    auto* pages = new QTabWidget(this);
-    pages->setObjectName(QStringLiteral("pcAbout"));
-    auto* page = new QWidget(pages);
-    page->setObjectName(QStringLiteral("pgAbout"));
-    m_about = new QTextEdit(page);
-    m_about->setObjectName(QStringLiteral("memAbout"));
-    m_about->setReadOnly(true);
-    m_picture = new QLabel(page);
-    m_picture->setObjectName(QStringLiteral("imgAbout"));
-    m_picture->setAlignment(Qt::AlignCenter);
-    auto* inPage = new QVBoxLayout(page);
-    inPage->addWidget(m_picture);
-    inPage->addWidget(m_about, 1);
-    pages->addTab(page, QStringLiteral("联系方式"));
-    auto* root = new QVBoxLayout(this);
-    root->addWidget(m_title);
-    root->addWidget(pages, 1);
 
     setWindowTitle(QStringLiteral("关于--") + QGuiApplication::applicationDisplayName());
     guarded([&] {
@@ -52,6 +36,8 @@ TFrmAbout::TFrmAbout(QWidget* parent) : TFrmBase(parent)
             m_picture->setPixmap(img);
     });
 }
+
+TFrmAbout::~TFrmAbout() = default;
 
 void TFrmAbout::keyPressEvent(QKeyEvent* e)
 {

@@ -1,5 +1,6 @@
 #include "core/screens/UBase.h"
 
+#include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/ApplyLanguage.h"
 #include "core/screens/FunctionRegistry.h"
@@ -11,7 +12,8 @@
 
 namespace core {
 
-TFrmBase::TFrmBase(QWidget* parent) : QDialog(parent)
+TFrmBase::TFrmBase(QWidget* parent)
+    : QDialog(parent), m_backOfficeKeys(services().program == ProgramKind::Corvane)
 {
     setObjectName(QStringLiteral("FrmBase"));
     // The key actions stay unnamed: captions are given to named controls, and these two
@@ -21,9 +23,13 @@ TFrmBase::TFrmBase(QWidget* parent) : QDialog(parent)
     CtrlF1 = new QAction(QStringLiteral("CtrlF1"), this);
     CtrlF1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
     // A child window lives inside the main window: its keys must not fire for its siblings.
+    // The front desks' touch screens have no help file, no caption editor and no keyboard
+    // to walk fields with: their screens take no keys of the base.
     for (QAction* a : {F1, CtrlF1}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
+        a->setEnabled(m_backOfficeKeys);
+        if (m_backOfficeKeys)
+            addAction(a);
     }
     connect(F1, &QAction::triggered, this, &TFrmBase::F1Execute);
     connect(CtrlF1, &QAction::triggered, this, &TFrmBase::CtrlF1Execute);
@@ -57,7 +63,7 @@ void TFrmBase::keyPressEvent(QKeyEvent* e)
 {
     const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (enter) {
+    if (enter && m_backOfficeKeys) {
         e->ignore();
         FormKeyDown(e);
         return;

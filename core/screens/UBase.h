@@ -9,7 +9,8 @@ namespace core {
 // The base of every back-office screen: it carries the function tag and the rights mask
 // the dispatcher hands over, and gives every screen the same keys: Enter moves to the next
 // control (a grid keeps its own Enter), F1 opens the help file, Ctrl+F1 the caption editor.
-// A screen runs modally (exec) or as a child window of the main window's frame.
+// A screen runs modally (exec) or as a child window of the main window's frame. In the
+// front desks (the services' program is not the back office) the base adds none of these keys.
 class TFrmBase : public QDialog
 {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
     // 0 until a dispatcher sets it.
     int rightsMask() const { return m_mask; }
     void setRightsMask(int mask) { m_mask = mask; }
+    // Whether the back office's keys (Enter, F1, Ctrl+F1) are on: fixed at creation by the
+    // program of the services.
+    bool backOfficeKeys() const { return m_backOfficeKeys; }
 
     QAction* F1;        // shortcut F1
     QAction* CtrlF1;    // shortcut Ctrl+F1
@@ -47,6 +51,7 @@ protected:
 private:
     int m_tag = 0;
     int m_mask = 0;
+    bool m_backOfficeKeys = true;
 };
 
 // A list screen that the dispatcher fills with its own preparation instead of showing it.

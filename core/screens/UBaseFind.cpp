@@ -5,62 +5,43 @@
 #include "core/screens/DataGrid.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/UFunctions.h"
+#include "ui_UBaseFind.h"
 
 #include <QComboBox>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace core {
 
-TFrmBaseFind::TFrmBaseFind(const QString& listId, QWidget* parent) : TFrmBase(parent), m_id(listId)
+TFrmBaseFind::TFrmBaseFind(const QString& listId, QWidget* parent)
+    : TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseFind>()), m_id(listId)
 {
+    // The base form names itself, and setupUi names only an unnamed form.
     setObjectName(QStringLiteral("FrmBaseFind"));
-    setWindowTitle(QStringLiteral("查找"));
-    resize(760, 480);
+    ui->setupUi(this);
+    // The query panel's fields are built from the list's rows once it loads.
+    m_panel = ui->pnlQuery;
+    m_buttons = ui->pnlButtons;
+    m_grid = ui->gridFind;
+    // The form cannot name the grid's inner view as a tab stop. The view comes after the
+    // buttons, and the query fields built later after it; setTabOrder does nothing where the
+    // chain, read round the window, already runs that way, so the view first goes in among
+    // the buttons.
+    setTabOrder(ui->sbtOK, m_grid->view());
+    setTabOrder(ui->sbtClose, m_grid->view());
 
-    m_panel = new QWidget(this);
-    m_panel->setObjectName(QStringLiteral("pnlQuery"));
-    m_panel->setMinimumHeight(40);
     m_panel->installEventFilter(this);
-
-    m_buttons = new QWidget(this);
-    m_buttons->setObjectName(QStringLiteral("pnlButtons"));
-    auto* ok = new QPushButton(QStringLiteral("确定"), m_buttons);
-    ok->setObjectName(QStringLiteral("sbtOK"));
-    auto* colSet = new QPushButton(QStringLiteral("列设置"), m_buttons);
-    colSet->setObjectName(QStringLiteral("sbtColSet"));
-    auto* querySet = new QPushButton(QStringLiteral("查询设置"), m_buttons);
-    querySet->setObjectName(QStringLiteral("sbtQuerySet"));
-    auto* close = new QPushButton(QStringLiteral("关闭"), m_buttons);
-    close->setObjectName(QStringLiteral("sbtClose"));
-    for (QPushButton* b : {ok, colSet, querySet, close})
-        b->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &TFrmBaseFind::sbtOKClick);
-    connect(colSet, &QPushButton::clicked, this, &TFrmBaseFind::sbtColSetClick);
-    connect(querySet, &QPushButton::clicked, this, &TFrmBaseFind::sbtQuerySetClick);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    auto* bar = new QHBoxLayout(m_buttons);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(colSet);
-    bar->addWidget(querySet);
-    bar->addStretch();
-    bar->addWidget(ok);
-    bar->addWidget(close);
-
-    m_grid = new DataGrid(this);
-    m_grid->setObjectName(QStringLiteral("gridFind"));
     m_grid->view()->installEventFilter(this);
+    connect(ui->sbtOK, &QPushButton::clicked, this, &TFrmBaseFind::sbtOKClick);
+    connect(ui->sbtColSet, &QPushButton::clicked, this, &TFrmBaseFind::sbtColSetClick);
+    connect(ui->sbtQuerySet, &QPushButton::clicked, this, &TFrmBaseFind::sbtQuerySetClick);
+    connect(ui->sbtClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grid, &DataGrid::rowActivated, this, &TFrmBaseFind::sbtOKClick);
-
-    auto* root = new QVBoxLayout(this);
-    root->addWidget(m_panel);
-    root->addWidget(m_grid, 1);
-    root->addWidget(m_buttons);
 }
+
+TFrmBaseFind::~TFrmBaseFind() = default;
 
 void TFrmBaseFind::FormShow()
 {

@@ -1,11 +1,16 @@
-// The find dialog over any table, set up by the list's find settings (RepQuery1) and the grid dictionary.
+// The find dialog over any table, set up by the list's find settings (RepQuery1) and the grid dictionary (layout in UBaseFind.ui).
 #pragma once
 #include "core/screens/UBase.h"
 
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 class QWidget;
+
+namespace Ui {
+class TFrmBaseFind;
+}
 
 namespace core {
 
@@ -22,6 +27,7 @@ class TFrmBaseFind : public TFrmBase
     Q_OBJECT
 public:
     explicit TFrmBaseFind(const QString& listId, QWidget* parent = nullptr);
+    ~TFrmBaseFind() override;
 
     bool chosen() const { return m_chosen; }
     // The chosen row's key column (KeyField of the find settings).
@@ -48,6 +54,7 @@ private:
     void loadRows();
     void watchPanelFields();
 
+    std::unique_ptr<Ui::TFrmBaseFind> ui;
     QString m_id;
     QString m_table;
     QString m_keyField;

@@ -4,15 +4,13 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/screens/DataGrid.h"
+#include "ui_UBaseGridCol.h"
 
 #include <QEvent>
-#include <algorithm>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QShortcut>
-#include <QVBoxLayout>
+#include <algorithm>
 
 namespace core {
 
@@ -43,57 +41,29 @@ bool isFlag(const QString& f)
 } // namespace
 
 TFrmBaseGridCol::TFrmBaseGridCol(const QString& tableName, Db& dict, QWidget* parent)
-    : TFrmBase(parent), m_table(tableName), m_dict(dict)
+    : TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseGridCol>()), m_table(tableName), m_dict(dict)
 {
+    // The base form names itself, and setupUi names only an unnamed form.
     setObjectName(QStringLiteral("FrmBaseGridCol"));
-    setWindowTitle(QStringLiteral("显示列设置"));
-    resize(820, 480);
-
-    m_box = new QGroupBox(QStringLiteral("显示列"), this);
-    m_box->setObjectName(QStringLiteral("gbColumns"));
-    m_box->installEventFilter(this);
-    m_grid = new DataGrid(m_box);
-    m_grid->setObjectName(QStringLiteral("gridColumns"));
-    m_grid->model()->setEditable(true);
-    m_grid->model()->editFilter = [this](int row, int col, const QVariant& v) { return editAllowed(row, col, v); };
-    auto* inBox = new QVBoxLayout(m_box);
-    inBox->addWidget(m_grid);
-
-    m_navigator = new QWidget(this);
-    m_navigator->setObjectName(QStringLiteral("pnlNavigator"));
-    auto* append = new QPushButton(QStringLiteral("新增"), m_navigator);
-    append->setObjectName(QStringLiteral("btnAppend"));
-    auto* remove = new QPushButton(QStringLiteral("删除"), m_navigator);
-    remove->setObjectName(QStringLiteral("btnDelete"));
-    auto* nav = new QHBoxLayout(m_navigator);
-    nav->setContentsMargins(0, 0, 0, 0);
-    nav->addWidget(append);
-    nav->addWidget(remove);
-    nav->addStretch();
+    ui->setupUi(this);
+    m_box = ui->gbColumns;
+    m_grid = ui->gridColumns;
+    m_navigator = ui->pnlNavigator;
+    // Adding and deleting rows belong to the design mode.
     m_navigator->hide();
 
-    auto* save = new QPushButton(QStringLiteral("保存(F4)"), this);
-    save->setObjectName(QStringLiteral("sbtSave"));
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("sbtClose"));
-    for (QPushButton* b : {append, remove, save, close})
-        b->setAutoDefault(false);
-    connect(append, &QPushButton::clicked, this, &TFrmBaseGridCol::btnAppendClick);
-    connect(remove, &QPushButton::clicked, this, &TFrmBaseGridCol::btnDeleteClick);
-    connect(save, &QPushButton::clicked, this, &TFrmBaseGridCol::sbtSaveClick);
-    connect(close, &QPushButton::clicked, this, &TFrmBaseGridCol::sbtCloseClick);
+    m_box->installEventFilter(this);
+    m_grid->model()->setEditable(true);
+    m_grid->model()->editFilter = [this](int row, int col, const QVariant& v) { return editAllowed(row, col, v); };
+    connect(ui->btnAppend, &QPushButton::clicked, this, &TFrmBaseGridCol::btnAppendClick);
+    connect(ui->btnDelete, &QPushButton::clicked, this, &TFrmBaseGridCol::btnDeleteClick);
+    connect(ui->sbtSave, &QPushButton::clicked, this, &TFrmBaseGridCol::sbtSaveClick);
+    connect(ui->sbtClose, &QPushButton::clicked, this, &TFrmBaseGridCol::sbtCloseClick);
     auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), this);
     connect(f4, &QShortcut::activated, this, &TFrmBaseGridCol::sbtSaveClick);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_navigator);
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(close);
-    auto* root = new QVBoxLayout(this);
-    root->addWidget(m_box, 1);
-    root->addLayout(buttons);
 }
+
+TFrmBaseGridCol::~TFrmBaseGridCol() = default;
 
 void TFrmBaseGridCol::FormShow()
 {

@@ -1,13 +1,18 @@
-// The column settings "显示列设置" of one grid name in the grid column dictionary.
+// The column settings "显示列设置" of one grid name in the grid column dictionary (layout in UBaseGridCol.ui).
 #pragma once
 #include "core/screens/UBase.h"
 
 #include <QList>
 #include <QString>
+#include <memory>
 
 class QGroupBox;
 class QPushButton;
 class QWidget;
+
+namespace Ui {
+class TFrmBaseGridCol;
+}
 
 namespace core {
 
@@ -24,6 +29,7 @@ class TFrmBaseGridCol : public TFrmBase
     Q_OBJECT
 public:
     TFrmBaseGridCol(const QString& tableName, Db& dict, QWidget* parent = nullptr);
+    ~TFrmBaseGridCol() override;
 
     bool saved() const { return m_saved; }
     bool designMode() const { return m_design; }
@@ -45,6 +51,7 @@ private:
     void showMode();
     bool editAllowed(int row, int col, const QVariant& value);
 
+    std::unique_ptr<Ui::TFrmBaseGridCol> ui;
     QString m_table;
     Db& m_dict;
     bool m_saved = false;

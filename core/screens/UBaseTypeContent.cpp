@@ -5,56 +5,36 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/screens/GridServices.h"
+#include "ui_UBaseTypeContent.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace core {
 
 TFrmBaseTypeContent::TFrmBaseTypeContent(const QString& table, const QString& code, bool newRow,
                                          QTreeWidget* tree, QWidget* parent)
-    : TFrmBase(parent), m_table(table), m_code(code), m_newRow(newRow), m_tree(tree)
+    : TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseTypeContent>()), m_table(table), m_code(code),
+      m_newRow(newRow), m_tree(tree)
 {
+    // The base form names itself, and setupUi names only an unnamed form.
     setObjectName(QStringLiteral("FrmBaseTypeContent"));
-    setWindowTitle(QStringLiteral("内容编辑"));
-    resize(420, 260);
+    ui->setupUi(this);
+    // The fields are the table's dit_Base rows, laid out here once they are read.
+    m_form = new QFormLayout(ui->pnlFields);
+    m_continue = ui->chkContinue;
 
-    auto* fields = new QWidget(this);
-    fields->setObjectName(QStringLiteral("pnlFields"));
-    m_form = new QFormLayout(fields);
-    auto* rule = new QLabel(QStringLiteral("编号规则： 例如：01 为上级，0101为01的下级，02为01的同级，如此类推！"), this);
-    rule->setObjectName(QStringLiteral("lblRule"));
-    rule->setWordWrap(true);
-    m_continue = new QCheckBox(QStringLiteral("连续新增"), this);
-    m_continue->setObjectName(QStringLiteral("chkContinue"));
-    auto* save = new QPushButton(QStringLiteral("保存(F4)"), this);
-    save->setObjectName(QStringLiteral("sbtSave"));
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("sbtClose"));
-    for (QPushButton* b : {save, close})
-        b->setAutoDefault(false);
-    connect(save, &QPushButton::clicked, this, &TFrmBaseTypeContent::sbtSaveClick);
-    connect(close, &QPushButton::clicked, this, &TFrmBaseTypeContent::sbtCloseClick);
+    connect(ui->sbtSave, &QPushButton::clicked, this, &TFrmBaseTypeContent::sbtSaveClick);
+    connect(ui->sbtClose, &QPushButton::clicked, this, &TFrmBaseTypeContent::sbtCloseClick);
     auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), this);
     connect(f4, &QShortcut::activated, this, &TFrmBaseTypeContent::sbtSaveClick);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_continue);
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(close);
-    auto* root = new QVBoxLayout(this);
-    root->addWidget(fields, 1);
-    root->addWidget(rule);
-    root->addLayout(buttons);
 }
+
+TFrmBaseTypeContent::~TFrmBaseTypeContent() = default;
 
 void TFrmBaseTypeContent::FormShow()
 {

@@ -1,14 +1,19 @@
-// The category editor "内容编辑": one row of a category table with hierarchical codes, its fields those listed in dit_Base.
+// The category editor "内容编辑": one row of a category table with hierarchical codes, its fields those listed in dit_Base (frame in UBaseTypeContent.ui).
 #pragma once
 #include "core/screens/UBase.h"
 
 #include <QList>
 #include <QString>
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
 class QTreeWidget;
 class QFormLayout;
+
+namespace Ui {
+class TFrmBaseTypeContent;
+}
 
 namespace core {
 
@@ -23,6 +28,7 @@ class TFrmBaseTypeContent : public TFrmBase
 public:
     TFrmBaseTypeContent(const QString& table, const QString& code, bool newRow, QTreeWidget* tree,
                         QWidget* parent = nullptr);
+    ~TFrmBaseTypeContent() override;
 
     bool seededOnly() const { return m_seededOnly; }
     bool saved() const { return m_saved; }
@@ -46,6 +52,7 @@ private:
     void load();
     void startNewRow();
 
+    std::unique_ptr<Ui::TFrmBaseTypeContent> ui;
     QString m_table;
     QString m_code;
     bool m_newRow;

@@ -2,50 +2,42 @@
 
 #include "core/logic/ListServices.h"
 #include "platform/logic/ProgramFolder.h"
+#include "ui_UCDate.h"
 
 #include <QCalendarWidget>
 #include <QFile>
-#include <QHBoxLayout>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTextBrowser>
-#include <QVBoxLayout>
 
 namespace core {
 
-TFrmCDate::TFrmCDate(QWidget* parent) : TFrmBase(parent)
+TFrmCDate::TFrmCDate(QWidget* parent) : TFrmBase(parent), ui(std::make_unique<Ui::TFrmCDate>())
 {
+    // The base form names itself, and setupUi names only an unnamed form.
     setObjectName(QStringLiteral("FrmCDate"));
-    setWindowTitle(QStringLiteral("万年历"));
-    resize(800, 600);
+    ui->setupUi(this);
 
     QString html;
     QFile file(platform::programPath(QStringLiteral("calendar.mht")));
     if (file.open(QIODevice::ReadOnly))
         html = htmlOfWebArchive(file.readAll());
 
-    auto* root = new QVBoxLayout(this);
+    // The form holds both pages; only the one in use is kept.
     if (!html.isEmpty()) {
-        m_browser = new QTextBrowser(this);
-        m_browser->setObjectName(QStringLiteral("wbCalendar"));
-        m_browser->setOpenLinks(false);
+        m_browser = ui->wbCalendar;
         m_browser->setHtml(html);
-        root->addWidget(m_browser, 1);
+        delete ui->calMonth;
+        ui->calMonth = nullptr;
     } else {
-        m_calendar = new QCalendarWidget(this);
-        m_calendar->setObjectName(QStringLiteral("calMonth"));
-        m_calendar->setGridVisible(true);
-        root->addWidget(m_calendar, 1);
+        m_calendar = ui->calMonth;
+        delete ui->wbCalendar;
+        ui->wbCalendar = nullptr;
     }
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("sbtClose"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &TFrmCDate::sbtCloseClick);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(close);
-    root->addLayout(buttons);
+    connect(ui->sbtClose, &QPushButton::clicked, this, &TFrmCDate::sbtCloseClick);
 }
+
+TFrmCDate::~TFrmCDate() = default;
 
 void TFrmCDate::FormShow()
 {

@@ -1,9 +1,15 @@
-// The calendar page "万年历": the program folder's "calendar.mht", or a month calendar where that file is missing.
+// The calendar page "万年历": the program folder's "calendar.mht", or a month calendar where that file is missing (layout in UCDate.ui).
 #pragma once
 #include "core/screens/UBase.h"
 
+#include <memory>
+
 class QCalendarWidget;
 class QTextBrowser;
+
+namespace Ui {
+class TFrmCDate;
+}
 
 namespace core {
 
@@ -16,6 +22,7 @@ class TFrmCDate : public TFrmBase
     Q_OBJECT
 public:
     explicit TFrmCDate(QWidget* parent = nullptr);
+    ~TFrmCDate() override;
 
     QTextBrowser* browser() const { return m_browser; }
     QCalendarWidget* calendar() const { return m_calendar; }
@@ -27,6 +34,7 @@ protected:
     void FormShow() override;
 
 private:
+    std::unique_ptr<Ui::TFrmCDate> ui;
     QTextBrowser* m_browser = nullptr;
     QCalendarWidget* m_calendar = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "core/screens/UMain.h"
+#include "core/screens/UDataUpgrade.h"
 #include "core/logic/Branding.h"
 #include "core/logic/CommandBox.h"
 #include "core/logic/DataModule.h"
@@ -260,12 +261,19 @@ public:
     {
         m.bsSkinCheckRadioBox1->setChecked(navShown);
         m.navShown = navShown;
+        // Building the menus from the function table takes a moment on a large catalog.
+        TFrmInitSys progress(&m);
+        progress.setRange(3);
+        progress.show();
         if (m.BuildMenus)
             m.BuildMenus(m);
+        progress.step();
         if (m.BuildToolbar)
             m.BuildToolbar(m);
+        progress.step();
         if (m.BuildReportNav)
             m.BuildReportNav(m);
+        progress.step();
     }
     void markSample() override { m.setWindowTitle(m.windowTitle() + QStringLiteral("--[学习帐套]")); }
     void showNavPage(int page) override { m.pcNav->setCurrentIndex(page); }
@@ -282,6 +290,11 @@ bool TFrmMain::runStartUp()
     verNo = kVerNo;
     if (!m_dm.showLinkDB)
         m_dm.showLinkDB = [](TDM& dm) { return showLinkDBDialog(dm); };
+    if (!m_dm.showLearnAccount)
+        m_dm.showLearnAccount = [](TDM& dm) {
+            TFrmBaseLearnAccount dlg(dm);
+            dlg.exec();
+        };
     MainStartUp steps(*this);
     return RunBackOfficeStartUp(*m_pub, m_dm, steps);
 }

@@ -5,11 +5,9 @@
 #include "core/logic/QueryPanel.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/GridServices.h"
+#include "ui_UQueryField.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace core {
 
@@ -38,38 +36,22 @@ void titleColumns(DataGrid* grid, const QList<std::pair<const char*, const char*
 
 } // namespace
 
-TFrmQueryField::TFrmQueryField(const QString& listId, QWidget* parent) : TFrmBase(parent), m_id(listId)
+TFrmQueryField::TFrmQueryField(const QString& listId, QWidget* parent)
+    : TFrmBase(parent), ui(std::make_unique<Ui::TFrmQueryField>()), m_id(listId)
 {
+    // The base form names itself, and setupUi names only an unnamed form.
     setObjectName(QStringLiteral("FrmQueryField"));
-    setWindowTitle(QStringLiteral("查询字段"));
-    resize(900, 520);
-
-    m_settings = new DataGrid(this);
-    m_settings->setObjectName(QStringLiteral("gridQuery1"));
+    ui->setupUi(this);
+    m_settings = ui->gridQuery1;
+    m_fields = ui->gridQuery;
     m_settings->model()->setEditable(true);
-    m_settings->setMaximumHeight(90);
-    m_fields = new DataGrid(this);
-    m_fields->setObjectName(QStringLiteral("gridQuery"));
     m_fields->model()->setEditable(true);
 
-    auto* save = new QPushButton(QStringLiteral("保存"), this);
-    save->setObjectName(QStringLiteral("sbtSave"));
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("sbtClose"));
-    for (QPushButton* b : {save, close})
-        b->setAutoDefault(false);
-    connect(save, &QPushButton::clicked, this, &TFrmQueryField::sbtSaveClick);
-    connect(close, &QPushButton::clicked, this, &TFrmQueryField::sbtCloseClick);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(close);
-    auto* root = new QVBoxLayout(this);
-    root->addWidget(m_settings);
-    root->addWidget(m_fields, 1);
-    root->addLayout(buttons);
+    connect(ui->sbtSave, &QPushButton::clicked, this, &TFrmQueryField::sbtSaveClick);
+    connect(ui->sbtClose, &QPushButton::clicked, this, &TFrmQueryField::sbtCloseClick);
 }
+
+TFrmQueryField::~TFrmQueryField() = default;
 
 void TFrmQueryField::FormShow()
 {

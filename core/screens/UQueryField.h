@@ -1,8 +1,13 @@
-// The query-field settings "查询字段" of a list: its find settings (RepQuery1) and its query panel's fields (RepQuery).
+// The query-field settings "查询字段" of a list: its find settings (RepQuery1) and its query panel's fields (RepQuery); layout in UQueryField.ui.
 #pragma once
 #include "core/screens/UBase.h"
 
 #include <QString>
+#include <memory>
+
+namespace Ui {
+class TFrmQueryField;
+}
 
 namespace core {
 
@@ -17,6 +22,7 @@ class TFrmQueryField : public TFrmBase
     Q_OBJECT
 public:
     explicit TFrmQueryField(const QString& listId, QWidget* parent = nullptr);
+    ~TFrmQueryField() override;
 
     DataGrid* settingsGrid() const { return m_settings; }
     DataGrid* fieldsGrid() const { return m_fields; }
@@ -32,6 +38,7 @@ private:
     void load();
     void loadFields();
 
+    std::unique_ptr<Ui::TFrmQueryField> ui;
     QString m_id;
     bool m_loaded = false;
     DataGrid* m_settings = nullptr;

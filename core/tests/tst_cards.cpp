@@ -67,10 +67,6 @@ void addEngineRow(const char* name, const std::function<void(QTestData&)>& fill)
     }
 }
 
-#define NEED_ENGINE(engine)                                                                       \
-    if ((engine) == "postgres" && !testsupport::postgresConfigured())                              \
-    QSKIP("no PostgreSQL test cluster")
-
 } // namespace
 
 class TstCards : public QObject
@@ -208,7 +204,7 @@ void TstCards::writeCard()
 void TstCards::changeCardKey()
 {
     QFETCH(QString, engine);
-    NEED_ENGINE(engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
     platform::SimulatedCardReader reader;
@@ -338,7 +334,7 @@ void TstCards::approval()
     QFETCH(bool, approved);
     QFETCH(QString, result);
     QFETCH(int, asked);
-    NEED_ENGINE(engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
     addStaff(db);
@@ -381,7 +377,7 @@ void TstCards::approval()
 void TstCards::olderPasswordIsUpgraded()
 {
     QFETCH(QString, engine);
-    NEED_ENGINE(engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
     addStaff(db);
@@ -400,7 +396,7 @@ void TstCards::olderPasswordIsUpgraded()
 void TstCards::lists()
 {
     QFETCH(QString, engine);
-    NEED_ENGINE(engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
     addStaff(db);
@@ -466,7 +462,7 @@ void TstCards::memberCard()
     QFETCH(QString, typed);
     QFETCH(int, check);
     QFETCH(bool, pinAsked);
-    NEED_ENGINE(engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
     addMember(db, "V1", "88001", hashPassword("1234"));
@@ -488,7 +484,7 @@ void TstCards::memberCard()
 void TstCards::chainLookup()
 {
     QFETCH(QString, engine);
-    NEED_ENGINE(engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog branch(engine);
     testsupport::TestCatalog server(engine);
     addMember(server.db(), "S1", "99001", hashPassword("2468"));

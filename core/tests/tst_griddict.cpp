@@ -69,8 +69,7 @@ private slots:
 void TstGridDict::seedsOnFirstApply()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine);
     fillBillLines(env.db());
     DataGrid grid;
@@ -103,8 +102,7 @@ void TstGridDict::seedsOnFirstApply()
 void TstGridDict::appliesStoredLayout()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine);
     fillBillLines(env.db());
     GridDictRow name = row("C_Name", 0);
@@ -187,8 +185,7 @@ void TstGridDict::appliesStoredLayout()
 void TstGridDict::frontDeskHidesUnlisted()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine, GridProgram::FrontDesk);
     fillBillLines(env.db());
     GridDictRow name = row("C_Name", 1);
@@ -218,8 +215,7 @@ void TstGridDict::frontDeskHidesUnlisted()
 void TstGridDict::savesPositionsAndWidths()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine);
     fillBillLines(env.db());
     for (const GridDictRow& r : {row("R_ID", 0), row("C_Name", 1), row("Amount", 2), row("Total", 4, false)})
@@ -248,8 +244,7 @@ void TstGridDict::savesPositionsAndWidths()
 void TstGridDict::copiesBetweenFileAndCatalog()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine);
     GridDictRow a = row("C_Name", 0);
     a.ECaption = "Dish";
@@ -289,8 +284,7 @@ void TstGridDict::copiesBetweenFileAndCatalog()
 void TstGridDict::footerOfALongList()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine);
     {
         Transaction tx(env.db());

@@ -77,8 +77,7 @@ private slots:
 void TstGridLists::typeTree()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine);
     // 0201 is missing: 020101 belongs under 02, not under 0102.
     addTypes(env.db(), {{"01", QStringLiteral("热菜")}, {"0101", QStringLiteral("川菜")}, {"0102", QStringLiteral("粤菜")},
@@ -103,8 +102,7 @@ void TstGridLists::typeTree()
 void TstGridLists::treeNodeConditions()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine);
     addTypes(env.db(), {{"01", QStringLiteral("热菜")}, {"0101", QStringLiteral("川菜")}, {"0102", QStringLiteral("粤菜")},
                         {"02", QStringLiteral("凉菜")}, {"0_", QStringLiteral("怪码")}});
@@ -174,8 +172,7 @@ void TstGridLists::conditionHints()
 void TstGridLists::queryPanelWithHostileText()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine);
     addDishes(env.db());
     auto count = [&](const QList<QueryInput>& in) {
@@ -207,8 +204,7 @@ void TstGridLists::queryPanelWithHostileText()
 void TstGridLists::queryPanelWidgets()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine);
     addDishes(env.db());
     addTypes(env.db(), {{"01", QStringLiteral("热菜")}, {"02", QStringLiteral("凉菜")}});
@@ -257,8 +253,7 @@ void TstGridLists::queryPanelWidgets()
 void TstGridLists::deleteAndExists()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine);
     addTypes(env.db(), {{"01", QStringLiteral("热菜")}, {"02", QStringLiteral("凉菜")}});
     QVERIFY(ValueExists("B_ChuPinType", "TName", QStringLiteral("热菜")));

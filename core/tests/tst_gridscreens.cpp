@@ -71,8 +71,7 @@ private slots:
 void TstGridScreens::gridColumnSettings()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine);
     addDictRow(*env.local, "FrmBaseListChuPin", "C_Name", 0, true, 1);
     addDictRow(*env.local, "FrmBaseListChuPin", "UPrice1", 1, true, 2);
@@ -174,8 +173,7 @@ void TstGridScreens::administratorGates()
 void TstGridScreens::queryFields()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine);
     // First opening for a list id: its find settings row appears; the id names no table,
     // which is reported, and the dialog stays open to be mended.
@@ -227,8 +225,7 @@ void TstGridScreens::queryFields()
 void TstGridScreens::findDialog()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine);
     // Without settings: the row is made and the grid stays empty.
     {
@@ -295,8 +292,7 @@ void TstGridScreens::findDialog()
 void TstGridScreens::typeContent()
 {
     QFETCH(QString, engine);
-    if (engine == "postgres" && !testsupport::postgresConfigured())
-        QSKIP("no PostgreSQL test cluster");
+    KALO_SKIP_UNLESS_ENGINE(engine);
     gridtest::Env env(engine);
     {
         TFrmBaseTypeContent first("B_ChuPinType", QString(), true, nullptr);

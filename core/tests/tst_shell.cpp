@@ -96,7 +96,9 @@ class TstShell : public QObject
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<TFrmMain> m_main;
     int m_designs = 0;
-    int m_clears = 0;
+    // Bills the command box's "CLEARACCOUNT" leaves, through the catalog routine every
+    // program registers.
+    static qint64 bills(Db& db) { return db.scalar("SELECT COUNT(*) FROM XFMaster").toLongLong(); }
     QStringList m_reports;
 
     // Starts the shell on a fresh single-machine catalog; `prepare` runs on the connected
@@ -133,11 +135,6 @@ void TstShell::initTestCase()
     schema::createTempFile(*Db::openSqlite(m_shipped.filePath("tmp/Temp.db")));
     schema::createDitFile(*Db::openSqlite(m_shipped.filePath("Report/sysDit.mdb")));
 
-    registerProcedure("MP_ClearAccount1", [this](Db&, const QVariantList& args) {
-        if (args.value(0).toInt() == 0)
-            ++m_clears;
-        return Rows{};
-    });
 }
 
 void TstShell::init()
@@ -162,7 +159,6 @@ void TstShell::init()
     m_designs = 0;
     services().reportDesigner = [this](QWidget*) { ++m_designs; };
     services().menuDesigner = [this] { ++m_designs; };
-    m_clears = 0;
     g_created = 0;
 }
 
@@ -256,13 +252,14 @@ void TstShell::administratorWorksTheShell()
     QCOMPARE(main.edtOrder->text(), QStringLiteral("false"));
     main.edtOrder->clear();
 
+    pub.db().exec("INSERT INTO XFMaster (BNo, R_ID) VALUES ('XF1', 'A01')");
     m_prompter->queueConfirm(false);
     type("clearaccount");
-    QCOMPARE(m_clears, 0);
+    QCOMPARE(bills(pub.db()), 1);
     QCOMPARE(m_prompter->questions.size(), 1);
     m_prompter->queueConfirm(true);
     type("ClearAccount");
-    QCOMPARE(m_clears, 1);
+    QCOMPARE(bills(pub.db()), 0);
 
     type("designmenu");
     QCOMPARE(m_designs, 1);
@@ -326,6 +323,7 @@ void TstShell::clerkIsHeldBack()
 
     // Administrators' commands and the designer panel.
     m_prompter->clear();
+    pub.db().exec("INSERT INTO XFMaster (BNo, R_ID) VALUES ('XF1', 'A01')");
     for (const char* text : {"designmenu", "init", "clearaccount"}) {
         main.edtOrder->setText(QString::fromLatin1(text));
         QTest::keyClick(main.edtOrder, Qt::Key_Return);
@@ -334,7 +332,7 @@ void TstShell::clerkIsHeldBack()
     QCOMPARE(m_prompter->texts().count(QStringLiteral("只有管理员才可以操作")), 4);
     QVERIFY(m_prompter->questions.isEmpty());
     QCOMPARE(m_designs, 0);
-    QCOMPARE(m_clears, 0);
+    QCOMPARE(bills(pub.db()), 1);
     QVERIFY(!pub.isInit);
     QVERIFY(main.edtOrder->text().isEmpty());
 

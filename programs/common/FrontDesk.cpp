@@ -1,14 +1,18 @@
 #include "programs/common/FrontDesk.h"
 
 #include "core/logic/Prompter.h"
-#include "core/screens/QtPrompter.h"
 #include "core/screens/QtServices.h"
 #include "core/screens/RegisterScreens.h"
+#include "core/screens/UAppError.h"
+#include "core/screens/UBaseDLG.h"
+#include "frontdesk/screens/RegisterScreens.h"
+#include "frontdesk/screens/TouchKit.h"
+#include "frontdesk/screens/UMain.h"
 #include "platform/logic/SingleInstance.h"
 #include "tableservice/screens/RegisterScreens.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QPointer>
 
 namespace programs {
 
@@ -16,9 +20,15 @@ int runFrontDesk(int argc, char* argv[], const FrontDeskProgram& program)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(program.name);
-    core::installQtServices(program.kind, std::make_shared<core::QtPrompter>());
+    QApplication::setApplicationDisplayName(QString());
+    app.setFont(frontdesk::touchFont(12));
+    // The front desks show their notices in their own large message box; the counter's
+    // closes on any key.
+    core::installQtServices(program.kind, std::make_shared<core::DlgPrompter>(
+                                              program.kind == core::ProgramKind::Quillet));
     core::registerScreens();
     tableservice::registerScreens();
+    frontdesk::registerScreens();
 
     platform::SingleInstance instance(program.name, program.windowClass);
     if (!instance.acquire()) {
@@ -26,16 +36,21 @@ int runFrontDesk(int argc, char* argv[], const FrontDeskProgram& program)
         return 0;
     }
 
-    QMainWindow main;
-    main.setObjectName(program.windowName);
-    main.setWindowTitle(program.name);
+    frontdesk::TFrmMainPOS main(frontdesk::StationParams::forProgram(program.kind));
+    QPointer<frontdesk::TFrmMainPOS> window(&main);
+    core::installAppErrorHandler(program.kind, [window] {
+        if (window)
+            window->close();
+        QCoreApplication::quit();
+    });
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested, &main, [&main] {
-        main.showNormal();
+        main.showMaximized();
         main.raise();
         main.activateWindow();
     });
-    main.resize(1024, 768);
-    main.show();
+    frontdesk::showMaximisedFrameless(&main);
+    if (main.ended())
+        return 1;
     return app.exec();
 }
 

@@ -17,25 +17,25 @@ const QString kCellColumns = QStringLiteral(
     "R.R_ID, T.TName, R.TZContent, R.iType, R.BNo, R.TAut_ID, R.isMessage, R.isCheck, R.isFCheck, "
     "R.isMorning, R.isMoveGo, R.isLock, R.isClear, R.isGroup, R.MNum, R.GR_ID");
 
-TRoomStatus cellOf(const Row& r)
+TRoomStatus cellOf(const QVariantList& r)
 {
     TRoomStatus c;
-    c.R_ID = r.value(0).toString();
-    c.TName = r.value(1).toString();
-    c.TZContent = r.value(2).toString();
-    c.iType = r.value(3).toInt();
-    c.BNo = r.value(4).toString();
-    c.TAut_ID = r.value(5).toLongLong();
-    c.isMessage = r.value(6).toInt() != 0;
-    c.isCheck = r.value(7).toInt() != 0;
-    c.isFCheck = r.value(8).toInt() != 0;
-    c.isMorning = r.value(9).toInt() != 0;
-    c.isMoveGo = r.value(10).toInt() != 0;
-    c.isLock = r.value(11).toInt() != 0;
-    c.isClear = r.value(12).toInt() != 0;
-    c.isGroup = r.value(13).toInt() != 0;
-    c.MNum = r.value(14).isNull() ? QString() : r.value(14).toString();
-    c.GR_ID = r.value(15).toString();
+    c.R_ID = r[0].toString();
+    c.TName = r[1].toString();
+    c.TZContent = r[2].toString();
+    c.iType = r[3].toInt();
+    c.BNo = r[4].toString();
+    c.TAut_ID = r[5].toLongLong();
+    c.isMessage = r[6].toInt() != 0;
+    c.isCheck = r[7].toInt() != 0;
+    c.isFCheck = r[8].toInt() != 0;
+    c.isMorning = r[9].toInt() != 0;
+    c.isMoveGo = r[10].toInt() != 0;
+    c.isLock = r[11].toInt() != 0;
+    c.isClear = r[12].toInt() != 0;
+    c.isGroup = r[13].toInt() != 0;
+    c.MNum = r[14].isNull() ? QString() : r[14].toString();
+    c.GR_ID = r[15].toString();
     return c;
 }
 
@@ -86,14 +86,11 @@ QList<TRoomStatus> LoadRoomCells(Db& db, const BoardFilter& filter)
         params.append({QStringLiteral(":state"), filter.state});
         break;
     }
-    const Rows rows = db.query(QStringLiteral("SELECT %1 FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID"
-                                              "%2 ORDER BY R.R_ID, R.Aut_ID")
-                                   .arg(kCellColumns, where),
-                               params);
     QList<TRoomStatus> cells;
-    cells.reserve(rows.size());
-    for (const Row& r : rows)
-        cells.append(cellOf(r));
+    db.forEachValues(QStringLiteral("SELECT %1 FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID"
+                                    "%2 ORDER BY R.R_ID, R.Aut_ID")
+                         .arg(kCellColumns, where),
+                     params, [&](const QVariantList& r) { cells.append(cellOf(r)); });
     return cells;
 }
 

@@ -74,9 +74,9 @@ std::optional<MealPeriod> boardMealPeriod(const QString& name)
 
 QDate dayChoice(const QString& choice, const QDate& today)
 {
-    if (choice == QLatin1String("昨天"))
+    if (choice == QStringLiteral("昨天"))
         return today.addDays(-1);
-    if (choice == QLatin1String("前天"))
+    if (choice == QStringLiteral("前天"))
         return today.addDays(-2);
     return today;
 }

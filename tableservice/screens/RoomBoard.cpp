@@ -49,6 +49,13 @@ bool TRoomBoard::setCells(const QList<TRoomStatus>& cells)
 {
     if (cells == m_cells)
         return false;
+    // A timer refresh usually changes a table or two: only their places are painted again.
+    QList<int> changed;
+    const bool sameLayout = cells.size() == m_cells.size();
+    if (sameLayout)
+        for (int i = 0; i < cells.size(); ++i)
+            if (!(cells.at(i) == m_cells.at(i)))
+                changed.append(i);
     m_cells = cells;
     // Keep the cache to about what the board shows: pictures of cells that changed are not
     // needed again.
@@ -56,6 +63,11 @@ bool TRoomBoard::setCells(const QList<TRoomStatus>& cells)
         m_cache.clear();
     if (m_selected >= count())
         m_selected = -1;
+    if (sameLayout) {
+        for (int i : std::as_const(changed))
+            viewport()->update(cellRect(i));
+        return true;
+    }
     updateScrollBar();
     viewport()->update();
     return true;

@@ -46,7 +46,7 @@ TFrmBaseMMemo::TFrmBaseMMemo(core::Db& db, qint64 dishKey, const QString& lineTy
     types->setExclusive(true);
     types->addButton(m_order);
     types->addButton(m_gift);
-    (lineType == QLatin1String("赠单") ? m_gift : m_order)->setChecked(true);
+    (lineType == QStringLiteral("赠单") ? m_gift : m_order)->setChecked(true);
     QPushButton* ok = button("btnOK", "确定(F4)");
     QPushButton* cancel = button("btnCancel", "取消(F5)");
     QPushButton* close = button("btnClose", "关闭");

@@ -436,6 +436,7 @@ void TFrmBaseRoomPos::FormShow()
 
         LoadBillList();
         m_rememberedIndex = -1;
+        m_colorsLoaded = false;
 
         m_noTables = db().scalar(QStringLiteral("SELECT COUNT(*) FROM B_CRoom")).toInt() == 0;
         if (m_noTables) {
@@ -491,7 +492,12 @@ void TFrmBaseRoomPos::LoadRooms()
         ~Done() { flag = false; }
     } done{m_loading};
 
-    LoadRoomColors();
+    // The colours change only through this board's legend (which reads them again); the
+    // timer's rebuild spares their query.
+    if (!m_colorsLoaded) {
+        LoadRoomColors();
+        m_colorsLoaded = true;
+    }
     const QList<TRoomStatus> cells = LoadRoomCells(db(), m_filter);
     if (cells.isEmpty()) {
         grdRoom->setCells({});
@@ -564,6 +570,7 @@ void TFrmBaseRoomPos::legendDblClick(int state)
         return;
     core::guarded([&] {
         LoadRoomColors(colorPanelName(state), chosen);
+        m_colorsLoaded = false;
         LoadRooms();
     });
 }
@@ -587,6 +594,7 @@ void TFrmBaseRoomPos::selectCell(int index)
 {
     gbShared->hide();
     grdShared->setCells({});
+    grdRoom->setSelectedIndex(index);
     const TRoomStatus* cell = grdRoom->cell(index);
     if (!cell) {
         grdRoom->clearSelection();
@@ -618,6 +626,7 @@ void TFrmBaseRoomPos::selectCell(int index)
 
 void TFrmBaseRoomPos::selectSharedCell(int index)
 {
+    grdShared->setSelectedIndex(index);
     const TRoomStatus* party = grdShared->cell(index);
     if (!party)
         return;

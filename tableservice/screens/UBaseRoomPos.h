@@ -196,6 +196,7 @@ private:
     std::array<QColor, kBoardStates> m_colors{};
     int m_rememberedIndex = -1;
     bool m_loading = false;
+    bool m_colorsLoaded = false;
     bool m_sharedFocus = false;
     bool m_refreshPending = false;
     bool m_noTables = false;

@@ -1,0 +1,573 @@
+#include "core/logic/DataMaintenance.h"
+
+#include "core/logic/DataModule.h"
+#include "core/logic/Errors.h"
+#include "core/logic/ProgramIni.h"
+#include "core/logic/UserRights.h"
+#include "platform/logic/ProgramFolder.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUuid>
+#include <filesystem>
+#include <system_error>
+
+namespace core {
+
+namespace {
+
+// Documents, journals and logs: what a day of business writes.
+const char* const kBusinessTables[] = {
+    "XFMaster", "XFDetail", "XFDetailTmp", "XFPayList", "XFRoom", "XFDTRoom", "XFTicket",
+    "XFlwList", "XFTime", "XFSongCan", "C_Order", "C_OrderRoom", "C_OrderMenu", "C_OrderMan",
+    "tmp_MDRoom", "Y_KFMessage", "Y_SKDJ", "C_GuaZhang", "S_PosClass", "BillMaster", "BillDetail",
+    "S_StoreSum", "tmpBOMStore", "P_VIPMoney", "B_ClientRecordUse", "C_JSCF", "C_JSCFDetail",
+    "S_Log", "S_PrintList", "Rep_Tmp",
+};
+
+// What the restaurant keeps between days.
+const char* const kMasterTables[] = {
+    "B_ChuPin", "B_ChuPinType", "B_ChuPinBOM", "B_ChuPinJGWay", "B_JGWay", "B_JG", "B_TaoCan",
+    "B_TaoCanBOM", "B_TaoCanType", "B_ChuPinPrint", "B_MRTJ", "B_LW", "B_Employee", "B_Address",
+    "B_AddressTel", "B_Client", "B_ClientList", "B_ClientXY", "Y_KFClient", "B_Store", "B_Vendor",
+    "B_VendorType", "B_Area", "B_GoodsUnit", "B_Ticket",
+};
+
+// Tables a restored file must have to pass for a catalog of this system.
+const char* const kCatalogTables[] = {"S_Option", "D_BID", "B_Model", "B_User", "B_UMRight",
+                                      "XFMaster", "S_Log"};
+
+// Options a repair carries from the old catalog; the rest take the template's values.
+const char* const kCarriedOptions[] = {
+    "CompanyName", "CompanyAddr", "CompanyTel", "CompanyFax", "CompanyPostCode", "CompanyFMan",
+    "CompanyCardNo", "CompanyBank", "CompanyBankNo", "CompanyBankAddr", "CompanyRemark", "DotNum",
+    "moLin", "FixColor", "DoubleColor", "FooterColor", "RowHeight", "isMulitGoods",
+    "isShenHePrint", "OrderHour", "orderOverMinuter", "disFAAut_ID", "XFAut_ID", "TcWay",
+    "isClearRoom", "isBillMan", "isCFPrint", "BeginDate", "EndDate", "refreshTime",
+    "DLRefreshTime", "CBRefreshTime", "empCardPWD", "OpenBox", "vipCardPwd", "loginmode",
+    "PLoginmode",
+};
+
+const char* const kRightColumns[] = {"bBrower", "bAdd",    "bSave", "bDelete", "bPrint", "bEditPrint",
+                                     "bExcel",  "bShenHe", "bRed",  "bStop",   "bExec"};
+
+const QString kNetworkRefusal = QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行操作！");
+const QString kNetworkBackupRefusal =
+    QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行数据备份，恢复操作！");
+const QString kHeldElsewhere =
+    QStringLiteral("本机另有程序正在使用帐套，请先退出其他程序（前台、快餐等）再操作！");
+
+bool isPlainName(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+void emptyTables(Db& db, const char* const* tables, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const QString t = QString::fromLatin1(tables[i]);
+        if (db.hasTable(t))
+            db.exec(QStringLiteral("DELETE FROM %1").arg(db.checkedTable(t)));
+    }
+}
+
+Rows clearBusiness(Db& db)
+{
+    Transaction tx(db);
+    emptyTables(db, kBusinessTables, int(std::size(kBusinessTables)));
+    // The journals behind them are gone, so the balances would not add up any more.
+    db.exec(QStringLiteral("UPDATE B_Client SET YMoney = 0, GZTotal = 0, XFTotal = 0, RecordTotal = 0"));
+    tx.commit();
+    return {};
+}
+
+Rows clearEverything(Db& db)
+{
+    Transaction tx(db);
+    clearBusiness(db);
+    emptyTables(db, kMasterTables, int(std::size(kMasterTables)));
+    tx.commit();
+    return {};
+}
+
+Rows clearForRepair(Db& db)
+{
+    Transaction tx(db);
+    clearEverything(db);
+    db.exec(QStringLiteral("UPDATE D_BID SET LastID = 0"));
+    tx.commit();
+    return {};
+}
+
+void requireSingleMachine(TDM& dm, const QString& refusal)
+{
+    if (isNetworkMode() || !dm.DBCon || !dm.DBCon->isSqlite() || dm.catalogName.isEmpty())
+        throw UserError(refusal);
+}
+
+QString stamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss"));
+}
+
+// A file beside `target` that nothing else uses.
+QString scratchBeside(const QString& target, const QString& what)
+{
+    return target + QLatin1Char('.') + what + QLatin1Char('-')
+         + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+void removeDbFile(const QString& file)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+// Replaces `to` by `from` in one step (the old file, if any, goes).
+bool renameOver(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
+    return !ec;
+}
+
+// Keeps every other connection of this machine away from a catalog while it is replaced.
+// A connection that is open elsewhere keeps the catalog in WAL mode; leaving WAL needs the
+// file to itself, so the switch answers whether anyone else has it open. The exclusive lock
+// then keeps newcomers out until release.
+class CatalogHold
+{
+public:
+    explicit CatalogHold(Db& db) : m_db(db)
+    {
+        m_db.execStored(QStringLiteral("PRAGMA busy_timeout = 0"));
+        try {
+            const QString mode = m_db.scalar(QStringLiteral("PRAGMA journal_mode = DELETE")).toString();
+            if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+                throw DbError(mode);
+            m_db.execStored(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+            m_db.execStored(QStringLiteral("BEGIN EXCLUSIVE"));
+            m_db.execStored(QStringLiteral("COMMIT"));
+        } catch (const DbError&) {
+            restore();
+            throw UserError(kHeldElsewhere);
+        }
+    }
+    ~CatalogHold()
+    {
+        if (!m_released)
+            restore();
+    }
+    CatalogHold(const CatalogHold&) = delete;
+    CatalogHold& operator=(const CatalogHold&) = delete;
+    // The file under this connection was replaced and the connection reopened.
+    void released() { m_released = true; }
+
+private:
+    void restore()
+    {
+        try {
+            m_db.execStored(QStringLiteral("PRAGMA locking_mode = NORMAL"));
+            m_db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+            m_db.scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+            m_db.execStored(QStringLiteral("PRAGMA busy_timeout = 15000"));
+        } catch (const Error&) {
+        }
+    }
+
+    Db& m_db;
+    bool m_released = false;
+};
+
+// Throws UserError unless `file` is a sound catalog of this system. Opened on a copy only:
+// opening sets the journal mode, which would change the file.
+void checkCatalogFile(const QString& file)
+{
+    QString why;
+    {
+        std::unique_ptr<Db> db;
+        try {
+            db = Db::openSqlite(file);
+            const QString check = db->scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+            if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+                why = QStringLiteral("文件已损坏（%1）").arg(check);
+            else
+                for (const char* t : kCatalogTables)
+                    if (!db->hasTable(QString::fromLatin1(t))) {
+                        why = QStringLiteral("文件中没有数据表 %1").arg(QString::fromLatin1(t));
+                        break;
+                    }
+        } catch (const DbError& e) {
+            why = e.text();
+        }
+    }
+    if (!why.isEmpty())
+        throw UserError(QStringLiteral("所选文件不是本系统的帐套备份：%1").arg(why));
+}
+
+// Puts the complete catalog `fresh` in the place of the one `holder` is open on (and holds):
+// the old file is moved aside, the new one moved in, the old one deleted; a failing step
+// moves the old one back. The connection is reopened on the new file.
+void swapIn(Db& holder, CatalogHold& hold, const QString& fresh)
+{
+    const QString live = holder.databaseName();
+    const QString aside = scratchBeside(live, QStringLiteral("old"));
+    if (!renameOver(live, aside))
+        throw UserError(QStringLiteral("无法移开原帐套文件 %1").arg(live));
+    if (!renameOver(fresh, live)) {
+        renameOver(aside, live);
+        throw UserError(QStringLiteral("无法放入新帐套文件 %1").arg(live));
+    }
+    // The hold stays on the old file's inode until the connection closes.
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(live + QLatin1String(suffix));
+    holder.reopen();
+    hold.released();
+    removeDbFile(aside);
+}
+
+// The copy of `source` that a restore checks and swaps in, beside `live`.
+QString stagedCopy(const QString& source, const QString& live)
+{
+    if (!QFileInfo(source).isFile())
+        throw UserError(QStringLiteral("找不到备份文件 %1").arg(source));
+    const QString staged = scratchBeside(live, QStringLiteral("restore"));
+    if (!QFile::copy(source, staged)) {
+        QFile::remove(staged);
+        throw UserError(QStringLiteral("无法读取备份文件 %1").arg(source));
+    }
+    try {
+        checkCatalogFile(staged);
+    } catch (...) {
+        removeDbFile(staged);
+        throw;
+    }
+    return staged;
+}
+
+void restoreInto(Db& target, const QString& source)
+{
+    const QString live = target.databaseName();
+    CatalogHold hold(target);
+    const QString staged = stagedCopy(source, live);
+    try {
+        swapIn(target, hold, staged);
+    } catch (...) {
+        removeDbFile(staged);
+        throw;
+    }
+}
+
+void writeBackup(Db& db, const QString& file)
+{
+    const QFileInfo info(file);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw UserError(QStringLiteral("备份失败！\n无法建立文件夹 %1").arg(info.absolutePath()));
+    // VACUUM INTO refuses an existing file: the backup goes to a fresh name and replaces
+    // the chosen file only when it is complete.
+    const QString part = scratchBeside(info.absoluteFilePath(), QStringLiteral("part"));
+    try {
+        db.exec(QStringLiteral("VACUUM INTO :file"), {{QStringLiteral(":file"), part}});
+    } catch (const DbError& e) {
+        removeDbFile(part);
+        throw UserError(QStringLiteral("备份失败！\n%1").arg(e.text()));
+    }
+    if (!renameOver(part, info.absoluteFilePath())) {
+        removeDbFile(part);
+        throw UserError(QStringLiteral("备份失败！\n无法写入 %1").arg(info.absoluteFilePath()));
+    }
+}
+
+struct UpgradeRow
+{
+    QString name;
+    bool emptyFirst = false;
+};
+
+QList<UpgradeRow> upgradeRows(TDM& dm)
+{
+    if (!dm.OEMCon)
+        dm.openOEM();
+    QList<UpgradeRow> out;
+    for (const Row& r : dm.OEMCon->query(
+             QStringLiteral("SELECT Name, isDelete FROM UpGradeTable ORDER BY OrderNum, Aut_ID")))
+        out.append({r.text(QStringLiteral("Name")).trimmed(), r.flag(QStringLiteral("isDelete"))});
+    return out;
+}
+
+// The copy into the attached new catalog "upg", on the old catalog's connection.
+void copyTables(Db& db, const QList<UpgradeRow>& rows, const RepairProgress& progress, int& step, int total)
+{
+    for (const UpgradeRow& row : rows) {
+        // Only the catalog's own tables reach the statements: a name the catalog lacks is
+        // skipped, as is anything that is not a plain name.
+        if (!isPlainName(row.name) || !db.hasTable(row.name)) {
+            if (progress.overall)
+                progress.overall(++step, total);
+            continue;
+        }
+        const QString t = db.checkedTable(row.name);
+        const QStringList cols = db.columns(t);
+        if (progress.columns)
+            progress.columns(0, int(cols.size()));
+        QStringList list;
+        for (const QString& c : cols) {
+            list << db.checkedColumn(t, c);
+            if (progress.columns)
+                progress.columns(int(list.size()), int(cols.size()));
+        }
+        const QString joined = list.join(QLatin1Char(','));
+        try {
+            Savepoint sp(db);
+            if (row.emptyFirst)
+                db.exec(QStringLiteral("DELETE FROM upg.%1").arg(t));
+            // The keys come along, so that every reference between the tables still holds.
+            db.exec(QStringLiteral("INSERT INTO upg.%1 (%2) SELECT %2 FROM main.%1").arg(t, joined));
+            sp.release();
+        } catch (const DbError& e) {
+            throw UserError(QStringLiteral("[%1]%2").arg(t, e.text()));
+        }
+        if (progress.overall)
+            progress.overall(++step, total);
+    }
+}
+
+void carryNumbering(Db& db)
+{
+    for (const Row& r : db.query(QStringLiteral("SELECT BillType, LastID, uDate FROM main.D_BID")))
+        db.exec(QStringLiteral("UPDATE upg.D_BID SET LastID = :last, uDate = :date WHERE BillType = :type"),
+                {{QStringLiteral(":last"), r.value(QStringLiteral("LastID"))},
+                 {QStringLiteral(":date"), r.value(QStringLiteral("uDate"))},
+                 {QStringLiteral(":type"), r.value(QStringLiteral("BillType"))}});
+}
+
+void carryOptions(Db& db)
+{
+    const auto old = db.one(QStringLiteral("SELECT * FROM main.S_Option ORDER BY Aut_ID LIMIT 1"));
+    if (!old)
+        return;
+    QStringList sets;
+    Params params;
+    for (const char* c : kCarriedOptions) {
+        const QString name = QString::fromLatin1(c);
+        if (!old->has(name))
+            continue;
+        const QString col = db.checkedColumn(QStringLiteral("S_Option"), name);
+        sets << QStringLiteral("%1 = :%1").arg(col);
+        params.append({QLatin1Char(':') + col, old->value(name)});
+    }
+    if (sets.isEmpty())
+        return;
+    db.exec(QStringLiteral("UPDATE upg.S_Option SET %1 WHERE Aut_ID = (SELECT MIN(Aut_ID) FROM upg.S_Option)")
+                .arg(sets.join(QStringLiteral(", "))),
+            params);
+}
+
+// Rights and balances of the new catalog, on its own connection.
+void finishNewCatalog(Db& db)
+{
+    Transaction tx(db);
+    RefillGroupRights(db);
+    RefillUserRights(db);
+    QStringList all;
+    for (const char* c : kRightColumns)
+        all << QStringLiteral("%1 = 1").arg(QString::fromLatin1(c));
+    db.exec(QStringLiteral("UPDATE B_UMRight SET %1 WHERE U_ID IN (SELECT U_ID FROM B_User WHERE RType = 1)")
+                .arg(all.join(QStringLiteral(", "))));
+    db.exec(QStringLiteral("UPDATE B_UMRRight SET bBrower = 1 WHERE U_ID IN (SELECT U_ID FROM B_User WHERE RType = 1)"));
+    db.exec(QStringLiteral("UPDATE B_Client SET YMoney = (SELECT SUM(p.CMoney) FROM P_VIPMoney p WHERE p.VIP = B_Client.C_ID) "
+                           "WHERE EXISTS (SELECT 1 FROM P_VIPMoney p WHERE p.VIP = B_Client.C_ID)"));
+    tx.commit();
+    const QString check = db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+        throw UserError(QStringLiteral("新帐套检查未通过：%1").arg(check));
+}
+
+} // namespace
+
+QList<std::pair<QString, Procedure>> clearingRoutines()
+{
+    auto wrap = [](Rows (*fn)(Db&)) { return Procedure([fn](Db& db, const QVariantList&) { return fn(db); }); };
+    return {{QStringLiteral("MP_ClearAccount"), wrap(clearEverything)},
+            {QStringLiteral("MP_ClearAccount1"), wrap(clearBusiness)},
+            {QStringLiteral("MP_ClearAccount2"), wrap(clearForRepair)}};
+}
+
+bool isNetworkMode()
+{
+    return platform::markerExists(QStringLiteral("net"));
+}
+
+void ClearData(Db& db, bool masterToo)
+{
+    Transaction tx(db);
+    callProcedure(db, masterToo ? QStringLiteral("MP_ClearAccount") : QStringLiteral("MP_ClearAccount1"), {0});
+    db.exec(QStringLiteral("UPDATE B_CRoom SET iType = 1, BNo = ''"));
+    tx.commit();
+}
+
+QString backupFileName(const QString& typed)
+{
+    const QString name = typed.trimmed();
+    if (name.isEmpty() || name.contains(QLatin1Char('.')))
+        return name;
+    return name + QStringLiteral(".cbt");
+}
+
+void BackupDatabase(TDM& dm, const QString& file)
+{
+    requireSingleMachine(dm, kNetworkBackupRefusal);
+    writeBackup(*dm.DBCon, file);
+}
+
+void RestoreDatabase(TDM& dm, const QString& file)
+{
+    requireSingleMachine(dm, kNetworkBackupRefusal);
+    restoreInto(*dm.DBCon, QFileInfo(file).absoluteFilePath());
+}
+
+void RepairDatabase(TDM& dm, const RepairProgress& progress)
+{
+    requireSingleMachine(dm, kNetworkRefusal);
+    Db& db = *dm.DBCon;
+    const QList<UpgradeRow> rows = upgradeRows(dm);
+    const int total = int(rows.size()) + 2;
+    int step = 0;
+    if (progress.overall)
+        progress.overall(++step, total);
+
+    const QString templ = platform::programPath(QStringLiteral("Template/Template"));
+    if (!QFileInfo(templ).isFile())
+        throw UserError(QStringLiteral("找不到数据库模板 %1").arg(templ));
+    const QString dataDir = platform::programPath(QStringLiteral("Data"));
+    QDir().mkpath(dataDir);
+
+    CatalogHold hold(db);
+    const QString fresh = dataDir + QStringLiteral("/Tmp") + stamp();
+    removeDbFile(fresh);
+    if (!QFile::copy(templ, fresh))
+        throw UserError(QStringLiteral("无法从模板建立新帐套 %1").arg(fresh));
+    bool attached = false;
+    try {
+        {
+            auto newDb = Db::openSqlite(fresh);
+            callProcedure(*newDb, QStringLiteral("MP_ClearAccount2"), {0});
+        }
+        db.exec(QStringLiteral("ATTACH DATABASE :file AS upg"), {{QStringLiteral(":file"), fresh}});
+        attached = true;
+        {
+            Transaction tx(db);
+            copyTables(db, rows, progress, step, total);
+            carryNumbering(db);
+            carryOptions(db);
+            tx.commit();
+        }
+        db.execStored(QStringLiteral("DETACH DATABASE upg"));
+        attached = false;
+        {
+            auto newDb = Db::openSqlite(fresh);
+            finishNewCatalog(*newDb);
+        }
+        swapIn(db, hold, fresh);
+    } catch (...) {
+        if (attached) {
+            try {
+                db.execStored(QStringLiteral("DETACH DATABASE upg"));
+            } catch (const Error&) {
+            }
+        }
+        removeDbFile(fresh);
+        throw;
+    }
+    if (progress.overall)
+        progress.overall(total, total);
+}
+
+void ListDatabaseTables(TDM& dm)
+{
+    if (!dm.DBCon)
+        throw DbError(QStringLiteral("业务数据库尚未连接"));
+    if (!dm.OEMCon)
+        dm.openOEM();
+    QStringList tables;
+    for (const QString& t : dm.DBCon->handle().tables(QSql::Tables))
+        if (!t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            tables << t;
+    Db& oem = *dm.OEMCon;
+    Transaction tx(oem);
+    oem.exec(QStringLiteral("DELETE FROM UpGradeTable"));
+    int order = 0;
+    for (const QString& t : tables)
+        oem.exec(QStringLiteral("INSERT INTO UpGradeTable (OrderNum, Name, isDelete, Finish) VALUES (:n, :name, 0, 0)"),
+                 {{QStringLiteral(":n"), ++order}, {QStringLiteral(":name"), t}});
+    tx.commit();
+}
+
+void CreateLearnAccount(TDM& dm)
+{
+    requireSingleMachine(dm, kNetworkRefusal);
+    if (dm.catalogName != QLatin1String("KaloDB101"))
+        throw UserError(QStringLiteral("只有正式帐套可以创建学习帐套"));
+    const QString learn = platform::programPath(QStringLiteral("BackUp/LearnDB"));
+    QFile::remove(learn);
+    writeBackup(*dm.DBCon, learn);
+    const QString sample = platform::programPath(QStringLiteral("Data/KaloDBSample"));
+    auto target = Db::openSqlite(sample);
+    try {
+        restoreInto(*target, learn);
+    } catch (const UserError& e) {
+        throw UserError(QStringLiteral("恢复失败！\n%1").arg(e.text()));
+    }
+}
+
+QList<LearnAccountSet> LearnAccountSets()
+{
+    QList<LearnAccountSet> out;
+    bool ok = false;
+    const int count = ReadIniValue(QStringLiteral("Account"), QStringLiteral("Account"), QStringLiteral("Count")).toInt(&ok);
+    if (!ok)
+        return out;
+    auto read = [](const QString& section, const char* key) {
+        const QString k = QString::fromLatin1(key);
+        const QString v = ReadIniValue(QStringLiteral("Account"), section, k);
+        return v == k ? QString() : v;   // a missing key reads as its own name
+    };
+    for (int i = 0; i < count; ++i) {
+        const QString s = QString::number(i);
+        out.append({read(s, "Name"), read(s, "file"), read(s, "image")});
+    }
+    return out;
+}
+
+void RestoreLearnAccount(TDM& dm, const LearnAccountSet& set)
+{
+    try {
+        requireSingleMachine(dm, kNetworkBackupRefusal);
+        if (set.file.isEmpty() || set.file.contains(QLatin1String("..")))
+            throw UserError(QStringLiteral("学习帐套文件名不正确"));
+        restoreInto(*dm.DBCon, platform::programPath(QStringLiteral("Learn/") + set.file));
+    } catch (const UserError& e) {
+        throw UserError(QStringLiteral("恢复学习帐套失败！\n%1").arg(e.text()));
+    }
+    Db& db = *dm.DBCon;
+    if (db.hasColumn(QStringLiteral("S_Option"), QStringLiteral("imgFile")))
+        db.exec(QStringLiteral("UPDATE S_Option SET imgFile = :img WHERE Aut_ID = (SELECT MIN(Aut_ID) FROM S_Option)"),
+                {{QStringLiteral(":img"), set.image}});
+}
+
+bool LearnAccountNotRun()
+{
+    return ReadRegistryValue(QStringLiteral("LearnAccountNotRun")) == QLatin1String("true");
+}
+
+void SetLearnAccountNotRun(bool notRun)
+{
+    WriteRegistryValue(QStringLiteral("LearnAccountNotRun"), notRun ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+} // namespace core

@@ -1,0 +1,80 @@
+// Upkeep of the single-machine catalog: clearing, repair into the current template, backup, restore, training copies.
+#pragma once
+#include "core/logic/Db.h"
+#include "core/logic/Procedures.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <utility>
+
+namespace core {
+
+class TDM;
+
+// The catalog's clearing routines, called "exec MP_ClearAccount... 0":
+//   MP_ClearAccount1  the business data (bills, reservations, stock documents and stock on
+//                     hand, member journals, shifts, logs, kitchen queue); master data kept,
+//                     the members' balances and totals back to 0;
+//   MP_ClearAccount   that and the master data (dishes, set meals, staff, customers,
+//                     vendors, stores, gifts, vouchers);
+//   MP_ClearAccount2  that and the numbering restarted: the fresh catalog of a repair.
+// Operators, rights, functions, options, reports, rooms and the front-desk setup stay.
+QList<std::pair<QString, Procedure>> clearingRoutines();
+
+// Single machine only: the network mode's server keeps its own backups (pg_dump).
+bool isNetworkMode();
+
+// "清除": the business data (with `masterToo` the master data as well) and every table
+// free. The caller reloads the options.
+void ClearData(Db& db, bool masterToo);
+
+// The name a typed backup file is written as: a path without any "." gets ".cbt".
+QString backupFileName(const QString& typed);
+
+// Writes a fresh backup of the connected catalog to `file` (replacing what was there only
+// once the new one is complete). UserError "备份失败！" with the reason.
+void BackupDatabase(TDM& dm, const QString& file);
+
+// Brings back exactly the catalog of a backup: the file must be a sound catalog of ours,
+// no other program of this machine may hold the catalog open; the file is swapped in and
+// the connection reopened on it. UserError with the reason otherwise (nothing changed).
+void RestoreDatabase(TDM& dm, const QString& file);
+
+struct RepairProgress
+{
+    std::function<void(int position, int maximum)> overall;
+    std::function<void(int position, int maximum)> columns;
+};
+
+// "修复数据": a new catalog from "Template/Template", the tables of UpGradeTable copied over
+// with every column and key, the numbering, options, rights and member balances carried;
+// then the new catalog takes the old one's place and the connection is reopened on it.
+// Any failure leaves the old catalog working under its name and throws UserError.
+void RepairDatabase(TDM& dm, const RepairProgress& progress = {});
+
+// Rebuilds UpGradeTable of the local file from the tables the business catalog has.
+void ListDatabaseTables(TDM& dm);
+
+// "创建学习帐套": the training catalog becomes a copy of the live one (through the file
+// "BackUp/LearnDB").
+void CreateLearnAccount(TDM& dm);
+
+// The prepared training account sets of the ini file "Account".
+struct LearnAccountSet
+{
+    QString name;
+    QString file;    // backup file under "Learn/"
+    QString image;   // picture folder written into S_Option.imgFile
+};
+QList<LearnAccountSet> LearnAccountSets();
+
+// Restores the connected (training) catalog from a set's file and points its pictures at
+// the set's folder. UserError "恢复学习帐套失败！" with the reason.
+void RestoreLearnAccount(TDM& dm, const LearnAccountSet& set);
+
+// "不再显示" of the chooser.
+bool LearnAccountNotRun();
+void SetLearnAccountNotRun(bool notRun);
+
+} // namespace core

@@ -1,0 +1,51 @@
+// What the menu designer and the event log viewer write: function rows, their tree and operation flags, the start-up scripts, log filters.
+#pragma once
+#include "core/logic/Db.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace core {
+
+// The operations a function may leave out, with the bit each has in MiRight.
+struct OperationBit
+{
+    const char* column;    // caption column of B_Model
+    const char* caption;   // the check box
+    int bit;
+};
+const QList<OperationBit>& operationBits();
+
+// MiRight from the operations that apply (the checked boxes): the sum of the others' bits.
+int miRightFromApplying(const QList<int>& applyingBits);
+// Whether an operation applies to a function: its bit is not set.
+inline bool operationApplies(int miRight, int bit) { return (miRight & bit) == 0; }
+
+// The start-up script lines as the designer exports them.
+QString functionScriptLine(const Row& functionRow);   // isMenuShow, isRight, isToolBar, isNav, BID
+QString reportScriptLine(const Row& reportRow);       // isShow, Aut_ID
+
+// Writes "Template/ver<edition>" from the function rows given (the rows the grid shows, in
+// its order) and "Template/Rep<edition>" from every S_Rep row; the files are replaced.
+// A file that cannot be written throws Error.
+void ExportFunctionScript(Db& db, const QList<int>& bids, int edition);
+void ExportReportScript(Db& db, int edition);
+
+// Re-parents a node of the function tree (target 0: top level).
+void MoveFunctionNode(Db& db, int node, int targetNode);
+// Deletes a function row with every group and operator rights row of it first.
+void DeleteFunction(Db& db, int bid);
+void SetMiRight(Db& db, int bid, int miRight);
+
+// The event log viewer's conditions; empty ones do not filter.
+struct LogFilter
+{
+    QDate from, to;      // both or neither: LDate from `from` to the start of `to`
+    QString operatorText, moduleText, typeText;
+};
+Rows FilterLog(Db& db, const LogFilter& filter);
+void DeleteLogRows(Db& db, const QList<qint64>& keys);
+
+} // namespace core

@@ -1,0 +1,287 @@
+#include "core/screens/UDataUpgrade.h"
+
+#include "core/logic/DataMaintenance.h"
+#include "core/logic/DataModule.h"
+#include "core/logic/Errors.h"
+#include "core/logic/Guard.h"
+#include "core/logic/Prompter.h"
+#include "core/logic/Rights.h"
+#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/ShowMessage.h"
+#include "core/screens/UMain.h"
+#include "platform/logic/ProgramFolder.h"
+
+#include "ui_UBaseDataBR.h"
+#include "ui_UBaseLearnAccount.h"
+#include "ui_UDataUpgrade.h"
+#include "ui_UInitSys.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMouseEvent>
+#include <QRadioButton>
+
+namespace core {
+
+TDM* mainDataModule()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<TFrmMain*>(w))
+            return &main->dm();
+    return nullptr;
+}
+
+std::function<void()>& programEnder()
+{
+    static std::function<void()> ender = [] { QCoreApplication::quit(); };
+    return ender;
+}
+
+namespace {
+
+TDM& requireDm(TDM* dm)
+{
+    if (!dm || !dm->DBCon)
+        throw UserError(QStringLiteral("业务数据库尚未连接"));
+    return *dm;
+}
+
+void endProgram()
+{
+    if (programEnder())
+        programEnder()();
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ 数据维护
+
+TFrmDataUpgrade::TFrmDataUpgrade(QWidget* parent) : TFrmBase(parent), ui(std::make_unique<Ui::TFrmDataUpgrade>())
+{
+    ui->setupUi(this);
+    connect(ui->btnRepair, &QPushButton::clicked, this, &TFrmDataUpgrade::btnRepairClick);
+    connect(ui->btnClear, &QPushButton::clicked, this, &TFrmDataUpgrade::btnClearClick);
+    connect(ui->btnLearn, &QPushButton::clicked, this, &TFrmDataUpgrade::btnLearnClick);
+    connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    ui->pnlBottom->installEventFilter(this);
+    setDataModule(mainDataModule());
+}
+
+TFrmDataUpgrade::~TFrmDataUpgrade() = default;
+
+void TFrmDataUpgrade::setDataModule(TDM* dm)
+{
+    m_dm = dm;
+    // The training copy is made from the live catalog of a single machine only.
+    const bool learn = !isNetworkMode() && dm && dm->catalogName == QLatin1String("KaloDB101");
+    ui->PageControl1->setTabVisible(ui->PageControl1->indexOf(ui->tsLearn), learn);
+}
+
+bool TFrmDataUpgrade::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->pnlBottom && event->type() == QEvent::MouseButtonDblClick) {
+        pnlBottomDblClick();
+        return true;
+    }
+    return TFrmBase::eventFilter(watched, event);
+}
+
+void TFrmDataUpgrade::btnRepairClick()
+{
+    bool done = false;
+    guarded([&] {
+        if (isNetworkMode()) {
+            showInfo(QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行操作！"));
+            return;
+        }
+        RequireAdministrator(golPub().currentOperator);
+        RepairProgress progress;
+        progress.overall = [this](int pos, int max) {
+            ui->ProgressBar1->setMaximum(max);
+            ui->ProgressBar1->setValue(pos);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        progress.columns = [this](int pos, int max) {
+            ui->ProgressBar2->setMaximum(qMax(1, max));
+            ui->ProgressBar2->setValue(pos);
+        };
+        RepairDatabase(requireDm(m_dm), progress);
+        done = true;
+    });
+    if (done) {
+        showInfo(QStringLiteral("修复数据完成，程序退出，请重新软件！"));
+        endProgram();
+    }
+}
+
+void TFrmDataUpgrade::btnClearClick()
+{
+    guarded([&] {
+        RequireAdministrator(golPub().currentOperator);
+        TDM& dm = requireDm(m_dm);
+        ClearData(*dm.DBCon, ui->chkNoBase->isChecked());
+        golPub().LoadSysOption();
+        ShowMsg(1134);
+    });
+}
+
+void TFrmDataUpgrade::btnLearnClick()
+{
+    guarded([&] {
+        if (isNetworkMode()) {
+            showInfo(QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行操作！"));
+            return;
+        }
+        CreateLearnAccount(requireDm(m_dm));
+        showInfo(QStringLiteral("学习帐套创建成功！"));
+    });
+}
+
+void TFrmDataUpgrade::pnlBottomDblClick()
+{
+    guarded([&] {
+        ListDatabaseTables(requireDm(m_dm));
+        showInfo(QStringLiteral("Finish"));
+    });
+}
+
+// ------------------------------------------------------------------ 数据操作
+
+TFrmBaseDataBR::TFrmBaseDataBR(QWidget* parent) : TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseDataBR>())
+{
+    ui->setupUi(this);
+    m_dm = mainDataModule();
+    connect(ui->btnFile, &QToolButton::clicked, this, &TFrmBaseDataBR::btnFileClick);
+    connect(ui->btnOK, &QPushButton::clicked, this, &TFrmBaseDataBR::btnOKClick);
+    connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // The OK button says what it does: the caption of the page shown.
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this,
+            [this](int i) { ui->btnOK->setText(ui->PageControl1->tabText(i)); });
+    ui->btnOK->setText(ui->PageControl1->tabText(ui->PageControl1->currentIndex()));
+}
+
+TFrmBaseDataBR::~TFrmBaseDataBR() = default;
+
+void TFrmBaseDataBR::btnFileClick()
+{
+    const QString folder = platform::programPath(QStringLiteral("BackUp"));
+    QDir().mkpath(folder);
+    const QString filter = QStringLiteral("备份文件 (*.cbt)");
+    const bool backup = ui->PageControl1->currentWidget() == ui->tsBackup;
+    const QString file = backup ? QFileDialog::getSaveFileName(this, QString(), folder, filter)
+                                : QFileDialog::getOpenFileName(this, QString(), folder, filter);
+    if (!file.isEmpty())
+        ui->edtFile->setText(file);
+}
+
+void TFrmBaseDataBR::btnOKClick()
+{
+    if (isNetworkMode()) {
+        showInfo(QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行数据备份，恢复操作！"));
+        return;
+    }
+    if (!CheckRight(8, rightsMask(), false))
+        return;
+    const QString file = backupFileName(ui->edtFile->text());
+    if (file.isEmpty())
+        return;
+    const bool backup = ui->PageControl1->currentWidget() == ui->tsBackup;
+    QString failure;
+    guarded([&] {
+        try {
+            if (backup)
+                BackupDatabase(requireDm(m_dm), file);
+            else
+                RestoreDatabase(requireDm(m_dm), file);
+        } catch (const UserError& e) {
+            failure = e.text();
+        }
+    });
+    if (backup) {
+        // A backup that failed ends the program as well: the operator starts again clean.
+        showInfo(failure.isEmpty() ? QStringLiteral("数据备份成功！程序退出，请重新启动软件！") : failure);
+        endProgram();
+        return;
+    }
+    if (!failure.isEmpty()) {
+        showWarning(failure.startsWith(QStringLiteral("恢复失败！")) ? failure
+                                                                    : QStringLiteral("恢复失败！\n") + failure);
+        return;
+    }
+    showInfo(QStringLiteral("数据恢复成功！程序退出，请重新启动软件！"));
+    endProgram();
+}
+
+// ------------------------------------------------------------------ 学习帐套类别
+
+TFrmBaseLearnAccount::TFrmBaseLearnAccount(TDM& dm, QWidget* parent)
+    : TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseLearnAccount>()), m_dm(dm)
+{
+    ui->setupUi(this);
+    auto* group = new QButtonGroup(this);
+    bool first = true;
+    for (const LearnAccountSet& set : LearnAccountSets()) {
+        auto* b = new QRadioButton(set.name, ui->rgAccount);
+        ui->rgAccount->layout()->addWidget(b);
+        group->addButton(b);
+        if (first)
+            b->setChecked(true);
+        first = false;
+    }
+    ui->chkNotRun->setChecked(LearnAccountNotRun());
+    connect(ui->chkNotRun, &QCheckBox::toggled, this, [](bool on) { SetLearnAccountNotRun(on); });
+    connect(ui->btnOK, &QPushButton::clicked, this, &TFrmBaseLearnAccount::btnOKClick);
+    connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFrmBaseLearnAccount::~TFrmBaseLearnAccount() = default;
+
+void TFrmBaseLearnAccount::btnOKClick()
+{
+    const QList<QRadioButton*> buttons = ui->rgAccount->findChildren<QRadioButton*>();
+    int chosen = -1;
+    for (int i = 0; i < buttons.size(); ++i)
+        if (buttons[i]->isChecked())
+            chosen = i;
+    if (chosen < 0) {
+        ShowMsg(1142);
+        return;
+    }
+    const QList<LearnAccountSet> sets = LearnAccountSets();
+    if (chosen >= sets.size())
+        return;
+    bool ok = false;
+    guarded([&] {
+        RestoreLearnAccount(m_dm, sets[chosen]);
+        ok = true;
+    });
+    if (ok)
+        accept();
+}
+
+// ------------------------------------------------------------------ progress of the menu builder
+
+TFrmInitSys::TFrmInitSys(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmInitSys>())
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::FramelessWindowHint);
+}
+
+TFrmInitSys::~TFrmInitSys() = default;
+
+void TFrmInitSys::setRange(int maximum)
+{
+    ui->ProgressBar1->setRange(0, qMax(1, maximum));
+    ui->ProgressBar1->setValue(0);
+}
+
+void TFrmInitSys::step()
+{
+    ui->ProgressBar1->setValue(qMin(ui->ProgressBar1->maximum(), ui->ProgressBar1->value() + 1));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace core

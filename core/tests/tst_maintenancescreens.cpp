@@ -1,0 +1,204 @@
+#include "core/logic/DataMaintenance.h"
+#include "core/logic/DataModule.h"
+#include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
+#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/FunctionRegistry.h"
+#include "core/screens/QtServices.h"
+#include "core/screens/RegisterScreens.h"
+#include "core/screens/UDataUpgrade.h"
+#include "platform/logic/IniFile.h"
+#include "schema/Catalog.h"
+#include "testsupport/ProgramFolderFixture.h"
+#include "testsupport/ScreenDriver.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace core;
+
+namespace {
+
+template <typename T>
+T* part(QWidget* form, const char* name)
+{
+    T* w = form->findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no widget %s", name);
+    return w;
+}
+
+} // namespace
+
+class TstMaintenanceScreens : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_shipped;
+    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
+    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<TZuzOvoPublic> m_pub;
+    std::shared_ptr<ScriptedPrompter> m_prompter;
+    int m_ends = 0;
+
+    QString path(const QString& rel) const { return m_folder->filePath(rel); }
+    Db& db() { return *m_dm->DBCon; }
+    qint64 memos() { return db().scalar("SELECT COUNT(*) FROM B_Memo WHERE mType = 't'").toLongLong(); }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void maintenanceScreenClearsAndRepairs();
+    void backupAndRestoreThroughTheScreen();
+    void accountChooserWithoutSets();
+};
+
+void TstMaintenanceScreens::initTestCase()
+{
+    schema::CatalogSettings settings;
+    settings.adminPassword = QStringLiteral("unused");
+    QDir().mkpath(m_shipped.filePath("Template"));
+    QDir().mkpath(m_shipped.filePath("tmp"));
+    schema::createCatalog(*Db::openSqlite(m_shipped.filePath("Template/Template")), schema::CatalogKind::Live, settings);
+    schema::createTempFile(*Db::openSqlite(m_shipped.filePath("tmp/Temp.db")));
+}
+
+void TstMaintenanceScreens::init()
+{
+    m_folder = std::make_unique<testsupport::ProgramFolderFixture>();
+    for (const char* rel : {"Template/Template", "tmp/Temp.db"}) {
+        QDir().mkpath(QFileInfo(path(rel)).absolutePath());
+        QVERIFY(QFile::copy(m_shipped.filePath(rel), path(rel)));
+    }
+    QVERIFY(QFile::copy(path("Template/Template"), path("Template/Sample")));
+    m_prompter = std::make_shared<ScriptedPrompter>();
+    installQtServices(ProgramKind::Corvane, m_prompter);
+    registerScreens();
+    m_dm = std::make_unique<TDM>();
+    QVERIFY(m_dm->ConnectDatabase());
+    m_pub = std::make_unique<TZuzOvoPublic>(ProgramKind::Corvane);
+    m_pub->setDb(m_dm->DBCon.get());
+    m_pub->currentOperator.U_ID = "1";
+    m_pub->currentOperator.UName = QStringLiteral("系统管理员");
+    m_pub->currentOperator.RType = 1;
+    setGolPub(m_pub.get());
+    m_ends = 0;
+    programEnder() = [this] { ++m_ends; };
+}
+
+void TstMaintenanceScreens::cleanup()
+{
+    programEnder() = [] { QCoreApplication::quit(); };
+    setGolPub(nullptr);
+    m_pub.reset();
+    m_dm.reset();
+    resetServices();
+    m_folder.reset();
+}
+
+void TstMaintenanceScreens::maintenanceScreenClearsAndRepairs()
+{
+    QVERIFY(isFunctionRegistered(1006));
+    std::unique_ptr<TFrmBase> base(createFunctionScreen(1006));
+    auto* form = qobject_cast<TFrmDataUpgrade*>(base.get());
+    QVERIFY(form);
+    form->setDataModule(m_dm.get());
+    form->show();
+    QVERIFY(part<QTabWidget>(form, "PageControl1")->isTabVisible(part<QTabWidget>(form, "PageControl1")->indexOf(part<QWidget>(form, "tsLearn"))));
+
+    db().exec("INSERT INTO XFMaster (BNo, R_ID) VALUES ('XF1', 'A01')");
+    db().exec("INSERT INTO B_ChuPin (C_ID, C_Name) VALUES ('001', '鱼')");
+    db().exec("INSERT INTO B_CRoom (R_ID, iType, BNo) VALUES ('A01', 2, 'XF1')");
+    testsupport::press(form, "btnClear");
+    QCOMPARE(db().scalar("SELECT COUNT(*) FROM XFMaster").toInt(), 0);
+    QCOMPARE(db().scalar("SELECT COUNT(*) FROM B_ChuPin").toInt(), 1);
+    QCOMPARE(db().scalar("SELECT iType FROM B_CRoom").toInt(), 1);
+
+    db().exec("INSERT INTO B_Memo (Memo, mType) VALUES ('kept', 't')");
+    testsupport::press(form, "btnRepair");
+    QCOMPARE(m_ends, 1);
+    QVERIFY(m_prompter->texts().contains(QStringLiteral("修复数据完成，程序退出，请重新软件！")));
+    QCOMPARE(memos(), 1);
+    QCOMPARE(part<QProgressBar>(form, "ProgressBar1")->value(), part<QProgressBar>(form, "ProgressBar1")->maximum());
+
+    // The hidden list rebuild, by a double click on the bottom panel.
+    m_dm->OEMCon->exec("DELETE FROM UpGradeTable");
+    QTest::mouseDClick(part<QLabel>(form, "pnlBottom"), Qt::LeftButton);
+    QVERIFY(m_dm->OEMCon->scalar("SELECT COUNT(*) FROM UpGradeTable").toInt() > 50);
+    QVERIFY(m_prompter->texts().contains(QStringLiteral("Finish")));
+
+    // Only an administrator repairs or clears.
+    m_pub->currentOperator.RType = 2;
+    db().exec("INSERT INTO XFMaster (BNo, R_ID) VALUES ('XF2', 'A01')");
+    testsupport::press(form, "btnClear");
+    testsupport::press(form, "btnRepair");
+    QCOMPARE(db().scalar("SELECT COUNT(*) FROM XFMaster").toInt(), 1);
+    QCOMPARE(m_ends, 1);
+}
+
+void TstMaintenanceScreens::backupAndRestoreThroughTheScreen()
+{
+    std::unique_ptr<TFrmBase> base(createFunctionScreen(1003));
+    auto* form = qobject_cast<TFrmBaseDataBR*>(base.get());
+    QVERIFY(form);
+    form->setDataModule(m_dm.get());
+    form->show();
+    db().exec("INSERT INTO B_Memo (Memo, mType) VALUES ('first', 't')");
+
+    // Without the save right nothing happens.
+    part<QLineEdit>(form, "edtFile")->setText(path("BackUp/daily"));
+    testsupport::press(form, "btnOK");
+    QVERIFY(!QFileInfo::exists(path("BackUp/daily.cbt")));
+
+    form->setRightsMask(0xffff);
+    QCOMPARE(part<QPushButton>(form, "btnOK")->text(), QStringLiteral("备份数据"));
+    testsupport::press(form, "btnOK");
+    QVERIFY(QFileInfo::exists(path("BackUp/daily.cbt")));
+    QCOMPARE(m_ends, 1);
+
+    db().exec("INSERT INTO B_Memo (Memo, mType) VALUES ('second', 't')");
+    part<QTabWidget>(form, "PageControl1")->setCurrentWidget(part<QWidget>(form, "tsRestore"));
+    QCOMPARE(part<QPushButton>(form, "btnOK")->text(), QStringLiteral("恢复数据"));
+    part<QLineEdit>(form, "edtFile")->setText(path("BackUp/nothing.cbt"));
+    testsupport::press(form, "btnOK");
+    QCOMPARE(m_ends, 1);
+    QCOMPARE(memos(), 2);
+    part<QLineEdit>(form, "edtFile")->setText(path("BackUp/daily.cbt"));
+    testsupport::press(form, "btnOK");
+    QCOMPARE(m_ends, 2);
+    QCOMPARE(memos(), 1);
+    QVERIFY(m_prompter->texts().contains(QStringLiteral("数据恢复成功！程序退出，请重新启动软件！")));
+}
+
+void TstMaintenanceScreens::accountChooserWithoutSets()
+{
+    platform::IniFile ini(path("Account.ini"));
+    ini.writeInt("Account", "Count", 0);
+    TFrmBaseLearnAccount dlg(*m_dm);
+    dlg.show();
+    QVERIFY(part<QGroupBox>(&dlg, "rgAccount")->findChildren<QAbstractButton*>().isEmpty());
+    testsupport::press(&dlg, "btnOK");
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(m_prompter->texts().size(), 1);   // message 1142
+    part<QCheckBox>(&dlg, "chkNotRun")->setChecked(true);
+    QVERIFY(LearnAccountNotRun());
+    part<QCheckBox>(&dlg, "chkNotRun")->setChecked(false);
+    QVERIFY(!LearnAccountNotRun());
+}
+
+QTEST_MAIN(TstMaintenanceScreens)
+#include "tst_maintenancescreens.moc"

@@ -1,0 +1,116 @@
+#include "core/logic/MenuDesigner.h"
+#include "core/logic/StartUp.h"
+#include "testsupport/ProgramFolderFixture.h"
+#include "testsupport/TestCatalog.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace core;
+using testsupport::TestCatalog;
+
+class TstMenuDesigner : public QObject
+{
+    Q_OBJECT
+private slots:
+    void operationBoxes();
+    void functionRows_data() { testsupport::engineRows(); }
+    void functionRows();
+    void scriptsRunAtTheNextStart_data() { testsupport::engineRows(); }
+    void scriptsRunAtTheNextStart();
+    void logFilter_data() { testsupport::engineRows(); }
+    void logFilter();
+};
+
+void TstMenuDesigner::operationBoxes()
+{
+    // Every box checked: nothing left out.
+    QList<int> all;
+    for (const OperationBit& b : operationBits())
+        all << b.bit;
+    QCOMPARE(miRightFromApplying(all), 0);
+    all.removeAll(128);
+    all.removeAll(256);
+    QCOMPARE(miRightFromApplying(all), 384);
+    QVERIFY(operationApplies(0, 1024));
+    QVERIFY(!operationApplies(384, 128));
+}
+
+void TstMenuDesigner::functionRows()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const auto row = db.one("SELECT BID, iNode FROM B_Model WHERE iParentNode <> 0 ORDER BY BID");
+    QVERIFY(row);
+    const int bid = int(row->integer("BID")), node = int(row->integer("iNode"));
+    MoveFunctionNode(db, node, 0);
+    QCOMPARE(db.scalar("SELECT iParentNode FROM B_Model WHERE BID = :b", {{":b", bid}}).toInt(), 0);
+    SetMiRight(db, bid, 384);
+    QCOMPARE(db.scalar("SELECT MiRight FROM B_Model WHERE BID = :b", {{":b", bid}}).toInt(), 384);
+    QVERIFY(db.scalar("SELECT COUNT(*) FROM B_UMRight WHERE BID = :b", {{":b", bid}}).toInt() > 0);
+    DeleteFunction(db, bid);
+    for (const char* t : {"B_Model", "B_UMRight", "B_GMRight"})
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE BID = :b").arg(t), {{":b", bid}}).toInt(), 0);
+}
+
+void TstMenuDesigner::scriptsRunAtTheNextStart()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog designed(engine);
+    testsupport::ProgramFolderFixture folder(designed.programDir());
+    Db& db = designed.db();
+    db.exec("INSERT INTO S_Rep (RName, iTag, isShow) VALUES ('日报', '101', 0), ('月报', '102', 1)");
+    const Rows first = db.query("SELECT BID FROM B_Model ORDER BY iNode LIMIT 2");
+    QCOMPARE(first.size(), 2);
+    const int bid = int(first[0].integer("BID"));
+    db.exec("UPDATE B_Model SET isMenuShow = 0, isRight = 1, isToolBar = 1, isNav = 0 WHERE BID = :b", {{":b", bid}});
+    // Only the rows the grid shows go into the script.
+    ExportFunctionScript(db, {bid}, 3);
+    ExportReportScript(db, 3);
+    QFile ver(folder.filePath("Template/ver3"));
+    QVERIFY(ver.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(ver.readAll()).trimmed(),
+             QStringLiteral("Update B_Model set isMenuShow=0,isRight=1,isToolBar=1,isNav=0  where BID=%1").arg(bid));
+
+    // Another installation's fresh start runs them.
+    TestCatalog fresh(engine);
+    fresh.db().exec("INSERT INTO S_Rep (RName, iTag, isShow) VALUES ('日报', '101', 1), ('月报', '102', 0)");
+    // The report keys of the two catalogs agree, as both were made the same way.
+    QVERIFY(runStartupScript(fresh.db(), "ver", 3));
+    QVERIFY(runStartupScript(fresh.db(), "Rep", 3));
+    QCOMPARE(fresh.db().scalar("SELECT isMenuShow FROM B_Model WHERE BID = :b", {{":b", bid}}).toInt(), 0);
+    QCOMPARE(fresh.db().scalar("SELECT isToolBar FROM B_Model WHERE BID = :b", {{":b", bid}}).toInt(), 1);
+    QCOMPARE(fresh.db().scalar("SELECT isShow FROM S_Rep WHERE iTag = '101'").toInt(), 0);
+    QCOMPARE(fresh.db().scalar("SELECT isShow FROM S_Rep WHERE iTag = '102'").toInt(), 1);
+}
+
+void TstMenuDesigner::logFilter()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    auto add = [&](const char* when, const char* op, const char* frm, const char* type) {
+        db.exec("INSERT INTO S_Log (LDate, Operator, FrmName, sType, Log) VALUES (:d, :o, :f, :t, 'x')",
+                {{":d", QDateTime::fromString(when, "yyyy-MM-dd HH:mm")}, {":o", op}, {":f", frm}, {":t", type}});
+    };
+    add("2026-03-01 09:00", "张三", "点菜", "登录");
+    add("2026-03-02 10:00", "李四", "结帐", "删除");
+    add("2026-03-01 12:00", "50%_x", "点菜", "登录");
+    QCOMPARE(FilterLog(db, {}).size(), 3);
+    // The end date counts from its first moment: 10:00 on it is out.
+    QCOMPARE(FilterLog(db, {QDate(2026, 3, 1), QDate(2026, 3, 2), {}, {}, {}}).size(), 2);
+    QCOMPARE(FilterLog(db, {{}, {}, "李", {}, {}}).size(), 1);
+    // Typed text is a value, wildcards included.
+    QCOMPARE(FilterLog(db, {{}, {}, "%", {}, {}}).size(), 1);
+    QCOMPARE(FilterLog(db, {{}, {}, {}, "点菜", "登录"}).size(), 2);
+    const Rows shown = FilterLog(db, {{}, {}, {}, "点菜", {}});
+    DeleteLogRows(db, {shown[0].integer("Aut_ID"), shown[1].integer("Aut_ID")});
+    QCOMPARE(FilterLog(db, {}).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TstMenuDesigner)
+#include "tst_menudesigner.moc"
