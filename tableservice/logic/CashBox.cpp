@@ -5,6 +5,12 @@
 
 namespace tableservice {
 
+QString DrawerDevice(const QString& setting)
+{
+    const QString device = setting.trimmed();
+    return device.isEmpty() ? QString::fromLatin1(kDefaultDrawerDevice) : device;
+}
+
 void OpenCashDrawer(const core::SysOption& option, const QString& device)
 {
     const QString how = option.OpenBox.trimmed();

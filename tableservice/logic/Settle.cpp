@@ -331,6 +331,16 @@ MemberRow FindMemberByCardNo(Db& db, const QString& C_ID)
     return memberOf(rows.first());
 }
 
+bool TypedMemberAllowed(Db& db, const MemberRow& member, const core::PinAsker& askPin)
+{
+    if (!core::loadVIPCardSettings(db).isUMIMa)
+        return true;
+    const auto row = db.one(QStringLiteral("SELECT CardPWD FROM B_Client WHERE Aut_ID = :k"), {{":k", member.Aut_ID}});
+    if (!row || !askPin)
+        return false;
+    return askPin(core::memberPinCheck(db, member.Aut_ID, row->text(QStringLiteral("CardPWD"))));
+}
+
 std::optional<MemberRow> FindMemberByCardText(Db& db, const QString& CCIP)
 {
     if (CCIP.isEmpty())

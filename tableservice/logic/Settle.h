@@ -2,6 +2,7 @@
 #pragma once
 #include "core/logic/Checkout.h"
 #include "core/logic/Db.h"
+#include "core/logic/MemberCardCheck.h"
 #include "core/logic/Money.h"
 #include "tableservice/logic/Vouchers.h"
 #include <QDateTime>
@@ -107,6 +108,10 @@ struct MemberRow
     core::Money YMoney;
 };
 MemberRow FindMemberByCardNo(core::Db& db, const QString& C_ID);
+// A member found by the typed card number may be attached only with the card's PIN where the
+// card settings ask for it (isUMIMa), the same PIN a swipe asks: `askPin` is called with the
+// member's check, and false comes back when it was not given. Without the setting, true.
+bool TypedMemberAllowed(core::Db& db, const MemberRow& member, const core::PinAsker& askPin);
 // The member whose card text (CCIP) is swiped, when exactly one has it.
 std::optional<MemberRow> FindMemberByCardText(core::Db& db, const QString& CCIP);
 

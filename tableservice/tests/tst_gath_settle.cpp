@@ -1,12 +1,17 @@
 #include "core/logic/Checkout.h"
 #include "core/logic/Errors.h"
+#include "core/logic/PasswordHash.h"
+#include "platform/logic/CashDrawer.h"
+#include "tableservice/logic/CashBox.h"
 #include "core/logic/Rights.h"
 #include "testsupport/TestCatalog.h"
 #include "tableservice/logic/Settle.h"
 #include "tableservice/logic/Vouchers.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <memory>
@@ -167,6 +172,10 @@ private slots:
     void clearRoomFreesTables();
     void chainPostsOnceAndReverses_data() { testsupport::engineRows(); }
     void chainPostsOnceAndReverses();
+    void typedMemberNeedsPin_data();
+    void typedMemberNeedsPin();
+    void drawerDevice_data();
+    void drawerDevice();
     void itemDiscountFactor_data();
     void itemDiscountFactor();
     void twoConnectionsOneBill_data() { testsupport::engineRows(); }
@@ -512,6 +521,98 @@ void TstGathSettle::chainPostsOnceAndReverses()
     QCOMPARE(Money::fromVariant(server.db().scalar(QStringLiteral("SELECT YMoney FROM B_Client"))), m("60"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM P_VIPMoney")), 0);   // the journal lives on the server
     QCOMPARE(count(db, QStringLiteral("SELECT isFinish FROM XFMaster")), 1);
+}
+
+void TstGathSettle::typedMemberNeedsPin_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("pinSetting");
+    QTest::addColumn<QString>("typedPin");   // empty: the PIN dialog is left without a PIN
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("allowed");
+    for (const QString engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char* name) {
+            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
+        };
+        *row("no pin setting") << false << QString() << false << true;
+        *row("right pin") << true << QStringLiteral("4321") << true << true;
+        *row("wrong pin") << true << QStringLiteral("1111") << true << false;
+        *row("no pin given") << true << QString() << true << false;
+    }
+}
+
+// The typed card number is no proof of the card: with the PIN setting on, the member's own
+// PIN is asked (and checked against its hash) before the member may be attached.
+void TstGathSettle::typedMemberNeedsPin()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, pinSetting);
+    QFETCH(QString, typedPin);
+    QFETCH(bool, asked);
+    QFETCH(bool, allowed);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addMember(db, QStringLiteral("V7"), "0");
+    addMember(db, QStringLiteral("V8"), "0");
+    db.exec(QStringLiteral("UPDATE B_Client SET CardPWD = :p WHERE C_ID = 'V7'"), {{":p", core::hashPassword(QStringLiteral("4321"))}});
+    db.exec(QStringLiteral("UPDATE B_Client SET CardPWD = :p WHERE C_ID = 'V8'"), {{":p", core::hashPassword(QStringLiteral("1111"))}});
+    db.exec(QStringLiteral("UPDATE P_VIPSet SET isUMIMa = :on"), {{":on", pinSetting ? 1 : 0}});
+    const MemberRow member = FindMemberByCardNo(db, QStringLiteral("V7"));
+    bool wasAsked = false;
+    const bool ok = TypedMemberAllowed(db, member, [&](const core::PinCheck& check) {
+        wasAsked = true;
+        return !typedPin.isEmpty() && check(typedPin);
+    });
+    QCOMPARE(wasAsked, asked);
+    QCOMPARE(ok, allowed);
+}
+
+void TstGathSettle::drawerDevice_data()
+{
+    QTest::addColumn<QString>("setting");    // "@" stands for the recording file
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("opened");
+    const bool printer = QFile::exists(QStringLiteral("/dev/usb/lp0"));
+    QTest::newRow("unset: the first USB printer") << QString() << QStringLiteral("/dev/usb/lp0") << printer;
+    QTest::newRow("blank: the first USB printer") << QStringLiteral("  ") << QStringLiteral("/dev/usb/lp0") << printer;
+    QTest::newRow("recording file") << QStringLiteral("@") << QStringLiteral("@") << true;
+    QTest::newRow("missing device") << QStringLiteral("/nonexistent/lp9") << QStringLiteral("/nonexistent/lp9") << false;
+}
+
+// The pulse goes to the device the setting names, the first USB printer when it names none;
+// a device that is not there is refused with its name, and nothing is created in its place.
+void TstGathSettle::drawerDevice()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, device);
+    QFETCH(bool, opened);
+    QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("lp"));
+    if (setting == QLatin1String("@")) {
+        QFile f(recording);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        setting = device = recording;
+    }
+    QCOMPARE(DrawerDevice(setting), device);
+    if (device == QLatin1String("/dev/usb/lp0") && opened)
+        QSKIP("a real printer is attached: no pulse is sent to it from a test");
+    core::SysOption option;
+    option.OpenBox = QStringLiteral("有钱箱接打印机");
+    if (opened) {
+        OpenCashDrawer(option, DrawerDevice(setting));
+        QFile f(recording);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), platform::drawerPulse());
+        return;
+    }
+    try {
+        OpenCashDrawer(option, DrawerDevice(setting));
+        QFAIL("an absent device was taken");
+    } catch (const core::UserError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("无法打开数据端口:") + device);
+    }
+    QVERIFY(!QFile::exists(device));
 }
 
 void TstGathSettle::itemDiscountFactor_data()
