@@ -11,6 +11,7 @@
 #include "core/screens/UBaseVIPSK.h"
 #include "core/screens/UFunctions.h"
 #include "core/screens/UPrintDesign.h"
+#include "core/screens/UVIPPWD.h"
 #include "platform/logic/SettingsStore.h"
 #include "tableservice/logic/CashBox.h"
 #include "tableservice/logic/TableRoutines.h"
@@ -336,7 +337,7 @@ void TFrmGath::cbtGathClick()
         core::CheckRight(kSettleRightBit, ctx.boardMask, true);
         CheckSettleBalance(m_bill.header.Total, m_received, m_calc.change, m_calc.writtenOff);
         try {
-            OpenCashDrawer(pub.option, platform::readRegistryValue(QString::fromLatin1(kDrawerDeviceSetting)));
+            OpenCashDrawer(pub.option, DrawerDevice(platform::readRegistryValue(QString::fromLatin1(kDrawerDeviceSetting))));
         } catch (const core::UserError& e) {
             core::showWarning(QString::fromUtf8(e.what()));   // the drawer never stops the payment
         }
@@ -370,7 +371,7 @@ void TFrmGath::afterClose()
 void TFrmGath::bsSkinSpeedButton4Click()
 {
     core::guarded([&] {
-        OpenCashDrawer(core::golPub().option, platform::readRegistryValue(QString::fromLatin1(kDrawerDeviceSetting)));
+        OpenCashDrawer(core::golPub().option, DrawerDevice(platform::readRegistryValue(QString::fromLatin1(kDrawerDeviceSetting))));
     });
 }
 
@@ -421,6 +422,11 @@ void TFrmGath::sbtVIPClick()
             ui->Edit1->clear();
             throw;
         }
+        // A typed number is no proof of the card: the card's PIN stands for it.
+        if (!TypedMemberAllowed(pub.db(), member, [this](const core::PinCheck& check) { return core::TFrmVIPPWD::ask(check, this); })) {
+            ui->Edit1->clear();
+            return;
+        }
         m_header.C_Name = member.C_Name;
         m_header.V_ID = member.C_ID;
         m_header.tcB_EmployeeAut_ID = member.B_EmployeeAut_ID;
@@ -433,15 +439,101 @@ void TFrmGath::sbtVIPClick()
     });
 }
 
+namespace {
+
+// A dataset of stored rows in which some fields are replaced by what the screen holds.
+struct PrintRows
+{
+    QStringList fields;
+    QList<QVariantList> rows;
+
+    explicit PrintRows(const core::Rows& stored)
+    {
+        if (!stored.isEmpty())
+            for (int i = 0; i < stored.first().count(); ++i)
+                fields << stored.first().fieldName(i);
+        for (const core::Row& r : stored) {
+            QVariantList values;
+            for (int i = 0; i < r.count(); ++i)
+                values << r.value(i);
+            rows << values;
+        }
+    }
+    void set(int row, const QString& field, const QVariant& value)
+    {
+        int at = -1;
+        for (int i = 0; i < fields.size() && at < 0; ++i)
+            if (fields[i].compare(field, Qt::CaseInsensitive) == 0)
+                at = i;
+        if (at < 0) {
+            fields << field;
+            for (QVariantList& r : rows)
+                r << QVariant();
+            at = int(fields.size()) - 1;
+        }
+        rows[row][at] = value;
+    }
+    std::shared_ptr<core::PrintDataSource> source() const { return std::make_shared<core::ValuesDataSource>(fields, rows); }
+};
+
+} // namespace
+
+core::PrintData TFrmGath::printData(int tag) const
+{
+    core::Db& db = core::golPub().db();
+    core::PrintData data;
+    data.variables.insert(QStringLiteral("BNo"), m_bno);
+    data.variables.insert(QStringLiteral("Total"), m_bill.header.Total.toString());
+    data.variables.insert(QStringLiteral("GathTotal"), m_received.toString());
+    if (!m_loaded)
+        return data;
+    const core::CheckoutHeader& h = m_bill.header;
+    PrintRows master(db.query(QStringLiteral("SELECT * FROM XFMaster WHERE Aut_ID = :id"), {{":id", h.Aut_ID}}));
+    if (master.rows.isEmpty())
+        return data;
+    // An open bill prints the amounts of this screen's calculation, not yet stored.
+    if (!h.isFinish) {
+        const std::pair<const char*, Money> amounts[] = {
+            {"XFTotal", h.XFTotal}, {"disTotal", h.disTotal}, {"ServerMoney", h.ServerMoney}, {"TeaMoney", h.TeaMoney},
+            {"RoomTotal", h.RoomTotal}, {"YTotal", h.YTotal}, {"Total", h.Total}, {"GathTotal", m_received},
+            {"Return", m_calc.change}, {"NoGath", m_calc.writtenOff}};
+        for (const auto& [field, amount] : amounts)
+            master.set(0, QString::fromLatin1(field), amount.toString());
+    }
+    data.addDataset(core::reportDatasetName(QStringLiteral("QueryMaster")), master.source());
+
+    const core::Rows stored = db.query(QStringLiteral("SELECT * FROM XFDetail WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"),
+                                       {{":id", h.Aut_ID}});
+    core::Rows shownRows;
+    const auto lines = m_bill.shownLines(core::golPub().option.isTCYC);
+    for (const core::CheckoutLine& l : lines)
+        for (const core::Row& r : stored)
+            if (r.integer(QStringLiteral("Aut_ID")) == l.Aut_ID)
+                shownRows << r;
+    PrintRows detail(shownRows);
+    for (int i = 0; i < lines.size() && i < detail.rows.size(); ++i) {
+        detail.set(i, QStringLiteral("SPrice"), lines[i].SPrice.toString());
+        detail.set(i, QStringLiteral("disCount"), lines[i].disCount.toString());
+        detail.set(i, QStringLiteral("Total"), lines[i].Total.toString());
+    }
+    data.addDataset(core::reportDatasetName(QStringLiteral("QueryDetail")), detail.source());
+
+    // The consumption bill lists only the ways that were paid.
+    QList<QVariantList> pays;
+    for (const SettlePay& p : m_pays)
+        if (tag != 997 || p.YTotal > Money())
+            pays << QVariantList{p.PName, p.Rate.toString(), p.YTotal.toString(), p.PTotal.toString(), p.Remark};
+    data.addDataset(core::reportDatasetName(QStringLiteral("QueryPayList")),
+                    std::make_shared<core::ValuesDataSource>(
+                        QStringList{QStringLiteral("PName"), QStringLiteral("Rate"), QStringLiteral("YTotal"),
+                                    QStringLiteral("PTotal"), QStringLiteral("Remark")},
+                        pays));
+    return data;
+}
+
 void TFrmGath::printWith(int tag)
 {
-    core::guarded([&] {
-        core::PrintData extra;
-        extra.variables.insert(QStringLiteral("BNo"), m_bno);
-        extra.variables.insert(QStringLiteral("Total"), m_bill.header.Total.toString());
-        extra.variables.insert(QStringLiteral("GathTotal"), m_received.toString());
-        core::OpenPrintDesign(tag, rightsMask(), this, core::MaskKind::Operator, extra);
-    });
+    core::guarded([&] { core::OpenPrintDesign(tag, rightsMask(), this, core::MaskKind::Operator, printData(tag)); });
 }
 
 void TFrmGath::sbtQuitClick()

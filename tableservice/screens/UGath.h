@@ -1,6 +1,7 @@
 // The checkout screen of a table bill: pay ways, change, member, vouchers, settle, on account, drawer and prints.
 #pragma once
 #include "core/logic/Checkout.h"
+#include "core/logic/PrintData.h"
 #include "core/screens/UBase.h"
 #include "tableservice/logic/Settle.h"
 #include "tableservice/screens/TableScreens.h"
@@ -42,6 +43,9 @@ public:
     void bsSkinSpeedButton12Click();    // 输入现金券
     void sbtVIPClick();
     void printWith(int tag);
+    // What the receipt (999), the consumption bill (997) and the on-account slip (998) read:
+    // the bill header, its lines and its pay rows as the screen holds them.
+    core::PrintData printData(int tag) const;
     void sbtQuitClick();
 
 private:
