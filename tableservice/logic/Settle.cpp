@@ -107,6 +107,11 @@ void finishTables(Db& db, const QString& ownTable, const QString& BNo, bool clea
     }
 }
 
+// The local stored-value journal's row of one card payment: fixed columns, so no look-up of the table's columns.
+const QString kJournalInsert = QStringLiteral(
+    "INSERT INTO P_VIPMoney (VIP, CCIP, F_Name, F_ID, M_ID, CZTT, CMoney, YMoney, MDate, XFID, Operator) "
+    "VALUES (:vip, :vip, :fname, :fid, :mid, '消费', :cmoney, :ymoney, :now, :bno, :op)");
+
 QString journalKey(const QDateTime& now, int n)
 {
     return now.toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('-') + QString::number(n);
@@ -224,13 +229,10 @@ void SettleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
             int n = 0;
             for (const SettlePay* p : cardPays) {
                 const Money balance = takeStoredValue(db, p->Remark, p->PTotal);
-                db.insertRow(QStringLiteral("P_VIPMoney"),
-                             {{QStringLiteral("VIP"), p->Remark}, {QStringLiteral("CCIP"), p->Remark},
-                              {QStringLiteral("F_Name"), QString()}, {QStringLiteral("F_ID"), QString()},
-                              {QStringLiteral("M_ID"), journalKey(ctx.now, ++n)}, {QStringLiteral("CZTT"), QStringLiteral("消费")},
-                              {QStringLiteral("CMoney"), mv(Money() - p->PTotal)}, {QStringLiteral("YMoney"), mv(balance)},
-                              {QStringLiteral("MDate"), ctx.now}, {QStringLiteral("XFID"), in.bill.header.BNo},
-                              {QStringLiteral("Operator"), ctx.operatorName}});
+                db.exec(kJournalInsert, {{":vip", p->Remark}, {":fname", QString()}, {":fid", QString()},
+                                         {":mid", journalKey(ctx.now, ++n)}, {":cmoney", mv(Money() - p->PTotal)},
+                                         {":ymoney", mv(balance)}, {":now", ctx.now}, {":bno", in.bill.header.BNo},
+                                         {":op", ctx.operatorName}});
             }
         }
         writeVouchers(db, in, ctx);
