@@ -44,6 +44,7 @@ TFrmGath::TFrmGath(QWidget* parent) : core::TFrmBase(parent), ui(std::make_uniqu
     connect(ui->bsSkinSpeedButton10, &QPushButton::clicked, this, [this] { bsSkinSpeedButton10Click(); });
     connect(ui->bsSkinSpeedButton12, &QPushButton::clicked, this, [this] { bsSkinSpeedButton12Click(); });
     connect(ui->sbtVIP, &QPushButton::clicked, this, [this] { sbtVIPClick(); });
+    connect(ui->sbtClient, &QPushButton::clicked, this, [this] { sbtClientClick(); });
     connect(ui->bsSkinSpeedButton1, &QPushButton::clicked, this, [this] { printWith(999); });
     connect(ui->bsSkinSpeedButton3, &QPushButton::clicked, this, [this] { printWith(997); });
     connect(ui->bsSkinSpeedButton2, &QPushButton::clicked, this, [this] { printWith(998); });
@@ -375,9 +376,33 @@ void TFrmGath::bsSkinSpeedButton4Click()
     });
 }
 
+void TFrmGath::takeScheme(qint64 scheme)
+{
+    m_bill.header.disFAAut_ID = scheme;
+    core::loadCheckoutScheme(core::golPub().db(), m_bill);
+}
+
 void TFrmGath::bsSkinSpeedButton10Click()
 {
     core::guarded([&] {
+        const qint64 defaultScheme = core::golPub().option.disFAAut_ID;
+        if (ui->pcGath->currentWidget() == ui->tsVIP) {
+            m_header.V_ID.clear();
+            m_header.C_Name.clear();
+            takeScheme(defaultScheme);
+            ui->Edit1->clear();
+            ui->lblMember->clear();
+            recalc();
+            return;
+        }
+        if (ui->pcGath->currentWidget() == ui->tsGZ) {
+            m_header.CAut_ID = 0;
+            m_header.C_Name.clear();
+            takeScheme(defaultScheme);
+            ui->lblClient->clear();
+            recalc();
+            return;
+        }
         for (SettlePay& p : m_pays) {
             p.YTotal = Money();
             p.PTotal = Money();
@@ -529,6 +554,25 @@ core::PrintData TFrmGath::printData(int tag) const
                                     QStringLiteral("PTotal"), QStringLiteral("Remark")},
                         pays));
     return data;
+}
+
+void TFrmGath::sbtClientClick()
+{
+    core::guarded([&] {
+        QString code, name;
+        const qint64 key = SelectClient(0, code, name, this);
+        if (key < 0)
+            return;
+        core::Db& db = core::golPub().db();
+        const auto c = db.one(QStringLiteral("SELECT B_EmployeeAut_ID, disFAAut_ID FROM B_Client WHERE Aut_ID = :k"), {{":k", key}});
+        m_header.C_Name = name;
+        m_header.CAut_ID = key;
+        m_header.tcB_EmployeeAut_ID = c ? c->integer(QStringLiteral("B_EmployeeAut_ID")) : 0;
+        if (c && c->integer(QStringLiteral("disFAAut_ID")) != 0)
+            takeScheme(c->integer(QStringLiteral("disFAAut_ID")));
+        ui->lblClient->setText(name);
+        recalc();
+    });
 }
 
 void TFrmGath::printWith(int tag)

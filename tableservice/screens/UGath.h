@@ -42,6 +42,7 @@ public:
     void bsSkinSpeedButton10Click();    // 清除
     void bsSkinSpeedButton12Click();    // 输入现金券
     void sbtVIPClick();
+    void sbtClientClick();
     void printWith(int tag);
     // What the receipt (999), the consumption bill (997) and the on-account slip (998) read:
     // the bill header, its lines and its pay rows as the screen holds them.
@@ -59,6 +60,7 @@ private:
     SettleInput settleInput() const;
     SettleContext settleContext() const;
     void afterClose();
+    void takeScheme(qint64 scheme);
 
     std::unique_ptr<Ui::TFrmGath> ui;
     QString m_rid, m_bno;

@@ -2,6 +2,7 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/DataGrid.h"
 #include "core/screens/PrintRender.h"
 #include "core/screens/QtServices.h"
 #include "platform/logic/CashDrawer.h"
@@ -12,6 +13,7 @@
 #include "tableservice/screens/RoomBoard.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseRoomPos.h"
+#include "tableservice/screens/UBaseSelClient.h"
 #include "tableservice/screens/UGath.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -136,6 +139,8 @@ private slots:
     void settleFromBoard();
     void memberByTypedNumber_data();
     void memberByTypedNumber();
+    void memberAndCustomerCleared_data() { testsupport::engineRows(); }
+    void memberAndCustomerCleared();
     void receiptToPdf_data() { testsupport::engineRows(); }
     void receiptToPdf();
 };
@@ -162,6 +167,7 @@ void TstGathScreen::begin(const QString& engine)
     core::installQtServices(core::ProgramKind::Corvane, m_prompter);
     core::services().printDocument = [this](const core::DisplayDocument& d, const QString&) { m_printed << d; };
     core::services().previewDocument = [this](QWidget*, const core::DisplayDocument&) { ++m_previewed; };
+    core::services().grids.localDictionary = [this] { return &db(); };
     tableservice::registerScreens();
     m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
     m_pub->setDb(&db());
@@ -324,6 +330,59 @@ void TstGathScreen::memberByTypedNumber()
     QCOMPARE(name->text(), attached ? QStringLiteral("王先生") : QString());
     if (!attached)
         QVERIFY(field->text().isEmpty());
+}
+
+// The member typed on page 2 and the customer picked on page 3 bring their scheme; "清除" on
+// each page takes them off again with the default scheme, and the settle stores neither.
+void TstGathScreen::memberAndCustomerCleared()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const qint64 scheme = db().insert(QStringLiteral("INSERT INTO disFA (disName, discount) VALUES ('会员价', 0.8) RETURNING Aut_ID"));
+    db().exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, CCIP, iType, isGZ, disFAAut_ID, YMoney, XFTotal, RecordTotal, GZTotal) "
+                             "VALUES ('V7', '王先生', 'CARD-V7', 3, 0, :s, 0, 0, 0, 0), ('C01', '东方公司', '', 1, 1, :s, 0, 0, 0, 0)"),
+              {{":s", scheme}});
+    db().exec(QStringLiteral("UPDATE P_VIPSet SET isUMIMa = 0"));
+    const qint64 defaultScheme = m_pub->option.disFAAut_ID;
+    auto form = openCheckout();
+    auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pcGath"));
+    auto* member = form->findChild<QLabel*>(QStringLiteral("lblMember"));
+    auto* client = form->findChild<QLabel*>(QStringLiteral("lblClient"));
+    QVERIFY(pages && member && client);
+
+    form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("V7"));
+    testsupport::press(form.get(), QStringLiteral("sbtVIP"));
+    QCOMPARE(member->text(), QStringLiteral("王先生"));
+    QCOMPARE(form->bill().header.disFAAut_ID, scheme);
+    pages->setCurrentWidget(form->findChild<QWidget*>(QStringLiteral("tsVIP")));
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton10"));
+    QVERIFY(member->text().isEmpty());
+    QCOMPARE(form->bill().header.disFAAut_ID, defaultScheme);
+
+    whenModal([](QDialog* d) {
+        auto* picker = qobject_cast<TFrmBaseSelClient*>(d);
+        QVERIFY(picker);
+        QCOMPARE(picker->grid(ClientPage::Regular)->model()->rowCount(), 1);
+        testsupport::press(picker, QStringLiteral("btnOK"));
+    });
+    testsupport::press(form.get(), QStringLiteral("sbtClient"));
+    QCOMPARE(client->text(), QStringLiteral("东方公司"));
+    QCOMPARE(form->bill().header.disFAAut_ID, scheme);
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("tsGZ"));
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton10"));
+    QVERIFY(client->text().isEmpty());
+    QCOMPARE(form->bill().header.disFAAut_ID, defaultScheme);
+
+    payThrough(form.get(), QStringLiteral("现金"), form->bill().header.Total.toString());
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    const auto h = db().one(QStringLiteral("SELECT isFinish, V_ID, CAut_ID, C_Name, disFAAut_ID FROM XFMaster WHERE BNo = 'B1'"));
+    QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
+    QVERIFY(h->text(QStringLiteral("V_ID")).isEmpty());
+    QCOMPARE(h->integer(QStringLiteral("CAut_ID")), 0);
+    QVERIFY(h->text(QStringLiteral("C_Name")).isEmpty());
+    QCOMPARE(h->integer(QStringLiteral("disFAAut_ID")), defaultScheme);
 }
 
 // The receipt of a settled bill, printed from its template screen, carries the bill's
