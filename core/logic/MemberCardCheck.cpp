@@ -49,13 +49,18 @@ CardCheck checkMemberCard(Db& local, const MemberCardPlace& place, const QString
     const bool ask = isUMIMa && (place.chain || AskPin);
     if (!ask)
         return CardCheck::Found;
-    const qint64 key = member->integer(QStringLiteral("Aut_ID"));
-    const QString stored = member->text(QStringLiteral("CardPWD"));
-    const PinCheck check = [where, key, stored](const QString& typed) {
-        return checkAndUpgradePassword(*where, QStringLiteral("B_Client"), QStringLiteral("Aut_ID"),
-                                       key, QStringLiteral("CardPWD"), stored, typed);
-    };
+    const PinCheck check = memberPinCheck(*where, member->integer(QStringLiteral("Aut_ID")),
+                                          member->text(QStringLiteral("CardPWD")));
     return askPin && askPin(check) ? CardCheck::Found : CardCheck::PinRefused;
+}
+
+PinCheck memberPinCheck(Db& where, qint64 memberKey, const QString& stored)
+{
+    Db* db = &where;
+    return [db, memberKey, stored](const QString& typed) {
+        return checkAndUpgradePassword(*db, QStringLiteral("B_Client"), QStringLiteral("Aut_ID"),
+                                       memberKey, QStringLiteral("CardPWD"), stored, typed);
+    };
 }
 
 SwipeDecision decideSwipe(CardCheck check, bool MustExist, const QString& text)

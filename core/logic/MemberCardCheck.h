@@ -37,6 +37,10 @@ bool memberCardsOnServer(ProgramKind kind, const SysOption& option, bool LocalOn
 using PinCheck = std::function<bool(const QString& typed)>;
 using PinAsker = std::function<bool(const PinCheck& check)>;
 
+// The PIN check of one member row of `where` (its key and stored PIN): an older stored form
+// that matches is replaced by the hash.
+PinCheck memberPinCheck(Db& where, qint64 memberKey, const QString& stored);
+
 enum class CardCheck {
     Found,            // the card belongs to a member (and the PIN, when asked, was right)
     NotFound,         // no member has this card

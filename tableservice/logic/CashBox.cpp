@@ -1,0 +1,32 @@
+#include "tableservice/logic/CashBox.h"
+#include "core/logic/Errors.h"
+#include "platform/logic/CashDrawer.h"
+#include "platform/logic/ProgramStarter.h"
+
+namespace tableservice {
+
+QString DrawerDevice(const QString& setting)
+{
+    const QString device = setting.trimmed();
+    return device.isEmpty() ? QString::fromLatin1(kDefaultDrawerDevice) : device;
+}
+
+void OpenCashDrawer(const core::SysOption& option, const QString& device)
+{
+    const QString how = option.OpenBox.trimmed();
+    if (how == QStringLiteral("有钱箱接打印机")) {
+        switch (platform::kickDrawer(device)) {
+        case platform::DrawerResult::Opened:
+            return;
+        case platform::DrawerResult::CannotOpen:
+            throw core::UserError(QStringLiteral("无法打开数据端口:") + device);
+        case platform::DrawerResult::CannotWrite:
+            throw core::UserError(QStringLiteral("无法数据"));
+        }
+    } else if (how == QStringLiteral("外部程序")) {
+        if (!option.BoxFile.trimmed().isEmpty() && !platform::startExternalProgram(option.BoxFile.trimmed()))
+            throw core::UserError(QStringLiteral("无法启动钱箱程序: ") + option.BoxFile);
+    }
+}
+
+} // namespace tableservice

@@ -1,0 +1,398 @@
+#include "tableservice/logic/Settle.h"
+#include "core/logic/Errors.h"
+#include "core/logic/RoomStatus.h"
+#include "core/logic/Rights.h"
+
+namespace tableservice {
+
+using core::Db;
+using core::Money;
+using core::Rows;
+using core::Transaction;
+using core::UserError;
+
+namespace {
+
+QVariant mv(Money m)
+{
+    return QVariant::fromValue(m);
+}
+
+QVariant keyOrNull(qint64 key)
+{
+    return key == 0 ? QVariant() : QVariant(key);
+}
+
+QVariant textOrNull(const QString& s)
+{
+    return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
+}
+
+const QString kAlreadyClosed = QStringLiteral("这张单已经在其他收银台结账，本次结账已撤销。");
+
+// The compare-and-set that makes a bill closed: only the station that still finds it open
+// closes it.
+void closeHeader(Db& db, const SettleInput& in, const SettleContext& ctx, bool onAccount)
+{
+    const core::CheckoutHeader& h = in.bill.header;
+    const SettleHeader& s = in.header;
+    if (!core::writeCheckoutBill(db, in.bill))
+        throw UserError(kAlreadyClosed);
+    const int changed = db.exec(
+        QStringLiteral("UPDATE XFMaster SET isFinish = 1, isGD = :gd, GathTotal = :gath, NoGath = :noGath, "
+                       "Return = :ret, iGathType = :gathType, GathUID = :uid, GathName = :uname, GathDate = :now, "
+                       "ClassID = :classId, V_ID = :vid, C_Name = :cname, CAut_ID = :caut, "
+                       "tcB_EmployeeAut_ID = :tc, disMemo = :disMemo, GathRemark = :gathRemark, Remark = :remark, "
+                       "isTicket = :isTicket, TicketNo = :ticketNo, TicketTotal = :ticketTotal "
+                       "WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0"),
+        {{":gd", int(onAccount)},
+         {":gath", mv(onAccount ? Money() : in.received)},
+         {":noGath", mv(onAccount ? Money() : in.writtenOff)},
+         {":ret", mv(onAccount ? Money() : in.change)},
+         {":gathType", int(s.gathType)},
+         {":uid", ctx.operatorId.toLongLong()},
+         {":uname", ctx.operatorName},
+         {":now", ctx.now},
+         {":classId", ctx.classId},
+         {":vid", textOrNull(s.V_ID)},
+         {":cname", textOrNull(s.C_Name)},
+         {":caut", keyOrNull(s.CAut_ID)},
+         {":tc", keyOrNull(s.tcB_EmployeeAut_ID)},
+         {":disMemo", textOrNull(s.disMemo)},
+         {":gathRemark", textOrNull(s.GathRemark)},
+         {":remark", textOrNull(s.Remark)},
+         {":isTicket", int(s.isTicket)},
+         {":ticketNo", textOrNull(s.TicketNo)},
+         {":ticketTotal", mv(s.TicketTotal)},
+         {":id", h.Aut_ID}});
+    if (changed != 1)
+        throw UserError(kAlreadyClosed);
+}
+
+void writeVouchers(Db& db, const SettleInput& in, const SettleContext& ctx)
+{
+    for (const BillVoucher& v : in.vouchers) {
+        // A voucher another bill took in the meantime must not be taken twice.
+        if (!MarkVoucherUsed(db, v.T_ID, ctx.now))
+            throw UserError::numbered(1097);
+        db.exec(QStringLiteral("INSERT INTO XFTicket (BNo, XFMasterAut_ID, T_ID, T_Name, Money) "
+                               "VALUES (:bno, :id, :tid, :tname, :money)"),
+                {{":bno", in.bill.header.BNo}, {":id", in.bill.header.Aut_ID}, {":tid", v.T_ID},
+                 {":tname", v.T_Name}, {":money", mv(v.Money)}});
+    }
+}
+
+void finishTables(Db& db, const QString& ownTable, const QString& BNo, bool clearRoom)
+{
+    QStringList tables;
+    if (!ownTable.isEmpty())
+        tables << ownTable;
+    for (const core::Row& r : db.query(QStringLiteral("SELECT R_ID FROM XFRoom WHERE BNo = :bno ORDER BY Aut_ID"),
+                                       {{":bno", BNo}})) {
+        const QString rid = r.text(QStringLiteral("R_ID"));
+        if (!rid.isEmpty() && !tables.contains(rid))
+            tables << rid;
+    }
+    for (const QString& rid : tables) {
+        // Read inside this transaction, which already holds the bill: what is seen here is
+        // what the table holds now.
+        const auto t = db.one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = :rid ORDER BY Aut_ID"),
+                              {{":rid", rid}});
+        if (!t)
+            continue;
+        core::SeenTable seen{int(t->integer(QStringLiteral("iType"))), t->text(QStringLiteral("BNo"))};
+        core::SetRoomStatus(db, rid, core::KindState, core::RoomCheckedOut, BNo, seen);
+        if (clearRoom)
+            core::SetRoomStatus(db, rid, core::KindClear, core::RoomNoState, BNo, core::SeenTable::nothing());
+    }
+}
+
+// The local stored-value journal's row of one card payment: fixed columns, so no look-up of the table's columns.
+const QString kJournalInsert = QStringLiteral(
+    "INSERT INTO P_VIPMoney (VIP, CCIP, F_Name, F_ID, M_ID, CZTT, CMoney, YMoney, MDate, XFID, Operator) "
+    "VALUES (:vip, :vip, :fname, :fid, :mid, '消费', :cmoney, :ymoney, :now, :bno, :op)");
+
+QString journalKey(const QDateTime& now, int n)
+{
+    return now.toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('-') + QString::number(n);
+}
+
+// Takes the amount off the member's balance, never below zero; answers the new balance.
+Money takeStoredValue(Db& db, const QString& cardNo, Money amount)
+{
+    const Rows members = db.query(QStringLiteral("SELECT Aut_ID FROM B_Client WHERE C_ID = :c"), {{":c", cardNo}});
+    if (members.size() != 1)
+        throw UserError::numbered(1090);
+    const qint64 key = members.first().integer(QStringLiteral("Aut_ID"));
+    const int changed = db.exec(QStringLiteral("UPDATE B_Client SET YMoney = COALESCE(YMoney, 0) - :amt "
+                                               "WHERE Aut_ID = :k AND COALESCE(YMoney, 0) >= :amt"),
+                                {{":amt", mv(amount)}, {":k", key}});
+    if (changed != 1)
+        throw UserError(QStringLiteral("会员卡 %1 的储值余额不足，本次结账已撤销。").arg(cardNo), QStringLiteral("1180"));
+    return Money::fromVariant(db.scalar(QStringLiteral("SELECT YMoney FROM B_Client WHERE Aut_ID = :k"), {{":k", key}}));
+}
+
+// The journal rows on the card server carry the bill number: a retry after a failure finds
+// the rows of its first attempt and writes none again.
+QList<qint64> postOnCardServer(Db& server, const SettleInput& in, const SettleContext& ctx,
+                               const QList<const SettlePay*>& cardPays)
+{
+    QList<qint64> written;
+    Transaction tx(server);
+    int n = 0;
+    for (const SettlePay* p : cardPays) {
+        ++n;
+        const QString mid = QStringLiteral("%1@%2").arg(in.bill.header.BNo).arg(n);
+        if (server.one(QStringLiteral("SELECT Aut_ID FROM P_VIPMoney WHERE XFID = :bno AND M_ID = :mid"),
+                       {{":bno", in.bill.header.BNo}, {":mid", mid}}))
+            continue;
+        takeStoredValue(server, p->Remark, p->PTotal);
+        written << server.insertRow(QStringLiteral("P_VIPMoney"),
+                                    {{QStringLiteral("VIP"), p->Remark}, {QStringLiteral("CCIP"), p->Remark},
+                                     {QStringLiteral("F_Name"), ctx.branchName}, {QStringLiteral("F_ID"), ctx.branchId},
+                                     {QStringLiteral("M_ID"), mid}, {QStringLiteral("CZTT"), QStringLiteral("消费")},
+                                     {QStringLiteral("CMoney"), mv(Money() - p->PTotal)},
+                                     {QStringLiteral("MDate"), ctx.now}, {QStringLiteral("XFID"), in.bill.header.BNo},
+                                     {QStringLiteral("Operator"), ctx.operatorName}},
+                                    QStringLiteral("Aut_ID"));
+    }
+    tx.commit();
+    return written;
+}
+
+void reverseOnCardServer(Db& server, const QList<qint64>& rows)
+{
+    Transaction tx(server);
+    for (qint64 key : rows) {
+        const auto r = server.one(QStringLiteral("SELECT VIP, CMoney FROM P_VIPMoney WHERE Aut_ID = :k"), {{":k", key}});
+        if (!r)
+            continue;
+        server.exec(QStringLiteral("UPDATE B_Client SET YMoney = COALESCE(YMoney, 0) - :c WHERE C_ID = :v"),
+                    {{":c", mv(r->money(QStringLiteral("CMoney")))}, {":v", r->text(QStringLiteral("VIP"))}});
+        server.exec(QStringLiteral("DELETE FROM P_VIPMoney WHERE Aut_ID = :k"), {{":k", key}});
+    }
+    tx.commit();
+}
+
+} // namespace
+
+ChangeResult CalcChange(GathType type, Money amountDue, Money received)
+{
+    ChangeResult r;
+    switch (type) {
+    case GathType::Change:
+    case GathType::Tip:
+        if (received >= amountDue)
+            r.change = received - amountDue;
+        break;
+    case GathType::WriteOff:
+        if (amountDue > received)
+            r.writtenOff = amountDue - received;
+        break;
+    }
+    return r;
+}
+
+void CheckSettleBalance(Money amountDue, Money received, Money change, Money writtenOff)
+{
+    if (amountDue != received - change + writtenOff)
+        throw UserError::numbered(1077);
+}
+
+void SettleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
+{
+    core::CheckRight(kSettleRightBit, ctx.boardMask, true);
+    if (in.bill.header.isFinish)
+        throw UserError(kAlreadyClosed);
+    CheckSettleBalance(in.bill.header.Total, in.received, in.change, in.writtenOff);
+
+    QList<const SettlePay*> cardPays;
+    for (const SettlePay& p : in.pays)
+        if (!p.Remark.isEmpty() && p.PTotal != Money())
+            cardPays << &p;
+    for (const SettlePay* p : cardPays)
+        if (p->PTotal < Money())
+            throw UserError(QStringLiteral("储值卡付款金额不能为负数。"));
+
+    QList<qint64> serverRows;
+    try {
+        Transaction tx(db);
+        closeHeader(db, in, ctx, false);
+        for (const SettlePay& p : in.pays)
+            db.exec(QStringLiteral("UPDATE XFPayList SET YTotal = :y, PTotal = :p, Remark = :r "
+                                   "WHERE Aut_ID = :k AND XFMasterAut_ID = :bill"),
+                    {{":y", mv(p.YTotal)}, {":p", mv(p.PTotal)}, {":r", textOrNull(p.Remark)}, {":k", p.Aut_ID},
+                     {":bill", in.bill.header.Aut_ID}});
+        if (ctx.cardServer) {
+            serverRows = postOnCardServer(*ctx.cardServer, in, ctx, cardPays);
+        } else {
+            int n = 0;
+            for (const SettlePay* p : cardPays) {
+                const Money balance = takeStoredValue(db, p->Remark, p->PTotal);
+                db.exec(kJournalInsert, {{":vip", p->Remark}, {":fname", QString()}, {":fid", QString()},
+                                         {":mid", journalKey(ctx.now, ++n)}, {":cmoney", mv(Money() - p->PTotal)},
+                                         {":ymoney", mv(balance)}, {":now", ctx.now}, {":bno", in.bill.header.BNo},
+                                         {":op", ctx.operatorName}});
+            }
+        }
+        writeVouchers(db, in, ctx);
+        UpdateMemberTotals(db, in.header.CAut_ID, in.header.CAut_ID != 0 ? QString() : in.header.V_ID,
+                           in.bill.header.Total, ctx.now);
+        finishTables(db, in.header.R_ID, in.bill.header.BNo, ctx.clearRoom);
+        tx.commit();
+    } catch (const std::exception& e) {
+        if (serverRows.isEmpty())
+            throw;
+        // The card server already took the payment; the bill stays open, so give it back.
+        QString reversal;
+        try {
+            reverseOnCardServer(*ctx.cardServer, serverRows);
+            reversal = QStringLiteral("会员卡服务器上的扣款已退回。");
+        } catch (const std::exception&) {
+            reversal = QStringLiteral("会员卡服务器上的扣款未能退回，请通知管理员核对单号 %1 的储值记录。")
+                           .arg(in.bill.header.BNo);
+        }
+        throw UserError(QString::fromUtf8(e.what()) + QLatin1Char('\n') + reversal);
+    }
+}
+
+void CloseOnAccount(Db& db, const SettleInput& in, const SettleContext& ctx)
+{
+    core::CheckRight(kSettleRightBit, ctx.boardMask, true);
+    const qint64 client = in.header.CAut_ID;
+    if (client == 0)
+        throw UserError(QStringLiteral("请选择挂账客户！"));
+    if (in.bill.header.isFinish)
+        throw UserError(kAlreadyClosed);
+    const Money total = in.bill.header.Total;
+
+    Transaction tx(db);
+    closeHeader(db, in, ctx, true);   // holds the bill, so the ledger below is this station's
+    const auto customer = db.one(QStringLiteral("SELECT GZMoney, C_ID FROM B_Client WHERE Aut_ID = :c"), {{":c", client}});
+    if (!customer)
+        throw UserError(QStringLiteral("请选择挂账客户！"));
+    // The customer's row is written first so two bills put on one account wait for each
+    // other and both count against the limit.
+    db.exec(QStringLiteral("UPDATE B_Client SET GZTotal = GZTotal WHERE Aut_ID = :c"), {{":c", client}});
+    const auto sums = db.one(QStringLiteral("SELECT COALESCE(SUM(IMoney), 0) AS i, COALESCE(SUM(OMoney), 0) AS o "
+                                            "FROM C_GuaZhang WHERE B_ClientAut_ID = :c"),
+                             {{":c", client}});
+    const Money balance = sums ? sums->money(QStringLiteral("i")) - sums->money(QStringLiteral("o")) : Money();
+    const auto last = db.one(QStringLiteral("SELECT SMoney FROM C_GuaZhang WHERE B_ClientAut_ID = :c ORDER BY Aut_ID DESC"),
+                             {{":c", client}});
+    const Money lastBalance = last ? last->money(QStringLiteral("SMoney")) : Money();
+    const Money limit = customer->money(QStringLiteral("GZMoney"));
+    if (limit != Money() && limit < total + lastBalance)
+        throw UserError::numbered(1099);
+
+    writeVouchers(db, in, ctx);
+    db.insertRow(QStringLiteral("C_GuaZhang"),
+                 {{QStringLiteral("B_ClientAut_ID"), client}, {QStringLiteral("C_ID"), textOrNull(in.header.V_ID)},
+                  {QStringLiteral("BillAut_ID"), in.bill.header.Aut_ID}, {QStringLiteral("BNo"), in.bill.header.BNo},
+                  {QStringLiteral("BDate"), in.bill.header.X_Date}, {QStringLiteral("GDate"), ctx.now},
+                  {QStringLiteral("GType"), QStringLiteral("挂账")}, {QStringLiteral("IMoney"), mv(total)},
+                  {QStringLiteral("OMoney"), mv(Money())}, {QStringLiteral("SMoney"), mv(total + balance)},
+                  {QStringLiteral("Ticket"), textOrNull(in.header.TicketNo)},
+                  {QStringLiteral("TicketMoney"), mv(in.header.TicketTotal)},
+                  {QStringLiteral("GMan"), textOrNull(in.header.C_Name)},
+                  {QStringLiteral("Operator"), ctx.operatorName}, {QStringLiteral("Memo"), textOrNull(in.header.Remark)}});
+    db.exec(QStringLiteral("UPDATE B_Client SET GZTotal = :t WHERE Aut_ID = :c"), {{":t", mv(total + balance)}, {":c", client}});
+    finishTables(db, in.header.R_ID, in.bill.header.BNo, ctx.clearRoom);
+    tx.commit();
+}
+
+Money ItemDiscountFactor(const QString& typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return Money::fromInt(1);
+    Money m;
+    if (!Money::tryParse(t, &m))
+        throw UserError(QStringLiteral("单品折扣必须是一个数字，例如 0.8。"));
+    if (m <= Money())
+        throw UserError(QStringLiteral("单品折扣必须大于 0：输入 1 表示不打折，0.8 表示八折。"));
+    return m > Money::fromInt(1) ? Money::fromInt(1) : m;
+}
+
+namespace {
+MemberRow memberOf(const core::Row& r)
+{
+    return MemberRow{r.integer(QStringLiteral("Aut_ID")),      r.text(QStringLiteral("C_ID")),
+                     r.text(QStringLiteral("C_Name")),         r.text(QStringLiteral("CCIP")),
+                     r.integer(QStringLiteral("B_EmployeeAut_ID")), r.integer(QStringLiteral("disFAAut_ID")),
+                     r.money(QStringLiteral("YMoney"))};
+}
+const QString kMemberColumns = QStringLiteral("Aut_ID, C_ID, C_Name, CCIP, B_EmployeeAut_ID, disFAAut_ID, YMoney");
+} // namespace
+
+MemberRow FindMemberByCardNo(Db& db, const QString& C_ID)
+{
+    const Rows rows = db.query(QStringLiteral("SELECT %1 FROM B_Client WHERE C_ID = :c").arg(kMemberColumns), {{":c", C_ID}});
+    if (C_ID.isEmpty() || rows.size() != 1)
+        throw UserError::numbered(1090);
+    return memberOf(rows.first());
+}
+
+bool TypedMemberAllowed(Db& db, const MemberRow& member, const core::PinAsker& askPin)
+{
+    if (!core::loadVIPCardSettings(db).isUMIMa)
+        return true;
+    const auto row = db.one(QStringLiteral("SELECT CardPWD FROM B_Client WHERE Aut_ID = :k"), {{":k", member.Aut_ID}});
+    if (!row || !askPin)
+        return false;
+    return askPin(core::memberPinCheck(db, member.Aut_ID, row->text(QStringLiteral("CardPWD"))));
+}
+
+std::optional<MemberRow> FindMemberByCardText(Db& db, const QString& CCIP)
+{
+    if (CCIP.isEmpty())
+        return std::nullopt;
+    const Rows rows = db.query(QStringLiteral("SELECT %1 FROM B_Client WHERE CCIP = :c").arg(kMemberColumns), {{":c", CCIP}});
+    if (rows.size() != 1)
+        return std::nullopt;
+    return memberOf(rows.first());
+}
+
+void UpdateMemberTotals(Db& db, qint64 clientKey, const QString& memberNo, Money billTotal, const QDateTime& now)
+{
+    if (clientKey == 0 && memberNo.isEmpty())
+        return;
+    const auto client = clientKey != 0
+        ? db.one(QStringLiteral("SELECT Aut_ID, disFAAut_ID FROM B_Client WHERE Aut_ID = :k"), {{":k", clientKey}})
+        : db.one(QStringLiteral("SELECT Aut_ID, disFAAut_ID FROM B_Client WHERE C_ID = :c ORDER BY Aut_ID"), {{":c", memberNo}});
+    if (!client)
+        return;
+    const qint64 key = client->integer(QStringLiteral("Aut_ID"));
+    const auto rule = db.one(QStringLiteral("SELECT Record, Total FROM B_ClientRecordRule ORDER BY Aut_ID"));
+    Money points;
+    if (rule && rule->money(QStringLiteral("Total")) != Money())
+        points = core::mulDivHalfEven(billTotal, rule->money(QStringLiteral("Record")), rule->money(QStringLiteral("Total")));
+    db.exec(QStringLiteral("UPDATE B_Client SET XFTotal = COALESCE(XFTotal, 0) + :t, "
+                           "RecordTotal = COALESCE(RecordTotal, 0) + :p, ZhXFDate = :now WHERE Aut_ID = :k"),
+            {{":t", mv(billTotal)}, {":p", mv(points)}, {":now", now}, {":k", key}});
+    const Money record = Money::fromVariant(db.scalar(QStringLiteral("SELECT RecordTotal FROM B_Client WHERE Aut_ID = :k"), {{":k", key}}));
+    const auto level = db.one(QStringLiteral("SELECT disFAAut_ID FROM B_ClientRecordRuleDetail WHERE Record <= :r "
+                                             "ORDER BY disFAAut_ID DESC"),
+                              {{":r", mv(record)}});
+    if (level && client->integer(QStringLiteral("disFAAut_ID")) < level->integer(QStringLiteral("disFAAut_ID")))
+        db.exec(QStringLiteral("UPDATE B_Client SET disFAAut_ID = :f WHERE Aut_ID = :k"),
+                {{":f", level->integer(QStringLiteral("disFAAut_ID"))}, {":k", key}});
+}
+
+void EnsurePayRows(Db& db, qint64 billKey)
+{
+    if (billKey == 0)
+        return;
+    Transaction tx(db);
+    // Writing the bill row first makes a second station wait here and then find the rows.
+    db.exec(QStringLiteral("UPDATE XFMaster SET Aut_ID = Aut_ID WHERE Aut_ID = :id"), {{":id", billKey}});
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFPayList WHERE XFMasterAut_ID = :id"), {{":id", billKey}}).toInt() == 0)
+        for (const core::Row& w : db.query(QStringLiteral("SELECT P_ID, PName, Rate FROM B_PayWay ORDER BY Aut_ID")))
+            db.exec(QStringLiteral("INSERT INTO XFPayList (XFMasterAut_ID, P_ID, PName, Rate, YTotal, PTotal) "
+                                   "VALUES (:id, :p, :n, :r, 0, 0)"),
+                    {{":id", billKey}, {":p", w.value(QStringLiteral("P_ID"))}, {":n", w.value(QStringLiteral("PName"))},
+                     {":r", mv(w.money(QStringLiteral("Rate")))}});
+    tx.commit();
+}
+
+} // namespace tableservice

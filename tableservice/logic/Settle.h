@@ -1,0 +1,127 @@
+// Closing a table bill at the checkout: paid or on account, each in one transaction, with the stored-value card, vouchers, member totals and the bill's tables.
+#pragma once
+#include "core/logic/Checkout.h"
+#include "core/logic/Db.h"
+#include "core/logic/MemberCardCheck.h"
+#include "core/logic/Money.h"
+#include "tableservice/logic/Vouchers.h"
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tableservice {
+
+// The pay way whose rows are paid from a member's stored value.
+inline constexpr char kStoredValuePayWay[] = "储值卡";
+
+// The right the checkout asks of the table board's mask before it takes payment.
+inline constexpr int kSettleRightBit = 8;
+
+// How an over- or under-payment is treated (iGathType).
+enum class GathType : int { Change = 0, WriteOff = 1, Tip = 2 };
+
+// The summary panel: change, write-off or tip from the amount due and the amount received.
+struct ChangeResult
+{
+    core::Money writtenOff;
+    core::Money change;
+};
+ChangeResult CalcChange(GathType type, core::Money amountDue, core::Money received);
+
+// A pay row as the cashier filled it in; Remark is the member's card number (C_ID) on the
+// stored-value way and empty elsewhere.
+struct SettlePay
+{
+    qint64 Aut_ID = 0;
+    QString PName;
+    core::Money Rate = core::Money::fromInt(1);
+    core::Money YTotal, PTotal;
+    QString Remark;
+};
+
+// What the screen holds of the bill besides the calculation.
+struct SettleHeader
+{
+    QString R_ID;
+    QString V_ID, C_Name;
+    qint64 CAut_ID = 0;
+    qint64 tcB_EmployeeAut_ID = 0;
+    QString disMemo, GathRemark, Remark;
+    bool isTicket = false;
+    QString TicketNo;
+    core::Money TicketTotal;
+    GathType gathType = GathType::Change;
+};
+
+// Who closes the bill, and what the settle needs of the options.
+struct SettleContext
+{
+    QString operatorId;          // GathUID
+    QString operatorName;        // GathName and the journal's Operator
+    int classId = 0;             // the cashier's open shift
+    int boardMask = 0;           // rights mask of the table board's tag
+    bool clearRoom = false;      // option isClearRoom: the tables are freed at once
+    QDateTime now;
+    // Chain mode: the card server's connection, where the stored-value journal lives; null
+    // at the head office, which keeps the journal locally.
+    core::Db* cardServer = nullptr;
+    QString branchName, branchId;   // options L_Name and L_ID, written on the card server
+};
+
+struct SettleInput
+{
+    core::CheckoutBill bill;     // recalculated by CalcBill on the screen
+    SettleHeader header;
+    core::Money received, writtenOff, change;
+    QList<SettlePay> pays;
+    QList<BillVoucher> vouchers;
+};
+
+// Refuses unless amount due = received - change + written off, exactly (message 1077).
+void CheckSettleBalance(core::Money amountDue, core::Money received, core::Money change, core::Money writtenOff);
+
+// Closes the bill paid, all in one transaction: the calculated header with the cashier
+// and the amounts, the lines, the pay rows, the stored-value journal with the member's
+// balance (never below zero), the voucher rows marked used, the member's or customer's
+// totals and points, and the bill's tables checked out (or freed). Another station that
+// closed the bill first wins: this one is refused and nothing is written. Throws
+// UserError; in chain mode a failure after the card server's rows reverses them.
+void SettleBill(core::Db& db, const SettleInput& in, const SettleContext& ctx);
+
+// Closes the bill on account to its customer, in one transaction with the ledger row, the
+// customer's new balance, the cashier, the vouchers used and the tables. Refused without
+// a customer ("请选择挂账客户！") or beyond the customer's credit limit (1099).
+void CloseOnAccount(core::Db& db, const SettleInput& in, const SettleContext& ctx);
+
+// The item discount factor typed by the cashier: empty reads 1, above 1 becomes 1, zero,
+// negative or not a number is refused.
+core::Money ItemDiscountFactor(const QString& typed);
+
+// The member whose card number (C_ID) is typed, when exactly one has it (else 1090).
+struct MemberRow
+{
+    qint64 Aut_ID = 0;
+    QString C_ID, C_Name, CCIP;
+    qint64 B_EmployeeAut_ID = 0;
+    qint64 disFAAut_ID = 0;
+    core::Money YMoney;
+};
+MemberRow FindMemberByCardNo(core::Db& db, const QString& C_ID);
+// A member found by the typed card number may be attached only with the card's PIN where the
+// card settings ask for it (isUMIMa), the same PIN a swipe asks: `askPin` is called with the
+// member's check, and false comes back when it was not given. Without the setting, true.
+bool TypedMemberAllowed(core::Db& db, const MemberRow& member, const core::PinAsker& askPin);
+// The member whose card text (CCIP) is swiped, when exactly one has it.
+std::optional<MemberRow> FindMemberByCardText(core::Db& db, const QString& CCIP);
+
+// Updates the client's totals and points after a settle: by key, or by member number when
+// the key is 0.
+void UpdateMemberTotals(core::Db& db, qint64 clientKey, const QString& memberNo, core::Money billTotal,
+                        const QDateTime& now);
+
+// Creates the bill's pay rows, one per pay way, when it has none yet; both stations that
+// open a new bill at once end with one set.
+void EnsurePayRows(core::Db& db, qint64 billKey);
+
+} // namespace tableservice

@@ -1,0 +1,418 @@
+#include "core/logic/PasswordHash.h"
+#include "core/logic/Prompter.h"
+#include "core/logic/Services.h"
+#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/DataGrid.h"
+#include "core/screens/PrintRender.h"
+#include "core/screens/QtServices.h"
+#include "platform/logic/CashDrawer.h"
+#include "platform/logic/IniFile.h"
+#include "platform/logic/SettingsStore.h"
+#include "tableservice/logic/CashBox.h"
+#include "tableservice/screens/RegisterScreens.h"
+#include "tableservice/screens/RoomBoard.h"
+#include "tableservice/screens/TableScreens.h"
+#include "tableservice/screens/UBaseRoomPos.h"
+#include "tableservice/screens/UBaseSelClient.h"
+#include "tableservice/screens/UGath.h"
+#include "testsupport/ProgramFolderFixture.h"
+#include "testsupport/ScreenDriver.h"
+#include "testsupport/TestCatalog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace tableservice;
+using core::Db;
+using core::Money;
+using testsupport::TestCatalog;
+using testsupport::whenModal;
+
+namespace {
+
+Money m(const char* s) { return Money::parse(QString::fromLatin1(s)); }
+
+qint64 defaultOf(Db& db, const char* table)
+{
+    return db.scalar(QStringLiteral("SELECT MIN(Aut_ID) FROM %1").arg(QLatin1String(table))).toLongLong();
+}
+
+// Table A01 taken by bill B1: three dishes of 12.50.
+void seedBill(Db& db)
+{
+    db.exec(QStringLiteral("DELETE FROM B_CRoom"));
+    const qint64 type = db.insert(QStringLiteral("INSERT INTO B_CRoomType (TypeID, TName) VALUES ('01', '大厅') RETURNING Aut_ID"));
+    db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, TAut_ID, iType, BNo, MNum) VALUES ('A01', 'A01', :t, 4, 'B1', 2)"),
+            {{":t", type}});
+    const QDateTime opened = QDateTime::currentDateTime().addSecs(-1800);
+    const qint64 bill = db.insert(
+        QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, R_Name, X_Date, MNum, isFinish, B_XFAut_ID, disFAAut_ID, Pay) "
+                       "VALUES ('B1', 'A01', 'A01', :x, 2, 0, :way, :fa, 0) RETURNING Aut_ID"),
+        {{":x", opened}, {":way", defaultOf(db, "B_XF")}, {":fa", defaultOf(db, "disFA")}});
+    db.exec(QStringLiteral("INSERT INTO XFRoom (XFMasterAut_ID, BNo, R_ID, isMaster) VALUES (:id, 'B1', 'A01', 1)"), {{":id", bill}});
+    const QStringList dishes{QStringLiteral("宫保鸡丁"), QStringLiteral("麻婆豆腐"), QStringLiteral("回锅肉")};
+    for (int i = 0; i < dishes.size(); ++i)
+        db.exec(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, B_ChuPinAut_ID, C_ID, C_Name, DYPrice, YPrice, SPrice, Price, "
+                               "disCount, Amount, SongAmount, TuiAmount, FeiAmount, AddPrice, JPrice) "
+                               "VALUES (:id, :d, :c, :n, 12.5, 12.5, 12.5, 12.5, 1, 1, 0, 0, 0, 0, 0)"),
+                {{":id", bill}, {":d", 1000 + i}, {":c", QStringLiteral("C%1").arg(i)}, {":n", dishes[i]}});
+}
+
+QPushButton* payButton(TFrmGath* form, const QString& way)
+{
+    for (QPushButton* b : form->payButtons())
+        if (b->text() == way)
+            return b;
+    return nullptr;
+}
+
+// Presses a pay-way button and types the amount into the amount box it opens.
+void payThrough(TFrmGath* form, const QString& way, const QString& amount)
+{
+    QPushButton* b = payButton(form, way);
+    QVERIFY2(b, qPrintable(way));
+    whenModal([amount](QDialog* box) {
+        auto* edit = box->findChild<QLineEdit*>(QStringLiteral("edtInput"));
+        QVERIFY(edit);
+        edit->setText(amount);
+        testsupport::press(box, QStringLiteral("btnOK"));
+    });
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QString pdfText(const core::DisplayDocument& doc)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
+    core::renderPdf(doc, pdf);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// The line of a text that starts with `head`, its spaces removed.
+QString lineOf(const QString& text, const QString& head)
+{
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line.remove(QLatin1Char(' '));
+        if (line.startsWith(head))
+            return line;
+    }
+    return {};
+}
+
+} // namespace
+
+class TstGathScreen : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_settings;
+    QTemporaryDir m_devices;
+    std::unique_ptr<TestCatalog> m_cat;
+    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
+    std::unique_ptr<core::TZuzOvoPublic> m_pub;
+    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    QList<core::DisplayDocument> m_printed;
+    int m_previewed = 0;
+    QString m_drawer;
+
+    Db& db() { return m_cat->db(); }
+    void begin(const QString& engine);
+    std::unique_ptr<TFrmGath> openCheckout();
+    QByteArray drawerRecording() const;
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void settleFromBoard_data() { testsupport::engineRows(); }
+    void settleFromBoard();
+    void memberByTypedNumber_data();
+    void memberByTypedNumber();
+    void memberAndCustomerCleared_data() { testsupport::engineRows(); }
+    void memberAndCustomerCleared();
+    void receiptToPdf_data() { testsupport::engineRows(); }
+    void receiptToPdf();
+};
+
+void TstGathScreen::initTestCase()
+{
+    // Run by hand, the program keeps off this machine's own settings.
+    if (qEnvironmentVariableIsEmpty("KALO_SETTINGS_DIR"))
+        qputenv("KALO_SETTINGS_DIR", QFile::encodeName(m_settings.path()));
+}
+
+void TstGathScreen::begin(const QString& engine)
+{
+    m_cat = std::make_unique<TestCatalog>(engine);
+    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
+    platform::IniFile ini(m_cat->programDir() + "/language.ini");
+    ini.writeString("china", "1064", QStringLiteral("你没有操作此功能的权限！"));
+    ini.writeString("china", "1077", QStringLiteral("收款金额不正确"));
+    ini.writeString("china", "1090", QStringLiteral("没有此会员"));
+    m_prompter = std::make_shared<core::ScriptedPrompter>();
+    m_printed.clear();
+    m_previewed = 0;
+    core::resetServices();
+    core::installQtServices(core::ProgramKind::Corvane, m_prompter);
+    core::services().printDocument = [this](const core::DisplayDocument& d, const QString&) { m_printed << d; };
+    core::services().previewDocument = [this](QWidget*, const core::DisplayDocument&) { ++m_previewed; };
+    core::services().grids.localDictionary = [this] { return &db(); };
+    tableservice::registerScreens();
+    m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
+    m_pub->setDb(&db());
+    m_pub->currentOperator.U_ID = QStringLiteral("1");
+    m_pub->currentOperator.UName = QStringLiteral("管理员");
+    m_pub->currentOperator.RType = 1;
+    m_pub->option.disFAAut_ID = defaultOf(db(), "disFA");
+    m_pub->option.XFAut_ID = defaultOf(db(), "B_XF");
+    m_pub->option.isClearRoom = true;
+    m_pub->option.OpenBox = QStringLiteral("有钱箱接打印机");
+    core::setGolPub(m_pub.get());
+    // The drawer's printer port is a file that records what the drawer is sent.
+    m_drawer = m_devices.filePath(QStringLiteral("lp-%1").arg(engine));
+    QFile port(m_drawer);
+    QVERIFY(port.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    port.close();
+    QVERIFY(platform::writeRegistryValue(QString::fromLatin1(kDrawerDeviceSetting), m_drawer));
+    seedBill(db());
+}
+
+void TstGathScreen::cleanup()
+{
+    platform::writeRegistryValue(QString::fromLatin1(kDrawerDeviceSetting), QString());
+    core::setGolPub(nullptr);
+    m_pub.reset();
+    core::resetServices();
+    m_folder.reset();
+    m_cat.reset();
+}
+
+std::unique_ptr<TFrmGath> TstGathScreen::openCheckout()
+{
+    auto form = std::make_unique<TFrmGath>();
+    form->setRightsMask(4095);
+    TableVisit v;
+    v.R_ID = QStringLiteral("A01");
+    v.BNo = QStringLiteral("B1");
+    form->setVisit(v);
+    form->resize(1000, 700);
+    form->show();
+    QApplication::processEvents();
+    return form;
+}
+
+QByteArray TstGathScreen::drawerRecording() const
+{
+    QFile f(m_drawer);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The board's "结账" on a taken table opens the checkout; cash typed on the pay button's
+// amount box gives the change, and the settle closes the bill, frees the table (with
+// isClearRoom) and kicks the drawer on the port the settings name.
+void TstGathScreen::settleFromBoard()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    auto board = std::make_unique<TFrmBaseRoomPos>();
+    board->setRightsMask(4095);
+    board->resize(1000, 700);
+    board->show();
+    QApplication::processEvents();
+    QCOMPARE(board->grdRoom->cells().size(), 1);
+    board->selectCell(0);
+
+    bool opened = false;
+    QString due, received, change, finishedCaption;
+    bool closedShown = false, settleEnabled = true;
+    whenModal([&](QDialog* d) {
+        auto* form = qobject_cast<TFrmGath*>(d);
+        QVERIFY(form);
+        opened = true;
+        due = form->findChild<QLineEdit*>(QStringLiteral("edtDue"))->text();
+        payThrough(form, QStringLiteral("现金"), QStringLiteral("50"));
+        received = form->findChild<QLineEdit*>(QStringLiteral("edtReceived"))->text();
+        change = form->findChild<QLineEdit*>(QStringLiteral("edtChange"))->text();
+        testsupport::press(form, QStringLiteral("cbtGath"));
+        closedShown = form->findChild<QLabel*>(QStringLiteral("lblFinished"))->isVisibleTo(form);
+        settleEnabled = form->findChild<QPushButton*>(QStringLiteral("cbtGath"))->isEnabled();
+        form->close();
+    });
+    testsupport::press(board.get(), QStringLiteral("sbtGath"));
+    QVERIFY(opened);
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QCOMPARE(due, m("37.5").toString());
+    QCOMPARE(received, m("50").toString());
+    QCOMPARE(change, m("12.5").toString());
+    QVERIFY(closedShown);
+    QVERIFY(!settleEnabled);
+
+    const auto h = db().one(QStringLiteral("SELECT isFinish, GathTotal, Return, Total, GathName FROM XFMaster WHERE BNo = 'B1'"));
+    QVERIFY(h);
+    QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
+    QCOMPARE(h->money(QStringLiteral("GathTotal")), m("50"));
+    QCOMPARE(h->money(QStringLiteral("Return")), m("12.5"));
+    QCOMPARE(h->money(QStringLiteral("Total")), m("37.5"));
+    QCOMPARE(h->text(QStringLiteral("GathName")), QStringLiteral("管理员"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT PTotal FROM XFPayList p JOIN XFMaster x ON x.Aut_ID = p.XFMasterAut_ID "
+                                        "WHERE x.BNo = 'B1' AND p.PName = '现金'")).toString().toDouble(), 50.0);
+    const auto table = db().one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = 'A01'"));
+    QCOMPARE(table->integer(QStringLiteral("iType")), 1);
+    QVERIFY(table->text(QStringLiteral("BNo")).isEmpty());
+    QCOMPARE(drawerRecording(), platform::drawerPulse());
+}
+
+void TstGathScreen::memberByTypedNumber_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("pinSetting");
+    QTest::addColumn<QStringList>("pins");    // typed in the PIN dialog in turn; "" leaves it by 退出
+    QTest::addColumn<bool>("attached");
+    for (const QString engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char* name) {
+            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
+        };
+        *row("no pin asked") << false << QStringList() << true;
+        *row("wrong then right pin") << true << QStringList{QStringLiteral("1111"), QStringLiteral("4321")} << true;
+        *row("pin dialog left") << true << QStringList{QStringLiteral("1111"), QString()} << false;
+    }
+}
+
+// A card number typed in the member field attaches the member only with the card's PIN
+// where the card settings ask for it; leaving the PIN dialog attaches nobody.
+void TstGathScreen::memberByTypedNumber()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, pinSetting);
+    QFETCH(QStringList, pins);
+    QFETCH(bool, attached);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    db().exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, CCIP, CardPWD, YMoney, XFTotal, RecordTotal, GZTotal) "
+                             "VALUES ('V7', '王先生', 'CARD-V7', :p, 0, 0, 0, 0)"),
+              {{":p", core::hashPassword(QStringLiteral("4321"))}});
+    db().exec(QStringLiteral("UPDATE P_VIPSet SET isUMIMa = :on"), {{":on", pinSetting ? 1 : 0}});
+    auto form = openCheckout();
+    auto* field = form->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    auto* name = form->findChild<QLabel*>(QStringLiteral("lblMember"));
+    QVERIFY(field && name);
+    field->setText(QStringLiteral("V7"));
+
+    bool asked = false;
+    if (!pins.isEmpty())
+        whenModal([&](QDialog* pin) {
+            asked = true;
+            auto* box = pin->findChild<QLineEdit*>(QStringLiteral("edtPWD"));
+            QVERIFY(box);
+            for (const QString& typed : pins) {
+                if (typed.isEmpty()) {
+                    testsupport::press(pin, QStringLiteral("btnExit"));
+                    return;
+                }
+                QTest::keyClicks(box, typed);
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+    testsupport::press(form.get(), QStringLiteral("sbtVIP"));
+    QCOMPARE(asked, !pins.isEmpty());
+    QCOMPARE(name->text(), attached ? QStringLiteral("王先生") : QString());
+    if (!attached)
+        QVERIFY(field->text().isEmpty());
+}
+
+// The member typed on page 2 and the customer picked on page 3 bring their scheme; "清除" on
+// each page takes them off again with the default scheme, and the settle stores neither.
+void TstGathScreen::memberAndCustomerCleared()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const qint64 scheme = db().insert(QStringLiteral("INSERT INTO disFA (disName, discount) VALUES ('会员价', 0.8) RETURNING Aut_ID"));
+    db().exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, CCIP, iType, isGZ, disFAAut_ID, YMoney, XFTotal, RecordTotal, GZTotal) "
+                             "VALUES ('V7', '王先生', 'CARD-V7', 3, 0, :s, 0, 0, 0, 0), ('C01', '东方公司', '', 1, 1, :s, 0, 0, 0, 0)"),
+              {{":s", scheme}});
+    db().exec(QStringLiteral("UPDATE P_VIPSet SET isUMIMa = 0"));
+    const qint64 defaultScheme = m_pub->option.disFAAut_ID;
+    auto form = openCheckout();
+    auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pcGath"));
+    auto* member = form->findChild<QLabel*>(QStringLiteral("lblMember"));
+    auto* client = form->findChild<QLabel*>(QStringLiteral("lblClient"));
+    QVERIFY(pages && member && client);
+
+    form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("V7"));
+    testsupport::press(form.get(), QStringLiteral("sbtVIP"));
+    QCOMPARE(member->text(), QStringLiteral("王先生"));
+    QCOMPARE(form->bill().header.disFAAut_ID, scheme);
+    pages->setCurrentWidget(form->findChild<QWidget*>(QStringLiteral("tsVIP")));
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton10"));
+    QVERIFY(member->text().isEmpty());
+    QCOMPARE(form->bill().header.disFAAut_ID, defaultScheme);
+
+    whenModal([](QDialog* d) {
+        auto* picker = qobject_cast<TFrmBaseSelClient*>(d);
+        QVERIFY(picker);
+        QCOMPARE(picker->grid(ClientPage::Regular)->model()->rowCount(), 1);
+        testsupport::press(picker, QStringLiteral("btnOK"));
+    });
+    testsupport::press(form.get(), QStringLiteral("sbtClient"));
+    QCOMPARE(client->text(), QStringLiteral("东方公司"));
+    QCOMPARE(form->bill().header.disFAAut_ID, scheme);
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("tsGZ"));
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton10"));
+    QVERIFY(client->text().isEmpty());
+    QCOMPARE(form->bill().header.disFAAut_ID, defaultScheme);
+
+    payThrough(form.get(), QStringLiteral("现金"), form->bill().header.Total.toString());
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    const auto h = db().one(QStringLiteral("SELECT isFinish, V_ID, CAut_ID, C_Name, disFAAut_ID FROM XFMaster WHERE BNo = 'B1'"));
+    QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
+    QVERIFY(h->text(QStringLiteral("V_ID")).isEmpty());
+    QCOMPARE(h->integer(QStringLiteral("CAut_ID")), 0);
+    QVERIFY(h->text(QStringLiteral("C_Name")).isEmpty());
+    QCOMPARE(h->integer(QStringLiteral("disFAAut_ID")), defaultScheme);
+}
+
+// The receipt of a settled bill, printed from its template screen, carries the bill's
+// lines, total, pay row, amount received and change.
+void TstGathScreen::receiptToPdf()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const QString folder = m_cat->programDir() + QStringLiteral("/rep/999");
+    QDir().mkpath(folder);
+    QFile::remove(folder + QStringLiteral("/999.rmf"));
+    QVERIFY(QFile::copy(qEnvironmentVariable("KALO_SOURCE_DIR") + QStringLiteral("/resources/files/rep/999/999.rmf"),
+                        folder + QStringLiteral("/999.rmf")));
+    auto form = openCheckout();
+    payThrough(form.get(), QStringLiteral("现金"), QStringLiteral("50"));
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    QVERIFY(form->bill().header.isFinish);
+
+    whenModal([](QDialog* d) { testsupport::press(d, QStringLiteral("btnPrint")); });
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton1"));
+    QCOMPARE(m_printed.size(), 1);
+    const QString text = pdfText(m_printed.first());
+    QVERIFY2(text.contains(QStringLiteral("收款单")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("宫保鸡丁")) && text.contains(QStringLiteral("回锅肉")), qPrintable(text));
+    QCOMPARE(lineOf(text, QStringLiteral("应收金额")), QStringLiteral("应收金额37.50"));
+    QCOMPARE(lineOf(text, QStringLiteral("现金")), QStringLiteral("现金50.00"));
+    QCOMPARE(lineOf(text, QStringLiteral("实收金额")), QStringLiteral("实收金额50.00"));
+    QCOMPARE(lineOf(text, QStringLiteral("找零")), QStringLiteral("找零12.50"));
+}
+
+QTEST_MAIN(TstGathScreen)
+#include "tst_gath_screen.moc"
