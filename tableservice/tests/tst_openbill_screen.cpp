@@ -1,0 +1,231 @@
+#include "core/logic/Prompter.h"
+#include "core/logic/RoomStatus.h"
+#include "core/logic/Services.h"
+#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/QtServices.h"
+#include "platform/logic/IniFile.h"
+#include "tableservice/screens/RegisterScreens.h"
+#include "tableservice/screens/TableScreens.h"
+#include "tableservice/screens/UBaseOpenBill.h"
+#include "tableservice/screens/UBaseRoomPos.h"
+#include "tableservice/screens/UBaseSelRoom.h"
+#include "testsupport/ProgramFolderFixture.h"
+#include "testsupport/ScreenDriver.h"
+#include "testsupport/TestCatalog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace tableservice;
+using core::Db;
+using testsupport::TestCatalog;
+using testsupport::press;
+using testsupport::whenModal;
+
+namespace {
+
+void addTable(Db& db, const QString& rid, qint64 type, int state, const QString& bno = QString())
+{
+    db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, TAut_ID, iType, BNo, MNum) "
+                           "VALUES (:r, :r, :t, :s, :b, 6)"),
+            {{":r", rid}, {":t", type}, {":s", state}, {":b", QString(bno)}});
+}
+
+int count(Db& db, const QString& sql)
+{
+    return db.scalar(sql).toInt();
+}
+
+} // namespace
+
+class TstOpenBillScreen : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestCatalog> m_cat;
+    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
+    std::unique_ptr<core::TZuzOvoPublic> m_pub;
+    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    qint64 m_hall = 0;
+
+    Db& db() { return m_cat->db(); }
+    void begin(const QString& engine);
+
+private slots:
+    void cleanup();
+    void fromTheBoardToASavedBanquet_data() { testsupport::engineRows(); }
+    void fromTheBoardToASavedBanquet();
+    void seatsAndRefusals_data() { testsupport::engineRows(); }
+    void seatsAndRefusals();
+    void tableTakenWhileTheFormWasOpen_data() { testsupport::engineRows(); }
+    void tableTakenWhileTheFormWasOpen();
+};
+
+void TstOpenBillScreen::begin(const QString& engine)
+{
+    m_cat = std::make_unique<TestCatalog>(engine);
+    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
+    platform::IniFile ini(m_cat->programDir() + "/language.ini");
+    ini.writeString("china", "1057", QStringLiteral("没有此房台"));
+    ini.writeString("china", "1081", QStringLiteral("请输入正确的席数"));
+    ini.writeString("china", "1095", QStringLiteral("台卡号已被使用"));
+    m_prompter = std::make_shared<core::ScriptedPrompter>();
+    core::resetServices();
+    core::installQtServices(core::ProgramKind::Corvane, m_prompter);
+    tableservice::registerScreens();
+    m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
+    m_pub->setDb(&db());
+    m_pub->currentOperator.U_ID = QStringLiteral("1");
+    m_pub->currentOperator.UName = QStringLiteral("管理员");
+    m_pub->currentOperator.RType = 1;
+    m_pub->option.disFAAut_ID = 1;
+    m_pub->option.XFAut_ID = 1;
+    core::setGolPub(m_pub.get());
+    db().exec(QStringLiteral("DELETE FROM B_CRoom"));
+    m_hall = db().insert(QStringLiteral("INSERT INTO B_CRoomType (TypeID, TName) VALUES ('01', '大厅') RETURNING Aut_ID"));
+}
+
+void TstOpenBillScreen::cleanup()
+{
+    core::setGolPub(nullptr);
+    m_pub.reset();
+    core::resetServices();
+    m_folder.reset();
+    m_cat.reset();
+}
+
+void TstOpenBillScreen::fromTheBoardToASavedBanquet()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    addTable(db(), QStringLiteral("A01"), m_hall, core::RoomFree);
+    addTable(db(), QStringLiteral("A02"), m_hall, core::RoomFree);
+    addTable(db(), QStringLiteral("A03"), m_hall, core::RoomOrdered, QStringLiteral("B9"));
+    db().exec(QStringLiteral("INSERT INTO B_XSName (X, PY) VALUES ('王', 'W')"));
+
+    TFrmBaseRoomPos board;
+    board.setRightsMask(4095);
+    board.resize(1000, 700);
+    board.show();
+    QApplication::processEvents();
+    board.selectCell(0);
+
+    QStringList chooserList;
+    bool formSeen = false;
+    whenModal([&](QDialog* d) {
+        auto* form = qobject_cast<TFrmBaseOpenBill*>(d);
+        QVERIFY(form);
+        formSeen = true;
+        QCOMPARE(form->windowTitle(), QStringLiteral("开台信息"));
+        QCOMPARE(form->findChild<QLineEdit*>("edtR_ID")->text(), QStringLiteral("A01"));
+        form->findChild<QSpinBox*>("edtMNum")->setValue(8);
+        form->findChild<QLineEdit*>("edtX_ID")->setText(QStringLiteral("K8"));
+
+        whenModal([](QDialog* picker) {
+            picker->findChild<QTableWidget*>("grdName")->setCurrentCell(0, 0);
+            press(picker, "btnMan");
+        });
+        press(form, "btnSName");
+        QCOMPARE(form->findChild<QLineEdit*>("edtC_Name")->text(), QStringLiteral("王先生"));
+
+        // The chooser lists the free tables other than this one.
+        whenModal([&](QDialog* chooser) {
+            auto* list = chooser->findChild<QListWidget*>("lstRoom");
+            for (int i = 0; i < list->count(); ++i)
+                chooserList << list->item(i)->text();
+            press(chooser, "btnAuto");
+            press(chooser, "btnOK");
+        });
+        press(form, "btnAddRoom");
+        QCOMPARE(form->findChild<QTableWidget*>("grdRoom")->rowCount(), 2);
+        press(form, "btnOK");
+    });
+    board.sbtOpenClick();
+    QVERIFY(formSeen);
+    QCOMPARE(chooserList, QStringList{QStringLiteral("A02 (大厅)  (6)")});
+    QVERIFY2(m_prompter->messages.isEmpty(), qPrintable(m_prompter->texts().join(';')));
+
+    const auto bill = db().one(QStringLiteral("SELECT * FROM XFMaster")).value();
+    const QString bno = bill.text(QStringLiteral("BNo"));
+    QCOMPARE(bill.integer(QStringLiteral("MNum")), 8);
+    QCOMPARE(bill.text(QStringLiteral("X_ID")), QStringLiteral("K8"));
+    QCOMPARE(bill.text(QStringLiteral("C_Name")), QStringLiteral("王先生"));
+    QCOMPARE(bill.text(QStringLiteral("OpenUser")), QStringLiteral("管理员"));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFRoom")), 2);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A01'")).toInt(), 2);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A02'")).toInt(), 7);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT BNo FROM B_CRoom WHERE R_ID = 'A02'")).toString(), bno);
+}
+
+void TstOpenBillScreen::seatsAndRefusals()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    addTable(db(), QStringLiteral("8"), m_hall, core::RoomFree);
+    db().exec(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, X_ID, isFinish) VALUES ('B1', '9', 'K1', 0)"));
+    m_pub->option.ReCardNo = true;
+
+    QString answer;
+    whenModal([&](QDialog* d) {
+        auto* form = qobject_cast<TFrmBaseOpenBill*>(d);
+        QVERIFY(form);
+        // A count of 1 is refused, 3 is taken.
+        whenModal([&](QDialog* num) {
+            num->findChild<QLineEdit*>("edtNum")->setText(QStringLiteral("1"));
+            press(num, "btnOK");
+            QVERIFY(num->isVisible());
+            num->findChild<QLineEdit*>("edtNum")->setText(QStringLiteral("3"));
+            press(num, "btnOK");
+        });
+        press(form, "btnMultiSeat");
+        auto* rooms = form->findChild<QTableWidget*>("grdRoom");
+        QCOMPARE(rooms->rowCount(), 3);
+        rooms->setCurrentCell(2, 0);
+        form->actDeleteRoom->trigger();
+        QCOMPARE(rooms->rowCount(), 2);
+        // Another open bill's table card: refused, the form stays for a new card.
+        form->findChild<QLineEdit*>("edtX_ID")->setText(QStringLiteral("K1"));
+        press(form, "btnOK");
+        QVERIFY(form->isVisible());
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
+        form->findChild<QLineEdit*>("edtX_ID")->clear();
+        press(form, "btnOK");
+    });
+    answer = OpenTableInfo(QStringLiteral("8"), QString(), false, 0);
+    QCOMPARE(m_prompter->texts(), (QStringList{QStringLiteral("请输入正确的席数"), QStringLiteral("台卡号已被使用")}));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 2);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFRoom WHERE R_ID IN ('8', '8-2')")), 2);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = '8'")).toInt(), 2);
+    QVERIFY(answer.isEmpty());   // a table of several seats goes back to the board as it was given
+}
+
+void TstOpenBillScreen::tableTakenWhileTheFormWasOpen()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    addTable(db(), QStringLiteral("A01"), m_hall, core::RoomFree);
+    auto other = m_cat->openAnother();
+    bool closed = false;
+    whenModal([&](QDialog* d) {
+        other->exec(QStringLiteral("UPDATE B_CRoom SET iType = 2, BNo = 'OTHER' WHERE R_ID = 'A01'"));
+        press(d, "btnOK");
+        closed = !d->isVisible();
+    });
+    const QString answer = OpenTableInfo(QStringLiteral("A01"), QString(), false, 0);
+    QVERIFY(closed);
+    QVERIFY(answer.isEmpty());
+    QCOMPARE(m_prompter->messages.size(), 1);
+    QVERIFY(m_prompter->messages[0].text.contains(QStringLiteral("其他站点")));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 0);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT BNo FROM B_CRoom WHERE R_ID = 'A01'")).toString(), QStringLiteral("OTHER"));
+}
+
+QTEST_MAIN(TstOpenBillScreen)
+#include "tst_openbill_screen.moc"
