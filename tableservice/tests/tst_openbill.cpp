@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 #include <cstdio>
@@ -157,6 +159,12 @@ private slots:
     void sharedTableLetters();
     void reservationArrives_data() { testsupport::engineRows(); }
     void reservationArrives();
+    void reservationAtOneTable_data();
+    void reservationAtOneTable();
+    void recalcFailureKeepsTheOpening_data() { testsupport::engineRows(); }
+    void recalcFailureKeepsTheOpening();
+    void chooserWindow_data() { testsupport::engineRows(); }
+    void chooserWindow();
     void banquetFromChooser_data() { testsupport::engineRows(); }
     void banquetFromChooser();
     void severalParties_data() { testsupport::engineRows(); }
@@ -329,6 +337,122 @@ void TstOpenBill::reservationArrives()
     QCOMPARE(totals.money(QStringLiteral("XFTotal")).toString(), QStringLiteral("463"));
     QCOMPARE(totals.money(QStringLiteral("disTotal")).toString(), QStringLiteral("0"));
     QCOMPARE(totals.money(QStringLiteral("Total")).toString(), QStringLiteral("363"));
+}
+
+void TstOpenBill::reservationAtOneTable_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("payOnBill");
+    QTest::addColumn<int>("dishes");
+    for (const char* e : {"sqlite", "postgres"}) {
+        QTest::newRow(qPrintable(testsupport::engineRowName(e, "deposit on the bill, dishes"))) << e << true << 2;
+        QTest::newRow(qPrintable(testsupport::engineRowName(e, "deposit kept, no dishes"))) << e << false << 0;
+    }
+}
+
+void TstOpenBill::reservationAtOneTable()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, payOnBill);
+    QFETCH(int, dishes);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const qint64 order = addReservation(db, {QStringLiteral("101")}, payOnBill);
+    const QString key = QString::number(order);
+    addTable(db, QStringLiteral("101"), core::RoomReserved, key);
+    for (int i = 0; i < dishes; ++i)
+        addPreOrdered(db, order, QStringLiteral("C%1").arg(i), QStringLiteral("10"), QStringLiteral("1"));
+
+    const OpenBillDraft d = LoadOpenBill(db, QStringLiteral("101"), key, false, 3, options());
+    QVERIFY(d.rooms.isEmpty());
+    const OpenBillResult r = SaveOpenBill(db, d, options());
+    QCOMPARE(r.linesCopied, dishes);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFRoom")), 0);
+    QCOMPARE(table(db, QStringLiteral("101")).iType, dishes ? int(core::RoomOrdered) : int(core::RoomOpened));
+    QCOMPARE(table(db, QStringLiteral("101")).bno, r.BNo);
+    QVERIFY(!table(db, QStringLiteral("101")).isGroup);
+    const Row bill = db.one(QStringLiteral("SELECT Pay, C_Name FROM XFMaster WHERE BNo = :b"), {{":b", r.BNo}}).value();
+    QCOMPARE(bill.money(QStringLiteral("Pay")).toString(), payOnBill ? QStringLiteral("100") : QStringLiteral("0"));
+    QCOMPARE(bill.text(QStringLiteral("C_Name")), QStringLiteral("王先生"));
+
+    // The same guests arrive once only.
+    addTable(db, QStringLiteral("102"), core::RoomReserved, key);
+    const OpenBillDraft again = LoadOpenBill(db, QStringLiteral("102"), key, false, 3, options());
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveOpenBill(db, again, options()));
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
+}
+
+void TstOpenBill::recalcFailureKeepsTheOpening()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const qint64 order = addReservation(db, {QStringLiteral("101")}, true);
+    addTable(db, QStringLiteral("101"), core::RoomReserved, QString::number(order));
+    addPreOrdered(db, order, QStringLiteral("C1"), QStringLiteral("10"), QStringLiteral("1"));
+    const OpenBillDraft d = LoadOpenBill(db, QStringLiteral("101"), QString::number(order), false, 3, options());
+    // The recalculation reads the consumption types; without them only it fails.
+    QSqlQuery rename(db.handle());
+    QVERIFY2(rename.exec(QStringLiteral("ALTER TABLE B_XF RENAME TO B_XF_away")), qPrintable(rename.lastError().text()));
+    const OpenBillResult r = SaveOpenBill(db, d, options());
+    QVERIFY(!r.recalcError.isEmpty());
+    QVERIFY(!r.BNo.isEmpty());
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 1);
+    QCOMPARE(table(db, QStringLiteral("101")).iType, int(core::RoomOrdered));
+}
+
+void TstOpenBill::chooserWindow()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const qint64 room = addType(db, QStringLiteral("包房"));
+    const qint64 hall = addType(db, QStringLiteral("大厅"));
+    addTable(db, QStringLiteral("V1"), core::RoomFree, QString(), room);
+    addTable(db, QStringLiteral("V2"), core::RoomFree, QString(), room);
+    addTable(db, QStringLiteral("V3"), core::RoomOrdered, QStringLiteral("B3"), room);
+    addTable(db, QStringLiteral("H1"), core::RoomReserved, QStringLiteral("9"), hall);
+    // A reservation on V2 at 18:00; the chooser asks about 19:00 with a window of two hours.
+    const QDateTime six(QDate(2024, 5, 1), QTime(18, 0));
+    const qint64 order = db.insert(QStringLiteral("INSERT INTO C_Order (CNo, CName, DDate, Status, isFinish) "
+                                                  "VALUES ('Y1', '王', :d, 0, 0) RETURNING Aut_ID"),
+                                   {{":d", six}});
+    db.exec(QStringLiteral("INSERT INTO C_OrderRoom (C_OrderAut_ID, R_ID) VALUES (:k, 'V2')"), {{":k", order}});
+
+    auto codes = [&](const ChooserQuery& q) {
+        QStringList out;
+        for (const ChooserTable& t : LoadChooserTables(db, q))
+            out << t.R_ID;
+        return out;
+    };
+    ChooserQuery q;
+    q.excluded = QStringLiteral("V1");
+    QCOMPARE(codes(q), QStringList{QStringLiteral("V2")});
+    q.excluded = QStringLiteral("H1");
+    QCOMPARE(codes(q), (QStringList{QStringLiteral("V1"), QStringLiteral("V2")}));
+    q.state = ChooserQuery::State::InUse;
+    QCOMPARE(codes(q), (QStringList{QStringLiteral("V3")}));
+    q.state = ChooserQuery::State::All;
+    q.typeName = QStringLiteral("包房");
+    q.codePart = QStringLiteral("v");
+    QCOMPARE(codes(q), (QStringList{QStringLiteral("V1"), QStringLiteral("V2"), QStringLiteral("V3")}));
+
+    ChooserQuery timed;
+    timed.reservationTime = six.addSecs(3600);
+    timed.orderHour = core::Money::fromInt(2);
+    QCOMPARE(codes(timed), (QStringList{QStringLiteral("H1"), QStringLiteral("V1"), QStringLiteral("V3")}));
+    timed.state = ChooserQuery::State::Reserved;
+    QCOMPARE(codes(timed), (QStringList{QStringLiteral("V2")}));
+    timed.orderHour = core::Money::fromRaw(5000);   // half an hour: 18:00 lies outside
+    timed.state = ChooserQuery::State::Free;
+    QCOMPARE(codes(timed).size(), 4);
+    const ChooserTable v1{QStringLiteral("V1"), QStringLiteral("包房"), 8, 0};
+    QCOMPARE(v1.caption(), QStringLiteral("V1 (包房)  (8)"));
+    QCOMPARE(chooserCode(QStringLiteral("V1 (包房)  (8)")), QStringLiteral("V1"));
 }
 
 void TstOpenBill::banquetFromChooser()
