@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
 
@@ -61,6 +63,8 @@ private slots:
     void fromTheBoardToASavedBanquet();
     void seatsAndRefusals_data() { testsupport::engineRows(); }
     void seatsAndRefusals();
+    void databaseFailureKeepsNothing_data() { testsupport::engineRows(); }
+    void databaseFailureKeepsNothing();
     void tableTakenWhileTheFormWasOpen_data() { testsupport::engineRows(); }
     void tableTakenWhileTheFormWasOpen();
 };
@@ -73,6 +77,7 @@ void TstOpenBillScreen::begin(const QString& engine)
     ini.writeString("china", "1057", QStringLiteral("没有此房台"));
     ini.writeString("china", "1081", QStringLiteral("请输入正确的席数"));
     ini.writeString("china", "1095", QStringLiteral("台卡号已被使用"));
+    ini.writeString("china", "1030", QStringLiteral("保存失败"));
     m_prompter = std::make_shared<core::ScriptedPrompter>();
     core::resetServices();
     core::installQtServices(core::ProgramKind::Corvane, m_prompter);
@@ -225,6 +230,29 @@ void TstOpenBillScreen::tableTakenWhileTheFormWasOpen()
     QVERIFY(m_prompter->messages[0].text.contains(QStringLiteral("其他站点")));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 0);
     QCOMPARE(db().scalar(QStringLiteral("SELECT BNo FROM B_CRoom WHERE R_ID = 'A01'")).toString(), QStringLiteral("OTHER"));
+}
+
+void TstOpenBillScreen::databaseFailureKeepsNothing()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    addTable(db(), QStringLiteral("8"), m_hall, core::RoomFree);
+    // The banquet rows cannot be written: the bill header before them must go too.
+    QSqlQuery rename(db().handle());
+    QVERIFY2(rename.exec(QStringLiteral("ALTER TABLE XFRoom RENAME TO XFRoom_away")), qPrintable(rename.lastError().text()));
+    bool closed = false;
+    whenModal([&](QDialog* d) {
+        whenModal([](QDialog* num) { press(num, "btnOK"); });
+        press(d, "btnMultiSeat");
+        press(d, "btnOK");
+        closed = !d->isVisible();
+    });
+    OpenTableInfo(QStringLiteral("8"), QString(), false, 0);
+    QVERIFY(closed);
+    QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("保存失败")});
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 0);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = '8'")).toInt(), 1);
 }
 
 QTEST_MAIN(TstOpenBillScreen)
