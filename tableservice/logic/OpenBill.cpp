@@ -396,13 +396,14 @@ QChar NextPartyLetter(Db& db, const QString& R_ID, const QString& hostBNo)
 OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOptions& opts)
 {
     if (!draft.tableFound)
-        throw core::UserError::numbered(QStringLiteral("1057"));
+        throw core::UserError::numbered(QStringLiteral("1057"), opts.program);
     BillHeader bill = draft.bill;
-    if (opts.ReCardNo && !bill.X_ID.isEmpty() && TableCardInUse(db, bill.X_ID, bill.BNo))
-        throw core::UserError::numbered(QStringLiteral("1095"));
 
     OpenBillResult result;
     core::Transaction tx(db);
+    // Tested inside the transaction, so two stations cannot both give out one card.
+    if (opts.ReCardNo && !bill.X_ID.isEmpty() && TableCardInUse(db, bill.X_ID, bill.BNo))
+        throw core::UserError::numbered(QStringLiteral("1095"), opts.program);
     const bool isNew = bill.Aut_ID == 0;
     const QDateTime now = db.serverNow();
     std::optional<Row> order;

@@ -3,6 +3,7 @@
 #include "core/logic/BillCalc.h"
 #include "core/logic/BillNo.h"
 #include "core/logic/Db.h"
+#include "core/logic/ProgramKind.h"
 #include "core/logic/RoomStatus.h"
 
 #include <QList>
@@ -57,6 +58,7 @@ struct OpenBillOptions
     core::RecalcOptions recalc;
     core::RecalcCopy recalcCopy = core::RecalcCopy::BackOffice;
     core::RoomStatusOptions rooms = core::RoomStatusOptions::backOffice();
+    core::ProgramKind program = core::ProgramKind::Corvane;   // whose texts numbered refusals carry
 };
 
 // What the form starts from: the table as it stood, the bill (new or stored), its tables,

@@ -83,6 +83,7 @@ OpenBillOptions TFrmBaseOpenBill::options() const
     o.recalc.moLin = pub.option.moLin;
     o.recalcCopy = m_variant.recalcCopy;
     o.rooms = m_variant.rooms;
+    o.program = m_variant.program;
     return o;
 }
 

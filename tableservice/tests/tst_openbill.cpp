@@ -163,6 +163,8 @@ private slots:
     void reservationAtOneTable();
     void recalcFailureKeepsTheOpening_data() { testsupport::engineRows(); }
     void recalcFailureKeepsTheOpening();
+    void clientOnTheBill_data();
+    void clientOnTheBill();
     void chooserWindow_data() { testsupport::engineRows(); }
     void chooserWindow();
     void banquetFromChooser_data() { testsupport::engineRows(); }
@@ -402,6 +404,40 @@ void TstOpenBill::recalcFailureKeepsTheOpening()
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 1);
     QCOMPARE(table(db, QStringLiteral("101")).iType, int(core::RoomOrdered));
+}
+
+void TstOpenBill::clientOnTheBill_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("cardMode");
+    QTest::addColumn<int>("scheme");
+    for (const char* e : {"sqlite", "postgres"}) {
+        QTest::newRow(qPrintable(testsupport::engineRowName(e, "member with a scheme"))) << e << true << 7;
+        QTest::newRow(qPrintable(testsupport::engineRowName(e, "customer without a scheme"))) << e << false << 0;
+    }
+}
+
+void TstOpenBill::clientOnTheBill()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, cardMode);
+    QFETCH(int, scheme);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addTable(db, QStringLiteral("A1"), core::RoomFree);
+    const qint64 client = db.insert(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, iType, B_EmployeeAut_ID, "
+                                                   "disFAAut_ID) VALUES ('V0001', '周先生', 1, 21, :s) RETURNING Aut_ID"),
+                                    {{":s", scheme ? QVariant(scheme) : QVariant(QMetaType::fromType<int>())}});
+    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
+    ApplyClient(db, d.bill, client, cardMode);
+    const OpenBillResult r = SaveOpenBill(db, d, options());
+    const Row bill = db.one(QStringLiteral("SELECT * FROM XFMaster WHERE BNo = :b"), {{":b", r.BNo}}).value();
+    QCOMPARE(bill.text(QStringLiteral("C_Name")), QStringLiteral("周先生"));
+    QCOMPARE(bill.integer(QStringLiteral("CAut_ID")), client);
+    QCOMPARE(bill.integer(QStringLiteral("tcB_EmployeeAut_ID")), 21);
+    QCOMPARE(bill.integer(QStringLiteral("disFAAut_ID")), scheme ? scheme : 3);   // else the default scheme
+    QCOMPARE(bill.text(QStringLiteral("V_ID")), cardMode ? QStringLiteral("V0001") : QString());
 }
 
 void TstOpenBill::chooserWindow()
