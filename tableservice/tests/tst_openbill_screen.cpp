@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -63,6 +64,8 @@ private slots:
     void fromTheBoardToASavedBanquet();
     void seatsAndRefusals_data() { testsupport::engineRows(); }
     void seatsAndRefusals();
+    void reservationArrives_data() { testsupport::engineRows(); }
+    void reservationArrives();
     void databaseFailureKeepsNothing_data() { testsupport::engineRows(); }
     void databaseFailureKeepsNothing();
     void tableTakenWhileTheFormWasOpen_data() { testsupport::engineRows(); }
@@ -230,6 +233,43 @@ void TstOpenBillScreen::tableTakenWhileTheFormWasOpen()
     QVERIFY(m_prompter->messages[0].text.contains(QStringLiteral("其他站点")));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 0);
     QCOMPARE(db().scalar(QStringLiteral("SELECT BNo FROM B_CRoom WHERE R_ID = 'A01'")).toString(), QStringLiteral("OTHER"));
+}
+
+void TstOpenBillScreen::reservationArrives()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const qint64 order = db().insert(QStringLiteral("INSERT INTO C_Order (CName, DDate, Status, isFinish, isPayGath, DPay) "
+                                                    "VALUES ('王先生', :d, 1, 0, 1, '50') RETURNING Aut_ID"),
+                                     {{":d", QDateTime(QDate(2024, 5, 1), QTime(18, 0))}});
+    const QString key = QString::number(order);
+    for (const char* t : {"101", "102"}) {
+        addTable(db(), QString::fromLatin1(t), m_hall, core::RoomReserved, key);
+        db().exec(QStringLiteral("INSERT INTO C_OrderRoom (C_OrderAut_ID, R_ID, TName, R_Name) VALUES (:k, :r, '大厅', :r)"),
+                  {{":k", order}, {":r", QString::fromLatin1(t)}});
+    }
+    db().exec(QStringLiteral("INSERT INTO C_OrderMenu (C_OrderAut_ID, C_ID, C_Name, SPrice, Amount) "
+                             "VALUES (:k, 'C1', '鱼', '30', '1')"),
+              {{":k", order}});
+
+    // What the board hands over for a reserved table (its own reservation check would void
+    // a reservation of a past day before the click).
+    bool formSeen = false;
+    whenModal([&](QDialog* d) {
+        formSeen = true;
+        QCOMPARE(d->findChild<QLineEdit*>("edtC_Name")->text(), QStringLiteral("王先生"));
+        QCOMPARE(d->findChild<QTableWidget*>("grdRoom")->rowCount(), 2);
+        press(d, "btnOK");
+    });
+    OpenTableInfo(QStringLiteral("101"), key, false, 3);
+    QVERIFY(formSeen);
+    QVERIFY2(m_prompter->messages.isEmpty(), qPrintable(m_prompter->texts().join(';')));
+    const auto bill = db().one(QStringLiteral("SELECT Aut_ID, BNo, Pay FROM XFMaster")).value();
+    QCOMPARE(bill.money(QStringLiteral("Pay")).toString(), QStringLiteral("50"));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 1);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = '101'")).toInt(), 4);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = '102'")).toInt(), 7);
 }
 
 void TstOpenBillScreen::databaseFailureKeepsNothing()
