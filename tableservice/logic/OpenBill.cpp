@@ -420,7 +420,8 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
                                                        "WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0"),
                                         {{":b", bill.BNo}, {":k", draft.reservationKey}});
             if (!order || changed != 1)
-                refuseTaken(bill.R_ID);
+                throw core::ConflictError(
+                    QStringLiteral("此预订的客人已由其他站点开台，本次操作已撤销，请刷新后重试。"));
             bill.C_Name = order->text(QStringLiteral("CName"));
         }
         core::Params values = headerValues(bill);
