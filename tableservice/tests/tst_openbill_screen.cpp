@@ -66,6 +66,8 @@ private slots:
     void seatsAndRefusals();
     void reservationArrives_data() { testsupport::engineRows(); }
     void reservationArrives();
+    void chooserCommands_data() { testsupport::engineRows(); }
+    void chooserCommands();
     void databaseFailureKeepsNothing_data() { testsupport::engineRows(); }
     void databaseFailureKeepsNothing();
     void tableTakenWhileTheFormWasOpen_data() { testsupport::engineRows(); }
@@ -270,6 +272,46 @@ void TstOpenBillScreen::reservationArrives()
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 1);
     QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = '101'")).toInt(), 4);
     QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = '102'")).toInt(), 7);
+}
+
+void TstOpenBillScreen::chooserCommands()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    for (const char* t : {"A01", "A02", "A03", "B01"})
+        addTable(db(), QString::fromLatin1(t), m_hall, core::RoomFree);
+    addTable(db(), QStringLiteral("A04"), m_hall, core::RoomOrdered, QStringLiteral("B4"));
+
+    TFrmBaseSelRoom chooser(db(), QStringLiteral("A01"));
+    chooser.show();
+    QCOMPARE(chooser.windowTitle(), QStringLiteral("选择房台"));
+    auto* list = chooser.list();
+    QCOMPARE(list->count(), 3);   // free tables but this one
+    QTest::keyClicks(chooser.findChild<QLineEdit*>("edtCode"), QStringLiteral("a"));
+    QCOMPARE(list->count(), 2);
+    chooser.findChild<QSpinBox*>("edtNum")->setValue(5);
+    press(&chooser, "btnAuto");
+    QCOMPARE(list->item(1)->checkState(), Qt::Checked);
+    press(&chooser, "btnClear");
+    QCOMPARE(list->item(0)->checkState(), Qt::Unchecked);
+    chooser.setStateChoice(QStringLiteral("使用"));
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("A04 (大厅)  (6)"));
+    // Enter on the types closes unconfirmed, answering the list's current table.
+    auto* types = chooser.findChild<QListWidget*>("grdType");
+    types->setFocus();
+    QTest::keyClick(types, Qt::Key_Return);
+    QVERIFY(!chooser.confirmed());
+    QCOMPARE(chooser.result(), QStringLiteral("A04"));
+
+    // Confirmed with nothing checked: no tables, an empty list.
+    TFrmBaseSelRoom none(db(), QString(), QDateTime(QDate(2024, 5, 1), QTime(18, 0)), core::Money::fromInt(1));
+    QCOMPARE(none.windowTitle(), QStringLiteral("选择房台 时间为 2024-05-01 18:00:00"));
+    press(&none, "btnOK");
+    QVERIFY(none.confirmed());
+    QVERIFY(none.chosenCodes().isEmpty());
+    QCOMPARE(none.list()->count(), 0);
 }
 
 void TstOpenBillScreen::databaseFailureKeepsNothing()
