@@ -9,6 +9,7 @@
 #include "tableservice/screens/UBaseOpenBill.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseSelRoom.h"
+#include "tableservice/screens/USelBillRemark.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/TestCatalog.h"
@@ -153,6 +154,14 @@ void TstOpenBillScreen::fromTheBoardToASavedBanquet()
         });
         press(form, "btnAddRoom");
         QCOMPARE(form->findChild<QTableWidget*>("grdRoom")->rowCount(), 2);
+
+        whenModal([](QDialog* picker) {
+            auto* remark = qobject_cast<TFrmSelBillRemark*>(picker);
+            QVERIFY(remark);
+            remark->box()->setText(QStringLiteral("靠窗"));
+            remark->btnOKClick();
+        });
+        press(form, "btnRemark");
         press(form, "btnOK");
     });
     board.sbtOpenClick();
@@ -166,6 +175,7 @@ void TstOpenBillScreen::fromTheBoardToASavedBanquet()
     QCOMPARE(bill.text(QStringLiteral("X_ID")), QStringLiteral("K8"));
     QCOMPARE(bill.text(QStringLiteral("C_Name")), QStringLiteral("王先生"));
     QCOMPARE(bill.text(QStringLiteral("OpenUser")), QStringLiteral("管理员"));
+    QCOMPARE(bill.text(QStringLiteral("Remark")), QStringLiteral("靠窗"));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFRoom")), 2);
     QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A01'")).toInt(), 2);
     QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A02'")).toInt(), 7);
