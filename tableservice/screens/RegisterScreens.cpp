@@ -8,6 +8,7 @@
 #include "core/screens/UBase.h"
 #include "core/screens/UFunctions.h"
 #include "tableservice/screens/TableScreens.h"
+#include "tableservice/screens/UBaseOpenBill.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UGath.h"
 
@@ -43,6 +44,7 @@ void registerScreens()
     // core::registerFunction(tag, [] { return new TFrmX; }). The screens the board opens
     // register under the tags of TableScreens.h.
     core::registerFunction(kTagTableBoard, [] { return new TFrmBaseRoomPos; });
+    core::registerFunction(kTagOpenTable, [] { return new TFrmBaseOpenBill; });
     core::registerFunction(kTagCheckout, [] { return new TFrmGath; });
     // The options screen may install the check of its own; this one stands until it does.
     if (!core::services().posDefaultsCheck)

@@ -1,0 +1,519 @@
+#include "tableservice/logic/OpenBill.h"
+
+#include "core/logic/Errors.h"
+#include "core/logic/LimitedSale.h"
+
+#include <QMap>
+#include <QSet>
+
+namespace tableservice {
+
+using core::Db;
+using core::Row;
+using core::Rows;
+using core::SeenTable;
+
+namespace {
+
+const QString kSeatType = QStringLiteral("多席");
+
+bool takesFreeTable(int iType)
+{
+    return iType == core::RoomFree || iType == core::RoomReserved;
+}
+
+Rows tableRows(Db& db, const QString& R_ID)
+{
+    return db.query(QStringLiteral("SELECT r.Aut_ID, r.R_ID, r.TZContent, r.TAut_ID, r.fAut_ID, r.MNum, r.iType, "
+                                   "r.BNo, t.TName FROM B_CRoom r LEFT JOIN B_CRoomType t ON t.Aut_ID = r.TAut_ID "
+                                   "WHERE r.R_ID = :r ORDER BY r.Aut_ID"),
+                    {{":r", R_ID}});
+}
+
+SeenTable seenOf(const Row& r)
+{
+    return SeenTable{int(r.integer(QStringLiteral("iType"))), r.text(QStringLiteral("BNo"))};
+}
+
+BillHeader headerOf(const Row& r)
+{
+    BillHeader h;
+    h.Aut_ID = r.integer(QStringLiteral("Aut_ID"));
+    h.BNo = r.text(QStringLiteral("BNo"));
+    h.R_ID = r.text(QStringLiteral("R_ID"));
+    h.R_Name = r.text(QStringLiteral("R_Name"));
+    h.X_ID = r.text(QStringLiteral("X_ID"));
+    h.C_Name = r.text(QStringLiteral("C_Name"));
+    h.MNum = int(r.integer(QStringLiteral("MNum")));
+    h.Remark = r.text(QStringLiteral("Remark"));
+    h.V_ID = r.text(QStringLiteral("V_ID"));
+    h.CAut_ID = r.integer(QStringLiteral("CAut_ID"));
+    h.tcB_EmployeeAut_ID = r.integer(QStringLiteral("tcB_EmployeeAut_ID"));
+    h.disFAAut_ID = r.integer(QStringLiteral("disFAAut_ID"));
+    h.B_XFAut_ID = r.integer(QStringLiteral("B_XFAut_ID"));
+    h.TCWay = r.text(QStringLiteral("TCWay"));
+    h.OpenUser = r.text(QStringLiteral("OpenUser"));
+    h.X_Date = r.dateTime(QStringLiteral("X_Date"));
+    return h;
+}
+
+QVariant keyOrNull(qint64 key)
+{
+    return key ? QVariant(key) : QVariant(QMetaType::fromType<qlonglong>());
+}
+
+core::Params headerValues(const BillHeader& h)
+{
+    return {{QStringLiteral("R_ID"), h.R_ID},
+            {QStringLiteral("R_Name"), h.R_Name},
+            {QStringLiteral("X_ID"), h.X_ID},
+            {QStringLiteral("C_Name"), h.C_Name},
+            {QStringLiteral("MNum"), h.MNum},
+            {QStringLiteral("Remark"), h.Remark},
+            {QStringLiteral("V_ID"), h.V_ID},
+            {QStringLiteral("CAut_ID"), keyOrNull(h.CAut_ID)},
+            {QStringLiteral("tcB_EmployeeAut_ID"), keyOrNull(h.tcB_EmployeeAut_ID)},
+            {QStringLiteral("disFAAut_ID"), keyOrNull(h.disFAAut_ID)},
+            {QStringLiteral("B_XFAut_ID"), keyOrNull(h.B_XFAut_ID)}};
+}
+
+[[noreturn]] void refuseTaken(const QString& R_ID)
+{
+    throw core::ConflictError(
+        QStringLiteral("房台 %1 的状态刚被其他站点改变，本次操作已撤销，请刷新后重试。").arg(R_ID));
+}
+
+// A side table goes to state 7 by a direct write (the state machine keeps 7 to itself), but
+// only while it still stands as the screen showed it.
+void takeSideTable(Db& db, const BanquetTable& room, const QString& BNo, const QString& mainCode,
+                   const core::RoomStatusOptions& opts)
+{
+    const int changed = db.exec(QStringLiteral("UPDATE B_CRoom SET isGroup = 1, BNo = :b, iType = :side, GR_ID = :main "
+                                               "WHERE R_ID = :r AND COALESCE(iType, 0) = :st "
+                                               "AND COALESCE(BNo, '') = :sb"),
+                                {{":b", BNo}, {":side", int(core::RoomBanquetSide)}, {":main", mainCode},
+                                 {":r", room.R_ID}, {":st", room.seen.iType},
+                                 {":sb", room.seen.bno.isNull() ? QString("") : room.seen.bno}});
+    if (changed != 1)
+        refuseTaken(room.R_ID);
+    if (opts.redrawBoards)
+        core::BoardNotifier::instance().tableChanged(room.R_ID);
+}
+
+const QStringList kCopiedLineColumns = {
+    QStringLiteral("B_ChuPinAut_ID"), QStringLiteral("No"), QStringLiteral("B_CRoomAut_ID"),
+    QStringLiteral("R_ID"), QStringLiteral("C_ID"), QStringLiteral("C_Name"), QStringLiteral("Unit"),
+    QStringLiteral("SPrice"), QStringLiteral("disFA"), QStringLiteral("disMemo"), QStringLiteral("JGWay"),
+    QStringLiteral("JPrice"), QStringLiteral("AddPrice"), QStringLiteral("Amount"), QStringLiteral("TuiAmount"),
+    QStringLiteral("SongAmount"), QStringLiteral("FeiAmount"), QStringLiteral("ChuPinAmount"),
+    QStringLiteral("NoCPAmount"), QStringLiteral("YTotal"), QStringLiteral("Total"), QStringLiteral("TypeName"),
+    QStringLiteral("Operator"), QStringLiteral("tcEAut_ID"), QStringLiteral("TCEName"), QStringLiteral("Remark"),
+    QStringLiteral("Remark1"), QStringLiteral("UnitRate")};
+
+// Pre-ordered dishes become the bill's first lines. A limited dish that no longer fits keeps
+// its line (the guests ordered it in advance) but books nothing.
+int copyPreOrderedDishes(Db& db, qint64 orderKey, qint64 billKey, const QDateTime& now)
+{
+    const Rows menu = db.query(QStringLiteral("SELECT * FROM C_OrderMenu WHERE C_OrderAut_ID = :k ORDER BY Aut_ID"),
+                               {{":k", orderKey}});
+    for (const Row& m : menu) {
+        core::Money quantity = m.money(QStringLiteral("Amount"));
+        core::CheckLimitedSale(db, m.text(QStringLiteral("C_ID")), quantity);
+        core::Params values{{QStringLiteral("XFMasterAut_ID"), billKey}};
+        for (const QString& c : kCopiedLineColumns)
+            values.append({c, m.value(c)});
+        // The gross and discount totals are taken from the price before discount, so the copy
+        // carries the list price there too; a rate left empty would read as everything off.
+        const QVariant price = m.value(QStringLiteral("SPrice"));
+        values.append({QStringLiteral("YPrice"), price});
+        values.append({QStringLiteral("DYPrice"), price});
+        const core::Money rate = m.money(QStringLiteral("disCount"));
+        values.append({QStringLiteral("disCount"),
+                       (rate.isZero() || rate.isNegative() ? core::Money::fromInt(1) : rate).toVariant()});
+        values.append({QStringLiteral("XDate"), now});
+        db.insertRow(QStringLiteral("XFDetail"), values);
+    }
+    return int(menu.size());
+}
+
+} // namespace
+
+SeenTable SeeTable(Db& db, const QString& R_ID)
+{
+    const Rows rows = tableRows(db, R_ID);
+    if (rows.size() != 1)
+        return SeenTable::nothing();
+    return seenOf(rows.first());
+}
+
+OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool shared, int mode,
+                           const OpenBillOptions& opts)
+{
+    OpenBillDraft d;
+    d.shared = shared;
+    d.mode = mode;
+    const Rows tables = tableRows(db, R_ID);
+    d.tableFound = tables.size() == 1;
+    if (d.tableFound) {
+        d.table = tables.first();
+        d.seen = seenOf(d.table);
+    } else {
+        d.seen = SeenTable::nothing();
+    }
+
+    QString billNo = BNo;
+    if (shared) {
+        if (const auto host = db.one(QStringLiteral("SELECT BNo, X_ID FROM XFMaster WHERE BNo = :b ORDER BY Aut_ID"),
+                                     {{":b", BNo}})) {
+            d.hostBNo = host->text(QStringLiteral("BNo"));
+            d.hostCard = host->text(QStringLiteral("X_ID"));
+        } else {
+            d.hostBNo = BNo;
+        }
+        billNo.clear();
+    }
+    // In mode 3 the number given is the reservation's key, never a bill.
+    if (!billNo.isEmpty() && (mode != 3 || shared)) {
+        if (const auto bill = db.one(QStringLiteral("SELECT * FROM XFMaster WHERE BNo = :b ORDER BY Aut_ID"),
+                                     {{":b", billNo}})) {
+            d.bill = headerOf(*bill);
+            for (const Row& r : db.query(QStringLiteral("SELECT Aut_ID, R_ID, TName, R_Name, isMaster FROM XFRoom "
+                                                        "WHERE XFMasterAut_ID = :k ORDER BY Aut_ID"),
+                                         {{":k", d.bill.Aut_ID}})) {
+                BanquetTable t;
+                t.Aut_ID = r.integer(QStringLiteral("Aut_ID"));
+                t.R_ID = r.text(QStringLiteral("R_ID"));
+                t.TName = r.text(QStringLiteral("TName"));
+                t.R_Name = r.text(QStringLiteral("R_Name"));
+                t.isMaster = r.flag(QStringLiteral("isMaster"));
+                t.seen = SeeTable(db, t.R_ID);
+                d.rooms << t;
+            }
+            d.reservations = db.query(QStringLiteral("SELECT * FROM C_Order WHERE BNo = :b ORDER BY Aut_ID"),
+                                      {{":b", d.bill.BNo}});
+        }
+    }
+    if (!d.tableFound)
+        return d;
+    if (d.bill.Aut_ID == 0) {
+        d.bill = BillHeader{};
+        d.bill.X_Date = db.serverNow();
+        d.bill.R_ID = R_ID;
+        d.bill.R_Name = d.table.text(QStringLiteral("TZContent"));
+        d.bill.disFAAut_ID = opts.disFAAut_ID;
+        d.bill.TCWay = opts.TCWay;
+        d.bill.OpenUser = opts.operatorName;
+        const qint64 type = d.table.integer(QStringLiteral("fAut_ID"));
+        d.bill.B_XFAut_ID = type != 0 ? type : opts.XFAut_ID;
+    }
+    if (mode == 3 && !shared) {
+        bool isKey = false;
+        const qint64 key = BNo.toLongLong(&isKey);
+        const auto order = isKey ? db.one(QStringLiteral("SELECT * FROM C_Order WHERE Aut_ID = :k"), {{":k", key}})
+                                 : std::nullopt;
+        if (order) {
+            d.reservationKey = key;
+            d.bill.C_Name = order->text(QStringLiteral("CName"));
+            d.bill.CAut_ID = order->integer(QStringLiteral("CAut_ID"));
+            d.bill.tcB_EmployeeAut_ID = order->integer(QStringLiteral("B_EmployeeAut_ID"));
+            const Rows others = db.query(QStringLiteral("SELECT R_ID, TName, R_Name FROM C_OrderRoom "
+                                                        "WHERE C_OrderAut_ID = :k AND R_ID <> :r ORDER BY Aut_ID"),
+                                         {{":k", key}, {":r", R_ID}});
+            if (!others.isEmpty()) {
+                BanquetTable main;
+                main.R_ID = R_ID;
+                main.TName = d.table.text(QStringLiteral("TName"));
+                main.R_Name = d.table.text(QStringLiteral("TZContent"));
+                main.isMaster = true;
+                main.seen = d.seen;
+                d.rooms << main;
+                for (const Row& o : others) {
+                    BanquetTable t;
+                    t.R_ID = o.text(QStringLiteral("R_ID"));
+                    t.TName = o.text(QStringLiteral("TName"));
+                    t.R_Name = o.text(QStringLiteral("R_Name"));
+                    t.seen = SeeTable(db, t.R_ID);
+                    d.rooms << t;
+                }
+            }
+        }
+    }
+    return d;
+}
+
+void AddBanquetTables(Db& db, OpenBillDraft& draft, const QStringList& codes)
+{
+    if (codes.isEmpty())
+        return;
+    if (draft.rooms.isEmpty()) {
+        BanquetTable main;
+        main.R_ID = draft.bill.R_ID;
+        main.TName = draft.table.text(QStringLiteral("TName"));
+        main.R_Name = draft.table.text(QStringLiteral("TZContent"));
+        main.isMaster = true;
+        main.seen = draft.seen;
+        draft.rooms << main;
+    }
+    for (const QString& code : codes) {
+        const Rows rows = tableRows(db, code);
+        BanquetTable t;
+        t.R_ID = code;
+        if (!rows.isEmpty()) {
+            t.TName = rows.first().text(QStringLiteral("TName"));
+            t.R_Name = rows.first().text(QStringLiteral("TZContent"));
+        }
+        t.seen = rows.size() == 1 ? seenOf(rows.first()) : SeenTable::nothing();
+        draft.rooms << t;
+    }
+}
+
+void SetSeatRows(OpenBillDraft& draft, int n)
+{
+    draft.rooms.clear();
+    const QString code = draft.bill.R_ID;
+    BanquetTable first;
+    first.R_ID = first.TName = first.R_Name = code;
+    first.isMaster = true;
+    first.seen = draft.seen;
+    draft.rooms << first;
+    for (int i = 2; i <= n; ++i) {
+        BanquetTable seat;
+        seat.R_ID = code + QLatin1Char('-') + QString::number(i);
+        seat.TName = kSeatType;
+        seat.R_Name = QStringLiteral("一台多席");
+        draft.rooms << seat;
+    }
+}
+
+void ApplyClient(Db& db, BillHeader& bill, qint64 clientKey, bool cardMode)
+{
+    const auto c = db.one(QStringLiteral("SELECT Aut_ID, C_ID, C_Name, B_EmployeeAut_ID, disFAAut_ID FROM B_Client "
+                                         "WHERE Aut_ID = :k"),
+                          {{":k", clientKey}});
+    if (!c)
+        return;
+    bill.C_Name = c->text(QStringLiteral("C_Name"));
+    bill.CAut_ID = c->integer(QStringLiteral("Aut_ID"));
+    bill.tcB_EmployeeAut_ID = c->integer(QStringLiteral("B_EmployeeAut_ID"));
+    if (const qint64 scheme = c->integer(QStringLiteral("disFAAut_ID")))
+        bill.disFAAut_ID = scheme;
+    if (cardMode)
+        bill.V_ID = c->text(QStringLiteral("C_ID"));
+}
+
+QString ChooserTable::caption() const
+{
+    return QStringLiteral("%1 (%2)  (%3)").arg(R_ID, TName, QString::number(seats));
+}
+
+QString chooserCode(const QString& caption)
+{
+    const qsizetype at = caption.indexOf(QStringLiteral(" ("));
+    return at < 0 ? caption : caption.left(at);
+}
+
+QList<ChooserTable> LoadChooserTables(Db& db, const ChooserQuery& q)
+{
+    using State = ChooserQuery::State;
+    QMap<QString, int> windowStatus;
+    const bool timed = q.reservationTime.isValid();
+    if (timed) {
+        const qint64 half = q.orderHour.raw() * 3600 / core::Money::Scale;
+        const core::Rows rows = db.query(QStringLiteral("SELECT IType, CNo, R_ID FROM vwm_StatusRoom "
+                                                        "WHERE DDate >= :from AND DDate <= :to"),
+                                         {{":from", q.reservationTime.addSecs(-half)},
+                                          {":to", q.reservationTime.addSecs(half)}});
+        QMap<QString, int> perTable;
+        for (const Row& r : rows)
+            perTable[r.text(QStringLiteral("R_ID"))] += 1;
+        for (const Row& r : rows) {
+            const QString code = r.text(QStringLiteral("R_ID"));
+            if (perTable.value(code) == 1)
+                windowStatus[code] = int(r.integer(QStringLiteral("IType")));
+        }
+        // A banquet's side tables in the window count as in use, whatever else they hold.
+        for (const Row& r : rows)
+            if (r.integer(QStringLiteral("IType")) == core::RoomBanquetSide)
+                windowStatus[r.text(QStringLiteral("R_ID"))] = core::RoomOpened;
+    }
+    QList<ChooserTable> out;
+    const core::Rows tables = db.query(QStringLiteral("SELECT r.R_ID, r.MNum, r.iType, t.TName FROM B_CRoom r "
+                                                      "LEFT JOIN B_CRoomType t ON t.Aut_ID = r.TAut_ID "
+                                                      "ORDER BY r.R_ID"));
+    for (const Row& r : tables) {
+        ChooserTable t;
+        t.R_ID = r.text(QStringLiteral("R_ID"));
+        t.TName = r.text(QStringLiteral("TName"));
+        t.seats = int(r.integer(QStringLiteral("MNum")));
+        t.status = timed ? windowStatus.value(t.R_ID) : int(r.integer(QStringLiteral("iType")));
+        if (t.R_ID == q.excluded)
+            continue;
+        if (!q.typeName.isEmpty() && t.TName != q.typeName)
+            continue;
+        if (!q.codePart.isEmpty() && !t.R_ID.contains(q.codePart, Qt::CaseInsensitive))
+            continue;
+        const int s = t.status;
+        bool keep = true;
+        switch (q.state) {
+        case State::All: break;
+        case State::Free: keep = timed ? s == 0 : s == core::RoomFree; break;
+        case State::Reserved: keep = s == core::RoomReserved; break;
+        case State::InUse: keep = s == core::RoomOpened || s == core::RoomReserved || s == core::RoomOrdered
+                                  || s == core::RoomServed;
+            break;
+        }
+        if (keep)
+            out << t;
+    }
+    return out;
+}
+
+bool TableCardInUse(Db& db, const QString& cardNo, const QString& exceptBNo)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE X_ID = :card AND COALESCE(isFinish, 0) = 0 "
+                                    "AND COALESCE(BNo, '') <> :own"),
+                     {{":card", cardNo}, {":own", exceptBNo.isNull() ? QString("") : exceptBNo}})
+               .toInt() > 0;
+}
+
+QChar NextPartyLetter(Db& db, const QString& R_ID, const QString& hostBNo)
+{
+    QSet<QChar> held;
+    for (const Row& r : db.query(QStringLiteral("SELECT NR_ID FROM XFDTRoom WHERE R_ID = :r AND MBNo = :m "
+                                                "AND COALESCE(isFinish, 0) = 0"),
+                                 {{":r", R_ID}, {":m", hostBNo}})) {
+        const QString nr = r.text(QStringLiteral("NR_ID"));
+        const QString prefix = R_ID + QLatin1Char('-');
+        if (nr.size() == prefix.size() + 1 && nr.startsWith(prefix))
+            held.insert(nr.back());
+    }
+    for (char c = 'A'; c <= 'Z'; ++c)
+        if (!held.contains(QLatin1Char(c)))
+            return QLatin1Char(c);
+    throw core::UserError(QStringLiteral("房台 %1 的搭台已满").arg(R_ID));
+}
+
+OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOptions& opts)
+{
+    if (!draft.tableFound)
+        throw core::UserError::numbered(QStringLiteral("1057"), opts.program);
+    BillHeader bill = draft.bill;
+
+    OpenBillResult result;
+    core::Transaction tx(db);
+    // Tested inside the transaction, so two stations cannot both give out one card.
+    if (opts.ReCardNo && !bill.X_ID.isEmpty() && TableCardInUse(db, bill.X_ID, bill.BNo))
+        throw core::UserError::numbered(QStringLiteral("1095"), opts.program);
+    const bool isNew = bill.Aut_ID == 0;
+    const QDateTime now = db.serverNow();
+    std::optional<Row> order;
+    if (isNew) {
+        // A number drawn inside the transaction goes back with it when the opening is refused.
+        if (bill.BNo.isEmpty())
+            bill.BNo = core::GetBillNo(db, QStringLiteral("XFMaster"), QStringLiteral("BNo"), 0, opts.numbering);
+        if (bill.X_ID.isEmpty())
+            bill.X_ID = bill.BNo;
+        if (draft.mode == 3 && !draft.shared && draft.reservationKey != 0) {
+            order = db.one(QStringLiteral("SELECT * FROM C_Order WHERE Aut_ID = :k"), {{":k", draft.reservationKey}});
+            // Guests arrive once: a reservation another station has already seated is not seated again.
+            const int changed = db.exec(QStringLiteral("UPDATE C_Order SET BNo = :b, isFinish = 1 "
+                                                       "WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0"),
+                                        {{":b", bill.BNo}, {":k", draft.reservationKey}});
+            if (!order || changed != 1)
+                throw core::ConflictError(
+                    QStringLiteral("此预订的客人已由其他站点开台，本次操作已撤销，请刷新后重试。"));
+            bill.C_Name = order->text(QStringLiteral("CName"));
+        }
+        core::Params values = headerValues(bill);
+        values.append({QStringLiteral("BNo"), bill.BNo});
+        values.append({QStringLiteral("X_Date"), bill.X_Date.isValid() ? bill.X_Date : now});
+        values.append({QStringLiteral("TCWay"), bill.TCWay});
+        values.append({QStringLiteral("OpenUser"), bill.OpenUser});
+        values.append({QStringLiteral("isFinish"), 0});
+        if (order && order->flag(QStringLiteral("isPayGath")))
+            values.append({QStringLiteral("Pay"), order->money(QStringLiteral("DPay")).toVariant()});
+        bill.Aut_ID = db.insertRow(QStringLiteral("XFMaster"), values, QStringLiteral("Aut_ID"));
+    } else {
+        QStringList sets;
+        core::Params params;
+        for (const auto& [column, value] : headerValues(bill)) {
+            sets << column + QStringLiteral(" = :") + column;
+            params.append({QLatin1Char(':') + column, value});
+        }
+        params.append({QStringLiteral(":id"), bill.Aut_ID});
+        if (db.exec(QStringLiteral("UPDATE XFMaster SET %1 WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0")
+                        .arg(sets.join(QStringLiteral(", "))),
+                    params)
+            != 1)
+            throw core::ConflictError(QStringLiteral("此单已被其他站点结账或删除，本次修改未保存。"));
+    }
+    result.BNo = bill.BNo;
+    result.Aut_ID = bill.Aut_ID;
+
+    bool mainOpened = false;
+    if (draft.rooms.isEmpty()) {
+        if (isNew && takesFreeTable(draft.seen.iType)) {
+            core::SetRoomStatus(db, bill.R_ID, core::KindState, core::RoomOpened, bill.BNo, draft.seen, opts.rooms);
+            mainOpened = true;
+        }
+        if (draft.shared && isNew) {
+            const int tableState = db.scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = :r ORDER BY Aut_ID"),
+                                             {{":r", bill.R_ID}})
+                                       .toInt();
+            const int hostRows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDTRoom WHERE R_ID = :r AND MBNo = :m"),
+                                           {{":r", bill.R_ID}, {":m", draft.hostBNo}})
+                                     .toInt();
+            if (hostRows == 0)
+                db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, X_ID, iType, isFinish) "
+                                       "VALUES (:r, :nr, :m, :m, :x, :t, 0)"),
+                        {{":r", bill.R_ID}, {":nr", bill.R_ID + QStringLiteral("-A")}, {":m", draft.hostBNo},
+                         {":x", draft.hostCard}, {":t", tableState}});
+            const QChar letter = NextPartyLetter(db, bill.R_ID, draft.hostBNo);
+            db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, X_ID, iType, isFinish) "
+                                   "VALUES (:r, :nr, :b, :m, :x, :t, 0)"),
+                    {{":r", bill.R_ID}, {":nr", bill.R_ID + QLatin1Char('-') + letter}, {":b", bill.BNo},
+                     {":m", draft.hostBNo}, {":x", bill.X_ID}, {":t", int(core::RoomOpened)}});
+        }
+    } else {
+        for (const BanquetTable& room : draft.rooms) {
+            if (room.Aut_ID == 0)
+                db.exec(QStringLiteral("INSERT INTO XFRoom (XFMasterAut_ID, BNo, R_ID, TName, R_Name, isMaster) "
+                                       "VALUES (:k, :b, :r, :t, :n, :m)"),
+                        {{":k", bill.Aut_ID}, {":b", bill.BNo}, {":r", room.R_ID}, {":t", room.TName},
+                         {":n", room.R_Name}, {":m", room.isMaster ? 1 : 0}});
+            // Seats of one table and codes carried by several rows are no table to take; a
+            // table the screen showed in use (or already this bill's) is left as it is.
+            if (room.TName == kSeatType || room.seen.nothingSeen || !takesFreeTable(room.seen.iType))
+                continue;
+            if (room.isMaster) {
+                core::SetRoomStatus(db, room.R_ID, core::KindState, core::RoomOpened, bill.BNo, room.seen, opts.rooms);
+                db.exec(QStringLiteral("UPDATE B_CRoom SET isGroup = 1 WHERE R_ID = :r AND BNo = :b"),
+                        {{":r", room.R_ID}, {":b", bill.BNo}});
+                if (room.R_ID == bill.R_ID)
+                    mainOpened = true;
+            } else {
+                takeSideTable(db, room, bill.BNo, bill.R_ID, opts.rooms);
+            }
+        }
+    }
+
+    if (isNew && order) {
+        result.linesCopied = copyPreOrderedDishes(db, draft.reservationKey, bill.Aut_ID, now);
+        if (result.linesCopied > 0)
+            core::SetRoomStatus(db, bill.R_ID, core::KindState, core::RoomOrdered, bill.BNo,
+                                mainOpened ? SeenTable{core::RoomOpened, bill.BNo} : SeenTable::nothing(), opts.rooms);
+    }
+    tx.commit();
+
+    // The bill is saved; a recalculation that fails now leaves amounts for the next one to fix.
+    if (draft.mode == 3 && isNew) {
+        try {
+            core::RecalcBill(db, bill.BNo, opts.recalc, opts.recalcCopy);
+        } catch (const std::exception& e) {
+            result.recalcError = QString::fromUtf8(e.what());
+        }
+    }
+    return result;
+}
+
+} // namespace tableservice
