@@ -4,6 +4,7 @@
 #include "platform/logic/CashDrawer.h"
 #include "tableservice/logic/CashBox.h"
 #include "core/logic/Rights.h"
+#include "testsupport/Stations.h"
 #include "testsupport/TestCatalog.h"
 #include "tableservice/logic/Settle.h"
 #include "tableservice/logic/Vouchers.h"
@@ -27,7 +28,9 @@ namespace {
 Money m(const char* s) { return Money::parse(QString::fromLatin1(s)); }
 const QDateTime kNow(QDate(2026, 3, 5), QTime(20, 0));
 constexpr char kSettleMode[] = "--settle-station";
-enum StationExit { StationWon = 0, StationRefused = 1, StationFailed = 2 };
+using testsupport::StationFailed;
+using testsupport::StationRefused;
+using testsupport::StationWon;
 
 qint64 defaultOf(Db& db, const char* table)
 {
@@ -128,8 +131,7 @@ int settleStation(int argc, char** argv)
             pay(in, QStringLiteral("现金"), in.bill.header.Total);
         else
             pay(in, QString::fromUtf8(kStoredValuePayWay), in.bill.header.Total, card);
-        while (QDateTime::currentMSecsSinceEpoch() < startAt)
-            QThread::msleep(5);
+        testsupport::waitForRace(startAt);
         try {
             SettleBill(*db, in, context());
             return StationWon;
@@ -530,7 +532,7 @@ void TstGathSettle::typedMemberNeedsPin_data()
     QTest::addColumn<QString>("typedPin");   // empty: the PIN dialog is left without a PIN
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("allowed");
-    for (const QString engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
         const auto row = [&](const char* name) {
             return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
         };
@@ -663,24 +665,11 @@ void TstGathSettle::twoProcessesOneBill()
     TestCatalog cat(engine);
     Db& db = cat.db();
     addBill(db, QStringLiteral("T-B1"), QStringLiteral("B1"), 2, "10");
-    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 3000;
-    const QString where = engine == QLatin1String("sqlite") ? cat.sqliteFile() : cat.pgDatabase();
-    std::vector<std::unique_ptr<QProcess>> stations;
-    for (int i = 0; i < 2; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QString::fromLatin1(kSettleMode), engine, where, QString::number(startAt), QStringLiteral("B1")});
-        stations.push_back(std::move(p));
-    }
-    int won = 0, refused = 0;
-    for (auto& p : stations) {
-        QVERIFY(p->waitForFinished(60000));
-        won += p->exitCode() == StationWon;
-        refused += p->exitCode() == StationRefused;
-    }
-    QCOMPARE(won, 1);
-    QCOMPARE(refused, 1);
+    const QStringList args{QString::fromLatin1(kSettleMode), engine, testsupport::catalogLocation(cat),
+                           QString::number(testsupport::raceStart()), QStringLiteral("B1")};
+    const testsupport::StationTally tally = testsupport::runStations({args, args});
+    QCOMPARE(tally.won, 1);
+    QCOMPARE(tally.refused, 1);
     QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT SUM(PTotal) FROM XFPayList"))), m("20"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFPayList")), 4);
 }
@@ -694,25 +683,14 @@ void TstGathSettle::fourProcessesOneCard()
     addMember(db, QStringLiteral("M01"), "100");
     for (int i = 0; i < 4; ++i)
         addBill(db, QStringLiteral("T-B%1").arg(i), QStringLiteral("B%1").arg(i), 1, "30");
-    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 3000;
-    const QString where = engine == QLatin1String("sqlite") ? cat.sqliteFile() : cat.pgDatabase();
-    std::vector<std::unique_ptr<QProcess>> stations;
-    for (int i = 0; i < 4; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QString::fromLatin1(kSettleMode), engine, where, QString::number(startAt), QStringLiteral("B%1").arg(i),
-                  QStringLiteral("M01")});
-        stations.push_back(std::move(p));
-    }
-    int won = 0, refused = 0;
-    for (auto& p : stations) {
-        QVERIFY(p->waitForFinished(60000));
-        won += p->exitCode() == StationWon;
-        refused += p->exitCode() == StationRefused;
-    }
-    QCOMPARE(won, 3);
-    QCOMPARE(refused, 1);
+    const QString startAt = QString::number(testsupport::raceStart());
+    QList<QStringList> stations;
+    for (int i = 0; i < 4; ++i)
+        stations << QStringList{QString::fromLatin1(kSettleMode), engine, testsupport::catalogLocation(cat), startAt,
+                                QStringLiteral("B%1").arg(i), QStringLiteral("M01")};
+    const testsupport::StationTally tally = testsupport::runStations(stations);
+    QCOMPARE(tally.won, 3);
+    QCOMPARE(tally.refused, 1);
     QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT YMoney FROM B_Client"))), m("10"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM P_VIPMoney")), 3);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE isFinish = 1")), 3);

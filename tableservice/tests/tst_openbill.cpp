@@ -2,6 +2,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/RoomStatus.h"
 #include "tableservice/logic/OpenBill.h"
+#include "testsupport/Stations.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QCoreApplication>
@@ -116,7 +117,9 @@ void addPreOrdered(Db& db, qint64 order, const QString& cid, const QString& pric
 }
 
 const char* const kStationMode = "--open-station";
-enum StationResult { StationWon = 0, StationRefused = 1, StationFailed = 2 };
+using testsupport::StationFailed;
+using testsupport::StationRefused;
+using testsupport::StationWon;
 
 // Child mode: one station opening table A1. It reads the table as its form would, waits for
 // the common start so every station acts on the same picture, then saves.
@@ -130,9 +133,7 @@ int openStation(int argc, char** argv)
         auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
                                                     : Db::openPostgres(testsupport::postgresServer(where));
         OpenBillDraft draft = LoadOpenBill(*db, QStringLiteral("A1"), QString(), false, 0, options());
-        const qint64 wait = startAt - QDateTime::currentMSecsSinceEpoch();
-        if (wait > 0)
-            QThread::msleep(quint64(wait));
+        testsupport::waitForRace(startAt);
         try {
             SaveOpenBill(*db, draft, options());
         } catch (const core::ConflictError&) {
@@ -676,25 +677,11 @@ void TstOpenBill::twoProcessesOneTable()
     TestCatalog cat(engine);
     Db& db = cat.db();
     addTable(db, QStringLiteral("A1"), core::RoomFree);
-    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 2500;
-    const QString where = engine == QLatin1String("sqlite") ? cat.sqliteFile() : cat.pgDatabase();
-    std::vector<std::unique_ptr<QProcess>> stations;
-    for (int i = 0; i < 2; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QString::fromLatin1(kStationMode), engine, where, QString::number(startAt)});
-        stations.push_back(std::move(p));
-    }
-    int won = 0, refused = 0;
-    for (auto& p : stations) {
-        QVERIFY(p->waitForFinished(60000));
-        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-        won += p->exitCode() == StationWon;
-        refused += p->exitCode() == StationRefused;
-    }
-    QCOMPARE(won, 1);
-    QCOMPARE(refused, 1);
+    const QStringList args{QString::fromLatin1(kStationMode), engine, testsupport::catalogLocation(cat),
+                           QString::number(testsupport::raceStart(2500))};
+    const testsupport::StationTally tally = testsupport::runStations({args, args});
+    QCOMPARE(tally.won, 1);
+    QCOMPARE(tally.refused, 1);
     const core::Rows bills = db.query(QStringLiteral("SELECT BNo FROM XFMaster"));
     QCOMPARE(bills.size(), 1);
     QCOMPARE(table(db, QStringLiteral("A1")).bno, bills[0].text(QStringLiteral("BNo")));
