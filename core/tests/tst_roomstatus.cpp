@@ -1,5 +1,6 @@
 #include "core/logic/Db.h"
 #include "core/logic/RoomStatus.h"
+#include "testsupport/Stations.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QCoreApplication>
@@ -117,7 +118,9 @@ QStringList codes(const QSignalSpy& spy)
 const char* const kOpenTableMode = "--open-table";
 
 // What a station process reports by its exit code.
-enum StationResult { StationWon = 0, StationRefused = 1, StationFailed = 2 };
+using testsupport::StationFailed;
+using testsupport::StationRefused;
+using testsupport::StationWon;
 
 // Child mode: one station opening table A1 of the catalog it is given. It reads the table
 // as its board would, waits for the common start so that all stations act on the same
@@ -134,9 +137,7 @@ int openTableStation(int argc, char** argv)
                                                     : Db::openPostgres(testsupport::postgresServer(where));
         const Row r = db->one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = 'A1'")).value();
         const SeenTable seen{int(r.integer(QStringLiteral("iType"))), r.text(QStringLiteral("BNo"))};
-        const qint64 wait = startAt - QDateTime::currentMSecsSinceEpoch();
-        if (wait > 0)
-            QThread::msleep(quint64(wait));
+        testsupport::waitForRace(startAt);
         try {
             Transaction tx(*db);
             db->exec(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, isFinish) VALUES (:b, 'A1', 0)"), {{":b", bno}});
@@ -734,28 +735,14 @@ void TstRoomStatus::eightProcessesRaceForOneTable()
 
     constexpr int kStations = 8;
     // Far enough ahead for every process to start, connect and read the table first.
-    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 3000;
-    const QString where = engine == QLatin1String("sqlite") ? cat.sqliteFile() : cat.pgDatabase();
-    std::vector<std::unique_ptr<QProcess>> stations;
-    for (int i = 0; i < kStations; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QString::fromLatin1(kOpenTableMode), engine, where, QString::number(startAt),
-                  QStringLiteral("B%1").arg(i)});
-        stations.push_back(std::move(p));
-    }
-    int won = 0, refused = 0;
-    for (auto& p : stations) {
-        QVERIFY(p->waitForFinished(60000));
-        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-        if (p->exitCode() == StationWon)
-            ++won;
-        else if (p->exitCode() == StationRefused)
-            ++refused;
-    }
-    QCOMPARE(won, 1);
-    QCOMPARE(refused, kStations - 1);
+    const QString startAt = QString::number(testsupport::raceStart());
+    QList<QStringList> stations;
+    for (int i = 0; i < kStations; ++i)
+        stations << QStringList{QString::fromLatin1(kOpenTableMode), engine, testsupport::catalogLocation(cat),
+                                startAt, QStringLiteral("B%1").arg(i)};
+    const testsupport::StationTally tally = testsupport::runStations(stations);
+    QCOMPARE(tally.won, 1);
+    QCOMPARE(tally.refused, kStations - 1);
     // One open bill, and the table carries it.
     const Rows bills = db.query(QStringLiteral("SELECT BNo FROM XFMaster WHERE R_ID = 'A1'"));
     QCOMPARE(bills.size(), 1);

@@ -13,6 +13,7 @@
 #include "core/screens/UPrintDesign.h"
 #include "core/screens/UReportDesign.h"
 #include "platform/logic/IniFile.h"
+#include "testsupport/Stations.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/TestCatalog.h"
@@ -39,7 +40,9 @@ using testsupport::TestCatalog;
 namespace {
 
 const char* const kHandOverMode = "--hand-over";
-enum StationResult { StationWon = 0, StationRefused = 1, StationFailed = 2 };
+using testsupport::StationFailed;
+using testsupport::StationRefused;
+using testsupport::StationWon;
 
 const QString kStation = QStringLiteral("192.168.1.20");
 
@@ -140,9 +143,7 @@ int handOverStation(int argc, char** argv)
     try {
         auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
                                                     : Db::openPostgres(testsupport::postgresServer(where));
-        const qint64 wait = startAt - QDateTime::currentMSecsSinceEpoch();
-        if (wait > 0)
-            QThread::msleep(quint64(wait));
+        testsupport::waitForRace(startAt);
         try {
             handOverShift(*db, cashier(), shift, kStation);
         } catch (const UserError&) {
@@ -487,25 +488,11 @@ void TstShifts::twoProcessesHandOverOneShift()
     addTakings(db(), id);
 
     // Far enough ahead for both processes to start and connect first.
-    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 2500;
-    const QString where = engine == QLatin1String("sqlite") ? m_cat->sqliteFile() : m_cat->pgDatabase();
-    std::vector<std::unique_ptr<QProcess>> stations;
-    for (int i = 0; i < 2; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QString::fromLatin1(kHandOverMode), engine, where, QString::number(id), QString::number(startAt)});
-        stations.push_back(std::move(p));
-    }
-    int won = 0, refused = 0;
-    for (auto& p : stations) {
-        QVERIFY(p->waitForFinished(60000));
-        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-        won += p->exitCode() == StationWon;
-        refused += p->exitCode() == StationRefused;
-    }
-    QCOMPARE(won, 1);
-    QCOMPARE(refused, 1);
+    const QStringList args{QString::fromLatin1(kHandOverMode), engine, testsupport::catalogLocation(*m_cat),
+                           QString::number(id), QString::number(testsupport::raceStart(2500))};
+    const testsupport::StationTally tally = testsupport::runStations({args, args});
+    QCOMPARE(tally.won, 1);
+    QCOMPARE(tally.refused, 1);
     const Shift s = shiftById(db(), id).value();
     QVERIFY(s.isFinish);
     QCOMPARE(s.GathTotal, Money::parse("171"));
