@@ -8,6 +8,7 @@
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseInput.h"
+#include "core/screens/UBaseSelTSMemo.h"
 #include "core/screens/UBaseVIPSK.h"
 #include "core/screens/UFunctions.h"
 #include "core/screens/UPrintDesign.h"
@@ -58,8 +59,10 @@ TFrmGath::TFrmGath(QWidget* parent) : core::TFrmBase(parent), ui(std::make_uniqu
             m_bill.header.isMZDXF = ui->chkMZDXF->isChecked();
             recalc();
         });
+    connect(ui->pcGath, &QTabWidget::currentChanged, this, [this] { showClearCaption(); });
     ui->grdPay->setColumnCount(3);
     ui->grdPay->setHorizontalHeaderLabels({QStringLiteral("付款方式"), QStringLiteral("金额"), QStringLiteral("本币")});
+    ui->grdDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->grdDetail->setColumnCount(4);
     ui->grdDetail->setHorizontalHeaderLabels(
         {QStringLiteral("出品"), QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额")});
@@ -134,6 +137,7 @@ void TFrmGath::LoadBill()
     ui->chkMJG->setChecked(m_bill.header.isMJG);
     ui->chkMZDXF->setChecked(m_bill.header.isMZDXF);
     BuildPayButtons();
+    showOnAccountButtons();
     ShowBillState();
     if (m_bill.header.isFinish) {
         ui->edtReceived->setText(h->money(QStringLiteral("GathTotal")).toString());
@@ -142,6 +146,24 @@ void TFrmGath::LoadBill()
     }
     setWindowTitle(QStringLiteral("结账---【") + m_rid + QStringLiteral("】") + QStringLiteral("--") + m_header.GathRemark);
     ui->pcGath->setCurrentIndex(1);
+    showClearCaption();
+}
+
+void TFrmGath::showOnAccountButtons()
+{
+    const bool mayBuyOnAccount = ClientMayBuyOnAccount(core::golPub().db(), m_header.CAut_ID);
+    ui->sbtGuaZhang->setVisible(mayBuyOnAccount);
+    ui->bsSkinSpeedButton13->setVisible(mayBuyOnAccount);
+}
+
+bool TFrmGath::linesPageShown() const
+{
+    return m_loaded && !m_bill.header.isFinish && ui->pcGath->currentWidget() == ui->tsContent;
+}
+
+void TFrmGath::showClearCaption()
+{
+    ui->bsSkinSpeedButton10->setText(linesPageShown() ? QStringLiteral("单品折扣") : QStringLiteral("清除"));
 }
 
 void TFrmGath::ShowBillState()
@@ -385,6 +407,10 @@ void TFrmGath::takeScheme(qint64 scheme)
 void TFrmGath::bsSkinSpeedButton10Click()
 {
     core::guarded([&] {
+        if (linesPageShown()) {
+            itemDiscount();
+            return;
+        }
         const qint64 defaultScheme = core::golPub().option.disFAAut_ID;
         if (ui->pcGath->currentWidget() == ui->tsVIP) {
             m_header.V_ID.clear();
@@ -400,6 +426,7 @@ void TFrmGath::bsSkinSpeedButton10Click()
             m_header.C_Name.clear();
             takeScheme(defaultScheme);
             ui->lblClient->clear();
+            showOnAccountButtons();
             recalc();
             return;
         }
@@ -412,6 +439,38 @@ void TFrmGath::bsSkinSpeedButton10Click()
         showPayRows();
         CalcChange();
     });
+}
+
+void TFrmGath::itemDiscount()
+{
+    core::TZuzOvoPublic& pub = core::golPub();
+    const auto lines = m_bill.shownLines(pub.option.isTCYC);
+    const int row = ui->grdDetail->currentRow();
+    if (row < 0 || row >= lines.size())
+        return;
+    const qint64 lineId = lines[row].Aut_ID;
+    int at = -1;
+    for (int i = 0; i < m_bill.lines.size() && at < 0; ++i)
+        if (m_bill.lines[i].Aut_ID == lineId)
+            at = i;
+    // A line at a fixed price takes no discount.
+    if (at < 0 || m_bill.lines[at].isZJ)
+        return;
+    core::TFrmBaseSelTSMemo approval(pub, core::MemoDiscount, this);
+    approval.exec();
+    if (!approval.confirmed() || approval.resultText().isEmpty())
+        return;
+    const QString typed = core::InputText(QStringLiteral("单品折扣"), QStringLiteral("1"), QString(), this);
+    const Money factor = ItemDiscountFactor(typed);
+    WriteItemDiscount(pub.db(), lineId, factor, approval.resultText());
+    m_bill.lines[at].isTJ = true;
+    m_bill.lines[at].disCount = factor;
+    recalc();
+    ui->grdDetail->setCurrentCell(row, 0);
+    const auto dish = pub.db().one(QStringLiteral("SELECT C_Name FROM XFDetail WHERE Aut_ID = :id"), {{":id", lineId}});
+    WriteBillLog(pub.db(), pub.currentOperator.UName, m_rid, m_bno, QStringLiteral("折扣"),
+                 (dish ? dish->text(QStringLiteral("C_Name")) : QString()) + QStringLiteral("修改折扣为: ") + factor.toString()
+                     + QStringLiteral(" 操作"));
 }
 
 void TFrmGath::bsSkinSpeedButton12Click()
@@ -571,6 +630,7 @@ void TFrmGath::sbtClientClick()
         if (c && c->integer(QStringLiteral("disFAAut_ID")) != 0)
             takeScheme(c->integer(QStringLiteral("disFAAut_ID")));
         ui->lblClient->setText(name);
+        showOnAccountButtons();
         recalc();
     });
 }

@@ -39,7 +39,8 @@ public:
     void sbtGuaZhangClick();
     void sbtZSClick(int type);
     void bsSkinSpeedButton4Click();     // 开钱箱
-    void bsSkinSpeedButton10Click();    // 清除
+    void bsSkinSpeedButton10Click();    // 单品折扣 on the lines page, 清除 elsewhere
+    void itemDiscount();
     void bsSkinSpeedButton12Click();    // 输入现金券
     void sbtVIPClick();
     void sbtClientClick();
@@ -61,6 +62,9 @@ private:
     SettleContext settleContext() const;
     void afterClose();
     void takeScheme(qint64 scheme);
+    void showOnAccountButtons();
+    bool linesPageShown() const;
+    void showClearCaption();
 
     std::unique_ptr<Ui::TFrmGath> ui;
     QString m_rid, m_bno;
