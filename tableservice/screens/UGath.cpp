@@ -30,6 +30,27 @@ namespace {
 constexpr int kPayButtonWidth = 120;
 constexpr int kPayButtonHeight = 50;
 constexpr int kBoardTag = 3102;
+constexpr int kChoiceButtonWidth = 150;
+constexpr int kChoiceButtonHeight = 60;
+
+// One button per row of `rows` (caption, key) on the panel, in rows as wide as the panel.
+QList<QPushButton*> buildChoiceButtons(QWidget* panel, const core::Rows& rows, const QString& captionField,
+                                       const QString& namePrefix)
+{
+    QList<QPushButton*> buttons;
+    const int perRow = std::max(1, panel->width() / kChoiceButtonWidth);
+    for (int i = 0; i < rows.size(); ++i) {
+        auto* b = new QPushButton(rows[i].text(captionField), panel);
+        const qint64 key = rows[i].integer(QStringLiteral("Aut_ID"));
+        b->setObjectName(namePrefix + QString::number(key));
+        b->setProperty("tag", key);
+        b->setGeometry((i % perRow) * kChoiceButtonWidth, (i / perRow) * kChoiceButtonHeight, kChoiceButtonWidth,
+                       kChoiceButtonHeight);
+        b->show();
+        buttons << b;
+    }
+    return buttons;
+}
 } // namespace
 
 TFrmGath::TFrmGath(QWidget* parent) : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmGath>())
@@ -105,7 +126,7 @@ void TFrmGath::LoadBill()
         return;
     EnsurePayRows(db, loaded->header.Aut_ID);
     m_bill = *core::loadCheckoutBill(db, m_bno);
-    const auto h = db.one(QStringLiteral("SELECT R_ID, V_ID, C_Name, CAut_ID, tcB_EmployeeAut_ID, GathRemark, Remark, iGathType, "
+    const auto h = db.one(QStringLiteral("SELECT R_ID, V_ID, C_Name, CAut_ID, tcB_EmployeeAut_ID, disMemo, GathRemark, Remark, iGathType, "
                                          "KType, GathTotal, NoGath, Return FROM XFMaster WHERE Aut_ID = :id"),
                           {{":id", m_bill.header.Aut_ID}});
     if (m_rid.isEmpty())
@@ -116,6 +137,7 @@ void TFrmGath::LoadBill()
     m_header.C_Name = h->text(QStringLiteral("C_Name"));
     m_header.CAut_ID = h->integer(QStringLiteral("CAut_ID"));
     m_header.tcB_EmployeeAut_ID = h->integer(QStringLiteral("tcB_EmployeeAut_ID"));
+    m_header.disMemo = h->text(QStringLiteral("disMemo"));
     m_header.GathRemark = h->text(QStringLiteral("GathRemark"));
     m_header.Remark = h->text(QStringLiteral("Remark"));
     m_header.gathType = GathType(h->integer(QStringLiteral("iGathType")));
@@ -137,6 +159,8 @@ void TFrmGath::LoadBill()
     ui->chkMJG->setChecked(m_bill.header.isMJG);
     ui->chkMZDXF->setChecked(m_bill.header.isMZDXF);
     BuildPayButtons();
+    BuildSchemeButtons();
+    BuildWayButtons();
     showOnAccountButtons();
     ShowBillState();
     if (m_bill.header.isFinish) {
@@ -236,6 +260,58 @@ void TFrmGath::BuildPayButtons()
         connect(b, &QPushButton::clicked, this, [this, i] { core::guarded([&] { EnterPayment(i); }); });
         m_payButtons << b;
     }
+}
+
+void TFrmGath::BuildSchemeButtons()
+{
+    qDeleteAll(m_schemeButtons);
+    m_schemeButtons = buildChoiceButtons(ui->pnlScheme,
+                                         core::golPub().db().query(QStringLiteral("SELECT Aut_ID, disName FROM disFA ORDER BY Aut_ID")),
+                                         QStringLiteral("disName"), QStringLiteral("sbtScheme"));
+    for (QPushButton* b : m_schemeButtons)
+        connect(b, &QPushButton::clicked, this, [this, b] {
+            core::guarded([&] { ApplyDiscountScheme(b->property("tag").toLongLong(), b->text()); });
+        });
+}
+
+void TFrmGath::ApplyDiscountScheme(qint64 scheme, const QString& caption)
+{
+    if (m_bill.header.isFinish)
+        return;
+    core::TZuzOvoPublic& pub = core::golPub();
+    core::TFrmBaseSelTSMemo approval(pub, core::MemoDiscount, this);
+    approval.exec();
+    if (!approval.confirmed() || approval.resultText().isEmpty())
+        return;
+    takeScheme(scheme);
+    m_header.disMemo = approval.resultText();
+    recalc();
+    WriteBillLog(pub.db(), pub.currentOperator.UName, m_rid, m_bno, QStringLiteral("折扣"),
+                 QStringLiteral("修改折扣为: ") + caption + QStringLiteral(" 操作"));
+}
+
+void TFrmGath::BuildWayButtons()
+{
+    qDeleteAll(m_wayButtons);
+    m_wayButtons = buildChoiceButtons(ui->pnlWay,
+                                      core::golPub().db().query(QStringLiteral("SELECT Aut_ID, XWay FROM B_XF ORDER BY Aut_ID")),
+                                      QStringLiteral("XWay"), QStringLiteral("sbtWay"));
+    for (QPushButton* b : m_wayButtons)
+        connect(b, &QPushButton::clicked, this, [this, b] {
+            core::guarded([&] { ApplyConsumptionWay(b->property("tag").toLongLong(), b->text()); });
+        });
+}
+
+void TFrmGath::ApplyConsumptionWay(qint64 way, const QString& caption)
+{
+    if (m_bill.header.isFinish)
+        return;
+    core::TZuzOvoPublic& pub = core::golPub();
+    m_bill.header.B_XFAut_ID = way;
+    core::loadCheckoutWay(pub.db(), m_bill);   // the calculation takes serverRate from the way's rate
+    recalc();
+    WriteBillLog(pub.db(), pub.currentOperator.UName, m_rid, m_bno, QStringLiteral("消费方式"),
+                 QStringLiteral("修改消费方式为: ") + caption + QStringLiteral(" 操作"));
 }
 
 Money TFrmGath::payByStoredValueCard(QString& cardNo)

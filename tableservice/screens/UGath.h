@@ -31,6 +31,8 @@ public:
     core::Money change() const { return m_calc.change; }
     core::Money writtenOff() const { return m_calc.writtenOff; }
     QList<QPushButton*> payButtons() const { return m_payButtons; }
+    QList<QPushButton*> schemeButtons() const { return m_schemeButtons; }
+    QList<QPushButton*> wayButtons() const { return m_wayButtons; }
 
     void FormShow() override;
     void LoadBill();
@@ -54,6 +56,10 @@ private:
     void recalc();
     void ShowBillState();
     void BuildPayButtons();
+    void BuildSchemeButtons();
+    void ApplyDiscountScheme(qint64 scheme, const QString& caption);
+    void BuildWayButtons();
+    void ApplyConsumptionWay(qint64 way, const QString& caption);
     void CalcChange();
     void showPayRows();
     void showLines();
@@ -77,7 +83,7 @@ private:
     SettleHeader m_header;
     core::Money m_received;
     ChangeResult m_calc;
-    QList<QPushButton*> m_payButtons;
+    QList<QPushButton*> m_payButtons, m_schemeButtons, m_wayButtons;
 };
 
 } // namespace tableservice

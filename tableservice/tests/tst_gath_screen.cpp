@@ -148,6 +148,10 @@ private slots:
     void onAccountButtonsByCustomer();
     void itemDiscount_data();
     void itemDiscount();
+    void schemeButton_data();
+    void schemeButton();
+    void wayButton_data() { testsupport::engineRows(); }
+    void wayButton();
 };
 
 void TstGathScreen::initTestCase()
@@ -553,6 +557,97 @@ void TstGathScreen::itemDiscount()
     QCOMPARE(log->text(QStringLiteral("Log")), QStringLiteral("宫保鸡丁修改折扣为: ") + r.toString() + QStringLiteral(" 操作"));
     QCOMPARE(log->text(QStringLiteral("Operator")), QStringLiteral("管理员"));
     QCOMPARE(log->text(QStringLiteral("R_ID")), QStringLiteral("A01"));
+}
+
+void TstGathScreen::schemeButton_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("approved");
+    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char* name) {
+            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
+        };
+        *row("approved") << true;
+        *row("approval left") << false;
+    }
+}
+
+// A scheme button switches the bill's scheme only after the discount approval; the approval
+// text is stored with the settled bill and the switch is logged. Leaving the approval
+// changes nothing.
+void TstGathScreen::schemeButton()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, approved);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const qint64 scheme = db().insert(QStringLiteral("INSERT INTO disFA (disName, discount) VALUES ('会员价', 0.8) RETURNING Aut_ID"));
+    const qint64 before = m_pub->option.disFAAut_ID;
+    auto form = openCheckout();
+    QPushButton* button = nullptr;
+    for (QPushButton* b : form->schemeButtons())
+        if (b->text() == QStringLiteral("会员价"))
+            button = b;
+    QVERIFY(button);
+    QCOMPARE(button->size(), QSize(150, 60));
+
+    QString reason;
+    whenModal([&](QDialog* approval) {
+        auto* reasons = approval->findChild<QTableWidget*>(QStringLiteral("grdMemo"));
+        QVERIFY(reasons && reasons->rowCount() > 0);
+        if (!approved)
+            return;   // left: the driver closes it unconfirmed
+        reasons->setCurrentCell(0, 0);
+        reason = reasons->item(0, reasons->columnCount() - 1)->text();
+        testsupport::press(approval, QStringLiteral("btnOK"));
+    });
+    testsupport::press(form.get(), button->objectName());
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QCOMPARE(form->bill().header.disFAAut_ID, approved ? scheme : before);
+    const auto log = db().one(QStringLiteral("SELECT Log FROM S_Log WHERE BNo = 'B1' AND sType = '折扣'"));
+    QCOMPARE(bool(log), approved);
+    if (!approved)
+        return;
+    QCOMPARE(log->text(QStringLiteral("Log")), QStringLiteral("修改折扣为: 会员价 操作"));
+
+    payThrough(form.get(), QStringLiteral("现金"), form->bill().header.Total.toString());
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    const auto h = db().one(QStringLiteral("SELECT isFinish, disFAAut_ID, disMemo FROM XFMaster WHERE BNo = 'B1'"));
+    QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
+    QCOMPARE(h->integer(QStringLiteral("disFAAut_ID")), scheme);
+    QCOMPARE(h->text(QStringLiteral("disMemo")), reason);
+}
+
+// A way button switches the consumption way without approval: the bill takes the way's
+// service rate, the settle stores both, and the switch is logged.
+void TstGathScreen::wayButton()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const qint64 way = db().insert(QStringLiteral("INSERT INTO B_XF (X_ID, XWay, XType, PerMoney, ZDXF, RoomMoney, FWL) "
+                                                  "VALUES ('99', '包间', 0, 0, 0, 0, 10) RETURNING Aut_ID"));
+    auto form = openCheckout();
+    QPushButton* button = nullptr;
+    for (QPushButton* b : form->wayButtons())
+        if (b->text() == QStringLiteral("包间"))
+            button = b;
+    QVERIFY(button);
+    testsupport::press(form.get(), button->objectName());
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QCOMPARE(form->bill().header.B_XFAut_ID, way);
+    QCOMPARE(form->bill().header.serverRate, m("10"));
+    const auto log = db().one(QStringLiteral("SELECT Log FROM S_Log WHERE BNo = 'B1' AND sType = '消费方式'"));
+    QVERIFY(log);
+    QCOMPARE(log->text(QStringLiteral("Log")), QStringLiteral("修改消费方式为: 包间 操作"));
+
+    payThrough(form.get(), QStringLiteral("现金"), form->bill().header.Total.toString());
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    const auto h = db().one(QStringLiteral("SELECT isFinish, B_XFAut_ID, serverRate FROM XFMaster WHERE BNo = 'B1'"));
+    QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
+    QCOMPARE(h->integer(QStringLiteral("B_XFAut_ID")), way);
+    QCOMPARE(h->money(QStringLiteral("serverRate")), m("10"));
 }
 
 QTEST_MAIN(TstGathScreen)
