@@ -176,6 +176,7 @@ void TFrmGath::LoadBill()
 void TFrmGath::showOnAccountButtons()
 {
     const bool mayBuyOnAccount = ClientMayBuyOnAccount(core::golPub().db(), m_header.CAut_ID);
+    ui->chkIsGZ->setChecked(mayBuyOnAccount);
     ui->sbtGuaZhang->setVisible(mayBuyOnAccount);
     ui->bsSkinSpeedButton13->setVisible(mayBuyOnAccount);
 }

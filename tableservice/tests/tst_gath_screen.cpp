@@ -20,6 +20,7 @@
 #include "testsupport/TestCatalog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -457,8 +458,10 @@ void TstGathScreen::onAccountButtonsByCustomer()
     auto* onAccount = form->findChild<QPushButton*>(QStringLiteral("sbtGuaZhang"));
     auto* slip = form->findChild<QPushButton*>(QStringLiteral("bsSkinSpeedButton13"));
     QVERIFY(onAccount && slip);
-    const auto shown = [&] { return !onAccount->isHidden() && !slip->isHidden(); };
-    const auto hidden = [&] { return onAccount->isHidden() && slip->isHidden(); };
+    auto* flag = form->findChild<QCheckBox*>(QStringLiteral("chkIsGZ"));
+    QVERIFY(flag && !flag->isEnabled());
+    const auto shown = [&] { return !onAccount->isHidden() && !slip->isHidden() && flag->isChecked(); };
+    const auto hidden = [&] { return onAccount->isHidden() && slip->isHidden() && !flag->isChecked(); };
     QVERIFY(onBill ? shown() : hidden());
 
     if (!onBill) {
