@@ -314,6 +314,24 @@ Money ItemDiscountFactor(const QString& typed)
     return m > Money::fromInt(1) ? Money::fromInt(1) : m;
 }
 
+void WriteItemDiscount(Db& db, qint64 lineId, Money factor, const QString& approval)
+{
+    const int changed = db.exec(
+        QStringLiteral("UPDATE XFDetail SET disMemo = :memo, isTJ = 1, disCount = :rate WHERE Aut_ID = :id AND XFMasterAut_ID IN "
+                       "(SELECT Aut_ID FROM XFMaster WHERE isFinish = 0 OR isFinish IS NULL)"),
+        {{":memo", approval}, {":rate", mv(factor)}, {":id", lineId}});
+    if (changed != 1)
+        throw UserError(QStringLiteral("这张账单已经结账，不能再修改单品折扣。"));
+}
+
+bool ClientMayBuyOnAccount(Db& db, qint64 clientId)
+{
+    if (clientId == 0)
+        return false;
+    const auto c = db.one(QStringLiteral("SELECT isGZ FROM B_Client WHERE Aut_ID = :id"), {{":id", clientId}});
+    return c && c->integer(QStringLiteral("isGZ")) != 0;
+}
+
 namespace {
 MemberRow memberOf(const core::Row& r)
 {

@@ -98,6 +98,13 @@ void CloseOnAccount(core::Db& db, const SettleInput& in, const SettleContext& ct
 // negative or not a number is refused.
 core::Money ItemDiscountFactor(const QString& typed);
 
+// Puts an approved item discount on a line of an open bill: its approval text, the special
+// flag that keeps the rate through scheme changes, and the rate. Refused on a closed bill.
+void WriteItemDiscount(core::Db& db, qint64 lineId, core::Money factor, const QString& approval);
+
+// Whether the customer may buy on account (isGZ); false for no customer or an unknown one.
+bool ClientMayBuyOnAccount(core::Db& db, qint64 clientId);
+
 // The member whose card number (C_ID) is typed, when exactly one has it (else 1090).
 struct MemberRow
 {

@@ -8,6 +8,7 @@
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseInput.h"
+#include "core/screens/UBaseSelTSMemo.h"
 #include "core/screens/UBaseVIPSK.h"
 #include "core/screens/UFunctions.h"
 #include "core/screens/UPrintDesign.h"
@@ -29,6 +30,27 @@ namespace {
 constexpr int kPayButtonWidth = 120;
 constexpr int kPayButtonHeight = 50;
 constexpr int kBoardTag = 3102;
+constexpr int kChoiceButtonWidth = 150;
+constexpr int kChoiceButtonHeight = 60;
+
+// One button per row of `rows` (caption, key) on the panel, in rows as wide as the panel.
+QList<QPushButton*> buildChoiceButtons(QWidget* panel, const core::Rows& rows, const QString& captionField,
+                                       const QString& namePrefix)
+{
+    QList<QPushButton*> buttons;
+    const int perRow = std::max(1, panel->width() / kChoiceButtonWidth);
+    for (int i = 0; i < rows.size(); ++i) {
+        auto* b = new QPushButton(rows[i].text(captionField), panel);
+        const qint64 key = rows[i].integer(QStringLiteral("Aut_ID"));
+        b->setObjectName(namePrefix + QString::number(key));
+        b->setProperty("tag", key);
+        b->setGeometry((i % perRow) * kChoiceButtonWidth, (i / perRow) * kChoiceButtonHeight, kChoiceButtonWidth,
+                       kChoiceButtonHeight);
+        b->show();
+        buttons << b;
+    }
+    return buttons;
+}
 } // namespace
 
 TFrmGath::TFrmGath(QWidget* parent) : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmGath>())
@@ -58,8 +80,10 @@ TFrmGath::TFrmGath(QWidget* parent) : core::TFrmBase(parent), ui(std::make_uniqu
             m_bill.header.isMZDXF = ui->chkMZDXF->isChecked();
             recalc();
         });
+    connect(ui->pcGath, &QTabWidget::currentChanged, this, [this] { showClearCaption(); });
     ui->grdPay->setColumnCount(3);
     ui->grdPay->setHorizontalHeaderLabels({QStringLiteral("付款方式"), QStringLiteral("金额"), QStringLiteral("本币")});
+    ui->grdDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->grdDetail->setColumnCount(4);
     ui->grdDetail->setHorizontalHeaderLabels(
         {QStringLiteral("出品"), QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额")});
@@ -102,7 +126,7 @@ void TFrmGath::LoadBill()
         return;
     EnsurePayRows(db, loaded->header.Aut_ID);
     m_bill = *core::loadCheckoutBill(db, m_bno);
-    const auto h = db.one(QStringLiteral("SELECT R_ID, V_ID, C_Name, CAut_ID, tcB_EmployeeAut_ID, GathRemark, Remark, iGathType, "
+    const auto h = db.one(QStringLiteral("SELECT R_ID, V_ID, C_Name, CAut_ID, tcB_EmployeeAut_ID, disMemo, GathRemark, Remark, iGathType, "
                                          "KType, GathTotal, NoGath, Return FROM XFMaster WHERE Aut_ID = :id"),
                           {{":id", m_bill.header.Aut_ID}});
     if (m_rid.isEmpty())
@@ -113,6 +137,7 @@ void TFrmGath::LoadBill()
     m_header.C_Name = h->text(QStringLiteral("C_Name"));
     m_header.CAut_ID = h->integer(QStringLiteral("CAut_ID"));
     m_header.tcB_EmployeeAut_ID = h->integer(QStringLiteral("tcB_EmployeeAut_ID"));
+    m_header.disMemo = h->text(QStringLiteral("disMemo"));
     m_header.GathRemark = h->text(QStringLiteral("GathRemark"));
     m_header.Remark = h->text(QStringLiteral("Remark"));
     m_header.gathType = GathType(h->integer(QStringLiteral("iGathType")));
@@ -134,6 +159,9 @@ void TFrmGath::LoadBill()
     ui->chkMJG->setChecked(m_bill.header.isMJG);
     ui->chkMZDXF->setChecked(m_bill.header.isMZDXF);
     BuildPayButtons();
+    BuildSchemeButtons();
+    BuildWayButtons();
+    showOnAccountButtons();
     ShowBillState();
     if (m_bill.header.isFinish) {
         ui->edtReceived->setText(h->money(QStringLiteral("GathTotal")).toString());
@@ -142,6 +170,25 @@ void TFrmGath::LoadBill()
     }
     setWindowTitle(QStringLiteral("结账---【") + m_rid + QStringLiteral("】") + QStringLiteral("--") + m_header.GathRemark);
     ui->pcGath->setCurrentIndex(1);
+    showClearCaption();
+}
+
+void TFrmGath::showOnAccountButtons()
+{
+    const bool mayBuyOnAccount = ClientMayBuyOnAccount(core::golPub().db(), m_header.CAut_ID);
+    ui->chkIsGZ->setChecked(mayBuyOnAccount);
+    ui->sbtGuaZhang->setVisible(mayBuyOnAccount);
+    ui->bsSkinSpeedButton13->setVisible(mayBuyOnAccount);
+}
+
+bool TFrmGath::linesPageShown() const
+{
+    return m_loaded && !m_bill.header.isFinish && ui->pcGath->currentWidget() == ui->tsContent;
+}
+
+void TFrmGath::showClearCaption()
+{
+    ui->bsSkinSpeedButton10->setText(linesPageShown() ? QStringLiteral("单品折扣") : QStringLiteral("清除"));
 }
 
 void TFrmGath::ShowBillState()
@@ -214,6 +261,58 @@ void TFrmGath::BuildPayButtons()
         connect(b, &QPushButton::clicked, this, [this, i] { core::guarded([&] { EnterPayment(i); }); });
         m_payButtons << b;
     }
+}
+
+void TFrmGath::BuildSchemeButtons()
+{
+    qDeleteAll(m_schemeButtons);
+    m_schemeButtons = buildChoiceButtons(ui->pnlScheme,
+                                         core::golPub().db().query(QStringLiteral("SELECT Aut_ID, disName FROM disFA ORDER BY Aut_ID")),
+                                         QStringLiteral("disName"), QStringLiteral("sbtScheme"));
+    for (QPushButton* b : m_schemeButtons)
+        connect(b, &QPushButton::clicked, this, [this, b] {
+            core::guarded([&] { ApplyDiscountScheme(b->property("tag").toLongLong(), b->text()); });
+        });
+}
+
+void TFrmGath::ApplyDiscountScheme(qint64 scheme, const QString& caption)
+{
+    if (m_bill.header.isFinish)
+        return;
+    core::TZuzOvoPublic& pub = core::golPub();
+    core::TFrmBaseSelTSMemo approval(pub, core::MemoDiscount, this);
+    approval.exec();
+    if (!approval.confirmed() || approval.resultText().isEmpty())
+        return;
+    takeScheme(scheme);
+    m_header.disMemo = approval.resultText();
+    recalc();
+    WriteBillLog(pub.db(), pub.currentOperator.UName, m_rid, m_bno, QStringLiteral("折扣"),
+                 QStringLiteral("修改折扣为: ") + caption + QStringLiteral(" 操作"));
+}
+
+void TFrmGath::BuildWayButtons()
+{
+    qDeleteAll(m_wayButtons);
+    m_wayButtons = buildChoiceButtons(ui->pnlWay,
+                                      core::golPub().db().query(QStringLiteral("SELECT Aut_ID, XWay FROM B_XF ORDER BY Aut_ID")),
+                                      QStringLiteral("XWay"), QStringLiteral("sbtWay"));
+    for (QPushButton* b : m_wayButtons)
+        connect(b, &QPushButton::clicked, this, [this, b] {
+            core::guarded([&] { ApplyConsumptionWay(b->property("tag").toLongLong(), b->text()); });
+        });
+}
+
+void TFrmGath::ApplyConsumptionWay(qint64 way, const QString& caption)
+{
+    if (m_bill.header.isFinish)
+        return;
+    core::TZuzOvoPublic& pub = core::golPub();
+    m_bill.header.B_XFAut_ID = way;
+    core::loadCheckoutWay(pub.db(), m_bill);   // the calculation takes serverRate from the way's rate
+    recalc();
+    WriteBillLog(pub.db(), pub.currentOperator.UName, m_rid, m_bno, QStringLiteral("消费方式"),
+                 QStringLiteral("修改消费方式为: ") + caption + QStringLiteral(" 操作"));
 }
 
 Money TFrmGath::payByStoredValueCard(QString& cardNo)
@@ -385,6 +484,10 @@ void TFrmGath::takeScheme(qint64 scheme)
 void TFrmGath::bsSkinSpeedButton10Click()
 {
     core::guarded([&] {
+        if (linesPageShown()) {
+            itemDiscount();
+            return;
+        }
         const qint64 defaultScheme = core::golPub().option.disFAAut_ID;
         if (ui->pcGath->currentWidget() == ui->tsVIP) {
             m_header.V_ID.clear();
@@ -400,6 +503,7 @@ void TFrmGath::bsSkinSpeedButton10Click()
             m_header.C_Name.clear();
             takeScheme(defaultScheme);
             ui->lblClient->clear();
+            showOnAccountButtons();
             recalc();
             return;
         }
@@ -412,6 +516,38 @@ void TFrmGath::bsSkinSpeedButton10Click()
         showPayRows();
         CalcChange();
     });
+}
+
+void TFrmGath::itemDiscount()
+{
+    core::TZuzOvoPublic& pub = core::golPub();
+    const auto lines = m_bill.shownLines(pub.option.isTCYC);
+    const int row = ui->grdDetail->currentRow();
+    if (row < 0 || row >= lines.size())
+        return;
+    const qint64 lineId = lines[row].Aut_ID;
+    int at = -1;
+    for (int i = 0; i < m_bill.lines.size() && at < 0; ++i)
+        if (m_bill.lines[i].Aut_ID == lineId)
+            at = i;
+    // A line at a fixed price takes no discount.
+    if (at < 0 || m_bill.lines[at].isZJ)
+        return;
+    core::TFrmBaseSelTSMemo approval(pub, core::MemoDiscount, this);
+    approval.exec();
+    if (!approval.confirmed() || approval.resultText().isEmpty())
+        return;
+    const QString typed = core::InputText(QStringLiteral("单品折扣"), QStringLiteral("1"), QString(), this);
+    const Money factor = ItemDiscountFactor(typed);
+    WriteItemDiscount(pub.db(), lineId, factor, approval.resultText());
+    m_bill.lines[at].isTJ = true;
+    m_bill.lines[at].disCount = factor;
+    recalc();
+    ui->grdDetail->setCurrentCell(row, 0);
+    const auto dish = pub.db().one(QStringLiteral("SELECT C_Name FROM XFDetail WHERE Aut_ID = :id"), {{":id", lineId}});
+    WriteBillLog(pub.db(), pub.currentOperator.UName, m_rid, m_bno, QStringLiteral("折扣"),
+                 (dish ? dish->text(QStringLiteral("C_Name")) : QString()) + QStringLiteral("修改折扣为: ") + factor.toString()
+                     + QStringLiteral(" 操作"));
 }
 
 void TFrmGath::bsSkinSpeedButton12Click()
@@ -571,6 +707,7 @@ void TFrmGath::sbtClientClick()
         if (c && c->integer(QStringLiteral("disFAAut_ID")) != 0)
             takeScheme(c->integer(QStringLiteral("disFAAut_ID")));
         ui->lblClient->setText(name);
+        showOnAccountButtons();
         recalc();
     });
 }

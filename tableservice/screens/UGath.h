@@ -31,6 +31,8 @@ public:
     core::Money change() const { return m_calc.change; }
     core::Money writtenOff() const { return m_calc.writtenOff; }
     QList<QPushButton*> payButtons() const { return m_payButtons; }
+    QList<QPushButton*> schemeButtons() const { return m_schemeButtons; }
+    QList<QPushButton*> wayButtons() const { return m_wayButtons; }
 
     void FormShow() override;
     void LoadBill();
@@ -39,7 +41,8 @@ public:
     void sbtGuaZhangClick();
     void sbtZSClick(int type);
     void bsSkinSpeedButton4Click();     // 开钱箱
-    void bsSkinSpeedButton10Click();    // 清除
+    void bsSkinSpeedButton10Click();    // 单品折扣 on the lines page, 清除 elsewhere
+    void itemDiscount();
     void bsSkinSpeedButton12Click();    // 输入现金券
     void sbtVIPClick();
     void sbtClientClick();
@@ -53,6 +56,10 @@ private:
     void recalc();
     void ShowBillState();
     void BuildPayButtons();
+    void BuildSchemeButtons();
+    void ApplyDiscountScheme(qint64 scheme, const QString& caption);
+    void BuildWayButtons();
+    void ApplyConsumptionWay(qint64 way, const QString& caption);
     void CalcChange();
     void showPayRows();
     void showLines();
@@ -61,6 +68,9 @@ private:
     SettleContext settleContext() const;
     void afterClose();
     void takeScheme(qint64 scheme);
+    void showOnAccountButtons();
+    bool linesPageShown() const;
+    void showClearCaption();
 
     std::unique_ptr<Ui::TFrmGath> ui;
     QString m_rid, m_bno;
@@ -73,7 +83,7 @@ private:
     SettleHeader m_header;
     core::Money m_received;
     ChangeResult m_calc;
-    QList<QPushButton*> m_payButtons;
+    QList<QPushButton*> m_payButtons, m_schemeButtons, m_wayButtons;
 };
 
 } // namespace tableservice

@@ -20,6 +20,7 @@
 #include "testsupport/TestCatalog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -143,6 +145,14 @@ private slots:
     void memberAndCustomerCleared();
     void receiptToPdf_data() { testsupport::engineRows(); }
     void receiptToPdf();
+    void onAccountButtonsByCustomer_data();
+    void onAccountButtonsByCustomer();
+    void itemDiscount_data();
+    void itemDiscount();
+    void schemeButton_data();
+    void schemeButton();
+    void wayButton_data() { testsupport::engineRows(); }
+    void wayButton();
 };
 
 void TstGathScreen::initTestCase()
@@ -412,6 +422,235 @@ void TstGathScreen::receiptToPdf()
     QCOMPARE(lineOf(text, QStringLiteral("现金")), QStringLiteral("现金50.00"));
     QCOMPARE(lineOf(text, QStringLiteral("实收金额")), QStringLiteral("实收金额50.00"));
     QCOMPARE(lineOf(text, QStringLiteral("找零")), QStringLiteral("找零12.50"));
+}
+
+void TstGathScreen::onAccountButtonsByCustomer_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("isGZ");
+    QTest::addColumn<bool>("onBill");    // the bill carries the customer when it opens
+    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char* name) {
+            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
+        };
+        *row("may buy on account, picked") << true << false;
+        *row("may not buy on account, picked") << false << false;
+        *row("may buy on account, on the bill") << true << true;
+    }
+}
+
+// "挂账" and "打印挂账单" on the on-account page show only for a customer who may buy on
+// account: on opening, after picking and after clearing the customer.
+void TstGathScreen::onAccountButtonsByCustomer()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, isGZ);
+    QFETCH(bool, onBill);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const qint64 client = db().insert(
+        QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, CCIP, iType, isGZ, YMoney, XFTotal, RecordTotal, GZTotal) "
+                       "VALUES ('C01', '东方公司', '', 1, :gz, 0, 0, 0, 0) RETURNING Aut_ID"),
+        {{":gz", isGZ ? 1 : 0}});
+    if (onBill)
+        db().exec(QStringLiteral("UPDATE XFMaster SET CAut_ID = :c, C_Name = '东方公司' WHERE BNo = 'B1'"), {{":c", client}});
+    auto form = openCheckout();
+    auto* onAccount = form->findChild<QPushButton*>(QStringLiteral("sbtGuaZhang"));
+    auto* slip = form->findChild<QPushButton*>(QStringLiteral("bsSkinSpeedButton13"));
+    QVERIFY(onAccount && slip);
+    auto* flag = form->findChild<QCheckBox*>(QStringLiteral("chkIsGZ"));
+    QVERIFY(flag && !flag->isEnabled());
+    const auto shown = [&] { return !onAccount->isHidden() && !slip->isHidden() && flag->isChecked(); };
+    const auto hidden = [&] { return onAccount->isHidden() && slip->isHidden() && !flag->isChecked(); };
+    QVERIFY(onBill ? shown() : hidden());
+
+    if (!onBill) {
+        whenModal([](QDialog* d) { testsupport::press(d, QStringLiteral("btnOK")); });
+        testsupport::press(form.get(), QStringLiteral("sbtClient"));
+        QCOMPARE(form->findChild<QLabel*>(QStringLiteral("lblClient"))->text(), QStringLiteral("东方公司"));
+        QVERIFY(isGZ ? shown() : hidden());
+    }
+    form->findChild<QTabWidget*>(QStringLiteral("pcGath"))->setCurrentWidget(form->findChild<QWidget*>(QStringLiteral("tsGZ")));
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton10"));
+    QVERIFY(hidden());
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+}
+
+void TstGathScreen::itemDiscount_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("rate");      // the line's rate afterwards; empty when refused
+    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char* name) {
+            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
+        };
+        *row("eighty percent") << QStringLiteral("0.8") << QStringLiteral("0.8");
+        *row("above one") << QStringLiteral("1.5") << QStringLiteral("1");
+        *row("zero refused") << QStringLiteral("0") << QString();
+        *row("negative refused") << QStringLiteral("-0.5") << QString();
+    }
+}
+
+// On the lines page the button beside the settle reads "单品折扣": after the discount
+// approval the typed rate goes on the current line with the approval text, the bill is
+// recalculated and the change logged; a rate of 0 or below is refused and nothing written.
+void TstGathScreen::itemDiscount()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, typed);
+    QFETCH(QString, rate);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    auto form = openCheckout();
+    auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pcGath"));
+    auto* button = form->findChild<QPushButton*>(QStringLiteral("bsSkinSpeedButton10"));
+    auto* lines = form->findChild<QTableWidget*>(QStringLiteral("grdDetail"));
+    QVERIFY(pages && button && lines);
+    QCOMPARE(button->text(), QStringLiteral("清除"));
+    pages->setCurrentWidget(form->findChild<QWidget*>(QStringLiteral("tsContent")));
+    QCOMPARE(button->text(), QStringLiteral("单品折扣"));
+    lines->setCurrentCell(0, 0);
+    const qint64 lineId = form->bill().lines.first().Aut_ID;
+
+    QString label, initial, reason;
+    whenModal([&](QDialog* approval) {
+        auto* reasons = approval->findChild<QTableWidget*>(QStringLiteral("grdMemo"));
+        QVERIFY(reasons && reasons->rowCount() > 0);
+        reasons->setCurrentCell(0, 0);
+        reason = reasons->item(0, reasons->columnCount() - 1)->text();
+        testsupport::press(approval, QStringLiteral("btnOK"));
+        whenModal([&](QDialog* box) {
+            auto* edit = box->findChild<QLineEdit*>(QStringLiteral("edtInput"));
+            QVERIFY(edit);
+            for (QLabel* l : box->findChildren<QLabel*>())
+                label += l->text();
+            initial = edit->text();
+            edit->setText(typed);
+            testsupport::press(box, QStringLiteral("btnOK"));
+        });
+    });
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton10"));
+    QVERIFY2(label.contains(QStringLiteral("单品折扣")), qPrintable(label));
+    QCOMPARE(initial, QStringLiteral("1"));
+
+    const auto line = db().one(QStringLiteral("SELECT disMemo, isTJ, disCount, C_Name FROM XFDetail WHERE Aut_ID = :id"), {{":id", lineId}});
+    const QString logs = db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_Log WHERE BNo = 'B1' AND sType = '折扣'")).toString();
+    if (rate.isEmpty()) {
+        QCOMPARE(m_prompter->texts().size(), 1);
+        QVERIFY2(m_prompter->texts().first().contains(QStringLiteral("单品折扣")), qPrintable(m_prompter->texts().first()));
+        QCOMPARE(line->integer(QStringLiteral("isTJ")), 0);
+        QVERIFY(line->text(QStringLiteral("disMemo")).isEmpty());
+        QCOMPARE(line->money(QStringLiteral("disCount")), m("1"));
+        QCOMPARE(logs, QStringLiteral("0"));
+        QCOMPARE(form->bill().header.Total, m("37.5"));
+        return;
+    }
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    const Money r = Money::parse(rate);
+    QCOMPARE(line->integer(QStringLiteral("isTJ")), 1);
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(line->text(QStringLiteral("disMemo")), reason);
+    QCOMPARE(line->money(QStringLiteral("disCount")), r);
+    QCOMPARE(form->bill().lines.first().disCount, r);
+    QCOMPARE(form->bill().header.Total, m("25") + core::mulHalfEven(m("12.5"), r));
+    QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edtDue"))->text(), form->bill().header.Total.toString());
+    const auto log = db().one(QStringLiteral("SELECT Log, Operator, R_ID FROM S_Log WHERE BNo = 'B1' AND sType = '折扣'"));
+    QVERIFY(log);
+    QCOMPARE(log->text(QStringLiteral("Log")), QStringLiteral("宫保鸡丁修改折扣为: ") + r.toString() + QStringLiteral(" 操作"));
+    QCOMPARE(log->text(QStringLiteral("Operator")), QStringLiteral("管理员"));
+    QCOMPARE(log->text(QStringLiteral("R_ID")), QStringLiteral("A01"));
+}
+
+void TstGathScreen::schemeButton_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("approved");
+    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char* name) {
+            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
+        };
+        *row("approved") << true;
+        *row("approval left") << false;
+    }
+}
+
+// A scheme button switches the bill's scheme only after the discount approval; the approval
+// text is stored with the settled bill and the switch is logged. Leaving the approval
+// changes nothing.
+void TstGathScreen::schemeButton()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, approved);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const qint64 scheme = db().insert(QStringLiteral("INSERT INTO disFA (disName, discount) VALUES ('会员价', 0.8) RETURNING Aut_ID"));
+    const qint64 before = m_pub->option.disFAAut_ID;
+    auto form = openCheckout();
+    QPushButton* button = nullptr;
+    for (QPushButton* b : form->schemeButtons())
+        if (b->text() == QStringLiteral("会员价"))
+            button = b;
+    QVERIFY(button);
+    QCOMPARE(button->size(), QSize(150, 60));
+
+    QString reason;
+    whenModal([&](QDialog* approval) {
+        auto* reasons = approval->findChild<QTableWidget*>(QStringLiteral("grdMemo"));
+        QVERIFY(reasons && reasons->rowCount() > 0);
+        if (!approved)
+            return;   // left: the driver closes it unconfirmed
+        reasons->setCurrentCell(0, 0);
+        reason = reasons->item(0, reasons->columnCount() - 1)->text();
+        testsupport::press(approval, QStringLiteral("btnOK"));
+    });
+    testsupport::press(form.get(), button->objectName());
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QCOMPARE(form->bill().header.disFAAut_ID, approved ? scheme : before);
+    const auto log = db().one(QStringLiteral("SELECT Log FROM S_Log WHERE BNo = 'B1' AND sType = '折扣'"));
+    QCOMPARE(bool(log), approved);
+    if (!approved)
+        return;
+    QCOMPARE(log->text(QStringLiteral("Log")), QStringLiteral("修改折扣为: 会员价 操作"));
+
+    payThrough(form.get(), QStringLiteral("现金"), form->bill().header.Total.toString());
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    const auto h = db().one(QStringLiteral("SELECT isFinish, disFAAut_ID, disMemo FROM XFMaster WHERE BNo = 'B1'"));
+    QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
+    QCOMPARE(h->integer(QStringLiteral("disFAAut_ID")), scheme);
+    QCOMPARE(h->text(QStringLiteral("disMemo")), reason);
+}
+
+// A way button switches the consumption way without approval: the bill takes the way's
+// service rate, the settle stores both, and the switch is logged.
+void TstGathScreen::wayButton()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const qint64 way = db().insert(QStringLiteral("INSERT INTO B_XF (X_ID, XWay, XType, PerMoney, ZDXF, RoomMoney, FWL) "
+                                                  "VALUES ('99', '包间', 0, 0, 0, 0, 10) RETURNING Aut_ID"));
+    auto form = openCheckout();
+    QPushButton* button = nullptr;
+    for (QPushButton* b : form->wayButtons())
+        if (b->text() == QStringLiteral("包间"))
+            button = b;
+    QVERIFY(button);
+    testsupport::press(form.get(), button->objectName());
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QCOMPARE(form->bill().header.B_XFAut_ID, way);
+    QCOMPARE(form->bill().header.serverRate, m("10"));
+    const auto log = db().one(QStringLiteral("SELECT Log FROM S_Log WHERE BNo = 'B1' AND sType = '消费方式'"));
+    QVERIFY(log);
+    QCOMPARE(log->text(QStringLiteral("Log")), QStringLiteral("修改消费方式为: 包间 操作"));
+
+    payThrough(form.get(), QStringLiteral("现金"), form->bill().header.Total.toString());
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    const auto h = db().one(QStringLiteral("SELECT isFinish, B_XFAut_ID, serverRate FROM XFMaster WHERE BNo = 'B1'"));
+    QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
+    QCOMPARE(h->integer(QStringLiteral("B_XFAut_ID")), way);
+    QCOMPARE(h->money(QStringLiteral("serverRate")), m("10"));
 }
 
 QTEST_MAIN(TstGathScreen)
