@@ -133,6 +133,15 @@ QList<RoomTimeRow> walkRoomPeriods(const QList<TimedPeriod>& periods, const QDat
     return rows;
 }
 
+void priceLineAtRate(CheckoutLine& l)
+{
+    const Money rate = l.isZJ ? Money::fromInt(1) : l.disCount;
+    l.SPrice = l.isZJ ? l.YPrice : mulHalfEven(l.YPrice, l.disCount);
+    // Rate, price and quantity multiplied out before the one rounding: a price rounded
+    // first would be off by up to half a unit per portion.
+    l.Total = mulHalfEven(rate, l.YPrice, l.charged()) + l.AddPrice;
+}
+
 CheckoutBill CalcBill(CheckoutBill bill, const CheckoutOptions& opts, const QDateTime& now, CheckoutCopy copy,
                       const CustomerDisplay& display)
 {
@@ -160,12 +169,8 @@ CheckoutBill CalcBill(CheckoutBill bill, const CheckoutOptions& opts, const QDat
                         l.disCount = *found;
                 }
             }
-            const Money rate = l.isZJ ? one : l.disCount;
-            l.SPrice = l.isZJ ? l.YPrice : mulHalfEven(l.YPrice, l.disCount);
             l.YTotal = mulHalfEven(l.DYPrice, l.Amount) + l.AddPrice;
-            // Rate, price and quantity multiplied out before the one rounding: a price
-            // rounded first would be off by up to half a unit per portion.
-            l.Total = mulHalfEven(rate, l.YPrice, l.charged()) + l.AddPrice;
+            priceLineAtRate(l);
         }
     }
 
@@ -300,10 +305,10 @@ std::optional<CheckoutBill> loadCheckoutBill(Db& db, const QString& BNo, Checkou
 
     // The columns by position: a bill is read on every opening of the checkout, and looking
     // each field up by name would cost more than the rest of the reading.
-    enum Col { Id, Dish, DYPrice, YPrice, SPrice, Rate, TJ, ZJ, Amount, Song, Tui, Fei, Add, JPrice, YTotal, Total, Apart };
+    enum Col { Id, Dish, DYPrice, YPrice, SPrice, Rate, TJ, ZJ, Amount, Song, Tui, Fei, Add, JPrice, YTotal, Total, Apart, Kind };
     db.forEach(QStringLiteral("SELECT d.Aut_ID, d.B_ChuPinAut_ID, d.DYPrice, d.YPrice, d.SPrice, d.disCount, d.isTJ, "
                               "d.isZJ, d.Amount, d.SongAmount, d.TuiAmount, d.FeiAmount, d.AddPrice, d.JPrice, "
-                              "d.YTotal, d.Total, c.isCYZDJ FROM XFDetail d "
+                              "d.YTotal, d.Total, c.isCYZDJ, d.TypeName FROM XFDetail d "
                               "LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
                               "WHERE d.XFMasterAut_ID = :id ORDER BY d.Aut_ID"),
                {{":id", h.Aut_ID}}, [&](const Row& d) {
@@ -321,6 +326,7 @@ std::optional<CheckoutBill> loadCheckoutBill(Db& db, const QString& BNo, Checkou
                    l.isTJ = flag(TJ);
                    l.isZJ = flag(ZJ);
                    l.isCYZDJ = flag(Apart);
+                   l.isGift = d.value(Kind).toString() == QStringLiteral("赠单");
                    l.Amount = money(Amount);
                    l.SongAmount = money(Song);
                    l.TuiAmount = money(Tui);

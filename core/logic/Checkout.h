@@ -23,6 +23,7 @@ struct CheckoutLine
     Money DYPrice, YPrice, SPrice, disCount = Money::fromInt(1);
     bool isTJ = false, isZJ = false;
     bool isCYZDJ = false;            // the dish does not count towards the minimum charge
+    bool isGift = false;             // ordered as given free: a new rate leaves its net amount 0
     Money Amount, SongAmount, TuiAmount, FeiAmount;
     Money AddPrice, JPrice;
     Money YTotal, Total;
@@ -122,6 +123,10 @@ enum class CheckoutCopy { BackOffice, TableFrontDesk };
 
 // Shows a label and an amount text on the customer display ("合计:", "88.5").
 using CustomerDisplay = std::function<void(const QString& label, const QString& amount)>;
+
+// Prices a line at its rate: the selling price and the net amount. The one line formula of
+// the checkout, for the recalculation and for a rate changed by hand alike.
+void priceLineAtRate(CheckoutLine& l);
 
 // Recalculates an open bill in memory: line rates and prices from the scheme, the fees,
 // room time, minimum charge, the amount-due discount, the deposit and the vouchers, rounded

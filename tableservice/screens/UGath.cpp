@@ -6,6 +6,7 @@
 #include "core/logic/Rights.h"
 #include "core/logic/Shifts.h"
 #include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/DataGrid.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UBaseSelTSMemo.h"
@@ -204,6 +205,7 @@ void TFrmGath::ShowBillState()
         ui->edtDue->setText(m_bill.header.Total.toString());
         showLines();
         showPayRows();
+        showScheme();
         return;
     }
     recalc();
@@ -223,6 +225,7 @@ void TFrmGath::recalc()
     ui->edtDue->setText(m_bill.header.Total.toString());
     showLines();
     showPayRows();
+    showScheme();
     CalcChange();
 }
 
@@ -269,10 +272,23 @@ void TFrmGath::BuildSchemeButtons()
     m_schemeButtons = buildChoiceButtons(ui->pnlScheme,
                                          core::golPub().db().query(QStringLiteral("SELECT Aut_ID, disName FROM disFA ORDER BY Aut_ID")),
                                          QStringLiteral("disName"), QStringLiteral("sbtScheme"));
-    for (QPushButton* b : m_schemeButtons)
+    for (QPushButton* b : m_schemeButtons) {
+        b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, b] {
             core::guarded([&] { ApplyDiscountScheme(b->property("tag").toLongLong(), b->text()); });
+            showScheme();   // a click left unapproved must not leave its button marked
         });
+    }
+}
+
+void TFrmGath::showScheme()
+{
+    const qint64 scheme = m_bill.header.disFAAut_ID;
+    for (QPushButton* b : m_schemeButtons)
+        b->setChecked(b->property("tag").toLongLong() == scheme);
+    ui->grdScheme->setQuery(core::golPub().db(),
+                            QStringLiteral("SELECT ID, TName, Discount FROM disFADetail WHERE disFAAut_ID = :f ORDER BY ID, Aut_ID"),
+                            {{":f", scheme}});
 }
 
 void TFrmGath::ApplyDiscountScheme(qint64 scheme, const QString& caption)
@@ -542,12 +558,21 @@ void TFrmGath::itemDiscount()
     WriteItemDiscount(pub.db(), lineId, factor, approval.resultText());
     m_bill.lines[at].isTJ = true;
     m_bill.lines[at].disCount = factor;
+    LineDiscountChanged(m_bill.lines[at]);
     recalc();
     ui->grdDetail->setCurrentCell(row, 0);
     const auto dish = pub.db().one(QStringLiteral("SELECT C_Name FROM XFDetail WHERE Aut_ID = :id"), {{":id", lineId}});
     WriteBillLog(pub.db(), pub.currentOperator.UName, m_rid, m_bno, QStringLiteral("折扣"),
                  (dish ? dish->text(QStringLiteral("C_Name")) : QString()) + QStringLiteral("修改折扣为: ") + factor.toString()
                      + QStringLiteral(" 操作"));
+}
+
+void TFrmGath::LineDiscountChanged(core::CheckoutLine& line)
+{
+    // A bill without a scheme keeps its lines as they are through the recalculation, so the
+    // new rate is priced here, by the same line formula the recalculation uses.
+    if (!line.isGift)
+        core::priceLineAtRate(line);
 }
 
 void TFrmGath::bsSkinSpeedButton12Click()

@@ -43,6 +43,8 @@ public:
     void bsSkinSpeedButton4Click();     // 开钱箱
     void bsSkinSpeedButton10Click();    // 单品折扣 on the lines page, 清除 elsewhere
     void itemDiscount();
+    // A line whose rate changed takes its new net amount; a line given free stays at 0.
+    void LineDiscountChanged(core::CheckoutLine& line);
     void bsSkinSpeedButton12Click();    // 输入现金券
     void sbtVIPClick();
     void sbtClientClick();
@@ -58,6 +60,7 @@ private:
     void BuildPayButtons();
     void BuildSchemeButtons();
     void ApplyDiscountScheme(qint64 scheme, const QString& caption);
+    void showScheme();
     void BuildWayButtons();
     void ApplyConsumptionWay(qint64 way, const QString& caption);
     void CalcChange();

@@ -91,6 +91,24 @@ void payThrough(TFrmGath* form, const QString& way, const QString& amount)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
+// Gives the current line a rate through "单品折扣": approved with the first reason, then typed.
+void discountCurrentLine(TFrmGath* form, const QString& typed)
+{
+    whenModal([typed](QDialog* approval) {
+        auto* reasons = approval->findChild<QTableWidget*>(QStringLiteral("grdMemo"));
+        QVERIFY(reasons && reasons->rowCount() > 0);
+        reasons->setCurrentCell(0, 0);
+        testsupport::press(approval, QStringLiteral("btnOK"));
+        whenModal([typed](QDialog* box) {
+            auto* edit = box->findChild<QLineEdit*>(QStringLiteral("edtInput"));
+            QVERIFY(edit);
+            edit->setText(typed);
+            testsupport::press(box, QStringLiteral("btnOK"));
+        });
+    });
+    testsupport::press(form, QStringLiteral("bsSkinSpeedButton10"));
+}
+
 QString pdfText(const core::DisplayDocument& doc)
 {
     QTemporaryDir dir;
@@ -151,6 +169,10 @@ private slots:
     void itemDiscount();
     void schemeButton_data();
     void schemeButton();
+    void lineDiscountWithoutScheme_data();
+    void lineDiscountWithoutScheme();
+    void schemeMarkedWithDetail_data();
+    void schemeMarkedWithDetail();
     void wayButton_data() { testsupport::engineRows(); }
     void wayButton();
 };
@@ -619,6 +641,121 @@ void TstGathScreen::schemeButton()
     QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
     QCOMPARE(h->integer(QStringLiteral("disFAAut_ID")), scheme);
     QCOMPARE(h->text(QStringLiteral("disMemo")), reason);
+}
+
+void TstGathScreen::lineDiscountWithoutScheme_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("lineTotal");
+    QTest::addColumn<QString>("due");
+    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char* name) {
+            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
+        };
+        *row("priced line") << 0 << QStringLiteral("10") << QStringLiteral("22.5");
+        *row("given free") << 1 << QStringLiteral("0") << QStringLiteral("25");
+    }
+}
+
+// On a bill without a scheme the recalculation leaves the lines alone, so a line's new rate
+// must reprice it on its own: the line's net amount and the amount due follow the rate,
+// while a line given free stays at nothing.
+void TstGathScreen::lineDiscountWithoutScheme()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, row);
+    QFETCH(QString, lineTotal);
+    QFETCH(QString, due);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    db().exec(QStringLiteral("UPDATE XFMaster SET disFAAut_ID = NULL WHERE BNo = 'B1'"));
+    db().exec(QStringLiteral("UPDATE XFDetail SET YTotal = 12.5, Total = 12.5"));
+    db().exec(QStringLiteral("UPDATE XFDetail SET TypeName = '赠单', Total = 0 WHERE B_ChuPinAut_ID = 1001"));
+    auto form = openCheckout();
+    QCOMPARE(form->bill().header.Total, m("25"));
+    auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pcGath"));
+    auto* lines = form->findChild<QTableWidget*>(QStringLiteral("grdDetail"));
+    QVERIFY(pages && lines);
+    pages->setCurrentWidget(form->findChild<QWidget*>(QStringLiteral("tsContent")));
+    lines->setCurrentCell(row, 0);
+    discountCurrentLine(form.get(), QStringLiteral("0.8"));
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+
+    QCOMPARE(form->bill().lines[row].disCount, m("0.8"));
+    QCOMPARE(form->bill().lines[row].Total, Money::parse(lineTotal));
+    QCOMPARE(lines->item(row, 3)->text(), Money::parse(lineTotal).toString());
+    QCOMPARE(form->bill().header.Total, Money::parse(due));
+    QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edtDue"))->text(), Money::parse(due).toString());
+}
+
+void TstGathScreen::schemeMarkedWithDetail_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("approved");
+    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char* name) {
+            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
+        };
+        *row("approved") << true;
+        *row("approval left") << false;
+    }
+}
+
+// Page 4 marks the bill's scheme among the scheme buttons and lists that scheme's rates;
+// both follow an approved switch, and a click left unapproved marks nothing new.
+void TstGathScreen::schemeMarkedWithDetail()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, approved);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const qint64 scheme = db().insert(QStringLiteral("INSERT INTO disFA (disName, discount) VALUES ('会员价', 0.8) RETURNING Aut_ID"));
+    db().exec(QStringLiteral("INSERT INTO disFADetail (disFAAut_ID, B_ChuPinTypeAut_ID, ID, TName, Discount) "
+                             "VALUES (:f, 1, '02', '凉菜', 0.9), (:f, 2, '01', '热菜', 0.8)"),
+              {{":f", scheme}});
+    const qint64 before = m_pub->option.disFAAut_ID;
+    const int beforeRows = db().scalar(QStringLiteral("SELECT COUNT(*) FROM disFADetail WHERE disFAAut_ID = :f"), {{":f", before}}).toInt();
+    auto form = openCheckout();
+    auto* detail = form->findChild<core::DataGrid*>(QStringLiteral("grdScheme"));
+    QVERIFY(detail);
+    QCOMPARE(detail->parentWidget()->objectName(), QStringLiteral("tsScheme"));
+    const auto marked = [&] {
+        QList<qint64> on;
+        for (QPushButton* b : form->schemeButtons())
+            if (b->isChecked())
+                on << b->property("tag").toLongLong();
+        return on;
+    };
+    QCOMPARE(marked(), QList<qint64>{before});
+    QCOMPARE(detail->model()->totalRows(), beforeRows);
+
+    QPushButton* button = nullptr;
+    for (QPushButton* b : form->schemeButtons())
+        if (b->text() == QStringLiteral("会员价"))
+            button = b;
+    QVERIFY(button);
+    whenModal([&](QDialog* approval) {
+        auto* reasons = approval->findChild<QTableWidget*>(QStringLiteral("grdMemo"));
+        QVERIFY(reasons && reasons->rowCount() > 0);
+        if (!approved)
+            return;   // left: the driver closes it unconfirmed
+        reasons->setCurrentCell(0, 0);
+        testsupport::press(approval, QStringLiteral("btnOK"));
+    });
+    testsupport::press(form.get(), button->objectName());
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    if (!approved) {
+        QCOMPARE(marked(), QList<qint64>{before});
+        QCOMPARE(detail->model()->totalRows(), beforeRows);
+        return;
+    }
+    QCOMPARE(marked(), QList<qint64>{scheme});
+    QCOMPARE(detail->model()->totalRows(), 2);
+    QCOMPARE(detail->model()->value(0, QStringLiteral("TName")).toString(), QStringLiteral("热菜"));
+    QCOMPARE(Money::fromVariant(detail->model()->value(0, QStringLiteral("Discount"))), m("0.8"));
+    QCOMPARE(detail->model()->value(1, QStringLiteral("TName")).toString(), QStringLiteral("凉菜"));
+    QCOMPARE(Money::fromVariant(detail->model()->value(1, QStringLiteral("Discount"))), m("0.9"));
 }
 
 // A way button switches the consumption way without approval: the bill takes the way's
