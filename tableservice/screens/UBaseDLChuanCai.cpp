@@ -43,9 +43,9 @@ TFrmBaseDLChuanCai::TFrmBaseDLChuanCai(QWidget* parent) : core::TFrmBase(parent)
         connect(b, &QPushButton::clicked, this, std::move(act));
         bar->addWidget(b);
     };
-    button("btnUnfinished", "未完成", [this] { show(RunnerList::Unfinished); });
-    button("btnFinished", "已完成", [this] { show(RunnerList::Finished); });
-    button("btnAll", "全部", [this] { show(RunnerList::All); });
+    button("btnUnfinished", "未完成", [this] { showList(RunnerList::Unfinished); });
+    button("btnFinished", "已完成", [this] { showList(RunnerList::Finished); });
+    button("btnAll", "全部", [this] { showList(RunnerList::All); });
     button("btnPrior", "上一条", [this] { move(-1); });
     button("btnNext", "下一条", [this] { move(1); });
     button("btnServe", "上菜", [this] { serveCurrent(); });
@@ -71,7 +71,7 @@ void TFrmBaseDLChuanCai::startTimer()
         m_timer->stop();
 }
 
-void TFrmBaseDLChuanCai::show(RunnerList which)
+void TFrmBaseDLChuanCai::showList(RunnerList which)
 {
     m_shown = which;
     core::guarded([this] { reload(); });

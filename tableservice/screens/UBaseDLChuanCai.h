@@ -30,7 +30,7 @@ protected:
 
 private:
     void startTimer();
-    void show(RunnerList which);
+    void showList(RunnerList which);
     void move(int step);
 
     core::DataGrid* m_grid = nullptr;

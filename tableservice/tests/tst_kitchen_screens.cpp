@@ -6,6 +6,9 @@
 #include "core/screens/QtServices.h"
 #include "platform/logic/IniFile.h"
 #include "tableservice/screens/RegisterScreens.h"
+#include "tableservice/screens/UBaseCBChuPin.h"
+#include "tableservice/screens/UBaseDLChuanCai.h"
+#include "tableservice/screens/UBaseDLChuanCaiMX.h"
 #include "tableservice/screens/UBaseXLSale.h"
 #include "tableservice/screens/UBaseYYKS.h"
 #include "testsupport/ProgramFolderFixture.h"
@@ -15,6 +18,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QTest>
 
 using namespace tableservice;
@@ -44,6 +50,10 @@ private slots:
     void limitsScreen();
     void dayStartScreen_data() { testsupport::engineRows(); }
     void dayStartScreen();
+    void outputScreen_data() { testsupport::engineRows(); }
+    void outputScreen();
+    void runnerBoard_data() { testsupport::engineRows(); }
+    void runnerBoard();
 };
 
 void TstKitchenScreens::begin(const QString& engine)
@@ -178,6 +188,132 @@ void TstKitchenScreens::dayStartScreen()
     QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE isChuPin = 1 AND isPrint = 1 "
                                         "AND ChuPinAmount = 2")).toInt(),
              1);
+}
+
+void TstKitchenScreens::outputScreen()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    m_pub->option.CBRefreshTime = 30;
+    db().exec(QStringLiteral("INSERT INTO B_Employee (E_ID, E_Name, isCS) VALUES ('01', '王师傅', 1), ('02', '张经理', 0)"));
+    const qint64 bill = addBill(QStringLiteral("B1"), QStringLiteral("A1"), false);
+    for (const char* name : {"鱼", "虾"})
+        db().exec(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, C_Name, Amount, isChuPin, isTaoCan) "
+                                 "VALUES (:b, :n, 1, 0, 0)"),
+                  {{":b", bill}, {":n", QString::fromUtf8(name)}});
+    db().exec(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, C_Name, Amount, isChuPin, isTaoCan) "
+                             "VALUES (:b, '套餐', 1, 0, 1)"),
+              {{":b", bill}});
+
+    std::unique_ptr<core::TFrmBase> form{core::createFunctionScreen(7101)};
+    auto* output = qobject_cast<TFrmBaseCBChuPin*>(form.get());
+    QVERIFY(output);
+    output->show();
+    QApplication::processEvents();
+    QCOMPARE(output->grid()->model()->rowCount(), 2);
+    QVERIFY(output->timer()->isActive());
+    QCOMPARE(output->timer()->interval(), 30000);
+
+    // Leaving the picker without a chef leaves the line waiting.
+    int chefs = -1;
+    testsupport::whenModal([&](QDialog* picker) {
+        chefs = int(picker->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^btnChef"))).size());
+        testsupport::press(picker, QStringLiteral("btnExit"));
+    });
+    testsupport::press(output, QStringLiteral("btnPutOut"));
+    QCOMPARE(chefs, 1);
+    QVERIFY(output->timer()->isActive());
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE isChuPin = 1")).toInt(), 0);
+
+    testsupport::press(output, QStringLiteral("btnNext"));
+    QCOMPARE(output->grid()->currentRow(), 1);
+    testsupport::whenModal([](QDialog* picker) { testsupport::press(picker, QStringLiteral("btnChef0")); });
+    testsupport::press(output, QStringLiteral("btnPutOut"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT C_Name FROM XFDetail WHERE isChuPin = 1 AND CPCS = '王师傅'")).toString(),
+             QStringLiteral("虾"));
+    // A line put out is done: a second press asks for no chef.
+    bool asked = false;
+    testsupport::whenModal([&](QDialog*) { asked = true; });
+    testsupport::press(output, QStringLiteral("btnPutOut"));
+    QVERIFY(!asked);
+
+    testsupport::press(output, QStringLiteral("btnPutOutList"));
+    QCOMPARE(output->grid()->model()->rowCount(), 1);
+    testsupport::press(output, QStringLiteral("btnWaiting"));
+    QCOMPARE(output->grid()->model()->rowCount(), 1);
+    QCOMPARE(output->grid()->model()->value(0, QStringLiteral("C_Name")).toString(), QStringLiteral("鱼"));
+
+    // An interval of 0 stops the reloading.
+    m_pub->option.CBRefreshTime = 0;
+    std::unique_ptr<core::TFrmBase> still{core::createFunctionScreen(7101)};
+    still->show();
+    QVERIFY(!qobject_cast<TFrmBaseCBChuPin*>(still.get())->timer()->isActive());
+}
+
+void TstKitchenScreens::runnerBoard()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    m_pub->option.DLRefreshTime = 0;
+    db().exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, iType, BNo) VALUES ('A1', 'A1', 4, 'B1')"));
+    const qint64 bill = addBill(QStringLiteral("B1"), QStringLiteral("A1"), false);
+    // 4 ordered, 1 voided, 1 served: 2 left. And a plain line of 1.
+    const qint64 fish = db().insert(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, No, C_ID, C_Name, Amount, "
+                                                   "FeiAmount, TuiAmount, ChuPinAmount, isTaoCan) "
+                                                   "VALUES (:b, 1, '1001', '鱼', 4, 1, 0, 1, 0) RETURNING Aut_ID"),
+                                    {{":b", bill}});
+    db().exec(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, No, C_ID, C_Name, Amount, FeiAmount, TuiAmount, "
+                             "ChuPinAmount, isTaoCan) VALUES (:b, 2, '1002', '饭', 1, 0, 0, 0, 0)"),
+              {{":b", bill}});
+
+    std::unique_ptr<core::TFrmBase> form{core::createFunctionScreen(7102)};
+    auto* board = qobject_cast<TFrmBaseDLChuanCai*>(form.get());
+    QVERIFY(board);
+    board->show();
+    QApplication::processEvents();
+    QVERIFY(!board->timer()->isActive());
+    QCOMPARE(board->grid()->model()->rowCount(), 1);
+    QCOMPARE(board->grid()->model()->value(0, QStringLiteral("SX")).toString(), QStringLiteral("1/4"));
+
+    // Serve 1 of the fish's 2 through the keypad.
+    QString proposed, left;
+    testsupport::whenModal([&](QDialog* d) {
+        auto* dialog = qobject_cast<TFrmBaseDLChuanCaiMX*>(d);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->unservedGrid()->model()->rowCount(), 2);
+        testsupport::press(dialog, QStringLiteral("btnAdd"));
+        QCOMPARE(dialog->unservedGrid()->model()->rowCount(), 1);
+        proposed = dialog->servingList().first().SongAmount.toString();
+        testsupport::whenModal([](QDialog* pad) {
+            pad->findChild<QLineEdit*>(QStringLiteral("edtKw"))->setText(QStringLiteral("1"));
+            testsupport::press(pad, QStringLiteral("btnOK"));
+        });
+        testsupport::press(dialog, QStringLiteral("btnQty"));
+        left = dialog->servingList().first().NoCPAmount.toString();
+        testsupport::press(dialog, QStringLiteral("btnConfirm"));
+    });
+    testsupport::press(board, QStringLiteral("btnServe"));
+    QCOMPARE(proposed, QStringLiteral("2"));
+    QCOMPARE(left, QStringLiteral("1"));
+    QCOMPARE(Money::fromVariant(db().scalar(QStringLiteral("SELECT ChuPinAmount FROM XFDetail WHERE Aut_ID = :id"),
+                                            {{":id", fish}})),
+             m("2"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A1'")).toInt(), 4);
+
+    // Serve the rest line by line: the table turns served and the bill leaves the list.
+    for (int i = 0; i < 2; ++i) {
+        testsupport::whenModal([](QDialog* d) { testsupport::press(d, QStringLiteral("btnDirect")); });
+        testsupport::press(board, QStringLiteral("btnServe"));
+    }
+    QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A1'")).toInt(), 5);
+    QCOMPARE(board->grid()->model()->rowCount(), 0);
+    testsupport::press(board, QStringLiteral("btnFinished"));
+    QCOMPARE(board->grid()->model()->rowCount(), 1);
+    testsupport::press(board, QStringLiteral("btnAll"));
+    QCOMPARE(board->grid()->model()->rowCount(), 1);
+    QCOMPARE(board->grid()->model()->value(0, QStringLiteral("SX")).toString(), QStringLiteral("4/4"));
 }
 
 QTEST_MAIN(TstKitchenScreens)
