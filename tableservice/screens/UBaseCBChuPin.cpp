@@ -4,10 +4,13 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/UMain.h"
 #include "tableservice/logic/KitchenFlow.h"
 #include "tableservice/screens/UBaseSelCS.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,6 +62,13 @@ TFrmBaseCBChuPin::TFrmBaseCBChuPin(QWidget* parent) : core::TFrmBase(parent)
     layout->addLayout(bar);
     layout->addWidget(m_grid);
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFrmBaseCBChuPin::showEvent(QShowEvent* e)
+{
+    core::TFrmBase::showEvent(e);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->showMaximized();
 }
 
 void TFrmBaseCBChuPin::FormShow()

@@ -27,6 +27,7 @@ public:
 
 protected:
     void FormShow() override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void startTimer();

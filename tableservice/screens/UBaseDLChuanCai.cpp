@@ -4,9 +4,12 @@
 #include "core/logic/RoomStatus.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/UMain.h"
 #include "tableservice/screens/UBaseDLChuanCaiMX.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -54,6 +57,21 @@ TFrmBaseDLChuanCai::TFrmBaseDLChuanCai(QWidget* parent) : core::TFrmBase(parent)
     layout->addLayout(bar);
     layout->addWidget(m_grid);
     setWindowState(windowState() | Qt::WindowMaximized);
+    // Leaving the board brings the report navigator back when the main window's
+    // "报表中心" box asks for it.
+    connect(this, &core::TFrmBase::closed, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            if (auto* main = qobject_cast<core::TFrmMain*>(sub->window()))
+                if (main->bsSkinCheckRadioBox1->isChecked())
+                    main->ShowNavPanel(true);
+    });
+}
+
+void TFrmBaseDLChuanCai::showEvent(QShowEvent* e)
+{
+    core::TFrmBase::showEvent(e);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->showMaximized();
 }
 
 void TFrmBaseDLChuanCai::FormShow()
