@@ -8,8 +8,12 @@
 #include "core/screens/UBase.h"
 #include "core/screens/UFunctions.h"
 #include "tableservice/screens/TableScreens.h"
+#include "tableservice/screens/UBaseCBChuPin.h"
+#include "tableservice/screens/UBaseDLChuanCai.h"
 #include "tableservice/screens/UBaseOpenBill.h"
 #include "tableservice/screens/UBaseRoomPos.h"
+#include "tableservice/screens/UBaseXLSale.h"
+#include "tableservice/screens/UBaseYYKS.h"
 #include "tableservice/screens/UGath.h"
 
 #include <memory>
@@ -46,6 +50,10 @@ void registerScreens()
     core::registerFunction(kTagTableBoard, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kTagOpenTable, [] { return new TFrmBaseOpenBill; });
     core::registerFunction(kTagCheckout, [] { return new TFrmGath; });
+    core::registerFunction(3106, [] { return new TFrmBaseXLSale; });
+    core::registerFunction(3108, [] { return new TFrmBaseYYKS; });
+    core::registerFunction(7101, [] { return new TFrmBaseCBChuPin; });
+    core::registerFunction(7102, [] { return new TFrmBaseDLChuanCai; });
     // The options screen may install the check of its own; this one stands until it does.
     if (!core::services().posDefaultsCheck)
         core::services().posDefaultsCheck = posDefaultsPresent;

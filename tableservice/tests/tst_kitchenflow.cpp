@@ -1,0 +1,254 @@
+#include "core/logic/Errors.h"
+#include "core/logic/LimitedSale.h"
+#include "core/logic/RoomStatus.h"
+#include "tableservice/logic/KitchenFlow.h"
+#include "testsupport/TestCatalog.h"
+
+#include <QTest>
+
+using namespace tableservice;
+using core::Db;
+using core::Money;
+using testsupport::TestCatalog;
+
+namespace {
+
+Money m(const char* text) { return Money::parse(QLatin1String(text)); }
+
+qint64 addBill(Db& db, const QString& bno, const QString& rid, bool finished = false)
+{
+    return db.insert(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, R_Name, X_ID, isFinish) "
+                                    "VALUES (:b, :r, :r, '8', :f) RETURNING Aut_ID"),
+                     {{":b", bno}, {":r", rid}, {":f", finished ? 1 : 0}});
+}
+
+qint64 addLine(Db& db, qint64 bill, const char* amount, const char* returned = "0", const char* voided = "0",
+               const char* served = "0", bool setMeal = false, const QString& name = QStringLiteral("宫保鸡丁"))
+{
+    return db.insert(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, No, C_ID, C_Name, Unit, Amount, TuiAmount, "
+                                    "FeiAmount, ChuPinAmount, isChuPin, isTaoCan) "
+                                    "VALUES (:m, 1, '1001', :n, '份', :a, :t, :f, :c, 0, :tc) RETURNING Aut_ID"),
+                     {{":m", bill}, {":n", name}, {":a", QVariant::fromValue(m(amount))},
+                      {":t", QVariant::fromValue(m(returned))}, {":f", QVariant::fromValue(m(voided))},
+                      {":c", QVariant::fromValue(m(served))}, {":tc", setMeal ? 1 : 0}});
+}
+
+Money served(Db& db, qint64 line)
+{
+    return Money::fromVariant(
+        db.scalar(QStringLiteral("SELECT ChuPinAmount FROM XFDetail WHERE Aut_ID = :id"), {{":id", line}}));
+}
+
+Money unserved(Db& db, qint64 line)
+{
+    return Money::fromVariant(
+        db.scalar(QStringLiteral("SELECT NoCPAmount FROM XFDetail WHERE Aut_ID = :id"), {{":id", line}}));
+}
+
+QList<qint64> keys(const core::Rows& rows)
+{
+    QList<qint64> k;
+    for (const core::Row& r : rows)
+        k << r.integer(QStringLiteral("Aut_ID"));
+    return k;
+}
+
+} // namespace
+
+class TstKitchenFlow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void servingCountsTheRest_data() { testsupport::engineRows(); }
+    void servingCountsTheRest();
+    void servingListQuantity_data();
+    void servingListQuantity();
+    void twoRunnersCountOnce_data() { testsupport::engineRows(); }
+    void twoRunnersCountOnce();
+    void putOutOnce_data() { testsupport::engineRows(); }
+    void putOutOnce();
+    void runnerLists_data() { testsupport::engineRows(); }
+    void runnerLists();
+    void tableTurnsServed_data() { testsupport::engineRows(); }
+    void tableTurnsServed();
+    void limits_data() { testsupport::engineRows(); }
+    void limits();
+};
+
+void TstKitchenFlow::servingCountsTheRest()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const qint64 bill = addBill(db, QStringLiteral("B1"), QStringLiteral("A1"));
+    // 4 ordered, 1 returned, 1 voided: 2 to serve.
+    const qint64 line = addLine(db, bill, "4", "1", "1");
+    const qint64 setMeal = addLine(db, bill, "1", "0", "0", "0", true);
+    addLine(db, bill, "2", "2");   // all returned: nothing to serve
+
+    core::Rows rows = ReadUnservedLines(db, bill);
+    QCOMPARE(keys(rows), QList<qint64>{line});
+    ServingLine s = ServingLine::fromRow(rows.first());
+    QCOMPARE(s.SongAmount, m("2"));
+    s.setSongAmount(m("1"));
+    QCOMPARE(s.NoCPAmount, m("1"));
+    QVERIFY(ServeLines(db, {s}).isEmpty());
+    QCOMPARE(served(db, line), m("1"));
+    QCOMPARE(unserved(db, line), m("1"));
+
+    // The waiting list of the kitchen leaves the set meal out.
+    QVERIFY(!keys(ReadWaitingLines(db)).contains(setMeal));
+    // Listed lines are left out of the unserved list.
+    QVERIFY(ReadUnservedLines(db, bill, {line}).isEmpty());
+
+    // Serving the whole rest stops at what was not returned or voided.
+    QVERIFY(ServeLineFully(db, line));
+    QCOMPARE(served(db, line), m("2"));
+    QCOMPARE(unserved(db, line), m("0"));
+    QVERIFY(!ServeLineFully(db, line));
+    QVERIFY(ReadUnservedLines(db, bill).isEmpty());
+}
+
+void TstKitchenFlow::servingListQuantity_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("song");
+    QTest::addColumn<QString>("rest");
+    QTest::newRow("part") << "1" << "1" << "1";
+    QTest::newRow("all") << "2" << "2" << "0";
+    QTest::newRow("more than left") << "5" << "2" << "0";
+    QTest::newRow("negative") << "-1" << "0" << "2";
+}
+
+void TstKitchenFlow::servingListQuantity()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, song);
+    QFETCH(QString, rest);
+    ServingLine s;
+    s.Amount = m("4");
+    s.FeiAmount = m("1");
+    s.ChuPinAmount = m("1");
+    s.setSongAmount(Money::parse(typed));
+    QCOMPARE(s.SongAmount, Money::parse(song));
+    QCOMPARE(s.NoCPAmount, Money::parse(rest));
+}
+
+void TstKitchenFlow::twoRunnersCountOnce()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const qint64 bill = addBill(db, QStringLiteral("B1"), QStringLiteral("A1"));
+    const qint64 line = addLine(db, bill, "3", "1");
+    std::unique_ptr<Db> other = cat.openAnother();
+
+    // Both runners list the same line from the same read and carry its two portions.
+    const ServingLine first = ServingLine::fromRow(ReadUnservedLines(db, bill).first());
+    const ServingLine second = ServingLine::fromRow(ReadUnservedLines(*other, bill).first());
+    QVERIFY(ServeLines(db, {first}).isEmpty());
+    QCOMPARE(ServeLines(*other, {second}), QList<qint64>{line});
+    QCOMPARE(served(db, line), m("2"));
+    QVERIFY(!ServeLineFully(*other, line));
+    QCOMPARE(served(db, line), m("2"));
+}
+
+void TstKitchenFlow::putOutOnce()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const qint64 bill = addBill(db, QStringLiteral("B1"), QStringLiteral("A1"));
+    const qint64 line = addLine(db, bill, "2");
+    std::unique_ptr<Db> other = cat.openAnother();
+    QVERIFY(PutLineOut(db, line, QStringLiteral("王师傅")));
+    QVERIFY(!PutLineOut(*other, line, QStringLiteral("李师傅")));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT CPCS FROM XFDetail WHERE Aut_ID = :id"), {{":id", line}}).toString(),
+             QStringLiteral("王师傅"));
+    QVERIFY(ReadWaitingLines(db).isEmpty());
+    const core::Rows shown = ReadLinesById(db, {line});
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text(QStringLiteral("R_ID")), QStringLiteral("A1"));
+}
+
+void TstKitchenFlow::runnerLists()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    // Partly served: one line done, one waiting.
+    const qint64 partly = addBill(db, QStringLiteral("B1"), QStringLiteral("A1"));
+    addLine(db, partly, "2", "0", "0", "2");
+    addLine(db, partly, "3", "1", "0", "1");
+    // Served in full once the returned portion is counted off.
+    const qint64 done = addBill(db, QStringLiteral("B2"), QStringLiteral("A2"));
+    addLine(db, done, "3", "1", "0", "2");
+    // Paid and served: not open.
+    const qint64 paid = addBill(db, QStringLiteral("B3"), QStringLiteral("A3"), true);
+    addLine(db, paid, "1", "0", "0", "1");
+
+    QCOMPARE(keys(ReadRunnerBills(db, RunnerList::Unfinished)), QList<qint64>{partly});
+    QCOMPARE(keys(ReadRunnerBills(db, RunnerList::Finished)), (QList<qint64>{done, paid}));
+    QCOMPARE(keys(ReadRunnerBills(db, RunnerList::All)), (QList<qint64>{partly, done}));
+    const core::Row first = ReadRunnerBills(db, RunnerList::Unfinished).first();
+    QCOMPARE(first.money(QStringLiteral("SAmount")), m("3"));
+    QCOMPARE(first.money(QStringLiteral("XAmount")), m("4"));
+}
+
+void TstKitchenFlow::tableTurnsServed()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, iType, BNo) VALUES ('A1', 'A1', 4, 'B1')"));
+    const qint64 bill = addBill(db, QStringLiteral("B1"), QStringLiteral("A1"));
+    const qint64 first = addLine(db, bill, "2");
+    const qint64 last = addLine(db, bill, "1", "0", "0", "0", false, QStringLiteral("米饭"));
+    auto state = [&] { return db.scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A1'")).toInt(); };
+
+    QVERIFY(ServeLineFully(db, first));
+    core::MarkTableServed(db, QStringLiteral("A1"), QStringLiteral("B1"), bill);
+    QCOMPARE(state(), 4);
+    QVERIFY(ServeLines(db, {ServingLine::fromRow(ReadUnservedLines(db, bill).first())}).isEmpty());
+    QCOMPARE(served(db, last), m("1"));
+    core::MarkTableServed(db, QStringLiteral("A1"), QStringLiteral("B1"), bill);
+    QCOMPARE(state(), 5);
+    QVERIFY(ReadRunnerBills(db, RunnerList::Unfinished).isEmpty());
+}
+
+void TstKitchenFlow::limits()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    db.exec(QStringLiteral("INSERT INTO B_ChuPin (C_ID, C_Name, isXL, isStop, XlAmount, ysAmount, isGQ) VALUES "
+                           "('1001', '鱼', 1, 0, 10, 6, 0), ('1002', '虾', 1, 0, 10, 6, 0), "
+                           "('1003', '蟹', 1, 1, 5, 0, 0), ('2001', '饭', 0, 0, 0, 0, 0)"));
+    const core::Rows dishes = ReadLimitedDishes(db);
+    QCOMPARE(dishes.size(), 2);
+    const qint64 fish = dishes.at(0).integer(QStringLiteral("Aut_ID"));
+    const qint64 shrimp = dishes.at(1).integer(QStringLiteral("Aut_ID"));
+    SaveLimits(db, {{fish, m("6")}, {shrimp, m("8")}});
+    auto soldOut = [&](qint64 id) {
+        return db.one(QStringLiteral("SELECT isGQ, GQTime FROM B_ChuPin WHERE Aut_ID = :id"), {{":id", id}});
+    };
+    QVERIFY(soldOut(fish)->flag(QStringLiteral("isGQ")));
+    QVERIFY(!soldOut(fish)->isNull(QStringLiteral("GQTime")));
+    QVERIFY(!soldOut(shrimp)->flag(QStringLiteral("isGQ")));
+    Money more = m("3");
+    QVERIFY(!core::CheckLimitedSale(db, QStringLiteral("1002"), more));
+    QCOMPARE(more, m("2"));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, SaveLimits(db, {{shrimp, m("-1")}}));
+    QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT XlAmount FROM B_ChuPin WHERE Aut_ID = :id"),
+                                          {{":id", shrimp}})),
+             m("8"));
+}
+
+QTEST_GUILESS_MAIN(TstKitchenFlow)
+#include "tst_kitchenflow.moc"
