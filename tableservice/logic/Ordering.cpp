@@ -3,6 +3,8 @@
 #include "core/logic/Errors.h"
 #include "core/logic/KeyboardInput.h"
 #include "core/logic/LimitedSale.h"
+#include "core/logic/QueryPanel.h"
+#include "tableservice/logic/TableRoutines.h"
 #include "tableservice/logic/OpenBill.h"
 
 using core::Db;
@@ -13,14 +15,6 @@ using core::Rows;
 namespace tableservice {
 
 namespace {
-
-QString likeEscaped(QString text)
-{
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    text.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    text.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return text;
-}
 
 QString unitName(const Row& dish, int k)
 {
@@ -83,16 +77,15 @@ Rows LoadDishes(Db& db, const QString& category, const QString& filter, bool rec
     if (recommendedOnly)
         sql += QStringLiteral(" AND isTJ = 1");
     if (!category.isEmpty()) {
-        sql += QStringLiteral(" AND B_ChuPinTypeAut_ID IN (SELECT Aut_ID FROM B_ChuPinType WHERE ID LIKE :cat ESCAPE '\\')");
-        p.append({QStringLiteral(":cat"), likeEscaped(category) + QLatin1Char('%')});
+        sql += QStringLiteral(" AND B_ChuPinTypeAut_ID IN (SELECT Aut_ID FROM B_ChuPinType WHERE ID LIKE :cat ESCAPE '!')");
+        p.append({QStringLiteral(":cat"), core::escapeLike(category) + QLatin1Char('%')});
     }
     const QString f = filter.trimmed();
     if (!f.isEmpty()) {
-        sql += QStringLiteral(" AND (C_ID LIKE :start ESCAPE '\\' OR UPPER(JianPin) LIKE :part ESCAPE '\\' "
-                              "OR C_Name LIKE :name ESCAPE '\\')");
-        p.append({QStringLiteral(":start"), likeEscaped(f) + QLatin1Char('%')});
-        p.append({QStringLiteral(":part"), QLatin1Char('%') + likeEscaped(f.toUpper()) + QLatin1Char('%')});
-        p.append({QStringLiteral(":name"), QLatin1Char('%') + likeEscaped(f) + QLatin1Char('%')});
+        sql += QStringLiteral(" AND (C_ID LIKE :start ESCAPE '!' OR LOWER(COALESCE(JianPin, '')) LIKE :part ESCAPE '!' "
+                              "OR LOWER(COALESCE(C_Name, '')) LIKE :part ESCAPE '!')");
+        p.append({QStringLiteral(":start"), core::escapeLike(f) + QLatin1Char('%')});
+        p.append({QStringLiteral(":part"), containsPattern(f)});
     }
     sql += QStringLiteral(" ORDER BY C_ID");
     return db.query(sql, p);
