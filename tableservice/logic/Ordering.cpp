@@ -189,9 +189,14 @@ bool DishOrder::addDish(Db& db, const QString& C_ID, const Ask& ask, const QDate
 
 void DishOrder::addSetMeal(const Row& setMeal, const Rows& chosen, const QDateTime& now)
 {
+    // A composition row without a quantity counts as one portion.
+    const auto portions = [](const Row& r) {
+        const Money a = r.money(QStringLiteral("Amount"));
+        return a.isZero() ? Money::fromInt(1) : a;
+    };
     Money sum;
     for (const Row& r : chosen)
-        sum += r.money(QStringLiteral("Amount"));
+        sum += portions(r);
     if (sum != setMeal.money(QStringLiteral("CPAmount")))
         throw core::UserError::numbered(QStringLiteral("1073"), m_opts.program);
     // The group number ties members to their header; it is never handed out twice on the
@@ -220,7 +225,7 @@ void DishOrder::addSetMeal(const Row& setMeal, const Rows& chosen, const QDateTi
         m.C_ID = r.text(QStringLiteral("C_ID"));
         m.C_Name = r.text(QStringLiteral("C_Name"));
         m.Unit = r.text(QStringLiteral("Unit"));
-        m.Amount = r.money(QStringLiteral("Amount"));
+        m.Amount = portions(r);
         m.B_TaoCanAut_ID = key;
         m.TNo = tno;
         newLineDefaults(m, now);

@@ -10,6 +10,7 @@
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseOpenBill.h"
 #include "tableservice/screens/UBaseRoomPos.h"
+#include "tableservice/screens/UBaseSelChuPin.h"
 #include "tableservice/screens/UGath.h"
 
 #include <memory>
@@ -45,6 +46,7 @@ void registerScreens()
     // register under the tags of TableScreens.h.
     core::registerFunction(kTagTableBoard, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kTagOpenTable, [] { return new TFrmBaseOpenBill; });
+    core::registerFunction(kTagOrderDishes, [] { return new TFrmBaseSelChuPin; });
     core::registerFunction(kTagCheckout, [] { return new TFrmGath; });
     // The options screen may install the check of its own; this one stands until it does.
     if (!core::services().posDefaultsCheck)
