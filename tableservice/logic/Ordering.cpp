@@ -7,6 +7,8 @@
 #include "tableservice/logic/TableRoutines.h"
 #include "tableservice/logic/OpenBill.h"
 
+#include <QSet>
+
 using core::Db;
 using core::Money;
 using core::Row;
@@ -29,6 +31,41 @@ Money unitPrice(const Row& dish, int k)
 std::optional<Row> dishByCode(Db& db, const QString& C_ID)
 {
     return db.one(QStringLiteral("SELECT * FROM B_ChuPin WHERE C_ID = :c ORDER BY Aut_ID"), {{":c", C_ID}});
+}
+
+core::Params lineValues(const OrderLine& l, qint64 billKey, const core::NewLineKitchen& kitchen)
+{
+    const bool given = l.TypeName == kGiven;
+    return {{QStringLiteral("XFMasterAut_ID"), billKey},
+            {QStringLiteral("B_ChuPinAut_ID"), l.B_ChuPinAut_ID},
+            {QStringLiteral("No"), l.No},
+            {QStringLiteral("C_ID"), l.C_ID},
+            {QStringLiteral("C_Name"), l.C_Name},
+            {QStringLiteral("Unit"), l.Unit},
+            {QStringLiteral("DYPrice"), l.DYPrice.toVariant()},
+            {QStringLiteral("YPrice"), l.YPrice.toVariant()},
+            {QStringLiteral("SPrice"), l.SPrice.toVariant()},
+            {QStringLiteral("isTJ"), l.isTJ ? 1 : 0},
+            {QStringLiteral("Amount"), l.Amount.toVariant()},
+            // A line given free at ordering stays free through the checkout.
+            {QStringLiteral("SongAmount"), (given ? l.Amount : Money()).toVariant()},
+            {QStringLiteral("disCount"), l.disCount.toVariant()},
+            {QStringLiteral("Total"), l.Total.toVariant()},
+            {QStringLiteral("TypeName"), l.TypeName},
+            {QStringLiteral("JGWay"), l.JGWay},
+            {QStringLiteral("JPrice"), l.JPrice.toVariant()},
+            {QStringLiteral("tcEAut_ID"), l.tcEAut_ID},
+            {QStringLiteral("TCEName"), l.TCEName},
+            {QStringLiteral("Operator"), l.Operator},
+            {QStringLiteral("XDate"), l.XDate},
+            {QStringLiteral("isPrice"), l.isPrice ? 1 : 0},
+            {QStringLiteral("isZJ"), l.isZJ ? 1 : 0},
+            {QStringLiteral("isTaoCan"), l.isTaoCan ? 1 : 0},
+            {QStringLiteral("B_TaoCanAut_ID"), l.B_TaoCanAut_ID},
+            {QStringLiteral("TNO"), l.TNo},
+            {QStringLiteral("isPrint"), kitchen.isPrint ? 1 : 0},
+            {QStringLiteral("isChuPin"), kitchen.isChuPin ? 1 : 0},
+            {QStringLiteral("ChuPinAmount"), kitchen.ChuPinAmount.toVariant()}};
 }
 
 } // namespace
@@ -367,56 +404,61 @@ SaveOrderResult DishOrder::save(Db& db)
                     .toInt();
         core::SetRoomStatus(db, bill->text(QStringLiteral("R_ID")), core::KindState, core::RoomOrdered,
                             bill->text(QStringLiteral("BNo")), m_bill.seen, m_opts.rooms);
+        // Only a dish marked limited can be refused or booked; the others are not asked about.
+        QSet<QString> limited;
+        {
+            QStringList marks;
+            core::Params codes;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                marks << QStringLiteral(":c%1").arg(i);
+                codes.append({marks.last(), lines[i].C_ID});
+            }
+            for (const Row& r : db.query(QStringLiteral("SELECT DISTINCT C_ID FROM B_ChuPin WHERE isXL = 1 AND C_ID IN (%1)")
+                                             .arg(marks.join(QStringLiteral(", "))),
+                                         codes))
+                limited.insert(r.text(QStringLiteral("C_ID")));
+        }
         for (OrderLine& l : lines) {
             ++c;
             if (!l.isTaoCan)
                 l.No = c;
             l.isPrint = kitchen.isPrint;
             Money quantity = l.Amount;
-            if (!core::CheckLimitedSale(db, l.C_ID, quantity))
+            if (limited.contains(l.C_ID) && !core::CheckLimitedSale(db, l.C_ID, quantity))
                 throw core::UserError(QStringLiteral("出品【%1】限量销售，剩下%2").arg(l.C_Name, quantity.toString()));
         }
-        for (const OrderLine& l : lines) {
-            const bool given = l.TypeName == kGiven;
-            db.insertRow(QStringLiteral("XFDetail"),
-                         {{QStringLiteral("XFMasterAut_ID"), m_bill.Aut_ID},
-                          {QStringLiteral("B_ChuPinAut_ID"), l.B_ChuPinAut_ID},
-                          {QStringLiteral("No"), l.No},
-                          {QStringLiteral("C_ID"), l.C_ID},
-                          {QStringLiteral("C_Name"), l.C_Name},
-                          {QStringLiteral("Unit"), l.Unit},
-                          {QStringLiteral("DYPrice"), l.DYPrice.toVariant()},
-                          {QStringLiteral("YPrice"), l.YPrice.toVariant()},
-                          {QStringLiteral("SPrice"), l.SPrice.toVariant()},
-                          {QStringLiteral("isTJ"), l.isTJ ? 1 : 0},
-                          {QStringLiteral("Amount"), l.Amount.toVariant()},
-                          // A line given free at ordering stays free through the checkout.
-                          {QStringLiteral("SongAmount"), (given ? l.Amount : Money()).toVariant()},
-                          {QStringLiteral("disCount"), l.disCount.toVariant()},
-                          {QStringLiteral("Total"), l.Total.toVariant()},
-                          {QStringLiteral("TypeName"), l.TypeName},
-                          {QStringLiteral("JGWay"), l.JGWay},
-                          {QStringLiteral("JPrice"), l.JPrice.toVariant()},
-                          {QStringLiteral("tcEAut_ID"), l.tcEAut_ID},
-                          {QStringLiteral("TCEName"), l.TCEName},
-                          {QStringLiteral("Operator"), l.Operator},
-                          {QStringLiteral("XDate"), l.XDate},
-                          {QStringLiteral("isPrice"), l.isPrice ? 1 : 0},
-                          {QStringLiteral("isZJ"), l.isZJ ? 1 : 0},
-                          {QStringLiteral("isTaoCan"), l.isTaoCan ? 1 : 0},
-                          {QStringLiteral("B_TaoCanAut_ID"), l.B_TaoCanAut_ID},
-                          {QStringLiteral("TNO"), l.TNo},
-                          {QStringLiteral("isPrint"), kitchen.isPrint ? 1 : 0},
-                          {QStringLiteral("isChuPin"), kitchen.isChuPin ? 1 : 0},
-                          {QStringLiteral("ChuPinAmount"), kitchen.ChuPinAmount.toVariant()}});
+        // Many lines to a statement: on a server each statement is a round trip.
+        constexpr qsizetype kPerStatement = 30;
+        for (qsizetype from = 0; from < lines.size(); from += kPerStatement) {
+            const qsizetype n = qMin(kPerStatement, lines.size() - from);
+            QStringList columns, rows;
+            core::Params params;
+            for (qsizetype i = 0; i < n; ++i) {
+                const core::Params values = lineValues(lines[from + i], m_bill.Aut_ID, kitchen);
+                QStringList cells;
+                for (qsizetype c = 0; c < values.size(); ++c) {
+                    if (i == 0)
+                        columns << values[c].first;
+                    const QString name = QStringLiteral(":v%1_%2").arg(i).arg(c);
+                    cells << name;
+                    params.append({name, values[c].second});
+                }
+                rows << QLatin1Char('(') + cells.join(QStringLiteral(", ")) + QLatin1Char(')');
+            }
+            db.exec(QStringLiteral("INSERT INTO XFDetail (%1) VALUES %2")
+                        .arg(columns.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))),
+                    params);
         }
         tx.commit();
     }
     // Committed: the list is gone before anything else can fail, so it is never saved twice.
     m_lines.clear();
     result.saved = true;
+    // What a later order on this screen needs of the bill, known without reading it again.
+    m_bill.seen = core::SeenTable{core::RoomOrdered, m_bill.BNo};
+    for (const OrderLine& l : lines)
+        m_bill.lastTNo = std::max(m_bill.lastTNo, l.TNo);
     try {
-        m_bill = LoadOrderBill(db, m_bill.Aut_ID);
         core::RecalcBill(db, m_bill.BNo, m_opts.recalc);
     } catch (const std::exception& e) {
         result.recalcError = QString::fromUtf8(e.what());
