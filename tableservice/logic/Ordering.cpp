@@ -427,8 +427,9 @@ SaveOrderResult DishOrder::save(Db& db)
             if (limited.contains(l.C_ID) && !core::CheckLimitedSale(db, l.C_ID, quantity))
                 throw core::UserError(QStringLiteral("出品【%1】限量销售，剩下%2").arg(l.C_Name, quantity.toString()));
         }
-        // Many lines to a statement: on a server each statement is a round trip.
-        constexpr qsizetype kPerStatement = 30;
+        // Many lines to a statement on a server, where each statement is a round trip; the
+        // embedded engine binds many names slower than it runs small statements.
+        const qsizetype kPerStatement = db.isSqlite() ? 1 : 30;
         for (qsizetype from = 0; from < lines.size(); from += kPerStatement) {
             const qsizetype n = qMin(kPerStatement, lines.size() - from);
             QStringList columns, rows;
