@@ -61,6 +61,8 @@ private slots:
     void fromADishClickToASavedLine();
     void refusalsKeepTheList_data() { testsupport::engineRows(); }
     void refusalsKeepTheList();
+    void setMealOnTheScreen_data() { testsupport::engineRows(); }
+    void setMealOnTheScreen();
 };
 
 void TstOrderingScreen::begin(const QString& engine)
@@ -179,6 +181,57 @@ void TstOrderingScreen::refusalsKeepTheList()
     press(&form, QStringLiteral("btnSave"));
     QVERIFY(form.saved());
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 1);
+}
+
+void TstOrderingScreen::setMealOnTheScreen()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const qint64 meal = db().insertRow(QStringLiteral("B_TaoCan"),
+                                       {{QStringLiteral("T_ID"), QStringLiteral("T1")}, {QStringLiteral("TName"), QStringLiteral("双人餐")},
+                                        {QStringLiteral("TPrice"), QStringLiteral("88")}, {QStringLiteral("CPAmount"), QStringLiteral("2")},
+                                        {QStringLiteral("isStop"), 0}},
+                                       QStringLiteral("Aut_ID"));
+    db().exec(QStringLiteral("INSERT INTO B_TaoCanBOM (B_TalCanAut_ID, B_ChuPinAut_ID, C_ID, C_Name, Unit, Amount, isSel, TName) "
+                             "VALUES (:t, 0, '101', '宫保鸡丁', '份', 1, 1, '热菜'), (:t, 0, '102', '麻婆豆腐', '份', 0, 0, '热菜')"),
+              {{":t", meal}});
+    TFrmBaseSelChuPin form;
+    TableVisit v;
+    v.billKey = m_bill;
+    form.setVisit(v);
+    form.show();
+    QApplication::processEvents();
+    auto* tabs = form.findChild<QTabWidget*>(QStringLiteral("pcMain"));
+    tabs->setCurrentIndex(3);
+    auto* meals = form.findChild<core::DataGrid*>(QStringLiteral("grdTaoCan"));
+    auto* bom = form.findChild<core::DataGrid*>(QStringLiteral("grdBOM"));
+    auto* chosen = form.findChild<core::DataGrid*>(QStringLiteral("grdSel"));
+    meals->view()->setCurrentIndex(meals->model()->index(0, 0));
+    emit meals->view()->clicked(meals->model()->index(0, 0));
+    QCOMPARE(chosen->model()->rowCount(), 1);       // the must-have dish
+    QCOMPARE(bom->model()->rowCount(), 1);
+    // Too few dishes chosen: nothing added.
+    press(&form, QStringLiteral("btnAdd"));
+    QVERIFY(form.order()->lines().isEmpty());
+    bom->view()->setCurrentIndex(bom->model()->index(0, 0));
+    press(&form, QStringLiteral("btnAddSel"));
+    QCOMPARE(bom->model()->rowCount(), 0);
+    QCOMPARE(chosen->model()->rowCount(), 2);
+    chosen->view()->setCurrentIndex(chosen->model()->index(0, 0));
+    press(&form, QStringLiteral("btnDelSel"));      // a must-have stays
+    QCOMPARE(chosen->model()->rowCount(), 2);
+    press(&form, QStringLiteral("btnAdd"));
+    QCOMPARE(form.order()->lines().size(), 3);
+    QCOMPARE(form.order()->lines()[0].C_Name, QStringLiteral("双人餐[套餐]"));
+    QCOMPARE(form.order()->lines()[2].Amount, core::Money::fromInt(1));
+    form.orderGrid()->view()->setCurrentIndex(form.orderGrid()->model()->index(1, 0));
+    press(&form, QStringLiteral("btnDelete"));
+    QCOMPARE(form.order()->lines().size(), 3);
+    QVERIFY(m_prompter->texts().join(QLatin1Char('|')).contains(QStringLiteral("套餐明细不能删除")));
+    form.orderGrid()->view()->setCurrentIndex(form.orderGrid()->model()->index(0, 0));
+    press(&form, QStringLiteral("btnDelete"));
+    QVERIFY(form.order()->lines().isEmpty());
 }
 
 QTEST_MAIN(TstOrderingScreen)
