@@ -593,6 +593,21 @@ void TFrmBaseSelChuPin::keyPressEvent(QKeyEvent* e)
     case Qt::Key_F9:
         m_amount->setFocus();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // The line panel is filled in its order: unit, notes, quantity, price, employee.
+        const QList<QWidget*> chain{m_unit, findChild<QPushButton*>(QStringLiteral("btnMemo")), m_amount, m_price,
+                                    findChild<QPushButton*>(QStringLiteral("btnEmployee"))};
+        const qsizetype at = chain.indexOf(focusWidget());
+        if (at >= 0 && at + 1 < chain.size()) {
+            for (qsizetype next = at + 1; next < chain.size(); ++next)
+                if (chain[next]->isEnabled()) {
+                    chain[next]->setFocus();
+                    return;
+                }
+        }
+        break;
+    }
     case Qt::Key_Escape:
         if (m_filter->hasFocus() && !m_filter->text().isEmpty()) {
             m_filter->clear();

@@ -167,6 +167,12 @@ void TstOrderingScreen::refusalsKeepTheList()
     amount->setText(QStringLiteral("2"));
     emit amount->editingFinished();
     QCOMPARE(form.order()->lines()[1].Amount, core::Money::fromInt(2));
+    // Enter goes on from the quantity past the price box this dish does not open.
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    amount->setFocus();
+    QTest::keyClick(amount, Qt::Key_Return);
+    QCOMPARE(form.focusWidget(), form.findChild<QWidget*>(QStringLiteral("btnEmployee")));
     m_prompter->clear();
     press(&form, QStringLiteral("btnSave"));
     QVERIFY(m_prompter->texts().join(QLatin1Char('|')).contains(QStringLiteral("出品【龙虾】限量销售，剩下1")));
