@@ -332,6 +332,11 @@ void DishOrder::setEmployee(int row, qint64 employeeKey, const QString& name)
         m_lines[row].TCEName = name;
 }
 
+void DishOrder::setTakerName(int row, const QString& name)
+{
+    m_lines[row].TCEName = name;
+}
+
 void DishOrder::byGuests(int row, int guests)
 {
     if (m_lines[row].isMember())

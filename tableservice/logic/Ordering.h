@@ -123,7 +123,9 @@ public:
     // Unit 1 to 3 of the line's dish, with its special price.
     void setUnit(core::Db& db, int row, int unit, const QDateTime& now);
     void setNotes(int row, const QString& typeName, const QString& notes, core::Money summedPrice);
+    // The responsible employee (the picker) and the line's order-taker name (its box).
     void setEmployee(int row, qint64 employeeKey, const QString& name);
+    void setTakerName(int row, const QString& name);
     void byGuests(int row, int guests);
     void byBanquetTables(int tables);
     // The line's banquet tables: earlier bracketed codes are replaced by `picked`.

@@ -167,6 +167,9 @@ TFrmBaseSelChuPin::TFrmBaseSelChuPin(QWidget* parent) : core::TFrmBase(parent)
     edit->addWidget(m_price);
     auto* employee = button(right, "btnEmployee", QStringLiteral("负责人"));
     edit->addWidget(employee);
+    m_lineTaker = new QComboBox(right);
+    m_lineTaker->setObjectName(QStringLiteral("cbEmployee"));
+    edit->addWidget(m_lineTaker);
     rl->addLayout(edit);
     auto* extra = new QHBoxLayout;
     m_byGuests = button(right, "btnByGuests", QStringLiteral("按人数"));
@@ -215,6 +218,13 @@ TFrmBaseSelChuPin::TFrmBaseSelChuPin(QWidget* parent) : core::TFrmBase(parent)
     connect(m_taker, &QComboBox::activated, this, [this](int i) {
         if (m_order)
             m_order->setOrderTaker(m_taker->itemData(i).toLongLong(), i > 0 ? m_taker->itemText(i) : QString());
+    });
+    connect(m_lineTaker, &QComboBox::activated, this, [this](int i) {
+        const int row = currentLine();
+        if (row < 0 || m_filling)
+            return;
+        m_order->setTakerName(row, m_lineTaker->itemText(i));
+        showLines(row);
     });
     connect(m_unit, &QComboBox::activated, this, [this](int i) {
         core::guarded([&] {
@@ -300,8 +310,11 @@ void TFrmBaseSelChuPin::FormShow()
         m_taker->setVisible(!opt.isBillMan);
         m_taker->clear();
         m_taker->addItem(QString(), 0);
-        for (const Row& e : LoadServerMen(db))
+        m_lineTaker->clear();
+        for (const Row& e : LoadServerMen(db)) {
             m_taker->addItem(e.text(QStringLiteral("E_Name")), e.integer(QStringLiteral("Aut_ID")));
+            m_lineTaker->addItem(e.text(QStringLiteral("E_Name")));
+        }
         core::FillTypeTree(m_tree, QStringLiteral("B_ChuPinType"), QStringLiteral("ID"), QStringLiteral("TName"), true,
                            QStringLiteral("COALESCE(isMertic, 0) = 0"));
         loadDishes();
@@ -474,6 +487,7 @@ void TFrmBaseSelChuPin::showCurrentLine()
                 m_unit->addItem(u.unit);
         });
         m_unit->setCurrentText(l.Unit);
+        m_lineTaker->setCurrentIndex(m_lineTaker->findText(l.TCEName));
         m_amount->setText(l.Amount.toString());
         m_price->setText(l.SPrice.toString());
         m_price->setEnabled(l.isPrice);

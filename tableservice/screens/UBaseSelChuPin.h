@@ -92,6 +92,7 @@ private:
     QComboBox* m_taker = nullptr;
     QLabel* m_timeBox = nullptr;
     QComboBox* m_unit = nullptr;
+    QComboBox* m_lineTaker = nullptr;
     QLineEdit* m_amount = nullptr;
     QLineEdit* m_price = nullptr;
     QPushButton* m_byGuests = nullptr;

@@ -13,6 +13,7 @@
 #include "testsupport/TestCatalog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -91,6 +92,11 @@ void TstOrderingScreen::begin(const QString& engine)
                             QStringLiteral("Aut_ID"));
     db().exec(QStringLiteral("INSERT INTO B_ChuPin (C_ID, C_Name, JianPin, Unit1, UPrice1, isStop) VALUES "
                              "('101', '宫保鸡丁', 'GBJD', '份', 28, 0), ('102', '麻婆豆腐', 'MPDF', '份', 18, 0)"));
+    const qint64 dep = db().insertRow(QStringLiteral("B_DepartMent"),
+                                      {{QStringLiteral("DepID"), QStringLiteral("01")}, {QStringLiteral("DepName"), QStringLiteral("楼面")}},
+                                      QStringLiteral("Aut_ID"));
+    db().exec(QStringLiteral("INSERT INTO B_Employee (E_ID, E_Name, B_DepartMentChuPinAut_ID, isStop) VALUES ('E1', '李四', :d, 0)"),
+              {{":d", dep}});
     db().exec(QStringLiteral("INSERT INTO B_ChuPin (C_ID, C_Name, Unit1, UPrice1, isStop, isXL, XlAmount, ysAmount) VALUES "
                              "('103', '龙虾', '只', 200, 0, 1, 2, 1)"));
 }
@@ -121,6 +127,10 @@ void TstOrderingScreen::fromADishClickToASavedLine()
         emit form->dishGrid()->rowActivated(0);
         QCOMPARE(form->order()->lines().size(), 1);
         QCOMPARE(form->orderGrid()->model()->rowCount(), 1);
+        auto* taker = form->findChild<QComboBox*>(QStringLiteral("cbEmployee"));
+        taker->setCurrentIndex(taker->findText(QStringLiteral("李四")));
+        emit taker->activated(taker->currentIndex());
+        QCOMPARE(form->order()->lines()[0].TCEName, QStringLiteral("李四"));
         press(form, QStringLiteral("btnByGuests"));
         QCOMPARE(form->order()->lines()[0].Amount, core::Money::fromInt(3));
         press(form, QStringLiteral("btnSave"));
@@ -140,6 +150,7 @@ void TstOrderingScreen::fromADishClickToASavedLine()
     QCOMPARE(line.money(QStringLiteral("Total")), core::Money::fromInt(54));
     QVERIFY(line.flag(QStringLiteral("isPrint")));
     QCOMPARE(line.text(QStringLiteral("Operator")), QStringLiteral("管理员"));
+    QCOMPARE(line.text(QStringLiteral("TCEName")), QStringLiteral("李四"));
     QCOMPARE(count(db(), QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = '101'")), int(core::RoomOrdered));
 }
 
