@@ -283,7 +283,15 @@ void TFrmBaseSelChuPin::setVisit(const TableVisit& visit)
 {
     m_visit = visit;
     core::guarded([&] {
-        m_order = std::make_unique<DishOrder>(LoadOrderBill(core::golPub().db(), visit.billKey), options());
+        core::Db& db = core::golPub().db();
+        qint64 key = visit.billKey;
+        // A caller that knows only the bill's number is served the open bill of that number.
+        if (key == 0 && !visit.BNo.isEmpty())
+            key = db.scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = :b AND COALESCE(isFinish, 0) = 0 "
+                                           "ORDER BY Aut_ID"),
+                            {{":b", visit.BNo}})
+                      .toLongLong();
+        m_order = std::make_unique<DishOrder>(LoadOrderBill(db, key), options());
     });
 }
 

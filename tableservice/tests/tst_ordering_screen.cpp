@@ -139,8 +139,7 @@ void TstOrderingScreen::fromADishClickToASavedLine()
     });
     TableVisit v;
     v.R_ID = QStringLiteral("101");
-    v.BNo = QStringLiteral("B1");
-    v.billKey = m_bill;
+    v.BNo = QStringLiteral("B1");      // a visit carrying the bill number only
     runVisitScreen(kTagOrderDishes, 0xFFFF, v);
     QVERIFY(reached);
     const core::Row line = db().one(QStringLiteral("SELECT * FROM XFDetail")).value();
