@@ -1,0 +1,475 @@
+#include "tableservice/logic/Ordering.h"
+
+#include "core/logic/Errors.h"
+#include "core/logic/KeyboardInput.h"
+#include "core/logic/LimitedSale.h"
+#include "core/logic/QueryPanel.h"
+#include "tableservice/logic/TableRoutines.h"
+#include "tableservice/logic/OpenBill.h"
+
+#include <QSet>
+
+using core::Db;
+using core::Money;
+using core::Row;
+using core::Rows;
+
+namespace tableservice {
+
+namespace {
+
+QString unitName(const Row& dish, int k)
+{
+    return dish.text(QStringLiteral("Unit%1").arg(k));
+}
+
+Money unitPrice(const Row& dish, int k)
+{
+    return dish.money(QStringLiteral("UPrice%1").arg(k));
+}
+
+std::optional<Row> dishByCode(Db& db, const QString& C_ID)
+{
+    return db.one(QStringLiteral("SELECT * FROM B_ChuPin WHERE C_ID = :c ORDER BY Aut_ID"), {{":c", C_ID}});
+}
+
+core::Params lineValues(const OrderLine& l, qint64 billKey, const core::NewLineKitchen& kitchen)
+{
+    const bool given = l.TypeName == kGiven;
+    return {{QStringLiteral("XFMasterAut_ID"), billKey},
+            {QStringLiteral("B_ChuPinAut_ID"), l.B_ChuPinAut_ID},
+            {QStringLiteral("No"), l.No},
+            {QStringLiteral("C_ID"), l.C_ID},
+            {QStringLiteral("C_Name"), l.C_Name},
+            {QStringLiteral("Unit"), l.Unit},
+            {QStringLiteral("DYPrice"), l.DYPrice.toVariant()},
+            {QStringLiteral("YPrice"), l.YPrice.toVariant()},
+            {QStringLiteral("SPrice"), l.SPrice.toVariant()},
+            {QStringLiteral("isTJ"), l.isTJ ? 1 : 0},
+            {QStringLiteral("Amount"), l.Amount.toVariant()},
+            // A line given free at ordering stays free through the checkout.
+            {QStringLiteral("SongAmount"), (given ? l.Amount : Money()).toVariant()},
+            {QStringLiteral("disCount"), l.disCount.toVariant()},
+            {QStringLiteral("Total"), l.Total.toVariant()},
+            {QStringLiteral("TypeName"), l.TypeName},
+            {QStringLiteral("JGWay"), l.JGWay},
+            {QStringLiteral("JPrice"), l.JPrice.toVariant()},
+            {QStringLiteral("tcEAut_ID"), l.tcEAut_ID},
+            {QStringLiteral("TCEName"), l.TCEName},
+            {QStringLiteral("Operator"), l.Operator},
+            {QStringLiteral("XDate"), l.XDate},
+            {QStringLiteral("isPrice"), l.isPrice ? 1 : 0},
+            {QStringLiteral("isZJ"), l.isZJ ? 1 : 0},
+            {QStringLiteral("isTaoCan"), l.isTaoCan ? 1 : 0},
+            {QStringLiteral("B_TaoCanAut_ID"), l.B_TaoCanAut_ID},
+            {QStringLiteral("TNO"), l.TNo},
+            {QStringLiteral("isPrint"), kitchen.isPrint ? 1 : 0},
+            {QStringLiteral("isChuPin"), kitchen.isChuPin ? 1 : 0},
+            {QStringLiteral("ChuPinAmount"), kitchen.ChuPinAmount.toVariant()}};
+}
+
+} // namespace
+
+bool SpecialInForce(const Row& s, const QDateTime& now)
+{
+    if (!s.flag(QStringLiteral("isForever")))
+        return false;
+    const QDate today = now.date();
+    const QDateTime begin = s.dateTime(QStringLiteral("BeginDate"));
+    const QDateTime end = s.dateTime(QStringLiteral("EndDate"));
+    if (!begin.isValid() || !end.isValid() || today < begin.date() || today > end.date())
+        return false;
+    const QTime t = now.time();
+    const QDateTime from = s.dateTime(QStringLiteral("BeginTime"));
+    const QDateTime to = s.dateTime(QStringLiteral("EndTime"));
+    if (!from.isValid() || !to.isValid() || t < from.time() || t > to.time())
+        return false;
+    return s.flag(QStringLiteral("Week%1").arg(today.dayOfWeek()));
+}
+
+Rows SpecialsInForce(Db& db, const QDateTime& now)
+{
+    Rows out;
+    for (const Row& r : db.query(QStringLiteral("SELECT * FROM B_MRTJ WHERE isForever = 1 ORDER BY C_ID, Aut_ID")))
+        if (SpecialInForce(r, now))
+            out.append(r);
+    return out;
+}
+
+std::optional<Money> SpecialPrice(Db& db, const QString& C_ID, const QString& unit, const QDateTime& now)
+{
+    const Rows rows = db.query(QStringLiteral("SELECT * FROM B_MRTJ WHERE C_ID = :c AND Unit = :u AND isForever = 1 "
+                                              "ORDER BY Aut_ID"),
+                               {{":c", C_ID}, {":u", unit}});
+    for (const Row& r : rows)
+        if (SpecialInForce(r, now))
+            return r.money(QStringLiteral("TPrice"));
+    return std::nullopt;
+}
+
+Rows LoadDishes(Db& db, const QString& category, const QString& filter, bool recommendedOnly)
+{
+    QString sql = QStringLiteral("SELECT * FROM B_ChuPin WHERE COALESCE(isMertic, 0) = 0 AND COALESCE(isStop, 0) = 0");
+    core::Params p;
+    if (recommendedOnly)
+        sql += QStringLiteral(" AND isTJ = 1");
+    if (!category.isEmpty()) {
+        sql += QStringLiteral(" AND B_ChuPinTypeAut_ID IN (SELECT Aut_ID FROM B_ChuPinType WHERE ID LIKE :cat ESCAPE '!')");
+        p.append({QStringLiteral(":cat"), core::escapeLike(category) + QLatin1Char('%')});
+    }
+    const QString f = filter.trimmed();
+    if (!f.isEmpty()) {
+        sql += QStringLiteral(" AND (C_ID LIKE :start ESCAPE '!' OR LOWER(COALESCE(JianPin, '')) LIKE :part ESCAPE '!' "
+                              "OR LOWER(COALESCE(C_Name, '')) LIKE :part ESCAPE '!')");
+        p.append({QStringLiteral(":start"), core::escapeLike(f) + QLatin1Char('%')});
+        p.append({QStringLiteral(":part"), containsPattern(f)});
+    }
+    sql += QStringLiteral(" ORDER BY C_ID");
+    return db.query(sql, p);
+}
+
+OrderBill LoadOrderBill(Db& db, qint64 billKey)
+{
+    OrderBill b;
+    b.Aut_ID = billKey;
+    if (const auto m = db.one(QStringLiteral("SELECT BNo, R_ID, MNum FROM XFMaster WHERE Aut_ID = :k"), {{":k", billKey}})) {
+        b.BNo = m->text(QStringLiteral("BNo"));
+        b.R_ID = m->text(QStringLiteral("R_ID"));
+        b.MNum = int(m->integer(QStringLiteral("MNum")));
+        b.seen = SeeTable(db, b.R_ID);
+    }
+    b.banquetTables = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFRoom WHERE XFMasterAut_ID = :k"), {{":k", billKey}}).toInt();
+    b.lastTNo = db.scalar(QStringLiteral("SELECT COALESCE(MAX(TNO), 0) FROM XFDetail WHERE XFMasterAut_ID = :k"),
+                          {{":k", billKey}})
+                    .toInt();
+    return b;
+}
+
+void DishOrder::setOrderTaker(qint64 employeeKey, const QString& name)
+{
+    m_takerKey = employeeKey;
+    m_takerName = name;
+}
+
+void DishOrder::recompute(OrderLine& l) const
+{
+    if (l.isMember())
+        l.Total = Money();
+    else if (l.isTaoCan)
+        l.Total = core::mulHalfEven(l.SPrice, l.Amount);
+    else if (l.TypeName == kGiven)
+        l.Total = Money();
+    else
+        l.Total = core::mulHalfEven(l.SPrice, l.Amount, l.disCount);
+    // The surcharge of the notes is per portion, so it follows the quantity.
+    l.JPrice = core::mulHalfEven(l.Amount, l.notePrice);
+}
+
+void DishOrder::newLineDefaults(OrderLine& l, const QDateTime& now) const
+{
+    l.Operator = m_opts.operatorName;
+    l.XDate = now;
+    if (m_opts.isBillMan) {
+        l.TCEName = m_opts.operatorName;
+    } else {
+        l.TCEName = m_takerName;
+        l.tcEAut_ID = m_takerKey;
+    }
+}
+
+bool DishOrder::addDish(Db& db, const QString& C_ID, const Ask& ask, const QDateTime& now)
+{
+    if (!m_opts.isBillMan && !hasOrderTaker())
+        throw core::UserError::numbered(QStringLiteral("1089"), m_opts.program);
+    if (C_ID.trimmed().isEmpty())
+        return false;
+    const auto dish = dishByCode(db, C_ID);
+    if (!dish)
+        throw core::UserError(QStringLiteral("没有编号为 %1 的出品。").arg(C_ID));
+    if (!m_opts.reservation) {
+        if (dish->flag(QStringLiteral("isGQ")))
+            throw core::UserError::numbered(QStringLiteral("1085"), m_opts.program);
+        if (dish->flag(QStringLiteral("isXL"))
+            && !(dish->money(QStringLiteral("ysAmount")) < dish->money(QStringLiteral("XlAmount"))))
+            throw core::UserError::numbered(QStringLiteral("1086"), m_opts.program);
+    }
+    for (const OrderLine& l : m_lines) {
+        if (l.C_ID.compare(C_ID, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!m_opts.MultChuPin)
+            throw core::UserError::numbered(QStringLiteral("1094"), m_opts.program);
+        if (ask.addAgain && !ask.addAgain())
+            return false;
+        break;
+    }
+    int unit = 1;
+    if (!unitName(*dish, 2).isEmpty() && ask.chooseUnit) {
+        const int k = ask.chooseUnit(*dish);
+        if (k >= 1 && k <= 3 && !unitName(*dish, k).isEmpty())
+            unit = k;
+    }
+    OrderLine l;
+    l.B_ChuPinAut_ID = dish->integer(QStringLiteral("Aut_ID"));
+    l.C_ID = dish->text(QStringLiteral("C_ID"));
+    l.C_Name = dish->text(QStringLiteral("C_Name"));
+    l.Unit = unitName(*dish, unit);
+    l.DYPrice = unitPrice(*dish, unit);
+    l.SPrice = l.YPrice = SpecialPrice(db, l.C_ID, l.Unit, now).value_or(l.DYPrice);
+    l.isTJ = l.SPrice != l.DYPrice;
+    l.isPrice = dish->flag(QStringLiteral("isPrice"));
+    l.isZJ = dish->flag(QStringLiteral("isZJ"));
+    newLineDefaults(l, now);
+    recompute(l);
+    m_lines.append(l);
+    return true;
+}
+
+void DishOrder::addSetMeal(const Row& setMeal, const Rows& chosen, const QDateTime& now)
+{
+    // A composition row without a quantity counts as one portion.
+    const auto portions = [](const Row& r) {
+        const Money a = r.money(QStringLiteral("Amount"));
+        return a.isZero() ? Money::fromInt(1) : a;
+    };
+    Money sum;
+    for (const Row& r : chosen)
+        sum += portions(r);
+    if (sum != setMeal.money(QStringLiteral("CPAmount")))
+        throw core::UserError::numbered(QStringLiteral("1073"), m_opts.program);
+    // The group number ties members to their header; it is never handed out twice on the
+    // bill, also after a set meal was deleted from the list.
+    int last = m_bill.lastTNo;
+    for (const OrderLine& l : m_lines)
+        last = std::max(last, l.TNo);
+    const int tno = last + 1;
+    const qint64 key = setMeal.integer(QStringLiteral("Aut_ID"));
+
+    OrderLine h;
+    h.B_ChuPinAut_ID = key;
+    h.C_ID = setMeal.text(QStringLiteral("T_ID"));
+    h.C_Name = setMeal.text(QStringLiteral("TName")) + QStringLiteral("[套餐]");
+    h.DYPrice = h.YPrice = h.SPrice = setMeal.money(QStringLiteral("TPrice"));
+    h.Unit = QStringLiteral("套");
+    h.isTaoCan = true;
+    h.B_TaoCanAut_ID = 0;
+    h.TNo = tno;
+    newLineDefaults(h, now);
+    recompute(h);
+    m_lines.append(h);
+    for (const Row& r : chosen) {
+        OrderLine m;
+        m.B_ChuPinAut_ID = r.integer(QStringLiteral("B_ChuPinAut_ID"));
+        m.C_ID = r.text(QStringLiteral("C_ID"));
+        m.C_Name = r.text(QStringLiteral("C_Name"));
+        m.Unit = r.text(QStringLiteral("Unit"));
+        m.Amount = portions(r);
+        m.B_TaoCanAut_ID = key;
+        m.TNo = tno;
+        newLineDefaults(m, now);
+        recompute(m);
+        m_lines.append(m);
+    }
+}
+
+void DishOrder::setAmount(int row, Money amount)
+{
+    OrderLine& l = m_lines[row];
+    if (l.isTaoCan) {
+        const Money before = l.Amount.isZero() ? Money::fromInt(1) : l.Amount;
+        for (OrderLine& m : m_lines)
+            if (m.isMember() && m.TNo == l.TNo) {
+                m.Amount = core::mulDivHalfEven(m.Amount, amount, before);
+                recompute(m);
+            }
+    }
+    l.Amount = amount;
+    recompute(l);
+}
+
+void DishOrder::setPrice(int row, Money price)
+{
+    OrderLine& l = m_lines[row];
+    if (!l.isPrice)
+        throw core::UserError(QStringLiteral("此出品不允许改价。"));
+    l.SPrice = l.YPrice = price;
+    recompute(l);
+}
+
+void DishOrder::setDiscount(int row, Money rate)
+{
+    m_lines[row].disCount = rate;
+    recompute(m_lines[row]);
+}
+
+void DishOrder::setUnit(Db& db, int row, int unit, const QDateTime& now)
+{
+    OrderLine& l = m_lines[row];
+    if (l.isMember() || l.isTaoCan || unit < 1 || unit > 3)
+        return;
+    const auto dish = db.one(QStringLiteral("SELECT * FROM B_ChuPin WHERE Aut_ID = :k"), {{":k", l.B_ChuPinAut_ID}});
+    if (!dish || unitName(*dish, unit).isEmpty())
+        return;
+    l.Unit = unitName(*dish, unit);
+    l.DYPrice = unitPrice(*dish, unit);
+    l.SPrice = l.YPrice = SpecialPrice(db, l.C_ID, l.Unit, now).value_or(l.DYPrice);
+    l.isTJ = l.SPrice != l.DYPrice;
+    recompute(l);
+}
+
+void DishOrder::setNotes(int row, const QString& typeName, const QString& notes, Money summedPrice)
+{
+    OrderLine& l = m_lines[row];
+    l.TypeName = typeName == kGiven ? kGiven : kOrdered;
+    l.JGWay = notes;
+    l.notePrice = summedPrice;
+    recompute(l);
+}
+
+void DishOrder::setEmployee(int row, qint64 employeeKey, const QString& name)
+{
+    m_lines[row].tcEAut_ID = employeeKey;
+    if (!name.isEmpty())
+        m_lines[row].TCEName = name;
+}
+
+void DishOrder::setTakerName(int row, const QString& name)
+{
+    m_lines[row].TCEName = name;
+}
+
+void DishOrder::byGuests(int row, int guests)
+{
+    if (m_lines[row].isMember())
+        return;
+    setAmount(row, Money::fromInt(guests));
+}
+
+void DishOrder::byBanquetTables(int tables)
+{
+    if (tables <= 1)
+        return;
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (!m_lines[i].isMember() && !m_lines[i].JGWay.contains(QLatin1Char('[')))
+            setAmount(i, m_lines[i].Amount * tables);
+}
+
+void DishOrder::serveAtTables(int row, const QString& picked)
+{
+    OrderLine& l = m_lines[row];
+    const QString open = QStringLiteral("["), close = QStringLiteral("]");
+    QString rest = l.JGWay, inside;
+    int count = 0;
+    core::SplitBracketed(open, close, inside, count, rest);
+    rest += picked;
+    core::SplitBracketed(open, close, inside, count, rest);
+    l.JGWay = rest + inside;
+    if (!l.isMember())
+        setAmount(row, Money::fromInt(count));
+}
+
+void DishOrder::removeLine(int row)
+{
+    const OrderLine l = m_lines.at(row);
+    if (l.isMember())
+        throw core::UserError::numbered(QStringLiteral("1143"), m_opts.program);
+    m_lines.removeAt(row);
+    if (l.isTaoCan)
+        m_lines.removeIf([&](const OrderLine& m) { return m.isMember() && m.TNo == l.TNo; });
+}
+
+SaveOrderResult DishOrder::save(Db& db)
+{
+    SaveOrderResult result;
+    if (m_lines.isEmpty())
+        return result;
+    QList<OrderLine> lines = m_lines;
+    const core::NewLineKitchen kitchen = core::newLineKitchen(m_opts.kitchen);
+    if (m_opts.reservation) {
+        int c = 0;
+        for (OrderLine& l : lines) {
+            ++c;
+            if (!l.isTaoCan)
+                l.No = c;
+            l.isPrint = kitchen.isPrint;
+        }
+        m_collected = lines;
+        m_lines.clear();
+        result.saved = true;
+        return result;
+    }
+
+    {
+        core::Transaction tx(db);
+        // The bill must still be open: lines are never added to a bill another station closed.
+        const auto bill = db.one(QStringLiteral("SELECT BNo, R_ID FROM XFMaster WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0"),
+                                 {{":k", m_bill.Aut_ID}});
+        if (!bill)
+            throw core::ConflictError(QStringLiteral("此单已被其他站点结账或删除，点菜未保存。"));
+        int c = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k"), {{":k", m_bill.Aut_ID}})
+                    .toInt();
+        core::SetRoomStatus(db, bill->text(QStringLiteral("R_ID")), core::KindState, core::RoomOrdered,
+                            bill->text(QStringLiteral("BNo")), m_bill.seen, m_opts.rooms);
+        // Only a dish marked limited can be refused or booked; the others are not asked about.
+        QSet<QString> limited;
+        {
+            QStringList marks;
+            core::Params codes;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                marks << QStringLiteral(":c%1").arg(i);
+                codes.append({marks.last(), lines[i].C_ID});
+            }
+            for (const Row& r : db.query(QStringLiteral("SELECT DISTINCT C_ID FROM B_ChuPin WHERE isXL = 1 AND C_ID IN (%1)")
+                                             .arg(marks.join(QStringLiteral(", "))),
+                                         codes))
+                limited.insert(r.text(QStringLiteral("C_ID")));
+        }
+        for (OrderLine& l : lines) {
+            ++c;
+            if (!l.isTaoCan)
+                l.No = c;
+            l.isPrint = kitchen.isPrint;
+            Money quantity = l.Amount;
+            if (limited.contains(l.C_ID) && !core::CheckLimitedSale(db, l.C_ID, quantity))
+                throw core::UserError(QStringLiteral("出品【%1】限量销售，剩下%2").arg(l.C_Name, quantity.toString()));
+        }
+        // Many lines to a statement on a server, where each statement is a round trip; the
+        // embedded engine binds many names slower than it runs small statements.
+        const qsizetype kPerStatement = db.isSqlite() ? 1 : 30;
+        for (qsizetype from = 0; from < lines.size(); from += kPerStatement) {
+            const qsizetype n = qMin(kPerStatement, lines.size() - from);
+            QStringList columns, rows;
+            core::Params params;
+            for (qsizetype i = 0; i < n; ++i) {
+                const core::Params values = lineValues(lines[from + i], m_bill.Aut_ID, kitchen);
+                QStringList cells;
+                for (qsizetype c = 0; c < values.size(); ++c) {
+                    if (i == 0)
+                        columns << values[c].first;
+                    const QString name = QStringLiteral(":v%1_%2").arg(i).arg(c);
+                    cells << name;
+                    params.append({name, values[c].second});
+                }
+                rows << QLatin1Char('(') + cells.join(QStringLiteral(", ")) + QLatin1Char(')');
+            }
+            db.exec(QStringLiteral("INSERT INTO XFDetail (%1) VALUES %2")
+                        .arg(columns.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))),
+                    params);
+        }
+        tx.commit();
+    }
+    // Committed: the list is gone before anything else can fail, so it is never saved twice.
+    m_lines.clear();
+    result.saved = true;
+    // What a later order on this screen needs of the bill, known without reading it again.
+    m_bill.seen = core::SeenTable{core::RoomOrdered, m_bill.BNo};
+    for (const OrderLine& l : lines)
+        m_bill.lastTNo = std::max(m_bill.lastTNo, l.TNo);
+    try {
+        core::RecalcBill(db, m_bill.BNo, m_opts.recalc);
+    } catch (const std::exception& e) {
+        result.recalcError = QString::fromUtf8(e.what());
+    }
+    return result;
+}
+
+} // namespace tableservice

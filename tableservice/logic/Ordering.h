@@ -1,0 +1,154 @@
+// Ordering dishes for a table bill: the cached order list, its refusals and edits, and the one-transaction save.
+#pragma once
+#include "core/logic/BillCalc.h"
+#include "core/logic/Db.h"
+#include "core/logic/KitchenNotice.h"
+#include "core/logic/Money.h"
+#include "core/logic/ProgramKind.h"
+#include "core/logic/RoomStatus.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace tableservice {
+
+inline const QString kOrdered = QStringLiteral("点单");
+inline const QString kGiven = QStringLiteral("赠单");
+
+// One unsaved XFDetail line of the order list.
+struct OrderLine
+{
+    qint64 B_ChuPinAut_ID = 0;
+    QString C_ID, C_Name, Unit;
+    core::Money DYPrice, YPrice, SPrice;
+    bool isTJ = false;
+    core::Money Amount = core::Money::fromInt(1);
+    core::Money disCount = core::Money::fromInt(1);
+    core::Money Total;
+    QString TypeName = kOrdered;
+    QString JGWay;
+    core::Money JPrice;
+    core::Money notePrice;          // summed price of the chosen notes, per portion
+    qint64 tcEAut_ID = 0;
+    QString TCEName;
+    QString Operator;
+    QDateTime XDate;
+    bool isPrice = false, isZJ = false;
+    bool isTaoCan = false;          // a set-meal header
+    qint64 B_TaoCanAut_ID = 0;      // set by member lines
+    int TNo = 0;
+    int No = 0;
+    bool isPrint = false;
+
+    bool isMember() const { return B_TaoCanAut_ID != 0 && !isTaoCan; }
+};
+
+struct OrderOptions
+{
+    bool isBillMan = false;
+    bool MultChuPin = false;
+    bool reservation = false;       // collects lines for a reservation and writes nothing
+    QString operatorName;
+    core::KitchenOptions kitchen;
+    core::RecalcOptions recalc;
+    core::RoomStatusOptions rooms = core::RoomStatusOptions::backOffice();
+    core::ProgramKind program = core::ProgramKind::Corvane;
+};
+
+// A daily special is in force at `now` when it is active, `now` lies within its days and
+// its daily window (both ends included) and the flag of the weekday is set.
+bool SpecialInForce(const core::Row& special, const QDateTime& now);
+// The special price of a dish's unit at `now`: the first special in force, if any.
+std::optional<core::Money> SpecialPrice(core::Db& db, const QString& C_ID, const QString& unit, const QDateTime& now);
+// The specials in force at `now`, ordered by code.
+core::Rows SpecialsInForce(core::Db& db, const QDateTime& now);
+
+// The dishes offered: no ingredients, none stopped, by code. `category` (a B_ChuPinType
+// ID, empty for all) keeps that category and its sub-categories; `filter` keeps codes that
+// start with it and initials or names that contain it; `recommendedOnly` the isTJ ones.
+core::Rows LoadDishes(core::Db& db, const QString& category = {}, const QString& filter = {},
+                      bool recommendedOnly = false);
+
+// What the bill brings to an order.
+struct OrderBill
+{
+    qint64 Aut_ID = 0;
+    QString BNo, R_ID;
+    int MNum = 0;
+    int banquetTables = 0;          // XFRoom rows of the bill
+    int lastTNo = 0;                // highest set-meal number on the bill's saved lines
+    core::SeenTable seen = core::SeenTable::nothing();
+};
+OrderBill LoadOrderBill(core::Db& db, qint64 billKey);
+
+struct SaveOrderResult
+{
+    bool saved = false;
+    QString recalcError;            // the lines are saved; only the recalculation failed
+};
+
+class DishOrder
+{
+public:
+    DishOrder(OrderBill bill, OrderOptions opts) : m_bill(std::move(bill)), m_opts(std::move(opts)) {}
+
+    const QList<OrderLine>& lines() const { return m_lines; }
+    const OrderBill& bill() const { return m_bill; }
+    const OrderOptions& options() const { return m_opts; }
+
+    // The order-taker (`isBillMan` off): its employee key and name.
+    void setOrderTaker(qint64 employeeKey, const QString& name);
+    bool hasOrderTaker() const { return !m_takerName.isEmpty(); }
+
+    // The questions adding may ask: again the same dish (1093), and its unit (1 to 3; any
+    // other answer keeps unit 1). Unset: yes, and unit 1.
+    struct Ask
+    {
+        std::function<bool()> addAgain;
+        std::function<int(const core::Row& dish)> chooseUnit;
+    };
+    // Appends a line of the dish with code `C_ID`; refusals 1089, 1085, 1086, 1094 are
+    // thrown. False when nothing was added (empty code, an answer no).
+    bool addDish(core::Db& db, const QString& C_ID, const Ask& ask, const QDateTime& now);
+    // Appends the set meal with its chosen composition rows (B_TaoCanBOM); 1073 when their
+    // summed quantity is not the set meal's number of dishes.
+    void addSetMeal(const core::Row& setMeal, const core::Rows& chosen, const QDateTime& now);
+
+    void setAmount(int row, core::Money amount);
+    void setPrice(int row, core::Money price);
+    void setDiscount(int row, core::Money rate);
+    // Unit 1 to 3 of the line's dish, with its special price.
+    void setUnit(core::Db& db, int row, int unit, const QDateTime& now);
+    void setNotes(int row, const QString& typeName, const QString& notes, core::Money summedPrice);
+    // The responsible employee (the picker) and the line's order-taker name (its box).
+    void setEmployee(int row, qint64 employeeKey, const QString& name);
+    void setTakerName(int row, const QString& name);
+    void byGuests(int row, int guests);
+    void byBanquetTables(int tables);
+    // The line's banquet tables: earlier bracketed codes are replaced by `picked`.
+    void serveAtTables(int row, const QString& picked);
+    // 1143 for a member line; a header takes its members with it.
+    void removeLine(int row);
+
+    // Saves the list into the bill (reservation mode: numbers the lines and keeps them for
+    // the caller). Once committed the list is empty, whatever happens afterwards.
+    SaveOrderResult save(core::Db& db);
+    // Reservation mode: the lines collected by the last save.
+    const QList<OrderLine>& collected() const { return m_collected; }
+
+private:
+    void recompute(OrderLine& l) const;
+    void newLineDefaults(OrderLine& l, const QDateTime& now) const;
+
+    OrderBill m_bill;
+    OrderOptions m_opts;
+    QList<OrderLine> m_lines;
+    QList<OrderLine> m_collected;
+    qint64 m_takerKey = 0;
+    QString m_takerName;
+};
+
+} // namespace tableservice
