@@ -21,7 +21,7 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 12, 21), QTime(12, 0));   // a Monday
 
-struct DishSpec
+struct DishRow
 {
     QString code;
     QString price = QStringLiteral("10");
@@ -32,10 +32,10 @@ struct DishSpec
     QString limit, sold;
 };
 
-DishSpec spec(const QString& code, const QString& price = QStringLiteral("10"), const QString& unit2 = {},
+DishRow dishRow(const QString& code, const QString& price = QStringLiteral("10"), const QString& unit2 = {},
               const QString& price2 = {})
 {
-    DishSpec d;
+    DishRow d;
     d.code = code;
     d.price = price;
     d.unit2 = unit2;
@@ -43,7 +43,7 @@ DishSpec spec(const QString& code, const QString& price = QStringLiteral("10"), 
     return d;
 }
 
-qint64 addDish(Db& db, const DishSpec& d)
+qint64 addDish(Db& db, const DishRow& d)
 {
     return db.insertRow(QStringLiteral("B_ChuPin"),
                         {{QStringLiteral("C_ID"), d.code},
@@ -174,10 +174,10 @@ void TstOrdering::orderSavedAndReadBack()
     TestCatalog cat(engine);
     Db& db = cat.db();
     const qint64 bill = addOpenBill(db, QStringLiteral("101"), QStringLiteral("B1"), 3);
-    addDish(db, spec(QStringLiteral("D1"), QStringLiteral("12")));
-    addDish(db, spec(QStringLiteral("D2"), QStringLiteral("8")));
-    const qint64 m1 = addDish(db, spec(QStringLiteral("M1")));
-    const qint64 m2 = addDish(db, spec(QStringLiteral("M2")));
+    addDish(db, dishRow(QStringLiteral("D1"), QStringLiteral("12")));
+    addDish(db, dishRow(QStringLiteral("D2"), QStringLiteral("8")));
+    const qint64 m1 = addDish(db, dishRow(QStringLiteral("M1")));
+    const qint64 m2 = addDish(db, dishRow(QStringLiteral("M2")));
     const qint64 meal = db.insertRow(QStringLiteral("B_TaoCan"),
                                      {{QStringLiteral("T_ID"), QStringLiteral("T1")}, {QStringLiteral("TName"), QStringLiteral("午餐")},
                                       {QStringLiteral("TPrice"), QStringLiteral("30")}, {QStringLiteral("CPAmount"), QStringLiteral("3")},
@@ -269,21 +269,21 @@ void TstOrdering::addDishRefusals()
     TestCatalog cat(engine);
     Db& db = cat.db();
     const qint64 bill = addOpenBill(db, QStringLiteral("101"), QStringLiteral("B1"));
-    addDish(db, spec(QStringLiteral("D1")));
-    addDish(db, spec(QStringLiteral("D2")));
-    DishSpec gq = spec(QStringLiteral("GQ"));
+    addDish(db, dishRow(QStringLiteral("D1")));
+    addDish(db, dishRow(QStringLiteral("D2")));
+    DishRow gq = dishRow(QStringLiteral("GQ"));
     gq.soldOut = true;
     addDish(db, gq);
-    DishSpec xl = spec(QStringLiteral("XL"));
+    DishRow xl = dishRow(QStringLiteral("XL"));
     xl.limited = true;
     xl.limit = QStringLiteral("5");
     xl.sold = QStringLiteral("5");
     addDish(db, xl);
-    DishSpec xr = xl;
+    DishRow xr = xl;
     xr.code = QStringLiteral("XR");
     xr.sold = QStringLiteral("4");
     addDish(db, xr);
-    addDish(db, spec(QStringLiteral("U2"), QStringLiteral("10"), QStringLiteral("大份"), QStringLiteral("18")));
+    addDish(db, dishRow(QStringLiteral("U2"), QStringLiteral("10"), QStringLiteral("大份"), QStringLiteral("18")));
     OrderOptions o = options();
     o.isBillMan = billMan;
     o.MultChuPin = multi;
@@ -362,8 +362,8 @@ void TstOrdering::notesAndQuantities()
     db.exec(QStringLiteral("INSERT INTO XFRoom (XFMasterAut_ID, BNo, R_ID) VALUES (:k, 'B1', '101'), (:k, 'B1', '102'), "
                            "(:k, 'B1', '103')"),
             {{":k", bill}});
-    addDish(db, spec(QStringLiteral("D1"), QStringLiteral("10"), QStringLiteral("大份"), QStringLiteral("16")));
-    addDish(db, spec(QStringLiteral("D2"), QStringLiteral("5")));
+    addDish(db, dishRow(QStringLiteral("D1"), QStringLiteral("10"), QStringLiteral("大份"), QStringLiteral("16")));
+    addDish(db, dishRow(QStringLiteral("D2"), QStringLiteral("5")));
     DishOrder order(LoadOrderBill(db, bill), options());
     QCOMPARE(order.bill().banquetTables, 3);
     order.addDish(db, QStringLiteral("D1"), {}, kNow);
@@ -400,8 +400,8 @@ void TstOrdering::limitedDishRefusedAtSave()
     TestCatalog cat(engine);
     Db& db = cat.db();
     const qint64 bill = addOpenBill(db, QStringLiteral("101"), QStringLiteral("B1"));
-    addDish(db, spec(QStringLiteral("D1")));
-    DishSpec xl = spec(QStringLiteral("XL"));
+    addDish(db, dishRow(QStringLiteral("D1")));
+    DishRow xl = dishRow(QStringLiteral("XL"));
     xl.limited = true;
     xl.limit = QStringLiteral("10");
     xl.sold = QStringLiteral("8");
@@ -440,7 +440,7 @@ void TstOrdering::kitchenFlags()
     TestCatalog cat(engine);
     Db& db = cat.db();
     const qint64 bill = addOpenBill(db, QStringLiteral("101"), QStringLiteral("B1"));
-    addDish(db, spec(QStringLiteral("D1")));
+    addDish(db, dishRow(QStringLiteral("D1")));
     OrderOptions o = options();
     o.kitchen.isCFPrint = isCFPrint;
     DishOrder order(LoadOrderBill(db, bill), o);
@@ -461,7 +461,7 @@ void TstOrdering::failureAfterCommitSavesNothingTwice()
     TestCatalog cat(engine);
     Db& db = cat.db();
     const qint64 bill = addOpenBill(db, QStringLiteral("101"), QStringLiteral("B1"));
-    addDish(db, spec(QStringLiteral("D1")));
+    addDish(db, dishRow(QStringLiteral("D1")));
     DishOrder order(LoadOrderBill(db, bill), options());
     order.addDish(db, QStringLiteral("D1"), {}, kNow);
     // The recalculation reads the consumption types; without them only it fails.
@@ -481,10 +481,10 @@ void TstOrdering::reservationWritesNothing()
     KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
-    DishSpec gq = spec(QStringLiteral("GQ"));
+    DishRow gq = dishRow(QStringLiteral("GQ"));
     gq.soldOut = true;
     addDish(db, gq);
-    addDish(db, spec(QStringLiteral("D1")));
+    addDish(db, dishRow(QStringLiteral("D1")));
     OrderOptions o = options();
     o.reservation = true;
     DishOrder order(OrderBill{}, o);
@@ -533,7 +533,7 @@ void TstOrdering::dailySpecials()
     TestCatalog cat(engine);
     Db& db = cat.db();
     const qint64 bill = addOpenBill(db, QStringLiteral("101"), QStringLiteral("B1"));
-    addDish(db, spec(QStringLiteral("D1"), QStringLiteral("10"), QStringLiteral("大份"), QStringLiteral("16")));
+    addDish(db, dishRow(QStringLiteral("D1"), QStringLiteral("10"), QStringLiteral("大份"), QStringLiteral("16")));
     core::Params v{{QStringLiteral("C_ID"), QStringLiteral("D1")},
                    {QStringLiteral("Unit"), unit},
                    {QStringLiteral("TPrice"), QStringLiteral("7")},
@@ -600,7 +600,7 @@ void TstOrdering::twoProcessesLastPortions()
     KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
-    DishSpec xl = spec(QStringLiteral("L"));
+    DishRow xl = dishRow(QStringLiteral("L"));
     xl.limited = true;
     xl.limit = QStringLiteral("10");
     xl.sold = QStringLiteral("7");
