@@ -28,11 +28,20 @@ int admittedMask(int tag)
 
 } // namespace
 
-QString runVisitScreen(int tag, int mask, const TableVisit& visit, QWidget* parent)
+namespace {
+
+struct VisitResult
+{
+    bool opened = false;
+    QString billNo;
+    QString table;
+};
+
+VisitResult execVisitScreen(int tag, int mask, const TableVisit& visit, QWidget* parent)
 {
     std::unique_ptr<core::TFrmBase> form(core::createFunctionScreen(tag));
     if (!form)
-        return visit.BNo;
+        return {};
     if (parent)
         form->setParent(parent, form->windowFlags() | Qt::Dialog);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -42,9 +51,33 @@ QString runVisitScreen(int tag, int mask, const TableVisit& visit, QWidget* pare
     if (screen)
         screen->setVisit(visit);
     form->exec();
-    if (screen && !screen->resultBillNo().isEmpty())
-        return screen->resultBillNo();
-    return visit.BNo;
+    VisitResult r;
+    r.opened = true;
+    if (screen) {
+        r.billNo = screen->resultBillNo();
+        r.table = screen->resultTable();
+    }
+    return r;
+}
+
+} // namespace
+
+QString runVisitScreen(int tag, int mask, const TableVisit& visit, QWidget* parent)
+{
+    const VisitResult r = execVisitScreen(tag, mask, visit, parent);
+    return r.billNo.isEmpty() ? visit.BNo : r.billNo;
+}
+
+bool RunMoveScreen(int tag, int mask, QString& R_ID, const QString& BNo, QWidget* parent)
+{
+    TableVisit v;
+    v.R_ID = R_ID;
+    v.BNo = BNo;
+    const VisitResult r = execVisitScreen(tag, mask, v, parent);
+    if (r.table.isEmpty())
+        return false;
+    R_ID = r.table;
+    return true;
 }
 
 QString OpenTableInfo(const QString& R_ID, const QString& BNo, bool shared, int mode, QWidget* parent)

@@ -21,6 +21,8 @@ inline constexpr int kTagNotifyKitchen = 31023;    // TFrmBaseGHChuBu
 inline constexpr int kTagTableBill = 31024;        // TFrmBaseXFPos
 inline constexpr int kTagFollowUp = 31025;         // TFrmBaseMGenDan
 inline constexpr int kTagCheckout = 31026;         // TFrmGath
+inline constexpr int kTagMoveBill = 31027;         // TFrmBaseChangeRoom
+inline constexpr int kTagMoveLines = 31028;        // TFrmBaseLinkRoom
 
 // What a routine hands to the screen it opens.
 struct TableVisit
@@ -43,6 +45,8 @@ public:
     virtual void setVisit(const TableVisit& visit) = 0;
     // The bill the screen ended on (the opening: the new bill); empty keeps the given one.
     virtual QString resultBillNo() const { return {}; }
+    // The table the bill or its moved lines ended on (the moves); empty when nothing moved.
+    virtual QString resultTable() const { return {}; }
 };
 
 // Opens the screen registered under `tag` modally with `mask`, hands it the visit, and
@@ -56,6 +60,10 @@ QString runVisitScreen(int tag, int mask, const TableVisit& visit, QWidget* pare
 QString OpenTableInfo(const QString& R_ID, const QString& BNo, bool shared, int mode, QWidget* parent = nullptr);
 // The table bill with the operator's rights for its tag; none: message 1064.
 void OpenRoomBill(const QString& R_ID, const QString& BNo, bool subBill, QWidget* parent = nullptr);
+// A move screen (kTagMoveBill or kTagMoveLines) for the bill at R_ID, with the caller's
+// mask. True when something moved; R_ID is then the table the bill or its lines went to.
+// Nothing opens (false) when no screen is registered for the tag.
+bool RunMoveScreen(int tag, int mask, QString& R_ID, const QString& BNo, QWidget* parent = nullptr);
 // The reservation form with `mask`, or with the operator's rights for its tag when the
 // mask is 0; no rights: message 1064.
 void OpenReservation(const QString& reservationNo, int mask, QWidget* parent = nullptr);

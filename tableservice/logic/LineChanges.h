@@ -1,0 +1,78 @@
+// The changes made to an open bill after it was ordered: guests, table card, a line's price,
+// surcharge and quantity, and the gift, return or void of part of a line. The follow-up
+// screens and the table bill's line editor make them all through here, so the limits, the
+// bill log texts and the kitchen notices are the same wherever a line is changed.
+//
+// Each routine is one transaction with its bill log row; it re-reads the line inside the
+// transaction and refuses (ConflictError) when the line is gone or its bill was closed in
+// the meantime. Typed texts that are no number are refused with a UserError.
+#pragma once
+#include "core/logic/Db.h"
+#include "core/logic/KitchenNotice.h"
+#include "core/logic/Money.h"
+
+#include <QString>
+
+namespace tableservice {
+
+// A bill line as the changes read it, with the bill it belongs to.
+struct ChangedLine
+{
+    qint64 Aut_ID = 0;
+    qint64 billKey = 0;
+    QString BNo;
+    QString R_ID;
+    QString C_Name;
+    core::Money Amount;
+    core::Money SongAmount;
+    core::Money TuiAmount;
+    core::Money FeiAmount;
+    core::Money SPrice;
+    core::Money AddPrice;
+    bool isPrice = false;   // a dish whose price is set at the table
+    bool isPrint = false;   // released to the kitchen
+};
+
+// The line with its bill; ConflictError when the line is gone or its bill is closed.
+ChangedLine ReadOpenLine(core::Db& db, qint64 lineId);
+
+// Gift, return and void; the values are the approval dialog's reason kinds.
+enum class LineGrant { Gift = 0, Return = 1, Void = 2 };
+
+// The input caption of the grant ("赠送数量", "退菜数量", "作废数量").
+QString grantCaption(LineGrant kind);
+// The line's current quantity of the grant's kind (the input's start text).
+core::Money grantCurrent(const ChangedLine& line, LineGrant kind);
+// The most the grant's own quantity may reach: the ordered quantity less the other two kinds.
+core::Money grantLimit(const ChangedLine& line, LineGrant kind);
+
+struct GrantResult
+{
+    // The kitchen slip of a return or void could not be queued; the change itself is saved.
+    bool slipFailed = false;
+    QString slipError;
+};
+
+// Gives, returns or voids part of a line. `typed` is the new total of that kind, not an
+// addition. Refused when it is negative or above the limit (a limit of 0 admits only 0), so
+// the charged quantity never turns negative. When nothing of the line is left to charge its
+// prices (SPrice, YPrice, JPrice, AddPrice) become 0. Remark1 takes the approval text. A
+// return or void then queues the kitchen notices the options ask for, inside a savepoint:
+// a slip that cannot be written never undoes the change.
+GrantResult GrantLineQuantity(core::Db& db, const core::KitchenOptions& options, const QString& operatorName,
+                              qint64 lineId, LineGrant kind, const QString& typed, const QString& approvalText);
+
+// The guests of an open bill ("人数"). An empty text changes nothing (false).
+bool ChangeGuests(core::Db& db, const QString& operatorName, qint64 billKey, const QString& typed);
+// The table card number ("卡号"); the header's Log is appended " 改卡号原号:" + the old number.
+bool ChangeTableCard(core::Db& db, const QString& operatorName, qint64 billKey, const QString& typed);
+// The unit price of a line whose price is set at the table ("改价"); SPrice and YPrice both take
+// it. Other lines and an empty text change nothing (false).
+bool ChangeUnitPrice(core::Db& db, const QString& operatorName, qint64 lineId, const QString& typed);
+// The surcharge of a line ("加价").
+bool ChangeSurcharge(core::Db& db, const QString& operatorName, qint64 lineId, const QString& typed);
+// The ordered quantity ("改数量"). An empty text or 0 changes nothing (false); a quantity below
+// what was given, returned and voided of the line is refused.
+bool ChangeQuantity(core::Db& db, const QString& operatorName, qint64 lineId, const QString& typed);
+
+} // namespace tableservice
