@@ -184,13 +184,22 @@ bool QueueKitchenChange(Db& db, qint64 lineId)
     });
 }
 
-void queueLineChangeNotices(Db& db, const KitchenOptions& options, qint64 lineId,
-                            Money orderedAmount, Money newQuantity, LineChange change)
+QString queueLineChangeNotices(Db& db, const KitchenOptions& options, qint64 lineId,
+                               Money orderedAmount, Money newQuantity, LineChange change)
 {
-    if (options.ZFZHCB)
-        QueueKitchenPrint(db, lineId, orderedAmount, newQuantity, change);
+    QString failed;
+    if (options.ZFZHCB) {
+        try {
+            Savepoint step(db);
+            QueueKitchenPrint(db, lineId, orderedAmount, newQuantity, change);
+            step.release();
+        } catch (const Error& e) {
+            failed = e.text();
+        }
+    }
     if (options.BFTDL)
         QueueKitchenChange(db, lineId);
+    return failed;
 }
 
 bool QueueMoveNotice(Db& db, const KitchenOptions& options, qint64 billId)

@@ -65,8 +65,10 @@ bool QueueKitchenChange(Db& db, qint64 lineId);
 inline bool QueueVoidSlip(Db& db, qint64 lineId) { return QueueKitchenChange(db, lineId); }
 
 // What a return or void sends to the kitchen after the line is saved: the department slip
-// with ZFZHCB, then the item slip with BFTDL.
-void queueLineChangeNotices(Db& db, const KitchenOptions& options, qint64 lineId,
+// with ZFZHCB, then the item slip with BFTDL. The department slip runs inside a savepoint,
+// so a slip that cannot be written never takes the change with it: its reason is answered
+// (empty when nothing failed) for the screen to show.
+QString queueLineChangeNotices(Db& db, const KitchenOptions& options, qint64 lineId,
                             Money orderedAmount, Money newQuantity, LineChange change);
 
 // Table-move notice of a bill, read after the move was committed (its new table, the

@@ -1,0 +1,279 @@
+#include "core/logic/Errors.h"
+#include "tableservice/logic/LineChanges.h"
+#include "testsupport/TestCatalog.h"
+
+#include <QTest>
+
+using namespace tableservice;
+using core::Db;
+using core::Money;
+using testsupport::TestCatalog;
+
+namespace {
+
+Money m(const char* text) { return Money::parse(QLatin1String(text)); }
+QVariant mv(const char* text) { return QVariant::fromValue(m(text)); }
+
+// An open bill on table 101 with one fish line that a kitchen department prints.
+struct FishBill
+{
+    qint64 bill = 0;
+    qint64 line = 0;
+
+    FishBill(Db& db, const char* amount, const char* given, const char* returned, const char* voided, bool closed = false)
+    {
+        const qint64 dept = db.insert(QStringLiteral("INSERT INTO B_DepartMentChuPin (DepCName, MPrint, SPrint, CBNo)"
+                                                     " VALUES ('热菜', '热菜打印机', '', 0) RETURNING Aut_ID"));
+        const qint64 dish = db.insert(QStringLiteral("INSERT INTO B_ChuPin (C_ID, C_Name) VALUES ('1001', '清蒸鲈鱼') RETURNING Aut_ID"));
+        db.exec(QStringLiteral("INSERT INTO B_ChuPinPrint (B_ChuPinAut_ID, C_ID, MB_Aut_ID) VALUES (:d, '1001', :m)"),
+                {{":d", dish}, {":m", dept}});
+        bill = db.insert(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, R_Name, X_ID, MNum, Log, isFinish) "
+                                        "VALUES ('XF1', '101', '牡丹厅', 'K08', 4, '', :f) RETURNING Aut_ID"),
+                         {{":f", closed ? 1 : 0}});
+        line = db.insert(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, B_ChuPinAut_ID, No, C_ID, C_Name, Unit, Amount, "
+                                        "SongAmount, TuiAmount, FeiAmount, SPrice, YPrice, JPrice, AddPrice, isPrice, isPrint) "
+                                        "VALUES (:b, :d, 1, '1001', '清蒸鲈鱼', '条', :a, :s, :t, :f, 88, 88, 5, 2, 0, 1) "
+                                        "RETURNING Aut_ID"),
+                         {{":b", bill}, {":d", dish}, {":a", mv(amount)}, {":s", mv(given)}, {":t", mv(returned)},
+                          {":f", mv(voided)}});
+    }
+};
+
+core::Row lineRow(Db& db, qint64 line)
+{
+    return db.one(QStringLiteral("SELECT * FROM XFDetail WHERE Aut_ID = :id"), {{":id", line}}).value();
+}
+
+core::Rows logRows(Db& db)
+{
+    return db.query(QStringLiteral("SELECT sType, Log FROM S_Log ORDER BY Aut_ID"));
+}
+
+QString slipKinds(Db& db)
+{
+    QString kinds;
+    for (const core::Row& r : db.query(QStringLiteral("SELECT SelPrint FROM S_PrintList ORDER BY Aut_ID")))
+        kinds += r.integer(QStringLiteral("SelPrint")) == 0 ? QLatin1Char('D') : QLatin1Char('I');
+    return kinds;
+}
+
+} // namespace
+
+class TstLineChanges : public QObject
+{
+    Q_OBJECT
+private slots:
+    void grants_data();
+    void grants();
+    void returnNotices_data();
+    void returnNotices();
+    void failingSlipKeepsTheReturn_data() { testsupport::engineRows(); }
+    void failingSlipKeepsTheReturn();
+    void closedBillRefused_data() { testsupport::engineRows(); }
+    void closedBillRefused();
+    void headerAndPriceChanges_data() { testsupport::engineRows(); }
+    void headerAndPriceChanges();
+};
+
+void TstLineChanges::grants_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("start");     // ordered, given, returned, voided
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");     // given, returned, voided; empty: refused
+    QTest::addColumn<bool>("pricesZero");
+    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(testsupport::engineRowName(e, QLatin1String(name))));
+        };
+        // 5 with 1 returned and 1 voided: the gift limit is 3 and the typed 2 is the new total.
+        row("gift within the limit") << e << 0 << "5 0 1 1" << "2" << "2 1 1" << false;
+        row("gift of the whole rest") << e << 0 << "5 0 1 1" << "3" << "3 1 1" << true;
+        row("gift above the limit") << e << 0 << "5 0 1 1" << "4" << "" << false;
+        // A second return replaces the first; its limit leaves the current return out.
+        row("second return replaces") << e << 1 << "5 1 2 0" << "4" << "1 4 0" << true;
+        row("void") << e << 2 << "5 1 0 0" << "1" << "1 0 1" << false;
+        // Wholly returned: nothing may be given any more, or the line would charge below nothing.
+        row("limit 0 refuses") << e << 0 << "2 0 2 0" << "1" << "" << false;
+        row("limit 0 takes 0") << e << 0 << "2 0 2 0" << "0" << "0 2 0" << true;
+        row("negative") << e << 1 << "5 0 0 0" << "-1" << "" << false;
+        row("not a number") << e << 2 << "5 0 0 0" << "两" << "" << false;
+    }
+}
+
+void TstLineChanges::grants()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, kind);
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    QFETCH(bool, pricesZero);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const QStringList s = start.split(QLatin1Char(' '));
+    FishBill b(db, qPrintable(s[0]), qPrintable(s[1]), qPrintable(s[2]), qPrintable(s[3]));
+
+    const auto grant = [&] {
+        return GrantLineQuantity(db, {}, QStringLiteral("张三"), b.line, LineGrant(kind), typed, QStringLiteral("熟客 李经理"));
+    };
+    if (after.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(core::UserError, grant());
+        QVERIFY(logRows(db).isEmpty());
+        QCOMPARE(lineRow(db, b.line).money(QStringLiteral("SPrice")), m("88"));
+        return;
+    }
+    QVERIFY(!grant().slipFailed);
+    const core::Row r = lineRow(db, b.line);
+    const QStringList a = after.split(QLatin1Char(' '));
+    QCOMPARE(r.money(QStringLiteral("SongAmount")), Money::parse(a[0]));
+    QCOMPARE(r.money(QStringLiteral("TuiAmount")), Money::parse(a[1]));
+    QCOMPARE(r.money(QStringLiteral("FeiAmount")), Money::parse(a[2]));
+    QCOMPARE(r.text(QStringLiteral("Remark1")), QStringLiteral("熟客 李经理"));
+    for (const char* price : {"SPrice", "YPrice", "JPrice", "AddPrice"})
+        QCOMPARE(r.money(QLatin1String(price)).isZero(), pricesZero);
+    const core::Rows log = logRows(db);
+    QCOMPARE(log.size(), 1);
+    const QString word = QStringList{QStringLiteral("赠送"), QStringLiteral("退菜"), QStringLiteral("作废")}[kind];
+    QCOMPARE(log[0].text(QStringLiteral("sType")), word);
+    QCOMPARE(log[0].text(QStringLiteral("Log")),
+             QStringLiteral("出品 清蒸鲈鱼 原数量 %1 %2数量为: %3 操作").arg(s[0], word, typed));
+}
+
+void TstLineChanges::returnNotices_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("ZFZHCB");
+    QTest::addColumn<bool>("BFTDL");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("kinds");
+    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(testsupport::engineRowName(e, QLatin1String(name))));
+        };
+        row("return, both") << e << true << true << 1 << "DI";
+        row("void, department only") << e << true << false << 2 << "D";
+        row("return, neither") << e << false << false << 1 << "";
+        row("gift never") << e << true << true << 0 << "";
+    }
+}
+
+void TstLineChanges::returnNotices()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, ZFZHCB);
+    QFETCH(bool, BFTDL);
+    QFETCH(int, kind);
+    QFETCH(QString, kinds);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    FishBill b(db, "3", "0", "0", "1");
+    core::KitchenOptions o;
+    o.ZFZHCB = ZFZHCB;
+    o.BFTDL = BFTDL;
+    QVERIFY(!GrantLineQuantity(db, o, QStringLiteral("张三"), b.line, LineGrant(kind), QStringLiteral("1"), QString()).slipFailed);
+    QCOMPARE(slipKinds(db), kinds);
+    if (kinds.endsWith(QLatin1Char('I'))) {
+        // The item slip carries the line's returned and voided total.
+        const auto q = db.scalar(QStringLiteral("SELECT Amount FROM S_PrintList WHERE SelPrint <> 0"));
+        QCOMPARE(Money::fromVariant(q), m("2"));
+    }
+}
+
+void TstLineChanges::failingSlipKeepsTheReturn()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    FishBill b(db, "3", "0", "0", "0");
+    // The queue refuses every row at the engine, as a full disk or a lost table would.
+    if (db.isSqlite()) {
+        db.execStored(QStringLiteral("CREATE TRIGGER refuse_slip BEFORE INSERT ON S_PrintList "
+                                     "BEGIN SELECT RAISE(ABORT, 'queue refused'); END"));
+    } else {
+        db.execStored(QStringLiteral("CREATE FUNCTION refuse_slip() RETURNS trigger AS $$ "
+                                     "BEGIN RAISE EXCEPTION 'queue refused'; END $$ LANGUAGE plpgsql"));
+        db.execStored(QStringLiteral("CREATE TRIGGER refuse_slip BEFORE INSERT ON S_PrintList "
+                                     "FOR EACH ROW EXECUTE FUNCTION refuse_slip()"));
+    }
+    core::KitchenOptions o;
+    o.ZFZHCB = true;
+    o.BFTDL = true;
+    const GrantResult r = GrantLineQuantity(db, o, QStringLiteral("张三"), b.line, LineGrant::Return, QStringLiteral("1"), QString());
+    QVERIFY(r.slipFailed);
+    QVERIFY(!r.slipError.isEmpty());
+    QCOMPARE(lineRow(db, b.line).money(QStringLiteral("TuiAmount")), m("1"));
+    QCOMPARE(logRows(db).size(), 1);
+}
+
+void TstLineChanges::closedBillRefused()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    FishBill b(db, "3", "0", "0", "0", true);
+    const QString op = QStringLiteral("张三");
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, GrantLineQuantity(db, {}, op, b.line, LineGrant::Void, "1", {}));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, ChangeQuantity(db, op, b.line, "2"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, ChangeSurcharge(db, op, b.line, "2"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, ChangeGuests(db, op, b.bill, "2"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, ChangeTableCard(db, op, b.bill, "K9"));
+    QVERIFY(logRows(db).isEmpty());
+    const core::Row r = lineRow(db, b.line);
+    QCOMPARE(r.money(QStringLiteral("Amount")), m("3"));
+    QCOMPARE(r.money(QStringLiteral("FeiAmount")), m("0"));
+}
+
+void TstLineChanges::headerAndPriceChanges()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    FishBill b(db, "5", "1", "1", "0");
+    const QString op = QStringLiteral("张三");
+
+    // Empty texts, a quantity of 0 and a price change of a dish priced in the menu do nothing.
+    QVERIFY(!ChangeGuests(db, op, b.bill, QString()));
+    QVERIFY(!ChangeQuantity(db, op, b.line, QStringLiteral("0")));
+    QVERIFY(!ChangeUnitPrice(db, op, b.line, QStringLiteral("60")));
+    QVERIFY(logRows(db).isEmpty());
+    // The ordered quantity never drops below what was given and returned.
+    QVERIFY_THROWS_EXCEPTION(core::UserError, ChangeQuantity(db, op, b.line, QStringLiteral("1")));
+
+    QVERIFY(ChangeGuests(db, op, b.bill, QStringLiteral("6")));
+    QVERIFY(ChangeTableCard(db, op, b.bill, QStringLiteral("K12")));
+    QVERIFY(ChangeQuantity(db, op, b.line, QStringLiteral("2")));
+    QVERIFY(ChangeSurcharge(db, op, b.line, QStringLiteral("3.5")));
+    db.exec(QStringLiteral("UPDATE XFDetail SET isPrice = 1 WHERE Aut_ID = :id"), {{":id", b.line}});
+    QVERIFY(ChangeUnitPrice(db, op, b.line, QStringLiteral("60")));
+
+    const core::Row bill = db.one(QStringLiteral("SELECT MNum, X_ID, Log FROM XFMaster WHERE Aut_ID = :k"), {{":k", b.bill}}).value();
+    QCOMPARE(bill.integer(QStringLiteral("MNum")), 6);
+    QCOMPARE(bill.text(QStringLiteral("X_ID")), QStringLiteral("K12"));
+    QCOMPARE(bill.text(QStringLiteral("Log")), QStringLiteral(" 改卡号原号:K08"));
+    const core::Row line = lineRow(db, b.line);
+    QCOMPARE(line.money(QStringLiteral("Amount")), m("2"));
+    QCOMPARE(line.money(QStringLiteral("AddPrice")), m("3.5"));
+    QCOMPARE(line.money(QStringLiteral("SPrice")), m("60"));
+    QCOMPARE(line.money(QStringLiteral("YPrice")), m("60"));
+
+    QStringList texts;
+    for (const core::Row& r : logRows(db))
+        texts << r.text(QStringLiteral("sType")) + QLatin1Char('|') + r.text(QStringLiteral("Log"));
+    QCOMPARE(texts, QStringList({
+                        QStringLiteral("人数|原人数为 4 修改人数为: 6 操作"),
+                        QStringLiteral("卡号|原卡号为 K08 修改卡号为: K12 操作"),
+                        QStringLiteral("改数量|出品 清蒸鲈鱼 原数量 5 改数量为: 2 操作"),
+                        QStringLiteral("加价|出品 清蒸鲈鱼 原价格 88 另加价为: 3.5 操作"),
+                        QStringLiteral("改价|出品 清蒸鲈鱼 原价格 88 修改价格为: 60 操作"),
+                    }));
+}
+
+QTEST_GUILESS_MAIN(TstLineChanges)
+#include "tst_linechanges.moc"
