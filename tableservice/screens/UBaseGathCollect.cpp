@@ -7,9 +7,9 @@
 #include "core/screens/DataGrid.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/UFunctions.h"
-#include "core/screens/UMain.h"
 #include "core/screens/UPrintDesign.h"
 #include "tableservice/logic/Settle.h"
+#include "tableservice/screens/ReportWindow.h"
 #include "tableservice/screens/RowsGrid.h"
 #include "tableservice/screens/TableScreens.h"
 #include "ui_UBaseGathCollect.h"
@@ -19,7 +19,6 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -146,11 +145,7 @@ TFrmBaseGathCollect::~TFrmBaseGathCollect() = default;
 void TFrmBaseGathCollect::showEvent(QShowEvent* e)
 {
     core::TFrmBase::showEvent(e);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->showMaximized();
-        if (auto* main = qobject_cast<core::TFrmMain*>(sub->window()))
-            main->ShowNavPanel(false);
-    }
+    showAsReportWindow(this);
 }
 
 void TFrmBaseGathCollect::FormShow()

@@ -6,9 +6,9 @@
 #include "core/screens/DataGrid.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/UFunctions.h"
-#include "core/screens/UMain.h"
 #include "core/screens/UPrintDesign.h"
 #include "tableservice/logic/OnAccount.h"
+#include "tableservice/screens/ReportWindow.h"
 #include "tableservice/screens/RowsGrid.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseHuikuan.h"
@@ -20,7 +20,6 @@
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -141,11 +140,7 @@ TFrmBaseGuaZhang::~TFrmBaseGuaZhang() = default;
 void TFrmBaseGuaZhang::showEvent(QShowEvent* e)
 {
     core::TFrmBase::showEvent(e);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->showMaximized();
-        if (auto* main = qobject_cast<core::TFrmMain*>(sub->window()))
-            main->ShowNavPanel(false);
-    }
+    showAsReportWindow(this);
 }
 
 void TFrmBaseGuaZhang::FormShow()

@@ -332,6 +332,23 @@ void TstTakingsScreens::mealPeriodMenu()
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     db().exec(QStringLiteral("DELETE FROM B_BC"));
+    {
+        // Without meal periods the four fixed items stay, and stand for periods that are not there.
+        auto plain = openTakings(4095);
+        QStringList captions;
+        for (QAction* a : plain->pmShift->actions())
+            captions << a->text();
+        QCOMPARE(captions, (QStringList{"早班", "中班", "晚班", "整天"}));
+        plain->pmShift->actions().last()->trigger();
+        QCOMPARE(plain->Time1->text(), QStringLiteral("00:00:00"));
+        QCOMPARE(plain->Time2->text(), QStringLiteral("23:59:59"));
+    }
+    // The dispatcher opens the screen under its tag.
+    std::unique_ptr<core::TFrmBase> made(core::createFunctionScreen(kTagTakings));
+    QVERIFY(qobject_cast<TFrmBaseGathCollect*>(made.get()));
+    made.reset(core::createFunctionScreen(kTagOnAccount));
+    QVERIFY(qobject_cast<TFrmBaseGuaZhang*>(made.get()));
+
     db().exec(QStringLiteral("INSERT INTO B_BC (B_Name, BeginDate, EndDate, B_Type) VALUES ('夜宵', :b, :e, '次日')"),
               {{":b", QDateTime(QDate(1900, 1, 1), QTime(22, 0))}, {":e", QDateTime(QDate(1900, 1, 1), QTime(3, 30))}});
     auto form = openTakings(4095);
