@@ -403,6 +403,9 @@ void TstTakingsScreens::repaymentThroughTheScreen()
     QCOMPARE(form->ledger().last().money(QStringLiteral("SMoney")), m("700"));
     QCOMPARE(form->ledger().last().text(QStringLiteral("BNo")), number);
     QCOMPARE(form->clients().first().money(QStringLiteral("GZTotal")), m("700"));
+    const core::GridModel* ledgerModel = form->gridZhang->model();
+    QCOMPARE(ledgerModel->data(ledgerModel->index(1, form->gridZhang->logicalColumn(QStringLiteral("SMoney")))).toString(),
+             QStringLiteral("￥700.00"));
 
     // 明细 on the repayment shows it stored; its slip prints from its template screen, which
     // keeps the caller's mask: no designing without the right here.
