@@ -7,6 +7,7 @@
 #include "tableservice/screens/UBaseOpenBill.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseSelChuPin.h"
+#include "tableservice/screens/UBaseTicket.h"
 #include "tableservice/screens/UBaseXLSale.h"
 #include "tableservice/screens/UBaseYYKS.h"
 #include "tableservice/screens/UGath.h"
@@ -24,6 +25,7 @@ void registerScreens()
     core::registerFunction(kTagCheckout, [] { return new TFrmGath; });
     core::registerFunction(3106, [] { return new TFrmBaseXLSale; });
     core::registerFunction(3108, [] { return new TFrmBaseYYKS; });
+    core::registerFunction(kTagCashVouchers, [] { return new TFrmBaseTicket; });
     core::registerFunction(7101, [] { return new TFrmBaseCBChuPin; });
     core::registerFunction(7102, [] { return new TFrmBaseDLChuanCai; });
 }
