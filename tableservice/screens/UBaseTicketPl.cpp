@@ -5,7 +5,6 @@
 #include "core/screens/ShowMessage.h"
 #include "ui_UBaseTicketPl.h"
 
-#include <QApplication>
 
 namespace tableservice {
 
@@ -57,9 +56,10 @@ void TFrmBaseTicketPl::btnCreateClick()
         m_created = CreateTicketBatch(core::golPub().db(), batch(), [this](int written, int total) {
             ui->ProgressBar1->setMaximum(total);
             ui->ProgressBar1->setValue(written);
-            // The bar moves while a long batch is written.
+            // The bar is painted at once rather than through the event loop: no timer of the
+            // program may run its own statements inside the batch's transaction.
             if (written % 200 == 0 || written == total)
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                ui->ProgressBar1->repaint();
         });
     });
     if (done)

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QProcess>
@@ -259,8 +260,27 @@ void TstVouchersScreen::listMainPath()
     form->close();
     QVERIFY(form->isVisible());
     QTest::keyClick(form.get(), Qt::Key_F5);
+
+    // In initialisation mode a double-click on the detail panel opens the list's column setup.
+    QStringList setups;
+    core::services().gridColumnEditor = [&](const QString& name) {
+        setups << name;
+        return true;
+    };
+    QTest::mouseDClick(w<QGroupBox>(form.get(), "pnlDetail"), Qt::LeftButton);
+    QVERIFY(setups.isEmpty());
+    m_pub->isInit = true;
+    QTest::mouseDClick(w<QGroupBox>(form.get(), "pnlDetail"), Qt::LeftButton);
+    QCOMPARE(setups, QStringList{"FrmBaseTicket"});
+    m_pub->isInit = false;
+
+    // Closing stores the list's column layout.
+    form->grdTicket()->view()->setColumnWidth(form->grdTicket()->logicalColumn(QStringLiteral("TID")), 177);
     form->close();
     QVERIFY(!form->isVisible());
+    QCOMPARE(db().scalar(QStringLiteral("SELECT iWidth FROM dit_Grid WHERE TableName = 'FrmBaseTicket' AND Fileld = 'TID'"))
+                 .toInt(),
+             177);
 }
 
 // 批量生成: numbers padded to the width typed in the to field, the progress bar, the list
