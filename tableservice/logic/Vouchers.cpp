@@ -181,6 +181,36 @@ bool allDigits(const QString& s)
     return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+// The numbers of a batch that vouchers already carry. Every number the batch makes has the
+// prefix and the width of the to field, so only numbers with that prefix can repeat one.
+QStringList batchClashes(core::Db& db, const QString& prefix, const QStringList& numbers)
+{
+    const int length = int(numbers.first().size());
+    const QSet<QString> wanted(numbers.begin(), numbers.end());
+    QStringList clashes;
+    for (const core::Row& r : db.query(QStringLiteral("SELECT TID FROM B_Ticket WHERE TID LIKE :p ESCAPE '!'"),
+                                       {{":p", core::escapeLike(prefix) + QLatin1Char('%')}})) {
+        const QString tid = r.text(QStringLiteral("TID"));
+        if (tid.size() == length && wanted.contains(tid))
+            clashes.append(tid);
+    }
+    std::sort(clashes.begin(), clashes.end());
+    return clashes;
+}
+
+void refuseClashes(const QStringList& clashes)
+{
+    if (clashes.isEmpty())
+        return;
+    const int shownCount = std::min<int>(int(clashes.size()), 5);
+    QString list = clashes.mid(0, shownCount).join(QStringLiteral("、"));
+    if (clashes.size() > shownCount)
+        list += QStringLiteral(" 等");
+    throw core::UserError(QStringLiteral("现金券号码 %1 已经存在（共 %2 个），没有生成任何现金券！")
+                              .arg(list)
+                              .arg(clashes.size()));
+}
+
 } // namespace
 
 QVariant TicketRow::field(const QString& name) const
@@ -417,28 +447,6 @@ int CreateTicketBatch(core::Db& db, const TicketBatch& batch, const std::functio
     if (numbers.isEmpty())
         return 0;
 
-    core::Transaction tx(db);
-    // Every number the batch makes has the prefix and the width of the to field, so the
-    // numbers it could repeat are those that start with the prefix.
-    const int length = int(numbers.first().size());
-    QSet<QString> wanted(numbers.begin(), numbers.end());
-    QStringList clashes;
-    for (const core::Row& r : db.query(QStringLiteral("SELECT TID FROM B_Ticket WHERE TID LIKE :p ESCAPE '!'"),
-                                       {{":p", core::escapeLike(batch.prefix) + QLatin1Char('%')}})) {
-        const QString tid = r.text(QStringLiteral("TID"));
-        if (tid.size() == length && wanted.contains(tid))
-            clashes.append(tid);
-    }
-    if (!clashes.isEmpty()) {
-        std::sort(clashes.begin(), clashes.end());
-        const int shownCount = std::min<int>(int(clashes.size()), 5);
-        QString list = QStringList(clashes.mid(0, shownCount)).join(QStringLiteral("、"));
-        if (clashes.size() > shownCount)
-            list += QStringLiteral(" 等");
-        throw core::UserError(QStringLiteral("现金券号码 %1 已经存在（共 %2 个），没有生成任何现金券！")
-                                  .arg(list)
-                                  .arg(clashes.size()));
-    }
     TicketRow t;
     t.TName = batch.title;
     t.Money = value;
@@ -446,14 +454,25 @@ int CreateTicketBatch(core::Db& db, const TicketBatch& batch, const std::functio
     t.EndDate = batch.end;
     t.Remark = batch.remark;
     const int total = int(numbers.size());
-    int done = 0;
-    for (const QString& number : numbers) {
-        t.TID = number;
-        insertTicket(db, t);
-        if (progress)
-            progress(++done, total);
+    try {
+        core::Transaction tx(db);
+        refuseClashes(batchClashes(db, batch.prefix, numbers));
+        int done = 0;
+        for (const QString& number : numbers) {
+            t.TID = number;
+            insertTicket(db, t);
+            if (progress)
+                progress(++done, total);
+        }
+        tx.commit();
+    } catch (const core::DbError&) {
+        // Another station made some of these numbers while this batch was written: the
+        // catalog's unique index refused ours, the batch is rolled back, and the operator
+        // hears which numbers are taken.
+        if (!db.inTransaction())
+            refuseClashes(batchClashes(db, batch.prefix, numbers));
+        throw;
     }
-    tx.commit();
     return total;
 }
 

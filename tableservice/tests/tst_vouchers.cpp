@@ -1,7 +1,9 @@
 #include "core/logic/Errors.h"
+#include "testsupport/Stations.h"
 #include "testsupport/TestCatalog.h"
 #include "tableservice/logic/Vouchers.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 using namespace tableservice;
@@ -53,6 +55,31 @@ TicketBatch batchOf(const char* prefix, const char* from, const char* to, const 
     return b;
 }
 
+// A station that makes one batch at the start of the race.
+constexpr char kBatchMode[] = "--batch-station";
+
+int batchStation(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString engine = QString::fromLocal8Bit(argv[2]);
+    const QString where = QString::fromLocal8Bit(argv[3]);
+    const qint64 startAt = QByteArray(argv[4]).toLongLong();
+    try {
+        auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
+                                                    : Db::openPostgres(testsupport::postgresServer(where));
+        testsupport::waitForRace(startAt);
+        try {
+            CreateTicketBatch(*db, batchOf("R", argv[5], argv[6]));
+            return testsupport::StationWon;
+        } catch (const core::UserError&) {
+            return testsupport::StationRefused;
+        }
+    } catch (const std::exception& e) {
+        qWarning("station: %s", e.what());
+        return testsupport::StationFailed;
+    }
+}
+
 } // namespace
 
 class TstVouchers : public QObject
@@ -67,6 +94,8 @@ private slots:
     void batchWritesRows();
     void batchWithClashRefusedWhole_data() { testsupport::engineRows(); }
     void batchWithClashRefusedWhole();
+    void overlappingBatchesOfTwoStations_data() { testsupport::engineRows(); }
+    void overlappingBatchesOfTwoStations();
     void numbersUniqueInCatalog_data() { testsupport::engineRows(); }
     void numbersUniqueInCatalog();
     void singleAddNumbered_data() { testsupport::engineRows(); }
@@ -194,6 +223,25 @@ void TstVouchers::batchWithClashRefusedWhole()
     QCOMPARE(CreateTicketBatch(cat.db(), batchOf("X_", "1", "3")), 3);
     QVERIFY(!refusalOf([&] { CreateTicketBatch(cat.db(), batchOf("X%", "1", "3")); }).isEmpty());
     QCOMPARE(count(cat.db(), QStringLiteral("SELECT COUNT(*) FROM B_Ticket")), 7);
+}
+
+// Two stations make overlapping batches at one moment: one batch is written whole, the
+// other is refused whole, whichever engine.
+void TstVouchers::overlappingBatchesOfTwoStations()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    const QString startAt = QString::number(testsupport::raceStart());
+    const QString where = testsupport::catalogLocation(cat);
+    const testsupport::StationTally tally = testsupport::runStations(
+        {{QString::fromLatin1(kBatchMode), engine, where, startAt, QStringLiteral("1"), QStringLiteral("400")},
+         {QString::fromLatin1(kBatchMode), engine, where, startAt, QStringLiteral("201"), QStringLiteral("600")}});
+    QCOMPARE(tally.failed, 0);
+    QCOMPARE(tally.won, 1);
+    QCOMPARE(tally.refused, 1);
+    QCOMPARE(count(cat.db(), QStringLiteral("SELECT COUNT(*) FROM B_Ticket")), 400);
+    QCOMPARE(count(cat.db(), QStringLiteral("SELECT COUNT(*) FROM B_Ticket WHERE TID IN ('R001', 'R600')")), 1);
 }
 
 // The catalog itself refuses a second voucher with a number, whoever writes it.
@@ -515,5 +563,12 @@ void TstVouchers::issue()
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM B_Ticket WHERE isFH = 1")), 2);
 }
 
-QTEST_GUILESS_MAIN(TstVouchers)
+int main(int argc, char** argv)
+{
+    if (argc >= 7 && qstrcmp(argv[1], kBatchMode) == 0)
+        return batchStation(argc, argv);
+    QCoreApplication app(argc, argv);
+    TstVouchers test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_vouchers.moc"
