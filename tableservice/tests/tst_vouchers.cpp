@@ -200,6 +200,9 @@ void TstVouchers::batchWritesRows()
     QVERIFY(cat.db().one(QStringLiteral("SELECT Aut_ID FROM B_Ticket WHERE TID = 'A120'")));
     // A made voucher is taken at the checkout on its first day.
     QVERIFY(FindUsableVoucher(cat.db(), QStringLiteral("A120"), kToday));
+    // From above to: nothing is written.
+    QCOMPARE(CreateTicketBatch(cat.db(), batchOf("Z", "20", "10")), 0);
+    QCOMPARE(count(cat.db(), QStringLiteral("SELECT COUNT(*) FROM B_Ticket")), 113);
 }
 
 // One number of the batch is already a voucher: nothing of the batch is written, and the
