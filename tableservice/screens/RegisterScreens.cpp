@@ -9,6 +9,7 @@
 #include "tableservice/screens/UBaseOpenBill.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseSelChuPin.h"
+#include "tableservice/screens/UBaseTicket.h"
 #include "tableservice/screens/UBaseXLSale.h"
 #include "tableservice/screens/UBaseYYKS.h"
 #include "tableservice/screens/UGath.h"
@@ -28,6 +29,7 @@ void registerScreens()
     core::registerFunction(3108, [] { return new TFrmBaseYYKS; });
     core::registerFunction(kTagTakings, [] { return new TFrmBaseGathCollect; });
     core::registerFunction(kTagOnAccount, [] { return new TFrmBaseGuaZhang; });
+    core::registerFunction(kTagCashVouchers, [] { return new TFrmBaseTicket; });
     core::registerFunction(7101, [] { return new TFrmBaseCBChuPin; });
     core::registerFunction(7102, [] { return new TFrmBaseDLChuanCai; });
 }
