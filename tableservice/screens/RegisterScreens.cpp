@@ -3,8 +3,10 @@
 #include "core/screens/FunctionRegistry.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseCBChuPin.h"
+#include "tableservice/screens/UBaseCOrder.h"
 #include "tableservice/screens/UBaseDLChuanCai.h"
 #include "tableservice/screens/UBaseOpenBill.h"
+#include "tableservice/screens/UBaseRoom.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseSelChuPin.h"
 #include "tableservice/screens/UBaseXLSale.h"
@@ -18,10 +20,12 @@ void registerScreens()
     // Each screen of the table service that the dispatcher opens is added here as it lands:
     // core::registerFunction(tag, [] { return new TFrmX; }). The screens the board opens
     // register under the tags of TableScreens.h.
+    core::registerFunction(kTagReceptionBoard, [] { return new TFrmBaseRoom; });
     core::registerFunction(kTagTableBoard, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kTagOpenTable, [] { return new TFrmBaseOpenBill; });
     core::registerFunction(kTagOrderDishes, [] { return new TFrmBaseSelChuPin; });
     core::registerFunction(kTagCheckout, [] { return new TFrmGath; });
+    core::registerFunction(kTagReservation, [] { return new TFrmBaseCOrder; });
     core::registerFunction(3106, [] { return new TFrmBaseXLSale; });
     core::registerFunction(3108, [] { return new TFrmBaseYYKS; });
     core::registerFunction(7101, [] { return new TFrmBaseCBChuPin; });
