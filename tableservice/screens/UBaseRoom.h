@@ -39,7 +39,7 @@ public:
     const TRoomStatus* selectedCell() const;
     TLegendPanel* legendPanel(int state) const;
     const core::Rows& reservations() const { return m_shown; }
-    const ReceptionWindow& window() const { return m_window; }
+    const ReceptionWindow& timeWindow() const { return m_window; }
     core::PrintData printData() const;
 
 public slots:
