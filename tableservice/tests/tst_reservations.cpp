@@ -5,10 +5,13 @@
 #include "tableservice/logic/ReceptionBoard.h"
 #include "tableservice/logic/ReservationForm.h"
 #include "tableservice/logic/TableRoutines.h"
+#include "testsupport/Stations.h"
 #include "testsupport/TestCatalog.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QTest>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -84,6 +87,38 @@ ReservationDraft reserve(Db& db, const QString& guest, const QDateTime& due, con
     return SaveReservation(db, d, context(), now);
 }
 
+const char* const kRefundStation = "--refund-station";
+
+// Child mode: one station refunding the deposit of reservation YD1. It finds the reservation
+// as its search would, waits for the common start, then saves the whole deposit back.
+int refundStation(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString engine = QString::fromLocal8Bit(argv[2]);
+    const QString where = QString::fromLocal8Bit(argv[3]);
+    const qint64 startAt = QByteArray(argv[4]).toLongLong();
+    try {
+        auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
+                                                    : Db::openPostgres(testsupport::postgresServer(where));
+        const core::Rows found = SearchRefundable(*db, {QStringLiteral("YD1"), {}, {}, {},
+                                                        QDateTime::currentDateTime().addDays(-1),
+                                                        QDateTime::currentDateTime().addDays(1)});
+        if (found.size() != 1)
+            return testsupport::StationFailed;
+        const ReservationHeader refund = NewRefund(*db, found.first(), context(), QDateTime::currentDateTime());
+        testsupport::waitForRace(startAt);
+        try {
+            SaveRefund(*db, refund, context());
+        } catch (const core::UserError&) {
+            return testsupport::StationRefused;
+        }
+        return testsupport::StationWon;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "station: %s\n", e.what());
+        return testsupport::StationFailed;
+    }
+}
+
 } // namespace
 
 class TstReservations : public QObject
@@ -115,6 +150,8 @@ private slots:
     void searchesTakeTheTextLiterally();
     void boardOfASeededDay_data() { testsupport::engineRows(); }
     void boardOfASeededDay();
+    void twoStationsRefundOneDeposit_data() { testsupport::engineRows(); }
+    void twoStationsRefundOneDeposit();
 };
 
 void TstReservations::mealPeriods_data()
@@ -508,5 +545,31 @@ void TstReservations::boardOfASeededDay()
     QCOMPARE(dayChoice(QStringLiteral("明天"), day), day.addDays(1));
 }
 
-QTEST_MAIN(TstReservations)
+void TstReservations::twoStationsRefundOneDeposit()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    addTable(db(), QStringLiteral("A01"));
+    db().exec(QStringLiteral("INSERT INTO C_Order (CNo, CName, DDate, ODate, Status, DPay, isPayGath, isReturn) "
+                             "VALUES ('YD1', '陈', :d, :o, 0, 300, 0, 0)"),
+              {{":d", QDateTime::currentDateTime().addDays(1)}, {":o", QDateTime::currentDateTime()}});
+    const QStringList args{QString::fromLatin1(kRefundStation), engine, testsupport::catalogLocation(*m_cat),
+                           QString::number(testsupport::raceStart(2500))};
+    const testsupport::StationTally tally = testsupport::runStations({args, args});
+    QCOMPARE(tally.won, 1);
+    QCOMPARE(tally.refused, 1);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE IOType = -1 AND CBNo = 'YD1'")), 1);
+    QCOMPARE(count(db(), QStringLiteral("SELECT isReturn FROM C_Order WHERE CNo = 'YD1'")), 1);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 5 && qstrcmp(argv[1], kRefundStation) == 0)
+        return refundStation(argc, argv);
+    QCoreApplication app(argc, argv);
+    TstReservations t;
+    return QTest::qExec(&t, argc, argv);
+}
+
 #include "tst_reservations.moc"
