@@ -141,10 +141,11 @@ std::optional<ReservationDraft> LoadReservation(Db& db, const QString& CNo)
     ReservationDraft d;
     d.order = headerOf(*row);
     const qint64 key = d.order.Aut_ID;
-    for (const Row& r : db.query(QStringLiteral("SELECT Aut_ID, R_ID, R_Name FROM C_OrderRoom WHERE C_OrderAut_ID = :k "
-                                                "ORDER BY Aut_ID"),
+    for (const Row& r : db.query(QStringLiteral("SELECT Aut_ID, R_ID, TName, R_Name FROM C_OrderRoom "
+                                                "WHERE C_OrderAut_ID = :k ORDER BY Aut_ID"),
                                  {{":k", key}}))
-        d.tables.append({r.integer(QStringLiteral("Aut_ID")), r.text(QStringLiteral("R_ID")), r.text(QStringLiteral("R_Name"))});
+        d.tables.append({r.integer(QStringLiteral("Aut_ID")), r.text(QStringLiteral("R_ID")), r.text(QStringLiteral("TName")),
+                         r.text(QStringLiteral("R_Name"))});
     for (const Row& r : db.query(QStringLiteral("SELECT * FROM C_OrderMenu WHERE C_OrderAut_ID = :k ORDER BY Aut_ID"),
                                  {{":k", key}})) {
         ReservationDish dish;
@@ -201,10 +202,12 @@ void AddReservationTables(Db& db, ReservationDraft& draft, const QStringList& co
             listed = listed || t.R_ID == code;
         if (listed)
             continue;
-        const Rows rows = db.query(QStringLiteral("SELECT TZContent FROM B_CRoom WHERE R_ID = :r"), {{":r", code}});
+        const Rows rows = db.query(QStringLiteral("SELECT r.TZContent, t.TName FROM B_CRoom r "
+                                                  "LEFT JOIN B_CRoomType t ON t.Aut_ID = r.TAut_ID WHERE r.R_ID = :r"),
+                                   {{":r", code}});
         if (rows.size() != 1)
             continue;
-        draft.tables.append({0, code, rows.first().text(QStringLiteral("TZContent"))});
+        draft.tables.append({0, code, rows.first().text(QStringLiteral("TName")), rows.first().text(QStringLiteral("TZContent"))});
     }
 }
 
@@ -333,6 +336,7 @@ ReservationDraft SaveReservation(Db& db, const ReservationDraft& draft, const Re
             t.Aut_ID = db.insertRow(QStringLiteral("C_OrderRoom"),
                                     {{QStringLiteral("C_OrderAut_ID"), key},
                                      {QStringLiteral("R_ID"), t.R_ID},
+                                     {QStringLiteral("TName"), t.TName},
                                      {QStringLiteral("R_Name"), t.R_Name}},
                                     QStringLiteral("Aut_ID"));
 

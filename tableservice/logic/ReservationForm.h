@@ -54,6 +54,7 @@ struct ReservationTable
 {
     qint64 Aut_ID = 0;          // the stored row; 0 for one added in this visit
     QString R_ID;
+    QString TName;              // the table's type, for the banquet rows of the arrival
     QString R_Name;
 };
 
@@ -118,7 +119,7 @@ const QStringList& reservationMealPeriods();
 void ApplyReservationClient(core::Db& db, ReservationHeader& order, qint64 clientKey);
 
 // "安排房号": the codes that name exactly one table and are not yet listed are appended,
-// with the table's name.
+// with the table's name and type.
 void AddReservationTables(core::Db& db, ReservationDraft& draft, const QStringList& codes);
 void RemoveReservationTable(ReservationDraft& draft, int row);
 // "选择菜品": the lines the ordering screen collected, as pre-ordered dishes.

@@ -10,6 +10,7 @@
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UFunctions.h"
+#include "core/screens/UMain.h"
 #include "core/screens/UPrintDesign.h"
 #include "tableservice/logic/TableRoutines.h"
 #include "tableservice/screens/GridRows.h"
@@ -19,8 +20,10 @@
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "ui_UBaseRoom.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QHBoxLayout>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QSqlField>
@@ -64,6 +67,13 @@ protected:
 private:
     const TFrmBaseRoom* m_board;
 };
+
+// The main window's frame holding the board, when it is a child window there.
+core::TFrmMain* frameOf(QWidget* board)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(board->parentWidget());
+    return sub ? qobject_cast<core::TFrmMain*>(sub->window()) : nullptr;
+}
 
 QString infoLine(const char* caption, const QString& value)
 {
@@ -147,6 +157,16 @@ TFrmBaseRoom::TFrmBaseRoom(QWidget* parent) : core::TFrmBase(parent), ui(std::ma
     connect(ui->grdOrder, &core::DataGrid::rowActivated, this, [this] { listActivated(); });
     connect(ui->grdMenu, &core::DataGrid::rowActivated, this, [this] { listActivated(); });
 
+    // In design mode a double click on a list's page opens that list's column settings.
+    ui->tsOrder->installEventFilter(this);
+    ui->tsMenu->installEventFilter(this);
+    // Leaving the board brings the report navigator back when the main window asks for it.
+    connect(this, &core::TFrmBase::closed, this, [this] {
+        if (core::TFrmMain* main = frameOf(this))
+            if (main->bsSkinCheckRadioBox1->isChecked())
+                main->ShowNavPanel(true);
+    });
+
     boardSlot() = this;
     connect(&core::BoardNotifier::instance(), &core::BoardNotifier::boardChanged, this,
             [this](const QString&) { scheduleRefresh(); });
@@ -215,6 +235,40 @@ void TFrmBaseRoom::done(int r)
     if (boardSlot() == this)
         boardSlot() = nullptr;
     core::TFrmBase::done(r);
+}
+
+void TFrmBaseRoom::hideNavigator()
+{
+    if (core::TFrmMain* main = frameOf(this))
+        main->ShowNavPanel(false);
+}
+
+void TFrmBaseRoom::showEvent(QShowEvent* e)
+{
+    core::TFrmBase::showEvent(e);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->showMaximized();
+    hideNavigator();
+}
+
+void TFrmBaseRoom::changeEvent(QEvent* e)
+{
+    core::TFrmBase::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
+        hideNavigator();
+}
+
+bool TFrmBaseRoom::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonDblClick && core::hasGolPub() && core::golPub().isInit
+        && (watched == ui->tsOrder || watched == ui->tsMenu)) {
+        core::DataGrid* grid = watched == ui->tsOrder ? ui->grdOrder : ui->grdMenu;
+        const QString name = watched == ui->tsOrder ? kListGrid : kMenuGrid;
+        if (core::GridColumnSetup(name))
+            core::guarded([&] { core::ApplyGridDict(grid, name); });
+        return true;
+    }
+    return core::TFrmBase::eventFilter(watched, e);
 }
 
 void TFrmBaseRoom::scheduleRefresh()

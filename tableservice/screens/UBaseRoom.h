@@ -58,6 +58,9 @@ public slots:
 protected:
     void FormShow() override;
     void done(int r) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void applyOptions();
@@ -67,6 +70,7 @@ private:
     void showInfo(const TRoomStatus* cell);
     void openReservation(const QString& CNo);
     void scheduleRefresh();
+    void hideNavigator();
     std::optional<core::Row> currentReservation() const;
     core::Db& db() const;
 

@@ -3,6 +3,7 @@
 #include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/FunctionRegistry.h"
 #include "core/screens/QtServices.h"
 #include "core/screens/UBaseInput.h"
 #include "platform/logic/IniFile.h"
@@ -235,7 +236,7 @@ void TstReservationScreens::enterAReservationFromTheBoard()
     QCOMPARE(order.money(QStringLiteral("DPay")), Money::fromInt(300));
     QCOMPARE(order.dateTime(QStringLiteral("DDate")), QDateTime(tomorrow, QTime(19, 0)));
     const core::Params k{{":k", order.integer(QStringLiteral("Aut_ID"))}};
-    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_OrderRoom WHERE C_OrderAut_ID = :k"), k), 2);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_OrderRoom WHERE C_OrderAut_ID = :k AND TName = '大厅'"), k), 2);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_OrderMenu WHERE C_OrderAut_ID = :k"), k), 1);
     QCOMPARE(db().scalar(QStringLiteral("SELECT BName FROM C_OrderMan WHERE C_OrderAut_ID = :k"), k).toString(),
              QStringLiteral("赵六"));
@@ -464,6 +465,9 @@ void TstReservationScreens::boardWithoutTables()
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
+    // The dispatcher opens the board by its function tag.
+    const std::unique_ptr<core::TFrmBase> opened(core::createFunctionScreen(kTagReceptionBoard));
+    QVERIFY(qobject_cast<TFrmBaseRoom*>(opened.get()));
     TFrmBaseRoom board;
     board.setRightsMask(4095);
     board.show();
