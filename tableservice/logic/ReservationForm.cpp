@@ -266,6 +266,8 @@ ReservationDraft SaveReservation(Db& db, const ReservationDraft& draft, const Re
                                  const QDateTime& now)
 {
     core::CheckRight(core::kRightSave, ctx.mask, true, ctx.program);
+    if (draft.readOnly())
+        throw core::UserError(QStringLiteral("此预订已完成或作废，不能修改。"));
     const ReservationHeader& h = draft.order;
     if (h.CName.trimmed().isEmpty())
         throw core::UserError::numbered(QStringLiteral("1107"), ctx.program);
@@ -274,8 +276,6 @@ ReservationDraft SaveReservation(Db& db, const ReservationDraft& draft, const Re
         throw core::UserError::numbered(QStringLiteral("1118"), ctx.program);
     if (draft.tables.isEmpty())
         throw core::UserError::numbered(QStringLiteral("1119"), ctx.program);
-    if (draft.readOnly())
-        throw core::UserError(QStringLiteral("此预订已完成或作废，不能修改。"));
     requireNumber(h.CNo);
 
     ReservationDraft saved = draft;
@@ -296,10 +296,6 @@ ReservationDraft SaveReservation(Db& db, const ReservationDraft& draft, const Re
     } else {
         // Only a reservation still open is changed: one seated or voided by another station
         // since the form read it stays as it is.
-        const auto stored = db.one(QStringLiteral("SELECT Status, isFinish FROM C_Order WHERE Aut_ID = :k"), {{":k", key}});
-        if (!stored)
-            throw core::ConflictError(QStringLiteral("预订 %1 已被删除，请重新打开。").arg(h.CNo));
-        storedStatus = int(stored->integer(QStringLiteral("Status")));
         QStringList sets;
         core::Params params;
         for (const auto& [column, value] : editedColumns(h)) {
@@ -311,8 +307,12 @@ ReservationDraft SaveReservation(Db& db, const ReservationDraft& draft, const Re
                                                    "AND COALESCE(Status, 0) IN (0, 1)")
                                         .arg(sets.join(QStringLiteral(", "))),
                                     params);
+        const auto stored = db.one(QStringLiteral("SELECT Status FROM C_Order WHERE Aut_ID = :k"), {{":k", key}});
+        if (!stored)
+            throw core::ConflictError(QStringLiteral("预订 %1 已被删除，请重新打开。").arg(h.CNo));
         if (changed == 0)
             throw core::ConflictError(QStringLiteral("预订 %1 已完成或作废，没有保存修改。").arg(h.CNo));
+        storedStatus = int(stored->integer(QStringLiteral("Status")));
     }
     saved.order.Aut_ID = key;
 
@@ -328,7 +328,7 @@ ReservationDraft SaveReservation(Db& db, const ReservationDraft& draft, const Re
         bool stillListed = false;
         for (const ReservationTable& t : draft.tables)
             stillListed = stillListed || t.R_ID == code;
-        if (storedStatus == 1 && !stillListed)
+        if (!stillListed)
             releaseTable(db, code, key, ctx.rooms);
     }
     for (ReservationTable& t : saved.tables)

@@ -202,6 +202,14 @@ void TstReservations::saveRefusals()
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order")), 0);
     QCOMPARE(save(d), QStringLiteral("none"));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order")), 1);
+
+    // Guests seated by another station while the form was open: the change is refused.
+    ReservationDraft stale = LoadReservation(db(), d.order.CNo).value();
+    db().exec(QStringLiteral("UPDATE C_Order SET isFinish = 1"));
+    stale.order.Tel = QStringLiteral("555");
+    stale.order.DDate = now.addDays(1);
+    QVERIFY(save(stale) != QStringLiteral("none"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT Tel FROM C_Order")).toString(), QString());
 }
 
 void TstReservations::reservationChangedRefundedAndCancelled()
