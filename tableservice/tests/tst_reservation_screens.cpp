@@ -1,4 +1,5 @@
 #include "core/logic/Prompter.h"
+#include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
 #include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
@@ -418,6 +419,23 @@ void TstReservationScreens::boardLegendListAndCancel()
         legend << board.legendPanel(s)->share();
     QCOMPARE(legend.join(QLatin1Char(' ')), QStringLiteral("25% % 25% 25% 25% % %"));
     QCOMPARE(board.legendPanel(4)->text(), QStringLiteral("25%\n已安排"));
+
+    // A double click on a placed table opens its reservation; a free table opens nothing.
+    QString opened;
+    whenModal([&](QDialog* d) {
+        if (auto* form = qobject_cast<TFrmBaseCOrder*>(d))
+            opened = form->draft().order.CNo;
+    });
+    board.cellActivated(1);
+    QCOMPARE(opened, QStringLiteral("YD2"));
+    board.cellActivated(3);
+    QApplication::processEvents();
+    QVERIFY(!QApplication::activeModalWidget());
+    board.setRightsMask(4095 & ~core::kRightExec);
+    m_prompter->clear();
+    board.cellActivated(1);
+    QVERIFY(shown().contains(QStringLiteral("你没有操作此功能的权限！")));
+    board.setRightsMask(4095);
 
     // "定位客人" finds the guest whatever the letter case.
     auto* list = child<core::DataGrid>(&board, "grdOrder");
