@@ -3,10 +3,12 @@
 #include "core/screens/FunctionRegistry.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseCBChuPin.h"
+#include "tableservice/screens/UBaseCOrder.h"
 #include "tableservice/screens/UBaseDLChuanCai.h"
 #include "tableservice/screens/UBaseGathCollect.h"
 #include "tableservice/screens/UBaseGuaZhang.h"
 #include "tableservice/screens/UBaseOpenBill.h"
+#include "tableservice/screens/UBaseRoom.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseSelChuPin.h"
 #include "tableservice/screens/UBaseTicket.h"
@@ -21,10 +23,12 @@ void registerScreens()
     // Each screen of the table service that the dispatcher opens is added here as it lands:
     // core::registerFunction(tag, [] { return new TFrmX; }). The screens the board opens
     // register under the tags of TableScreens.h.
+    core::registerFunction(kTagReceptionBoard, [] { return new TFrmBaseRoom; });
     core::registerFunction(kTagTableBoard, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kTagOpenTable, [] { return new TFrmBaseOpenBill; });
     core::registerFunction(kTagOrderDishes, [] { return new TFrmBaseSelChuPin; });
     core::registerFunction(kTagCheckout, [] { return new TFrmGath; });
+    core::registerFunction(kTagReservation, [] { return new TFrmBaseCOrder; });
     core::registerFunction(3106, [] { return new TFrmBaseXLSale; });
     core::registerFunction(3108, [] { return new TFrmBaseYYKS; });
     core::registerFunction(kTagTakings, [] { return new TFrmBaseGathCollect; });
