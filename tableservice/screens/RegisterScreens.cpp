@@ -3,7 +3,9 @@
 #include "core/screens/FunctionRegistry.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseCBChuPin.h"
+#include "tableservice/screens/UBaseChangeRoom.h"
 #include "tableservice/screens/UBaseDLChuanCai.h"
+#include "tableservice/screens/UBaseLinkRoom.h"
 #include "tableservice/screens/UBaseOpenBill.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseSelChuPin.h"
@@ -22,6 +24,8 @@ void registerScreens()
     core::registerFunction(kTagOpenTable, [] { return new TFrmBaseOpenBill; });
     core::registerFunction(kTagOrderDishes, [] { return new TFrmBaseSelChuPin; });
     core::registerFunction(kTagCheckout, [] { return new TFrmGath; });
+    core::registerFunction(kTagMoveBill, [] { return new TFrmBaseChangeRoom; });
+    core::registerFunction(kTagMoveLines, [] { return new TFrmBaseLinkRoom; });
     core::registerFunction(3106, [] { return new TFrmBaseXLSale; });
     core::registerFunction(3108, [] { return new TFrmBaseYYKS; });
     core::registerFunction(7101, [] { return new TFrmBaseCBChuPin; });
