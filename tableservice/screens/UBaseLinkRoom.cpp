@@ -216,6 +216,7 @@ void TFrmBaseLinkRoom::btnOKClick()
     for (const Line& l : m_moved)
         ids << l.id;
     bool moved = false;
+    bool conflict = false;
     core::guarded([&] {
         try {
             const MoveResult r = MoveLines(core::golPub().db(), m_visit.R_ID, m_visit.BNo, m_target, m_targetSeen, ids,
@@ -231,12 +232,25 @@ void TFrmBaseLinkRoom::btnOKClick()
             } catch (const core::Error&) {
             }
             notice(e.text());
+        } catch (const core::ConflictError&) {
+            conflict = true;
+            throw;
         }
     });
-    if (moved)
+    if (moved) {
         accept();
-    else
-        loadTargets();
+        return;
+    }
+    // Another station changed a bill or a table: the lists show the truth again and the
+    // target is chosen anew from them.
+    if (conflict) {
+        setVisit(m_visit);
+        return;
+    }
+    m_target.clear();
+    m_targetSeen = core::SeenTable::nothing();
+    ui->lblTarget->clear();
+    loadTargets();
 }
 
 void TFrmBaseLinkRoom::btnCloseClick()

@@ -171,6 +171,8 @@ private slots:
     void someLinesMove();
     void allLinesMerge_data() { testsupport::engineRows(); }
     void allLinesMerge();
+    void mergedBillLeavesItsTable_data();
+    void mergedBillLeavesItsTable();
     void lineOrderedMeanwhileKeepsTheBillOpen_data() { testsupport::engineRows(); }
     void lineOrderedMeanwhileKeepsTheBillOpen();
     void linesRefused_data();
@@ -488,6 +490,59 @@ void TstTableMoves::allLinesMerge()
                                     QStringLiteral("3|B4|并台|张三|出品 菜02 由 3 并入"),
                                     QStringLiteral("3|B3|并台|张三|全部出品已经并入 4 此单作废！！！")}));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM S_PrintList")), 0);
+}
+
+void TstTableMoves::mergedBillLeavesItsTable_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("case_");
+    QTest::addColumn<QString>("bno");        // the bill merged away from table 3
+    QTest::addColumn<QString>("tables");     // "code=iType:BNo" of tables 3, 31 and 32 afterwards
+    for (const char* e : {"sqlite", "postgres"}) {
+        QTest::newRow(qPrintable(testsupport::engineRowName(e, "banquet main frees its side tables")))
+            << e << "banquet" << "B3" << "3=1: 31=1: 32=1:";
+        QTest::newRow(qPrintable(testsupport::engineRowName(e, "shared party leaves the host")))
+            << e << "party" << "B5" << "3=4:B3 31=1: 32=1:";
+        QTest::newRow(qPrintable(testsupport::engineRowName(e, "shared host leaves the party the table")))
+            << e << "host" << "B3" << "3=2:B5 31=1: 32=1:";
+    }
+}
+
+void TstTableMoves::mergedBillLeavesItsTable()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, case_);
+    QFETCH(QString, bno);
+    QFETCH(QString, tables);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const Floor f = newFloor(db);
+    const bool banquet = case_ == QLatin1String("banquet");
+    addTable(db, QStringLiteral("3"), f.hall, core::RoomOrdered, QStringLiteral("B3"), banquet);
+    addTable(db, QStringLiteral("31"), f.hall, banquet ? core::RoomBanquetSide : core::RoomFree,
+             banquet ? QStringLiteral("B3") : QString(), banquet, banquet ? QStringLiteral("3") : QString());
+    addTable(db, QStringLiteral("32"), f.hall, banquet ? core::RoomBanquetSide : core::RoomFree,
+             banquet ? QStringLiteral("B3") : QString(), banquet, banquet ? QStringLiteral("3") : QString());
+    addTable(db, QStringLiteral("4"), f.hall, core::RoomOrdered, QStringLiteral("B4"));
+    const qint64 b3 = addBill(db, QStringLiteral("B3"), QStringLiteral("3"));
+    const qint64 b5 = addBill(db, QStringLiteral("B5"), QStringLiteral("3"));
+    addBill(db, QStringLiteral("B4"), QStringLiteral("4"));
+    if (!banquet)
+        db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, iType, isFinish) VALUES "
+                               "('3', '3-A', 'B3', 'B3', 4, 0), ('3', '3-B', 'B5', 'B3', 2, 0)"));
+    const qint64 line = addLine(db, bno == QLatin1String("B3") ? b3 : b5, QStringLiteral("01"), QStringLiteral("20"),
+                                QStringLiteral("1"));
+
+    const MoveResult r = MoveLines(db, QStringLiteral("3"), bno, QStringLiteral("4"),
+                                   core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {line}, options());
+    QVERIFY(r.merged);
+    QStringList after;
+    for (const char* code : {"3", "31", "32"})
+        after << QString::fromLatin1(code) + QLatin1Char('=') + tableAt(db, QString::fromLatin1(code));
+    QCOMPARE(after.join(QLatin1Char(' ')), tables);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDTRoom")), 0);
+    QCOMPARE(bill(db, bno).integer(QStringLiteral("isFinish")), 1);
 }
 
 void TstTableMoves::lineOrderedMeanwhileKeepsTheBillOpen()
