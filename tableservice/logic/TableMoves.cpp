@@ -276,7 +276,7 @@ MoveResult MoveBill(Db& db, const QString& R_ID, const QString& BNo, const QStri
     }
     result.table = dst;
     result.wholeBill = true;
-    // The notice is no part of the move: it is written after the commit and a failure is dropped.
+    // The notice stands outside the move: it is written after the commit and a failure is dropped.
     result.noticeQueued = core::QueueMoveNotice(db, opts.kitchen, billKey);
     notifyBoards(opts, R_ID, dst);
     return result;

@@ -6,6 +6,8 @@
 #include "testsupport/TestCatalog.h"
 
 #include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <cstdio>
 
@@ -151,6 +153,14 @@ int moveStation(int argc, char** argv)
     }
 }
 
+// The table cannot be reached under its name, so the statement writing it fails.
+void renameTable(Db& db, const QString& from, const QString& to)
+{
+    QSqlQuery q(db.handle());
+    if (!q.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to)))
+        QFAIL(qPrintable(q.lastError().text()));
+}
+
 } // namespace
 
 class TstTableMoves : public QObject
@@ -177,6 +187,8 @@ private slots:
     void lineOrderedMeanwhileKeepsTheBillOpen();
     void linesRefused_data();
     void linesRefused();
+    void databaseFailureKeepsNothing_data();
+    void databaseFailureKeepsNothing();
     void freeTargetTakesTheWholeBill_data() { testsupport::engineRows(); }
     void freeTargetTakesTheWholeBill();
     void twoProcessesOntoOneTable_data() { testsupport::engineRows(); }
@@ -635,6 +647,54 @@ void TstTableMoves::linesRefused()
     } catch (const core::UserError& e) {
         QCOMPARE(e.text(), message);
     }
+    QCOMPARE(snapshot(db), before);
+}
+
+void TstTableMoves::databaseFailureKeepsNothing_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("message");
+    for (const char* e : {"sqlite", "postgres"}) {
+        QTest::newRow(qPrintable(testsupport::engineRowName(e, "whole bill"))) << e << "bill" << QString();
+        QTest::newRow(qPrintable(testsupport::engineRowName(e, "lines"))) << e << "lines" << kLinesSaveFailed;
+        QTest::newRow(qPrintable(testsupport::engineRowName(e, "lines onto a free table"))) << e << "free" << kMoveSaveFailed;
+    }
+}
+
+void TstTableMoves::databaseFailureKeepsNothing()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, move);
+    QFETCH(QString, message);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const Floor f = newFloor(db);
+    addTable(db, QStringLiteral("3"), f.hall, core::RoomOrdered, QStringLiteral("B3"));
+    addTable(db, QStringLiteral("4"), f.hall, core::RoomOrdered, QStringLiteral("B4"));
+    addTable(db, QStringLiteral("7"), f.hall, core::RoomFree);
+    const qint64 b3 = addBill(db, QStringLiteral("B3"), QStringLiteral("3"), QStringLiteral("50"));
+    addBill(db, QStringLiteral("B4"), QStringLiteral("4"));
+    const qint64 line = addLine(db, b3, QStringLiteral("01"), QStringLiteral("20"), QStringLiteral("1"));
+    const QString before = snapshot(db);
+    // The log row, written after the tables and the bill, cannot be written.
+    renameTable(db, QStringLiteral("S_Log"), QStringLiteral("S_Log_away"));
+    try {
+        if (move == QLatin1String("bill"))
+            MoveBill(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("7"), QString(), options(true));
+        else
+            MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"),
+                      move == QLatin1String("free") ? QStringLiteral("7") : QStringLiteral("4"),
+                      core::SeenTable::nothing(), {line}, options(true));
+        QFAIL("the move went through");
+    } catch (const MoveSaveError& e) {
+        QCOMPARE(e.text(), message);
+        QVERIFY(!e.cause().isEmpty());
+    } catch (const core::DbError&) {
+        QVERIFY(message.isEmpty());
+    }
+    renameTable(db, QStringLiteral("S_Log_away"), QStringLiteral("S_Log"));
     QCOMPARE(snapshot(db), before);
 }
 

@@ -19,6 +19,8 @@
 #include <QListWidget>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace tableservice;
@@ -61,6 +63,14 @@ void clickRow(QTableWidget* grid, int row)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 0)).center());
 }
 
+// The table cannot be reached under its name, so the statement writing it fails.
+void renameTable(Db& db, const QString& from, const QString& to)
+{
+    QSqlQuery q(db.handle());
+    if (!q.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to)))
+        QFAIL(qPrintable(q.lastError().text()));
+}
+
 } // namespace
 
 class TstTableMovesScreen : public QObject
@@ -80,6 +90,8 @@ private slots:
     void cleanup();
     void wholeBillToAFreeTable_data() { testsupport::engineRows(); }
     void wholeBillToAFreeTable();
+    void databaseFailureKeepsTheDialogOpen_data() { testsupport::engineRows(); }
+    void databaseFailureKeepsTheDialogOpen();
     void linesThenTheRest_data() { testsupport::engineRows(); }
     void linesThenTheRest();
 };
@@ -170,6 +182,46 @@ void TstTableMovesScreen::wholeBillToAFreeTable()
     whenModal([](QDialog* d) { press(d, "btnClose"); });
     QVERIFY(!RunMoveScreen(kTagMoveBill, 4095, table, QStringLiteral("B3")));
     QCOMPARE(table, QStringLiteral("7"));
+}
+
+void TstTableMovesScreen::databaseFailureKeepsTheDialogOpen()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    addTable(db(), QStringLiteral("3"), m_hall, core::RoomOrdered, QStringLiteral("B3"));
+    addTable(db(), QStringLiteral("4"), m_hall, core::RoomOrdered, QStringLiteral("B4"));
+    addTable(db(), QStringLiteral("7"), m_hall, core::RoomFree);
+    const qint64 b3 = addBill(db(), QStringLiteral("B3"), QStringLiteral("3"));
+    addBill(db(), QStringLiteral("B4"), QStringLiteral("4"));
+    addLine(db(), b3, QStringLiteral("01"), QStringLiteral("1"));
+    renameTable(db(), QStringLiteral("S_Log"), QStringLiteral("S_Log_away"));
+
+    bool stayed = false;
+    whenModal([&](QDialog* d) {
+        d->findChild<QLineEdit*>("edtRoom")->setText(QStringLiteral("7"));
+        press(d, "btnOK");
+        stayed = d->isVisible();
+        QCOMPARE(d->findChild<QLineEdit*>("edtRoom")->text(), QStringLiteral("7"));
+    });
+    QString table = QStringLiteral("3");
+    QVERIFY(!RunMoveScreen(kTagMoveBill, 4095, table, QStringLiteral("B3")));
+    QVERIFY(stayed);
+
+    whenModal([&](QDialog* d) {
+        press(d, "btnMoveAll");
+        clickRow(d->findChild<QTableWidget*>("grdTarget"), 0);
+        press(d, "btnOK");
+        stayed = d->isVisible();
+    });
+    QVERIFY(!RunMoveScreen(kTagMoveLines, 4095, table, QStringLiteral("B3")));
+    QVERIFY(stayed);
+    QCOMPARE(table, QStringLiteral("3"));
+    QCOMPARE(m_prompter->texts(), (QStringList{QStringLiteral("转台失败"), QStringLiteral("并入保存出错！")}));
+    renameTable(db(), QStringLiteral("S_Log_away"), QStringLiteral("S_Log"));
+    QCOMPARE(tableAt(db(), QStringLiteral("3")), QStringLiteral("4:B3"));
+    QCOMPARE(tableAt(db(), QStringLiteral("7")), QStringLiteral("1:"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k"), {{":k", b3}}).toInt(), 1);
 }
 
 void TstTableMovesScreen::linesThenTheRest()
