@@ -104,8 +104,8 @@ void recalcAfterCommit(Db& db, const QStringList& bills, const MoveOptions& opts
     }
 }
 
-// How the whole-bill moves differ: "转台" writes the notes and the log and keeps the
-// source's state; the item move's fallback only opens the target.
+// How the whole-bill moves differ: "转台" writes the kitchen's note MRemark and keeps the
+// source's state; the item move's fallback only opens the target. Both log the move.
 struct WholeMove
 {
     QString remark;              // the bill's new Remark
