@@ -4,9 +4,11 @@
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseCBChuPin.h"
 #include "tableservice/screens/UBaseCOrder.h"
+#include "tableservice/screens/UBaseChangeRoom.h"
 #include "tableservice/screens/UBaseDLChuanCai.h"
 #include "tableservice/screens/UBaseGathCollect.h"
 #include "tableservice/screens/UBaseGuaZhang.h"
+#include "tableservice/screens/UBaseLinkRoom.h"
 #include "tableservice/screens/UBaseOpenBill.h"
 #include "tableservice/screens/UBaseRoom.h"
 #include "tableservice/screens/UBaseRoomPos.h"
@@ -29,6 +31,8 @@ void registerScreens()
     core::registerFunction(kTagOrderDishes, [] { return new TFrmBaseSelChuPin; });
     core::registerFunction(kTagCheckout, [] { return new TFrmGath; });
     core::registerFunction(kTagReservation, [] { return new TFrmBaseCOrder; });
+    core::registerFunction(kTagMoveBill, [] { return new TFrmBaseChangeRoom; });
+    core::registerFunction(kTagMoveLines, [] { return new TFrmBaseLinkRoom; });
     core::registerFunction(3106, [] { return new TFrmBaseXLSale; });
     core::registerFunction(3108, [] { return new TFrmBaseYYKS; });
     core::registerFunction(kTagTakings, [] { return new TFrmBaseGathCollect; });
