@@ -4,6 +4,7 @@
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseCBChuPin.h"
 #include "tableservice/screens/UBaseDLChuanCai.h"
+#include "tableservice/screens/UBaseMGenDan.h"
 #include "tableservice/screens/UBaseOpenBill.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseSelChuPin.h"
@@ -21,6 +22,7 @@ void registerScreens()
     core::registerFunction(kTagTableBoard, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kTagOpenTable, [] { return new TFrmBaseOpenBill; });
     core::registerFunction(kTagOrderDishes, [] { return new TFrmBaseSelChuPin; });
+    core::registerFunction(kTagFollowUp, [] { return new TFrmBaseMGenDan; });
     core::registerFunction(kTagCheckout, [] { return new TFrmGath; });
     core::registerFunction(3106, [] { return new TFrmBaseXLSale; });
     core::registerFunction(3108, [] { return new TFrmBaseYYKS; });
