@@ -151,6 +151,8 @@ private slots:
     void unitPriceOnlyAtTablePrice();
     void grants_data();
     void grants();
+    void slipFailureShown_data() { testsupport::engineRows(); }
+    void slipFailureShown();
     void releaseToKitchen_data() { testsupport::engineRows(); }
     void releaseToKitchen();
     void movesAndAddedDishes_data();
@@ -446,6 +448,32 @@ void TstFollowUpScreen::grants()
         QCOMPARE(department->text(QStringLiteral("fjRemark")), sType);
     }
     QCOMPARE(Money::fromVariant(form->grdDetail()->currentValue(column)), Money::parse(expected));
+}
+
+// A department slip the queue cannot take leaves the return written and logged, and the
+// operator is told that the kitchen has not heard of it.
+void TstFollowUpScreen::slipFailureShown()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    m_pub->option.ZFZHCB = true;
+    db().execStored(QStringLiteral("DROP TABLE S_PrintList"));
+    auto form = openFollowUp();
+    form->selectLine(m_seed.fixed);
+    InputSeen seen;
+    whenModal([&](QDialog* approval) {
+        approval->findChild<QTableWidget*>(QStringLiteral("grdMemo"))->setCurrentCell(0, 0);
+        answerInput(&seen, QStringLiteral("2"));
+        press(approval, QStringLiteral("btnOK"));
+    });
+    press(form.get(), QStringLiteral("sbtReturn"));
+    QVERIFY(seen.shown);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT TuiAmount FROM XFDetail WHERE Aut_ID = :id"), {{":id", m_seed.fixed}}).toString().toDouble(), 2.0);
+    QCOMPARE(logRows(QStringLiteral("退菜")), 1);
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().startsWith(QStringLiteral("退菜已保存，但厨房单未能写入：")), qPrintable(m_errors.first()));
+    QCOMPARE(Money::fromVariant(form->grdDetail()->currentValue(QStringLiteral("TuiAmount"))), m("2"));
 }
 
 // "安排厨打" shows only on a line held back from the kitchen; pressing it releases the line
