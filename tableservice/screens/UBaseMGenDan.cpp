@@ -280,76 +280,46 @@ void TFrmBaseMGenDan::pmMoveLinesClick()
     runMove(kTagMoveLines);
 }
 
-void TFrmBaseMGenDan::sbtGuestsClick()
+void TFrmBaseMGenDan::askAndChange(const QString& caption, const QString& start, qint64 key, ChangeRoutine change)
 {
-    if (!m_header)
-        return;
     core::guarded([&] {
-        const QString typed = core::InputText(QStringLiteral("修改人数"), m_header->text(QStringLiteral("MNum")),
-                                              QStringLiteral("0"), this);
+        const QString typed = core::InputText(caption, start, QStringLiteral("0"), this);
         core::TZuzOvoPublic& pub = core::golPub();
-        if (ChangeGuests(pub.db(), pub.currentOperator.UName, m_visit.billKey, typed))
+        if (change(pub.db(), pub.currentOperator.UName, key, typed))
             loadBill();
     });
 }
 
+void TFrmBaseMGenDan::sbtGuestsClick()
+{
+    if (m_header)
+        askAndChange(QStringLiteral("修改人数"), m_header->text(QStringLiteral("MNum")), m_visit.billKey, &ChangeGuests);
+}
+
 void TFrmBaseMGenDan::sbtCardClick()
 {
-    if (!m_header)
-        return;
-    core::guarded([&] {
-        const QString typed = core::InputText(QStringLiteral("改卡号"), m_header->text(QStringLiteral("X_ID")),
-                                              QStringLiteral("0"), this);
-        core::TZuzOvoPublic& pub = core::golPub();
-        if (ChangeTableCard(pub.db(), pub.currentOperator.UName, m_visit.billKey, typed))
-            loadBill();
-    });
+    if (m_header)
+        askAndChange(QStringLiteral("改卡号"), m_header->text(QStringLiteral("X_ID")), m_visit.billKey, &ChangeTableCard);
 }
 
 void TFrmBaseMGenDan::pmUnitPriceClick()
 {
     const core::Row* line = currentLine();
     // Only a dish priced at the table takes a price here.
-    if (!line || !line->flag(QStringLiteral("isPrice")))
-        return;
-    const qint64 id = currentLineId();
-    core::guarded([&] {
-        const QString typed = core::InputText(QStringLiteral("改单价"), startText(*line, QStringLiteral("SPrice")),
-                                              QStringLiteral("0"), this);
-        core::TZuzOvoPublic& pub = core::golPub();
-        if (ChangeUnitPrice(pub.db(), pub.currentOperator.UName, id, typed))
-            loadLines();
-    });
+    if (line && line->flag(QStringLiteral("isPrice")))
+        askAndChange(QStringLiteral("改单价"), startText(*line, QStringLiteral("SPrice")), currentLineId(), &ChangeUnitPrice);
 }
 
 void TFrmBaseMGenDan::pmSurchargeClick()
 {
-    const core::Row* line = currentLine();
-    if (!line)
-        return;
-    const qint64 id = currentLineId();
-    core::guarded([&] {
-        const QString typed = core::InputText(QStringLiteral("另加价"), startText(*line, QStringLiteral("AddPrice")),
-                                              QStringLiteral("0"), this);
-        core::TZuzOvoPublic& pub = core::golPub();
-        if (ChangeSurcharge(pub.db(), pub.currentOperator.UName, id, typed))
-            loadLines();
-    });
+    if (const core::Row* line = currentLine())
+        askAndChange(QStringLiteral("另加价"), startText(*line, QStringLiteral("AddPrice")), currentLineId(), &ChangeSurcharge);
 }
 
 void TFrmBaseMGenDan::sbtAmountClick()
 {
-    const core::Row* line = currentLine();
-    if (!line)
-        return;
-    const qint64 id = currentLineId();
-    core::guarded([&] {
-        const QString typed = core::InputText(QStringLiteral("改数量"), startText(*line, QStringLiteral("Amount")),
-                                              QStringLiteral("0"), this);
-        core::TZuzOvoPublic& pub = core::golPub();
-        if (ChangeQuantity(pub.db(), pub.currentOperator.UName, id, typed))
-            loadLines();
-    });
+    if (const core::Row* line = currentLine())
+        askAndChange(QStringLiteral("改数量"), startText(*line, QStringLiteral("Amount")), currentLineId(), &ChangeQuantity);
 }
 
 void TFrmBaseMGenDan::grantLine(LineGrant kind)

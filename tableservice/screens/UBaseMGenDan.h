@@ -69,6 +69,9 @@ private:
     const core::Row* currentLine() const;
     TableVisit visitOfBill() const;
     void runMove(int tag);
+    // A bill's or a line's change that asks one value through the input box, without maximum.
+    using ChangeRoutine = bool (*)(core::Db& db, const QString& operatorName, qint64 key, const QString& typed);
+    void askAndChange(const QString& caption, const QString& start, qint64 key, ChangeRoutine change);
     void grantLine(LineGrant kind);
 
     std::unique_ptr<Ui::TFrmBaseMGenDan> ui;
