@@ -5,6 +5,7 @@
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/QtServices.h"
 #include "core/screens/UBase.h"
+#include "core/screens/UBaseInput.h"
 #include "platform/logic/IniFile.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/TableScreens.h"
@@ -122,6 +123,28 @@ void answerInput(InputSeen* seen, const QString& typed)
         press(box, QStringLiteral("btnOK"));
     });
 }
+
+// Closes and counts every input box that opens while it lives, for the paths that must ask
+// nothing; unlike a queued script it cannot outlive its test and answer another one's box.
+class InputWatch
+{
+public:
+    InputWatch()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<core::TFrmBaseInput*>(QApplication::activeModalWidget())) {
+                ++opened;
+                box->reject();
+            }
+        });
+        m_timer.start();
+    }
+    int opened = 0;
+
+private:
+    QTimer m_timer;
+};
 
 } // namespace
 
@@ -347,11 +370,9 @@ void TstFollowUpScreen::unitPriceOnlyAtTablePrice()
     begin(engine);
     auto form = openFollowUp();
     form->selectLine(m_seed.fixed);
-    InputSeen seen;
-    answerInput(&seen, QStringLiteral("1"));
+    InputWatch watch;
     form->pmUnitPrice->trigger();
-    QTest::qWait(100);    // time for an input box that should not come
-    QVERIFY(!seen.shown);
+    QCOMPARE(watch.opened, 0);
     QCOMPARE(db().scalar(QStringLiteral("SELECT SPrice FROM XFDetail WHERE Aut_ID = :id"), {{":id", m_seed.fixed}}).toString().toDouble(), 20.0);
     QCOMPARE(logRows(QStringLiteral("改价")), 0);
 }
@@ -412,6 +433,9 @@ void TstFollowUpScreen::grants()
     form->selectLine(m_seed.fixed);
     bool approvalShown = false;
     InputSeen seen;
+    std::unique_ptr<InputWatch> watch;
+    if (!approved)
+        watch = std::make_unique<InputWatch>();
     whenModal([&](QDialog* approval) {
         auto* reasons = approval->findChild<QTableWidget*>(QStringLiteral("grdMemo"));
         QVERIFY(reasons && reasons->rowCount() > 0);
@@ -426,8 +450,9 @@ void TstFollowUpScreen::grants()
     });
     press(form.get(), button);
     QVERIFY(approvalShown);
-    QTest::qWait(approved ? 0 : 100);   // an input box after a refusal would show by now
     QCOMPARE(seen.shown, approved);
+    if (watch)
+        QCOMPARE(watch->opened, 0);
     if (approved) {
         QCOMPARE(seen.prompt, prompt);
         QCOMPARE(seen.initial, initial);
