@@ -6,7 +6,6 @@
 #include "core/screens/QtServices.h"
 #include "core/screens/UBase.h"
 #include "core/screens/UBaseInput.h"
-#include "platform/logic/IniFile.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseMGenDan.h"
@@ -188,9 +187,6 @@ void TstFollowUpScreen::begin(const QString& engine)
 {
     m_cat = std::make_unique<TestCatalog>(engine);
     m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
-    platform::IniFile ini(m_cat->programDir() + "/language.ini");
-    ini.writeString("china", "1076", QStringLiteral("请输入数值"));
-    ini.writeString("china", "1081", QStringLiteral("输入的数值超出范围"));
     m_prompter = std::make_shared<core::ScriptedPrompter>();
     m_errors.clear();
     core::resetServices();
@@ -457,6 +453,9 @@ void TstFollowUpScreen::grants()
         QCOMPARE(seen.prompt, prompt);
         QCOMPARE(seen.initial, initial);
         QVERIFY2(seen.maximum.contains(maximum), qPrintable(seen.maximum));
+        // A typed quantity that changed nothing was above the box's maximum: message 1081.
+        if (!typed.isEmpty() && reason.isEmpty())
+            QVERIFY2(m_prompter->texts().contains(QStringLiteral("1081")), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
     }
     const auto line = db().one(QStringLiteral("SELECT * FROM XFDetail WHERE Aut_ID = :id"), {{":id", m_seed.fixed}});
     QCOMPARE(line->money(column), Money::parse(expected));
