@@ -9,6 +9,7 @@
 #include "tableservice/screens/UBaseGathCollect.h"
 #include "tableservice/screens/UBaseGuaZhang.h"
 #include "tableservice/screens/UBaseLinkRoom.h"
+#include "tableservice/screens/UBaseMGenDan.h"
 #include "tableservice/screens/UBaseOpenBill.h"
 #include "tableservice/screens/UBaseRoom.h"
 #include "tableservice/screens/UBaseRoomPos.h"
@@ -29,6 +30,7 @@ void registerScreens()
     core::registerFunction(kTagTableBoard, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kTagOpenTable, [] { return new TFrmBaseOpenBill; });
     core::registerFunction(kTagOrderDishes, [] { return new TFrmBaseSelChuPin; });
+    core::registerFunction(kTagFollowUp, [] { return new TFrmBaseMGenDan; });
     core::registerFunction(kTagCheckout, [] { return new TFrmGath; });
     core::registerFunction(kTagReservation, [] { return new TFrmBaseCOrder; });
     core::registerFunction(kTagMoveBill, [] { return new TFrmBaseChangeRoom; });
