@@ -3,10 +3,8 @@
 #include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/FunctionRegistry.h"
-#include "core/screens/QtServices.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/UBaseInput.h"
-#include "platform/logic/IniFile.h"
 #include "tableservice/logic/TableBoard.h"
 #include "tableservice/logic/TableRoutines.h"
 #include "tableservice/screens/RegisterScreens.h"
@@ -15,6 +13,7 @@
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QApplication>
@@ -128,14 +127,11 @@ QList<int> openedTags()
 class TstBoard : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TestCatalog> m_cat;
-    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
-    std::unique_ptr<core::TZuzOvoPublic> m_pub;
-    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::ScreenEnvironment> m_env;
     qint64 m_hall = 0;
     qint64 m_room = 0;
 
-    Db& db() { return m_cat->db(); }
+    Db& db() { return m_env->db(); }
     void begin(const QString& engine);
     // A floor of hall tables A01 .. A04 and private rooms V01, V02 in different states.
     void seedFloor();
@@ -186,30 +182,19 @@ private slots:
 
 void TstBoard::begin(const QString& engine)
 {
-    m_cat = std::make_unique<TestCatalog>(engine);
-    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
-    platform::IniFile ini(m_cat->programDir() + "/language.ini");
-    ini.writeString("china", "1064", QStringLiteral("你没有操作此功能的权限！"));
-    ini.writeString("china", "1100", QStringLiteral("是否清台？"));
-    ini.writeString("china", "1101", QStringLiteral("此台有搭台未结，不能清台"));
-    ini.writeString("china", "1095", QStringLiteral("台卡号已被使用"));
-    ini.writeString("china", "1132", QStringLiteral("没有房台资料"));
-    m_prompter = std::make_shared<core::ScriptedPrompter>();
-    core::resetServices();
-    core::installQtServices(core::ProgramKind::Corvane, m_prompter);
-    core::services().grids.localDictionary = [this] { return &db(); };
+    m_env = std::make_unique<testsupport::ScreenEnvironment>(engine, testsupport::MessageTexts{
+        {"1064", "你没有操作此功能的权限！"},
+        {"1100", "是否清台？"},
+        {"1101", "此台有搭台未结，不能清台"},
+        {"1095", "台卡号已被使用"},
+        {"1132", "没有房台资料"},
+    });
     tableservice::registerScreens();
     for (int tag : {kTagOpenTable, kTagOrderDishes, kTagNotifyKitchen, kTagTableBill, kTagFollowUp, kTagCheckout,
                     kTagReservation})
         core::registerFunction(tag, [] { return new FakeVisit; });
-    m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
-    m_pub->setDb(&db());
-    m_pub->currentOperator.U_ID = QStringLiteral("1");
-    m_pub->currentOperator.UName = QStringLiteral("管理员");
-    m_pub->currentOperator.RType = 1;
-    m_pub->option.disFAAut_ID = 1;
-    m_pub->option.XFAut_ID = 1;
-    core::setGolPub(m_pub.get());
+    m_env->pub().option.disFAAut_ID = 1;
+    m_env->pub().option.XFAut_ID = 1;
     g_opened.clear();
     g_action = nullptr;
 }
@@ -218,11 +203,7 @@ void TstBoard::cleanup()
 {
     g_opened.clear();
     g_action = nullptr;
-    core::setGolPub(nullptr);
-    m_pub.reset();
-    core::resetServices();
-    m_folder.reset();
-    m_cat.reset();
+    m_env.reset();
 }
 
 void TstBoard::seedFloor()
@@ -416,7 +397,7 @@ void TstBoard::clearing()
         if (c.R_ID == table)
             cell = c;
 
-    auto other = m_cat->openAnother();
+    auto other = m_env->catalog().openAnother();
     const qint64 bill = other->scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = :b"), {{":b", cell.BNo}})
                             .toLongLong();
     if (race == QLatin1String("line"))
@@ -548,7 +529,7 @@ void TstBoard::routines()
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
-    m_pub->option.isLog = false;
+    m_env->pub().option.isLog = false;
     WriteBillLog(db(), QStringLiteral("管理员"), QStringLiteral("A01"), QStringLiteral("B9"), QStringLiteral("转台"),
                  QStringLiteral("A01 到 A02"));
     const auto log = db().one(QStringLiteral("SELECT R_ID, sType, Operator, Log, Log1, LDate FROM S_Log WHERE BNo = 'B9'"));
@@ -561,9 +542,9 @@ void TstBoard::routines()
     addBill(db(), QStringLiteral("B1"), QStringLiteral("A01"));
     QVERIFY(tableservice::TableCardExists(db(), QStringLiteral("B1")));
     QVERIFY(!tableservice::TableCardExists(db(), QStringLiteral("K1")));
-    m_prompter->clear();
+    m_env->prompter().clear();
     QVERIFY(tableservice::TableCardExists(QStringLiteral("B1")));
-    QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("台卡号已被使用")});
+    QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("台卡号已被使用")});
 
     const qint64 lunch = db().insert(QStringLiteral("INSERT INTO B_BC (B_Name, BeginDate, EndDate, OrderDate) "
                                                     "VALUES ('中班', :b, :e, :o) RETURNING Aut_ID"),
@@ -831,7 +812,7 @@ void TstBoard::screenCommandRights()
     const int full = 4095;
     for (const bool granted : {false, true}) {
         g_opened.clear();
-        m_prompter->clear();
+        m_env->prompter().clear();
         auto board = showBoard(bit == 0 || granted ? full : full & ~bit);
         auto run = [&] {
             if (cell == -1) {
@@ -856,10 +837,10 @@ void TstBoard::screenCommandRights()
         run();
         if (!granted && bit != 0) {
             QVERIFY2(g_opened.isEmpty(), "a refused command opened a screen");
-            QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("你没有操作此功能的权限！")});
+            QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("你没有操作此功能的权限！")});
             continue;
         }
-        QVERIFY(m_prompter->texts().isEmpty());
+        QVERIFY(m_env->prompter().texts().isEmpty());
         QVERIFY(!g_opened.isEmpty());
         QCOMPARE(g_opened.first().tag, tag);
         if (cell == -2) {
@@ -874,9 +855,9 @@ void TstBoard::screenCommandRights()
     // Opening a table without the opening's own right: message 1064 and nothing opens.
     if (command == QLatin1String("pmOpen")) {
         g_opened.clear();
-        m_prompter->clear();
+        m_env->prompter().clear();
         db().exec(QStringLiteral("INSERT INTO B_User (U_ID, UserID, UName, RType) VALUES (2, 'zs', '张三', 2)"));
-        m_pub->currentOperator = {QStringLiteral("2"), QStringLiteral("zs"), QStringLiteral("张三"), 2, 0};
+        m_env->pub().currentOperator = {QStringLiteral("2"), QStringLiteral("zs"), QStringLiteral("张三"), 2, 0};
         // A function under rights control for which the operator has no row gives no rights.
         db().exec(QStringLiteral("INSERT INTO B_Model (BID, BMName, Tag, isRight, iType) VALUES (31021, '开台信息', :t, 1, 0)"),
                   {{":t", kTagOpenTable}});
@@ -884,7 +865,7 @@ void TstBoard::screenCommandRights()
         board->selectCell(0);
         board->pmOpen->trigger();
         QVERIFY(g_opened.isEmpty());
-        QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("你没有操作此功能的权限！")});
+        QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("你没有操作此功能的权限！")});
     }
 }
 
@@ -896,21 +877,21 @@ void TstBoard::screenClearsTable()
     seedFloor();
     auto board = showBoard(4095);
     // Declined: nothing changes.
-    m_prompter->queueConfirm(false);
+    m_env->prompter().queueConfirm(false);
     board->selectCell(1);
     board->pmClear->trigger();
-    QCOMPARE(m_prompter->questions, QStringList{QStringLiteral("是否清台？")});
+    QCOMPARE(m_env->prompter().questions, QStringList{QStringLiteral("是否清台？")});
     QCOMPARE(board->grdRoom->cells().at(1).iType, 2);
     // Confirmed: the empty bill goes and the table is free.
-    m_prompter->queueConfirm(true);
+    m_env->prompter().queueConfirm(true);
     board->pmClear->trigger();
     QCOMPARE(board->grdRoom->cells().at(1).iType, 1);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE BNo = 'B002'")), 0);
     // A checked-out table is cleared at once, its paid bill kept.
-    m_prompter->clear();
+    m_env->prompter().clear();
     board->selectCell(4);
     board->pmClear->trigger();
-    QVERIFY(m_prompter->questions.isEmpty());
+    QVERIFY(m_env->prompter().questions.isEmpty());
     QCOMPARE(board->grdRoom->cells().at(4).iType, 1);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE BNo = 'B101'")), 1);
     // A reservation cancelled from its popup.
@@ -970,7 +951,7 @@ void TstBoard::screenPrints()
     db().exec(QStringLiteral("DELETE FROM B_MPrint WHERE Tag = 3102"));
     db().exec(QStringLiteral("INSERT INTO B_MPrint (Tag, FileName, FileTitle, isDefault, isSys) "
                              "VALUES (3102, '3102.rmf', '房台状态', 1, 1)"));
-    const QString folder = m_cat->programDir() + QStringLiteral("/rep/3102");
+    const QString folder = m_env->catalog().programDir() + QStringLiteral("/rep/3102");
     QDir().mkpath(folder);
     QFile::remove(folder + QStringLiteral("/3102.rmf"));
     QVERIFY(QFile::copy(qEnvironmentVariable("KALO_SOURCE_DIR") + QStringLiteral("/resources/files/rep/3102/3102.rmf"),
@@ -981,7 +962,7 @@ void TstBoard::screenPrints()
     refused->pmPrintItem->trigger();
     refused->pmPreviewItem->trigger();
     QCOMPARE(printed, 0);
-    QCOMPARE(m_prompter->texts().size(), 2);
+    QCOMPARE(m_env->prompter().texts().size(), 2);
     refused.reset();
 
     auto board = showBoard(4095);

@@ -3,7 +3,6 @@
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
-#include "core/screens/QtServices.h"
 #include "core/screens/UBase.h"
 #include "core/screens/UBaseInput.h"
 #include "tableservice/screens/RegisterScreens.h"
@@ -11,6 +10,7 @@
 #include "tableservice/screens/UBaseMGenDan.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QAction>
@@ -150,14 +150,11 @@ private:
 class TstFollowUpScreen : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TestCatalog> m_cat;
-    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
-    std::unique_ptr<core::TZuzOvoPublic> m_pub;
-    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::ScreenEnvironment> m_env;
     QStringList m_errors;
     Seeded m_seed;
 
-    Db& db() { return m_cat->db(); }
+    Db& db() { return m_env->db(); }
     void begin(const QString& engine);
     std::unique_ptr<TFrmBaseMGenDan> openFollowUp();
     int logRows(const QString& sType);
@@ -185,20 +182,10 @@ private slots:
 
 void TstFollowUpScreen::begin(const QString& engine)
 {
-    m_cat = std::make_unique<TestCatalog>(engine);
-    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
-    m_prompter = std::make_shared<core::ScriptedPrompter>();
+    m_env = std::make_unique<testsupport::ScreenEnvironment>(engine);
     m_errors.clear();
-    core::resetServices();
-    core::installQtServices(core::ProgramKind::Corvane, m_prompter);
     core::services().errorHandler = [this](const QString& text) { m_errors << text; };
     tableservice::registerScreens();
-    m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
-    m_pub->setDb(&db());
-    m_pub->currentOperator.U_ID = QStringLiteral("1");
-    m_pub->currentOperator.UName = QStringLiteral("管理员");
-    m_pub->currentOperator.RType = 1;
-    core::setGolPub(m_pub.get());
     m_seed = seedBill(db());
     FakeVisitScreen::lastVisit = {};
     FakeVisitScreen::work = nullptr;
@@ -207,11 +194,7 @@ void TstFollowUpScreen::begin(const QString& engine)
 void TstFollowUpScreen::cleanup()
 {
     FakeVisitScreen::work = nullptr;
-    core::setGolPub(nullptr);
-    m_pub.reset();
-    core::resetServices();
-    m_folder.reset();
-    m_cat.reset();
+    m_env.reset();
 }
 
 std::unique_ptr<TFrmBaseMGenDan> TstFollowUpScreen::openFollowUp()
@@ -423,8 +406,8 @@ void TstFollowUpScreen::grants()
     QFETCH(int, slips);
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
-    m_pub->option.ZFZHCB = true;
-    m_pub->option.BFTDL = true;
+    m_env->pub().option.ZFZHCB = true;
+    m_env->pub().option.BFTDL = true;
     auto form = openFollowUp();
     form->selectLine(m_seed.fixed);
     bool approvalShown = false;
@@ -455,7 +438,7 @@ void TstFollowUpScreen::grants()
         QVERIFY2(seen.maximum.contains(maximum), qPrintable(seen.maximum));
         // A typed quantity that changed nothing was above the box's maximum: message 1081.
         if (!typed.isEmpty() && reason.isEmpty())
-            QVERIFY2(m_prompter->texts().contains(QStringLiteral("1081")), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+            QVERIFY2(m_env->prompter().texts().contains(QStringLiteral("1081")), qPrintable(m_env->prompter().texts().join(QLatin1Char('|'))));
     }
     const auto line = db().one(QStringLiteral("SELECT * FROM XFDetail WHERE Aut_ID = :id"), {{":id", m_seed.fixed}});
     QCOMPARE(line->money(column), Money::parse(expected));
@@ -481,7 +464,7 @@ void TstFollowUpScreen::slipFailureShown()
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
-    m_pub->option.ZFZHCB = true;
+    m_env->pub().option.ZFZHCB = true;
     db().execStored(QStringLiteral("DROP TABLE S_PrintList"));
     auto form = openFollowUp();
     form->selectLine(m_seed.fixed);

@@ -4,9 +4,7 @@
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/PrintRender.h"
-#include "core/screens/QtServices.h"
 #include "platform/logic/CashDrawer.h"
-#include "platform/logic/IniFile.h"
 #include "platform/logic/SettingsStore.h"
 #include "tableservice/logic/CashBox.h"
 #include "tableservice/screens/RegisterScreens.h"
@@ -17,6 +15,7 @@
 #include "tableservice/screens/UGath.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QApplication>
@@ -139,15 +138,12 @@ class TstGathScreen : public QObject
     Q_OBJECT
     QTemporaryDir m_settings;
     QTemporaryDir m_devices;
-    std::unique_ptr<TestCatalog> m_cat;
-    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
-    std::unique_ptr<core::TZuzOvoPublic> m_pub;
-    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::ScreenEnvironment> m_env;
     QList<core::DisplayDocument> m_printed;
     int m_previewed = 0;
     QString m_drawer;
 
-    Db& db() { return m_cat->db(); }
+    Db& db() { return m_env->db(); }
     void begin(const QString& engine);
     std::unique_ptr<TFrmGath> openCheckout();
     QByteArray drawerRecording() const;
@@ -186,31 +182,20 @@ void TstGathScreen::initTestCase()
 
 void TstGathScreen::begin(const QString& engine)
 {
-    m_cat = std::make_unique<TestCatalog>(engine);
-    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
-    platform::IniFile ini(m_cat->programDir() + "/language.ini");
-    ini.writeString("china", "1064", QStringLiteral("你没有操作此功能的权限！"));
-    ini.writeString("china", "1077", QStringLiteral("收款金额不正确"));
-    ini.writeString("china", "1090", QStringLiteral("没有此会员"));
-    m_prompter = std::make_shared<core::ScriptedPrompter>();
+    m_env = std::make_unique<testsupport::ScreenEnvironment>(engine, testsupport::MessageTexts{
+        {"1064", "你没有操作此功能的权限！"},
+        {"1077", "收款金额不正确"},
+        {"1090", "没有此会员"},
+    });
     m_printed.clear();
     m_previewed = 0;
-    core::resetServices();
-    core::installQtServices(core::ProgramKind::Corvane, m_prompter);
     core::services().printDocument = [this](const core::DisplayDocument& d, const QString&) { m_printed << d; };
     core::services().previewDocument = [this](QWidget*, const core::DisplayDocument&) { ++m_previewed; };
-    core::services().grids.localDictionary = [this] { return &db(); };
     tableservice::registerScreens();
-    m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
-    m_pub->setDb(&db());
-    m_pub->currentOperator.U_ID = QStringLiteral("1");
-    m_pub->currentOperator.UName = QStringLiteral("管理员");
-    m_pub->currentOperator.RType = 1;
-    m_pub->option.disFAAut_ID = defaultOf(db(), "disFA");
-    m_pub->option.XFAut_ID = defaultOf(db(), "B_XF");
-    m_pub->option.isClearRoom = true;
-    m_pub->option.OpenBox = QStringLiteral("有钱箱接打印机");
-    core::setGolPub(m_pub.get());
+    m_env->pub().option.disFAAut_ID = defaultOf(db(), "disFA");
+    m_env->pub().option.XFAut_ID = defaultOf(db(), "B_XF");
+    m_env->pub().option.isClearRoom = true;
+    m_env->pub().option.OpenBox = QStringLiteral("有钱箱接打印机");
     // The drawer's printer port is a file that records what the drawer is sent.
     m_drawer = m_devices.filePath(QStringLiteral("lp-%1").arg(engine));
     QFile port(m_drawer);
@@ -223,11 +208,7 @@ void TstGathScreen::begin(const QString& engine)
 void TstGathScreen::cleanup()
 {
     platform::writeRegistryValue(QString::fromLatin1(kDrawerDeviceSetting), QString());
-    core::setGolPub(nullptr);
-    m_pub.reset();
-    core::resetServices();
-    m_folder.reset();
-    m_cat.reset();
+    m_env.reset();
 }
 
 std::unique_ptr<TFrmGath> TstGathScreen::openCheckout()
@@ -284,7 +265,7 @@ void TstGathScreen::settleFromBoard()
     });
     testsupport::press(board.get(), QStringLiteral("sbtGath"));
     QVERIFY(opened);
-    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(m_env->prompter().texts().join(QLatin1Char('|'))));
     QCOMPARE(due, m("37.5").toString());
     QCOMPARE(received, m("50").toString());
     QCOMPARE(change, m("12.5").toString());
@@ -376,7 +357,7 @@ void TstGathScreen::memberAndCustomerCleared()
                              "VALUES ('V7', '王先生', 'CARD-V7', 3, 0, :s, 0, 0, 0, 0), ('C01', '东方公司', '', 1, 1, :s, 0, 0, 0, 0)"),
               {{":s", scheme}});
     db().exec(QStringLiteral("UPDATE P_VIPSet SET isUMIMa = 0"));
-    const qint64 defaultScheme = m_pub->option.disFAAut_ID;
+    const qint64 defaultScheme = m_env->pub().option.disFAAut_ID;
     auto form = openCheckout();
     auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pcGath"));
     auto* member = form->findChild<QLabel*>(QStringLiteral("lblMember"));
@@ -408,7 +389,7 @@ void TstGathScreen::memberAndCustomerCleared()
 
     payThrough(form.get(), QStringLiteral("现金"), form->bill().header.Total.toString());
     testsupport::press(form.get(), QStringLiteral("cbtGath"));
-    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(m_env->prompter().texts().join(QLatin1Char('|'))));
     const auto h = db().one(QStringLiteral("SELECT isFinish, V_ID, CAut_ID, C_Name, disFAAut_ID FROM XFMaster WHERE BNo = 'B1'"));
     QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
     QVERIFY(h->text(QStringLiteral("V_ID")).isEmpty());
@@ -424,7 +405,7 @@ void TstGathScreen::receiptToPdf()
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
-    const QString folder = m_cat->programDir() + QStringLiteral("/rep/999");
+    const QString folder = m_env->catalog().programDir() + QStringLiteral("/rep/999");
     QDir().mkpath(folder);
     QFile::remove(folder + QStringLiteral("/999.rmf"));
     QVERIFY(QFile::copy(qEnvironmentVariable("KALO_SOURCE_DIR") + QStringLiteral("/resources/files/rep/999/999.rmf"),
@@ -495,7 +476,7 @@ void TstGathScreen::onAccountButtonsByCustomer()
     form->findChild<QTabWidget*>(QStringLiteral("pcGath"))->setCurrentWidget(form->findChild<QWidget*>(QStringLiteral("tsGZ")));
     testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton10"));
     QVERIFY(hidden());
-    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(m_env->prompter().texts().join(QLatin1Char('|'))));
 }
 
 void TstGathScreen::itemDiscount_data()
@@ -559,8 +540,8 @@ void TstGathScreen::itemDiscount()
     const auto line = db().one(QStringLiteral("SELECT disMemo, isTJ, disCount, C_Name FROM XFDetail WHERE Aut_ID = :id"), {{":id", lineId}});
     const QString logs = db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_Log WHERE BNo = 'B1' AND sType = '折扣'")).toString();
     if (rate.isEmpty()) {
-        QCOMPARE(m_prompter->texts().size(), 1);
-        QVERIFY2(m_prompter->texts().first().contains(QStringLiteral("单品折扣")), qPrintable(m_prompter->texts().first()));
+        QCOMPARE(m_env->prompter().texts().size(), 1);
+        QVERIFY2(m_env->prompter().texts().first().contains(QStringLiteral("单品折扣")), qPrintable(m_env->prompter().texts().first()));
         QCOMPARE(line->integer(QStringLiteral("isTJ")), 0);
         QVERIFY(line->text(QStringLiteral("disMemo")).isEmpty());
         QCOMPARE(line->money(QStringLiteral("disCount")), m("1"));
@@ -568,7 +549,7 @@ void TstGathScreen::itemDiscount()
         QCOMPARE(form->bill().header.Total, m("37.5"));
         return;
     }
-    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(m_env->prompter().texts().join(QLatin1Char('|'))));
     const Money r = Money::parse(rate);
     QCOMPARE(line->integer(QStringLiteral("isTJ")), 1);
     QVERIFY(!reason.isEmpty());
@@ -607,7 +588,7 @@ void TstGathScreen::schemeButton()
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     const qint64 scheme = db().insert(QStringLiteral("INSERT INTO disFA (disName, discount) VALUES ('会员价', 0.8) RETURNING Aut_ID"));
-    const qint64 before = m_pub->option.disFAAut_ID;
+    const qint64 before = m_env->pub().option.disFAAut_ID;
     auto form = openCheckout();
     QPushButton* button = nullptr;
     for (QPushButton* b : form->schemeButtons())
@@ -627,7 +608,7 @@ void TstGathScreen::schemeButton()
         testsupport::press(approval, QStringLiteral("btnOK"));
     });
     testsupport::press(form.get(), button->objectName());
-    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(m_env->prompter().texts().join(QLatin1Char('|'))));
     QCOMPARE(form->bill().header.disFAAut_ID, approved ? scheme : before);
     const auto log = db().one(QStringLiteral("SELECT Log FROM S_Log WHERE BNo = 'B1' AND sType = '折扣'"));
     QCOMPARE(bool(log), approved);
@@ -680,7 +661,7 @@ void TstGathScreen::lineDiscountWithoutScheme()
     pages->setCurrentWidget(form->findChild<QWidget*>(QStringLiteral("tsContent")));
     lines->setCurrentCell(row, 0);
     discountCurrentLine(form.get(), QStringLiteral("0.8"));
-    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(m_env->prompter().texts().join(QLatin1Char('|'))));
 
     QCOMPARE(form->bill().lines[row].disCount, m("0.8"));
     QCOMPARE(form->bill().lines[row].Total, Money::parse(lineTotal));
@@ -714,7 +695,7 @@ void TstGathScreen::schemeMarkedWithDetail()
     db().exec(QStringLiteral("INSERT INTO disFADetail (disFAAut_ID, B_ChuPinTypeAut_ID, ID, TName, Discount) "
                              "VALUES (:f, 1, '02', '凉菜', 0.9), (:f, 2, '01', '热菜', 0.8)"),
               {{":f", scheme}});
-    const qint64 before = m_pub->option.disFAAut_ID;
+    const qint64 before = m_env->pub().option.disFAAut_ID;
     const int beforeRows = db().scalar(QStringLiteral("SELECT COUNT(*) FROM disFADetail WHERE disFAAut_ID = :f"), {{":f", before}}).toInt();
     auto form = openCheckout();
     auto* detail = form->findChild<core::DataGrid*>(QStringLiteral("grdScheme"));
@@ -744,7 +725,7 @@ void TstGathScreen::schemeMarkedWithDetail()
         testsupport::press(approval, QStringLiteral("btnOK"));
     });
     testsupport::press(form.get(), button->objectName());
-    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(m_env->prompter().texts().join(QLatin1Char('|'))));
     if (!approved) {
         QCOMPARE(marked(), QList<qint64>{before});
         QCOMPARE(detail->model()->totalRows(), beforeRows);
@@ -774,7 +755,7 @@ void TstGathScreen::wayButton()
             button = b;
     QVERIFY(button);
     testsupport::press(form.get(), button->objectName());
-    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(m_env->prompter().texts().join(QLatin1Char('|'))));
     QCOMPARE(form->bill().header.B_XFAut_ID, way);
     QCOMPARE(form->bill().header.serverRate, m("10"));
     const auto log = db().one(QStringLiteral("SELECT Log FROM S_Log WHERE BNo = 'B1' AND sType = '消费方式'"));
@@ -783,7 +764,7 @@ void TstGathScreen::wayButton()
 
     payThrough(form.get(), QStringLiteral("现金"), form->bill().header.Total.toString());
     testsupport::press(form.get(), QStringLiteral("cbtGath"));
-    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(m_env->prompter().texts().join(QLatin1Char('|'))));
     const auto h = db().one(QStringLiteral("SELECT isFinish, B_XFAut_ID, serverRate FROM XFMaster WHERE BNo = 'B1'"));
     QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
     QCOMPARE(h->integer(QStringLiteral("B_XFAut_ID")), way);

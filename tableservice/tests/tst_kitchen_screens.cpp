@@ -3,8 +3,6 @@
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
-#include "core/screens/QtServices.h"
-#include "platform/logic/IniFile.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/UBaseCBChuPin.h"
 #include "tableservice/screens/UBaseDLChuanCai.h"
@@ -13,6 +11,7 @@
 #include "tableservice/screens/UBaseYYKS.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QApplication>
@@ -35,12 +34,9 @@ Money m(const char* text) { return Money::parse(QLatin1String(text)); }
 class TstKitchenScreens : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TestCatalog> m_cat;
-    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
-    std::unique_ptr<core::TZuzOvoPublic> m_pub;
-    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::ScreenEnvironment> m_env;
 
-    Db& db() { return m_cat->db(); }
+    Db& db() { return m_env->db(); }
     void begin(const QString& engine);
     qint64 addBill(const QString& bno, const QString& rid, bool finished);
 
@@ -58,34 +54,19 @@ private slots:
 
 void TstKitchenScreens::begin(const QString& engine)
 {
-    m_cat = std::make_unique<TestCatalog>(engine);
-    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
-    platform::IniFile ini(m_cat->programDir() + "/language.ini");
-    ini.writeString("china", "1029", QStringLiteral("保存成功"));
-    ini.writeString("china", "1064", QStringLiteral("你没有操作此功能的权限！"));
-    ini.writeString("china", "1111", QStringLiteral("是否开市？"));
-    ini.writeString("china", "1112", QStringLiteral("还有未结账的单据，不能开市"));
-    ini.writeString("china", "1115", QStringLiteral("开市完成"));
-    m_prompter = std::make_shared<core::ScriptedPrompter>();
-    core::resetServices();
-    core::installQtServices(core::ProgramKind::Corvane, m_prompter);
-    core::services().grids.localDictionary = [this] { return &db(); };
+    m_env = std::make_unique<testsupport::ScreenEnvironment>(engine, testsupport::MessageTexts{
+        {"1029", "保存成功"},
+        {"1064", "你没有操作此功能的权限！"},
+        {"1111", "是否开市？"},
+        {"1112", "还有未结账的单据，不能开市"},
+        {"1115", "开市完成"},
+    });
     tableservice::registerScreens();
-    m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
-    m_pub->setDb(&db());
-    m_pub->currentOperator.U_ID = QStringLiteral("1");
-    m_pub->currentOperator.UName = QStringLiteral("管理员");
-    m_pub->currentOperator.RType = 1;
-    core::setGolPub(m_pub.get());
 }
 
 void TstKitchenScreens::cleanup()
 {
-    core::setGolPub(nullptr);
-    m_pub.reset();
-    core::resetServices();
-    m_folder.reset();
-    m_cat.reset();
+    m_env.reset();
 }
 
 qint64 TstKitchenScreens::addBill(const QString& bno, const QString& rid, bool finished)
@@ -126,12 +107,12 @@ void TstKitchenScreens::limitsScreen()
     // Without right 8 nothing is written.
     limits->setRightsMask(4095 & ~8);
     testsupport::press(limits, QStringLiteral("btnSave"));
-    QCOMPARE(m_prompter->texts().last(), QStringLiteral("你没有操作此功能的权限！"));
+    QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("你没有操作此功能的权限！"));
     QCOMPARE(Money::fromVariant(db().scalar(QStringLiteral("SELECT XlAmount FROM B_ChuPin WHERE C_ID = '1001'"))), m("10"));
 
     limits->setRightsMask(4095);
     QTest::keyClick(limits, Qt::Key_F4);
-    QCOMPARE(m_prompter->texts().last(), QStringLiteral("保存成功"));
+    QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("保存成功"));
     const auto fish = db().one(QStringLiteral("SELECT XlAmount, isGQ FROM B_ChuPin WHERE C_ID = '1001'"));
     QCOMPARE(fish->money(QStringLiteral("XlAmount")), m("6"));
     QVERIFY(fish->flag(QStringLiteral("isGQ")));   // the limit now equals what was sold
@@ -157,28 +138,28 @@ void TstKitchenScreens::dayStartScreen()
     // Without right 2048: refused before the question.
     day->setRightsMask(4095 & ~2048);
     testsupport::press(day, QStringLiteral("btnStart"));
-    QVERIFY(m_prompter->questions.isEmpty());
-    QCOMPARE(m_prompter->texts().last(), QStringLiteral("你没有操作此功能的权限！"));
+    QVERIFY(m_env->prompter().questions.isEmpty());
+    QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("你没有操作此功能的权限！"));
 
     // A "no" to the question changes nothing.
     day->setRightsMask(4095);
-    m_prompter->queueConfirm(false);
+    m_env->prompter().queueConfirm(false);
     testsupport::press(day, QStringLiteral("btnStart"));
-    QCOMPARE(m_prompter->questions.size(), 1);
+    QCOMPARE(m_env->prompter().questions.size(), 1);
 
     // An open bill refuses it and leaves the day as it was.
-    m_prompter->queueConfirm(true);
+    m_env->prompter().queueConfirm(true);
     testsupport::press(day, QStringLiteral("btnStart"));
-    QCOMPARE(m_prompter->texts().last(), QStringLiteral("还有未结账的单据，不能开市"));
+    QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("还有未结账的单据，不能开市"));
     QCOMPARE(Money::fromVariant(db().scalar(QStringLiteral("SELECT ysAmount FROM B_ChuPin WHERE C_ID = 'T901'"))), m("5"));
     QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE isChuPin = 1")).toInt(), 0);
     QVERIFY(day->isVisible());
 
     // Settled, the day starts, the counters are cleared and the form closes.
     db().exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1"));
-    m_prompter->queueConfirm(true);
+    m_env->prompter().queueConfirm(true);
     testsupport::press(day, QStringLiteral("btnStart"));
-    QCOMPARE(m_prompter->texts().last(), QStringLiteral("开市完成"));
+    QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("开市完成"));
     QCOMPARE(day->progress()->value(), 100);
     QVERIFY(!day->isVisible());
     QCOMPARE(day->result(), int(QDialog::Accepted));
@@ -195,7 +176,7 @@ void TstKitchenScreens::outputScreen()
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
-    m_pub->option.CBRefreshTime = 30;
+    m_env->pub().option.CBRefreshTime = 30;
     db().exec(QStringLiteral("INSERT INTO B_Employee (E_ID, E_Name, isCS) VALUES ('01', '王师傅', 1), ('02', '张经理', 0)"));
     const qint64 bill = addBill(QStringLiteral("B1"), QStringLiteral("A1"), false);
     for (const char* name : {"鱼", "虾"})
@@ -245,7 +226,7 @@ void TstKitchenScreens::outputScreen()
     QCOMPARE(output->grid()->model()->value(0, QStringLiteral("C_Name")).toString(), QStringLiteral("鱼"));
 
     // An interval of 0 stops the reloading.
-    m_pub->option.CBRefreshTime = 0;
+    m_env->pub().option.CBRefreshTime = 0;
     std::unique_ptr<core::TFrmBase> still{core::createFunctionScreen(7101)};
     still->show();
     QVERIFY(!qobject_cast<TFrmBaseCBChuPin*>(still.get())->timer()->isActive());
@@ -256,7 +237,7 @@ void TstKitchenScreens::runnerBoard()
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
-    m_pub->option.DLRefreshTime = 0;
+    m_env->pub().option.DLRefreshTime = 0;
     db().exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, iType, BNo) VALUES ('A1', 'A1', 4, 'B1')"));
     const qint64 bill = addBill(QStringLiteral("B1"), QStringLiteral("A1"), false);
     // 4 ordered, 1 voided, 1 served: 2 left. And a plain line of 1.

@@ -2,8 +2,6 @@
 #include "core/logic/RoomStatus.h"
 #include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
-#include "core/screens/QtServices.h"
-#include "platform/logic/IniFile.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseOpenBill.h"
@@ -12,6 +10,7 @@
 #include "tableservice/screens/USelBillRemark.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QAction>
@@ -50,13 +49,10 @@ int count(Db& db, const QString& sql)
 class TstOpenBillScreen : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TestCatalog> m_cat;
-    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
-    std::unique_ptr<core::TZuzOvoPublic> m_pub;
-    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::ScreenEnvironment> m_env;
     qint64 m_hall = 0;
 
-    Db& db() { return m_cat->db(); }
+    Db& db() { return m_env->db(); }
     void begin(const QString& engine);
 
 private slots:
@@ -77,36 +73,22 @@ private slots:
 
 void TstOpenBillScreen::begin(const QString& engine)
 {
-    m_cat = std::make_unique<TestCatalog>(engine);
-    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
-    platform::IniFile ini(m_cat->programDir() + "/language.ini");
-    ini.writeString("china", "1057", QStringLiteral("没有此房台"));
-    ini.writeString("china", "1081", QStringLiteral("请输入正确的席数"));
-    ini.writeString("china", "1095", QStringLiteral("台卡号已被使用"));
-    ini.writeString("china", "1030", QStringLiteral("保存失败"));
-    m_prompter = std::make_shared<core::ScriptedPrompter>();
-    core::resetServices();
-    core::installQtServices(core::ProgramKind::Corvane, m_prompter);
+    m_env = std::make_unique<testsupport::ScreenEnvironment>(engine, testsupport::MessageTexts{
+        {"1057", "没有此房台"},
+        {"1081", "请输入正确的席数"},
+        {"1095", "台卡号已被使用"},
+        {"1030", "保存失败"},
+    });
     tableservice::registerScreens();
-    m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
-    m_pub->setDb(&db());
-    m_pub->currentOperator.U_ID = QStringLiteral("1");
-    m_pub->currentOperator.UName = QStringLiteral("管理员");
-    m_pub->currentOperator.RType = 1;
-    m_pub->option.disFAAut_ID = 1;
-    m_pub->option.XFAut_ID = 1;
-    core::setGolPub(m_pub.get());
+    m_env->pub().option.disFAAut_ID = 1;
+    m_env->pub().option.XFAut_ID = 1;
     db().exec(QStringLiteral("DELETE FROM B_CRoom"));
     m_hall = db().insert(QStringLiteral("INSERT INTO B_CRoomType (TypeID, TName) VALUES ('01', '大厅') RETURNING Aut_ID"));
 }
 
 void TstOpenBillScreen::cleanup()
 {
-    core::setGolPub(nullptr);
-    m_pub.reset();
-    core::resetServices();
-    m_folder.reset();
-    m_cat.reset();
+    m_env.reset();
 }
 
 void TstOpenBillScreen::fromTheBoardToASavedBanquet()
@@ -167,7 +149,7 @@ void TstOpenBillScreen::fromTheBoardToASavedBanquet()
     board.sbtOpenClick();
     QVERIFY(formSeen);
     QCOMPARE(chooserList, QStringList{QStringLiteral("A02 (大厅)  (6)")});
-    QVERIFY2(m_prompter->messages.isEmpty(), qPrintable(m_prompter->texts().join(';')));
+    QVERIFY2(m_env->prompter().messages.isEmpty(), qPrintable(m_env->prompter().texts().join(';')));
 
     const auto bill = db().one(QStringLiteral("SELECT * FROM XFMaster")).value();
     const QString bno = bill.text(QStringLiteral("BNo"));
@@ -189,7 +171,7 @@ void TstOpenBillScreen::seatsAndRefusals()
     begin(engine);
     addTable(db(), QStringLiteral("8"), m_hall, core::RoomFree);
     db().exec(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, X_ID, isFinish) VALUES ('B1', '9', 'K1', 0)"));
-    m_pub->option.ReCardNo = true;
+    m_env->pub().option.ReCardNo = true;
 
     QString answer;
     whenModal([&](QDialog* d) {
@@ -218,7 +200,7 @@ void TstOpenBillScreen::seatsAndRefusals()
         press(form, "btnOK");
     });
     answer = OpenTableInfo(QStringLiteral("8"), QString(), false, 0);
-    QCOMPARE(m_prompter->texts(), (QStringList{QStringLiteral("请输入正确的席数"), QStringLiteral("台卡号已被使用")}));
+    QCOMPARE(m_env->prompter().texts(), (QStringList{QStringLiteral("请输入正确的席数"), QStringLiteral("台卡号已被使用")}));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 2);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFRoom WHERE R_ID IN ('8', '8-2')")), 2);
     QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = '8'")).toInt(), 2);
@@ -231,7 +213,7 @@ void TstOpenBillScreen::tableTakenWhileTheFormWasOpen()
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     addTable(db(), QStringLiteral("A01"), m_hall, core::RoomFree);
-    auto other = m_cat->openAnother();
+    auto other = m_env->catalog().openAnother();
     bool closed = false;
     whenModal([&](QDialog* d) {
         other->exec(QStringLiteral("UPDATE B_CRoom SET iType = 2, BNo = 'OTHER' WHERE R_ID = 'A01'"));
@@ -241,8 +223,8 @@ void TstOpenBillScreen::tableTakenWhileTheFormWasOpen()
     const QString answer = OpenTableInfo(QStringLiteral("A01"), QString(), false, 0);
     QVERIFY(closed);
     QVERIFY(answer.isEmpty());
-    QCOMPARE(m_prompter->messages.size(), 1);
-    QVERIFY(m_prompter->messages[0].text.contains(QStringLiteral("其他站点")));
+    QCOMPARE(m_env->prompter().messages.size(), 1);
+    QVERIFY(m_env->prompter().messages[0].text.contains(QStringLiteral("其他站点")));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 0);
     QCOMPARE(db().scalar(QStringLiteral("SELECT BNo FROM B_CRoom WHERE R_ID = 'A01'")).toString(), QStringLiteral("OTHER"));
 }
@@ -276,7 +258,7 @@ void TstOpenBillScreen::reservationArrives()
     });
     OpenTableInfo(QStringLiteral("101"), key, false, 3);
     QVERIFY(formSeen);
-    QVERIFY2(m_prompter->messages.isEmpty(), qPrintable(m_prompter->texts().join(';')));
+    QVERIFY2(m_env->prompter().messages.isEmpty(), qPrintable(m_env->prompter().texts().join(';')));
     const auto bill = db().one(QStringLiteral("SELECT Aut_ID, BNo, Pay FROM XFMaster")).value();
     QCOMPARE(bill.money(QStringLiteral("Pay")).toString(), QStringLiteral("50"));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 1);
@@ -342,7 +324,7 @@ void TstOpenBillScreen::databaseFailureKeepsNothing()
     });
     OpenTableInfo(QStringLiteral("8"), QString(), false, 0);
     QVERIFY(closed);
-    QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("保存失败")});
+    QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("保存失败")});
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 0);
     QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = '8'")).toInt(), 1);
 }

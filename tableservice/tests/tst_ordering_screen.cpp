@@ -3,13 +3,12 @@
 #include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
-#include "core/screens/QtServices.h"
-#include "platform/logic/IniFile.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseSelChuPin.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QApplication>
@@ -47,13 +46,10 @@ void selectRow(core::DataGrid* grid, const QString& field, const QString& value)
 class TstOrderingScreen : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TestCatalog> m_cat;
-    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
-    std::unique_ptr<core::TZuzOvoPublic> m_pub;
-    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::ScreenEnvironment> m_env;
     qint64 m_bill = 0;
 
-    Db& db() { return m_cat->db(); }
+    Db& db() { return m_env->db(); }
     void begin(const QString& engine);
 
 private slots:
@@ -68,23 +64,13 @@ private slots:
 
 void TstOrderingScreen::begin(const QString& engine)
 {
-    m_cat = std::make_unique<TestCatalog>(engine);
-    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
-    platform::IniFile ini(m_cat->programDir() + "/language.ini");
-    ini.writeString("china", "1094", QStringLiteral("此出品已点"));
-    ini.writeString("china", "1143", QStringLiteral("套餐明细不能删除"));
-    m_prompter = std::make_shared<core::ScriptedPrompter>();
-    core::resetServices();
-    core::installQtServices(core::ProgramKind::Corvane, m_prompter);
+    m_env = std::make_unique<testsupport::ScreenEnvironment>(engine, testsupport::MessageTexts{
+        {"1094", "此出品已点"},
+        {"1143", "套餐明细不能删除"},
+    });
     tableservice::registerScreens();
-    m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
-    m_pub->setDb(&db());
-    m_pub->currentOperator.U_ID = QStringLiteral("1");
-    m_pub->currentOperator.UName = QStringLiteral("管理员");
-    m_pub->currentOperator.RType = 1;
-    m_pub->option.isBillMan = true;
-    m_pub->option.isCFPrint = true;
-    core::setGolPub(m_pub.get());
+    m_env->pub().option.isBillMan = true;
+    m_env->pub().option.isCFPrint = true;
     db().exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, iType, BNo) VALUES ('101', '101', 2, 'B1')"));
     m_bill = db().insertRow(QStringLiteral("XFMaster"),
                             {{QStringLiteral("BNo"), QStringLiteral("B1")}, {QStringLiteral("R_ID"), QStringLiteral("101")},
@@ -103,11 +89,7 @@ void TstOrderingScreen::begin(const QString& engine)
 
 void TstOrderingScreen::cleanup()
 {
-    core::setGolPub(nullptr);
-    m_pub.reset();
-    core::resetServices();
-    m_folder.reset();
-    m_cat.reset();
+    m_env.reset();
 }
 
 void TstOrderingScreen::fromADishClickToASavedLine()
@@ -169,7 +151,7 @@ void TstOrderingScreen::refusalsKeepTheList()
     form.addDishCode(QStringLiteral("101"));
     form.addDishCode(QStringLiteral("101"));
     QCOMPARE(form.order()->lines().size(), 1);
-    QVERIFY(m_prompter->texts().join(QLatin1Char('|')).contains(QStringLiteral("此出品已点")));
+    QVERIFY(m_env->prompter().texts().join(QLatin1Char('|')).contains(QStringLiteral("此出品已点")));
     form.addDishCode(QStringLiteral("103"));
     form.orderGrid()->view()->setCurrentIndex(form.orderGrid()->model()->index(1, 0));
     auto* amount = form.findChild<QLineEdit*>(QStringLiteral("edtAmount"));
@@ -183,9 +165,9 @@ void TstOrderingScreen::refusalsKeepTheList()
     amount->setFocus();
     QTest::keyClick(amount, Qt::Key_Return);
     QCOMPARE(form.focusWidget(), form.findChild<QWidget*>(QStringLiteral("btnEmployee")));
-    m_prompter->clear();
+    m_env->prompter().clear();
     press(&form, QStringLiteral("btnSave"));
-    QVERIFY(m_prompter->texts().join(QLatin1Char('|')).contains(QStringLiteral("出品【龙虾】限量销售，剩下1")));
+    QVERIFY(m_env->prompter().texts().join(QLatin1Char('|')).contains(QStringLiteral("出品【龙虾】限量销售，剩下1")));
     QVERIFY(!form.saved());
     QCOMPARE(form.order()->lines().size(), 2);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 0);
@@ -244,7 +226,7 @@ void TstOrderingScreen::setMealOnTheScreen()
     form.orderGrid()->view()->setCurrentIndex(form.orderGrid()->model()->index(1, 0));
     press(&form, QStringLiteral("btnDelete"));
     QCOMPARE(form.order()->lines().size(), 3);
-    QVERIFY(m_prompter->texts().join(QLatin1Char('|')).contains(QStringLiteral("套餐明细不能删除")));
+    QVERIFY(m_env->prompter().texts().join(QLatin1Char('|')).contains(QStringLiteral("套餐明细不能删除")));
     form.orderGrid()->view()->setCurrentIndex(form.orderGrid()->model()->index(0, 0));
     press(&form, QStringLiteral("btnDelete"));
     QVERIFY(form.order()->lines().isEmpty());

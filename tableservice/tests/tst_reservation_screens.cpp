@@ -6,9 +6,7 @@
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
-#include "core/screens/QtServices.h"
 #include "core/screens/UBaseInput.h"
-#include "platform/logic/IniFile.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseCOrder.h"
@@ -19,6 +17,7 @@
 #include "tableservice/screens/UBaseSelRoom.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QAction>
@@ -83,15 +82,12 @@ T* child(QWidget* form, const char* name)
 class TstReservationScreens : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TestCatalog> m_cat;
-    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
-    std::unique_ptr<core::TZuzOvoPublic> m_pub;
-    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::ScreenEnvironment> m_env;
     qint64 m_hall = 0;
 
-    Db& db() { return m_cat->db(); }
+    Db& db() { return m_env->db(); }
     void begin(const QString& engine);
-    QString shown() const { return (m_prompter->texts() + m_prompter->questions).join(QLatin1Char('|')); }
+    QString shown() const { return m_env->shown(); }
 
 private slots:
     void cleanup();
@@ -111,42 +107,31 @@ private slots:
 
 void TstReservationScreens::begin(const QString& engine)
 {
-    m_cat = std::make_unique<TestCatalog>(engine);
-    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
-    platform::IniFile ini(m_cat->programDir() + "/language.ini");
-    for (const auto& [number, text] :
-         {std::pair{"1029", "保存成功！"}, std::pair{"1030", "保存失败"}, std::pair{"1031", "确定要删除当前记录吗？"},
-          std::pair{"1043", "确定要删除此退订记录吗？"}, std::pair{"1064", "你没有操作此功能的权限！"},
-          std::pair{"1107", "请输入客人姓名！"}, std::pair{"1114", "确定要取消此预订吗？"},
-          std::pair{"1118", "预抵时间太早，请检查！"}, std::pair{"1119", "请选择预订的台号！"},
-          std::pair{"1120", "资料已经修改但还没有保存，确定要关闭吗？"}, std::pair{"1132", "还没有设置房台资料！"},
-          std::pair{"1148", "退订金额不可以为0！"}})
-        ini.writeString("china", number, QString::fromUtf8(text));
-    m_prompter = std::make_shared<core::ScriptedPrompter>();
-    core::resetServices();
-    core::installQtServices(core::ProgramKind::Corvane, m_prompter);
-    core::services().grids.localDictionary = [this] { return &db(); };
+    m_env = std::make_unique<testsupport::ScreenEnvironment>(engine, testsupport::MessageTexts{
+        {"1029", "保存成功！"},
+        {"1030", "保存失败"},
+        {"1031", "确定要删除当前记录吗？"},
+        {"1043", "确定要删除此退订记录吗？"},
+        {"1064", "你没有操作此功能的权限！"},
+        {"1107", "请输入客人姓名！"},
+        {"1114", "确定要取消此预订吗？"},
+        {"1118", "预抵时间太早，请检查！"},
+        {"1119", "请选择预订的台号！"},
+        {"1120", "资料已经修改但还没有保存，确定要关闭吗？"},
+        {"1132", "还没有设置房台资料！"},
+        {"1148", "退订金额不可以为0！"},
+    });
     tableservice::registerScreens();
-    m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
-    m_pub->setDb(&db());
-    m_pub->currentOperator.U_ID = QStringLiteral("1");
-    m_pub->currentOperator.UName = QStringLiteral("管理员");
-    m_pub->currentOperator.RType = 1;
-    m_pub->option.isBillMan = true;
-    m_pub->option.orderHour = Money::fromInt(2);
-    m_pub->option.orderOverMinuter = Money::fromInt(30);
-    core::setGolPub(m_pub.get());
+    m_env->pub().option.isBillMan = true;
+    m_env->pub().option.orderHour = Money::fromInt(2);
+    m_env->pub().option.orderOverMinuter = Money::fromInt(30);
     db().exec(QStringLiteral("DELETE FROM B_CRoom"));
     m_hall = db().insert(QStringLiteral("INSERT INTO B_CRoomType (TypeID, TName) VALUES ('01', '大厅') RETURNING Aut_ID"));
 }
 
 void TstReservationScreens::cleanup()
 {
-    core::setGolPub(nullptr);
-    m_pub.reset();
-    core::resetServices();
-    m_folder.reset();
-    m_cat.reset();
+    m_env.reset();
 }
 
 void TstReservationScreens::enterAReservationFromTheBoard()
@@ -220,14 +205,14 @@ void TstReservationScreens::enterAReservationFromTheBoard()
         press(form, QStringLiteral("btnManAdd"));
         child<QTableWidget>(form, "grdMan")->item(0, 0)->setText(QStringLiteral("赵六"));
         QVERIFY(form->unsaved());
-        m_prompter->clear();
+        m_env->prompter().clear();
         press(form, QStringLiteral("btnSave"));
         QVERIFY(shown().contains(QStringLiteral("保存成功！")));
         QVERIFY(!form->unsaved());
         QVERIFY(form->draft().order.Aut_ID > 0);
-        m_prompter->clear();
+        m_env->prompter().clear();
         press(form, QStringLiteral("btnClose"));
-        QVERIFY(m_prompter->questions.isEmpty());
+        QVERIFY(m_env->prompter().questions.isEmpty());
         QVERIFY(!form->isVisible());
     });
     press(&board, QStringLiteral("sbtNew"));
@@ -296,7 +281,7 @@ void TstReservationScreens::closingAndDeletingOnTheForm()
     form.show();
     // An unsaved change: closing asks, "no" keeps the form open; "取消(F5)" drops the change.
     child<QLineEdit>(&form, "edtTel")->setText(QStringLiteral("1"));
-    m_prompter->queueConfirm(false);
+    m_env->prompter().queueConfirm(false);
     press(&form, QStringLiteral("btnClose"));
     QVERIFY(shown().contains(QStringLiteral("资料已经修改但还没有保存")));
     QVERIFY(form.isVisible());
@@ -304,7 +289,7 @@ void TstReservationScreens::closingAndDeletingOnTheForm()
     QCOMPARE(child<QLineEdit>(&form, "edtTel")->text(), QStringLiteral("139"));
     QVERIFY(!form.unsaved());
     // The deposit is still held: the delete is refused with the reason, nothing is removed.
-    m_prompter->clear();
+    m_env->prompter().clear();
     press(&form, QStringLiteral("btnDelete"));
     QVERIFY(shown().contains(QStringLiteral("未退")));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE Aut_ID = :k"), {{":k", held}}), 1);
@@ -322,7 +307,7 @@ void TstReservationScreens::closingAndDeletingOnTheForm()
     press(&other, QStringLiteral("btnCancel"));
     QCOMPARE(other.draft().tables.size(), 1);
     // Without a deposit it goes, and its table is free again.
-    m_prompter->queueConfirm(true);
+    m_env->prompter().queueConfirm(true);
     press(&other, QStringLiteral("btnDelete"));
     QVERIFY(shown().contains(QStringLiteral("确定要删除当前记录吗？")));
     QVERIFY(!other.isVisible());
@@ -339,8 +324,8 @@ void TstReservationScreens::refundAndDeleteTheRefund()
     addTable(db(), QStringLiteral("A01"), m_hall);
     const QDateTime due = QDateTime::currentDateTime().addDays(1);
     const qint64 key = addReservation(db(), QStringLiteral("YD1"), QStringLiteral("钱"), due, 0, QStringLiteral("A01"), 500);
-    m_pub->option.BeginDate = QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0));
-    m_pub->option.EndDate = QDateTime(QDate::currentDate().addDays(3), QTime(0, 0));
+    m_env->pub().option.BeginDate = QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0));
+    m_env->pub().option.EndDate = QDateTime(QDate::currentDate().addDays(3), QTime(0, 0));
 
     TFrmBaseCOrderMoney form;
     form.setRightsMask(4095);
@@ -383,7 +368,7 @@ void TstReservationScreens::refundAndDeleteTheRefund()
     QVERIFY(shown().contains(QStringLiteral("你没有操作此功能的权限！")));
     QCOMPARE(form.refunds().size(), 1);
     form.setRightsMask(4095);
-    m_prompter->queueConfirm(true);
+    m_env->prompter().queueConfirm(true);
     press(&form, QStringLiteral("btnDelete"));
     QVERIFY(shown().contains(QStringLiteral("确定要删除此退订记录吗？")));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE IOType = -1")), 0);
@@ -433,7 +418,7 @@ void TstReservationScreens::boardLegendListAndCancel()
     QApplication::processEvents();
     QVERIFY(!QApplication::activeModalWidget());
     board.setRightsMask(4095 & ~core::kRightExec);
-    m_prompter->clear();
+    m_env->prompter().clear();
     board.cellActivated(1);
     QVERIFY(shown().contains(QStringLiteral("你没有操作此功能的权限！")));
     board.setRightsMask(4095);
@@ -452,12 +437,12 @@ void TstReservationScreens::boardLegendListAndCancel()
 
     // "取消预定": a placed reservation is left alone; an unplaced one is voided after 1114.
     list->view()->setCurrentIndex(list->model()->index(1, 0));
-    m_prompter->clear();
+    m_env->prompter().clear();
     press(&board, QStringLiteral("sbtCancel"));
-    QVERIFY(m_prompter->questions.isEmpty());
+    QVERIFY(m_env->prompter().questions.isEmpty());
     QCOMPARE(count(db(), QStringLiteral("SELECT Status FROM C_Order WHERE CNo = 'YD2'")), 1);
     list->view()->setCurrentIndex(list->model()->index(0, 0));
-    m_prompter->queueConfirm(true);
+    m_env->prompter().queueConfirm(true);
     press(&board, QStringLiteral("sbtCancel"));
     QVERIFY(shown().contains(QStringLiteral("确定要取消此预订吗？")));
     QCOMPARE(count(db(), QStringLiteral("SELECT Status FROM C_Order WHERE CNo = 'YD1'")), 3);
@@ -477,7 +462,7 @@ void TstReservationScreens::boardLegendListAndCancel()
     QTRY_COMPARE(board.legendPanel(3)->share(), QStringLiteral("25%"));
 
     // "打印" prints the reservation list through the default template of the board.
-    QVERIFY(m_folder->shipTemplate(kTagReceptionBoard));
+    QVERIFY(m_env->folder().shipTemplate(kTagReceptionBoard));
     QList<core::DisplayDocument> printed;
     core::services().printDocument = [&](const core::DisplayDocument& d, const QString&) { printed << d; };
     board.pmPrintClick();

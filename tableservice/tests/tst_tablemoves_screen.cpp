@@ -2,14 +2,13 @@
 #include "core/logic/RoomStatus.h"
 #include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
-#include "core/screens/QtServices.h"
-#include "platform/logic/IniFile.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseChangeRoom.h"
 #include "tableservice/screens/UBaseLinkRoom.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QApplication>
@@ -76,14 +75,11 @@ void renameTable(Db& db, const QString& from, const QString& to)
 class TstTableMovesScreen : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TestCatalog> m_cat;
-    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
-    std::unique_ptr<core::TZuzOvoPublic> m_pub;
-    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::ScreenEnvironment> m_env;
     qint64 m_hall = 0;
     qint64 m_rooms = 0;
 
-    Db& db() { return m_cat->db(); }
+    Db& db() { return m_env->db(); }
     void begin(const QString& engine);
 
 private slots:
@@ -98,23 +94,13 @@ private slots:
 
 void TstTableMovesScreen::begin(const QString& engine)
 {
-    m_cat = std::make_unique<TestCatalog>(engine);
-    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
-    platform::IniFile ini(m_cat->programDir() + "/language.ini");
-    ini.writeString("china", "1057", QStringLiteral("找不到对应的台号"));
-    ini.writeString("china", "1104", QStringLiteral("目标台号不存在或者不是空台"));
-    ini.writeString("china", "1105", QStringLiteral("转台失败"));
-    m_prompter = std::make_shared<core::ScriptedPrompter>();
-    core::resetServices();
-    core::installQtServices(core::ProgramKind::Corvane, m_prompter);
+    m_env = std::make_unique<testsupport::ScreenEnvironment>(engine, testsupport::MessageTexts{
+        {"1057", "找不到对应的台号"},
+        {"1104", "目标台号不存在或者不是空台"},
+        {"1105", "转台失败"},
+    });
     tableservice::registerScreens();
-    m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
-    m_pub->setDb(&db());
-    m_pub->currentOperator.U_ID = QStringLiteral("1");
-    m_pub->currentOperator.UName = QStringLiteral("管理员");
-    m_pub->currentOperator.RType = 1;
-    m_pub->option.ZDTDL = true;
-    core::setGolPub(m_pub.get());
+    m_env->pub().option.ZDTDL = true;
     db().exec(QStringLiteral("DELETE FROM B_CRoom"));
     m_hall = db().insert(QStringLiteral("INSERT INTO B_CRoomType (TypeID, TName) VALUES ('01', '大厅') RETURNING Aut_ID"));
     m_rooms = db().insert(QStringLiteral("INSERT INTO B_CRoomType (TypeID, TName) VALUES ('02', '包房') RETURNING Aut_ID"));
@@ -122,11 +108,7 @@ void TstTableMovesScreen::begin(const QString& engine)
 
 void TstTableMovesScreen::cleanup()
 {
-    core::setGolPub(nullptr);
-    m_pub.reset();
-    core::resetServices();
-    m_folder.reset();
-    m_cat.reset();
+    m_env.reset();
 }
 
 void TstTableMovesScreen::wholeBillToAFreeTable()
@@ -170,7 +152,7 @@ void TstTableMovesScreen::wholeBillToAFreeTable()
     QVERIFY(RunMoveScreen(kTagMoveBill, 4095, table, QStringLiteral("B3")));
     QVERIFY(seen);
     QCOMPARE(table, QStringLiteral("7"));
-    QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("目标台号不存在或者不是空台")});
+    QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("目标台号不存在或者不是空台")});
     QCOMPARE(tableAt(db(), QStringLiteral("7")), QStringLiteral("4:B3"));
     QCOMPARE(tableAt(db(), QStringLiteral("3")), QStringLiteral("1:"));
     const auto bill = db().one(QStringLiteral("SELECT R_ID, Remark, MRemark FROM XFMaster WHERE BNo = 'B3'")).value();
@@ -217,7 +199,7 @@ void TstTableMovesScreen::databaseFailureKeepsTheDialogOpen()
     QVERIFY(!RunMoveScreen(kTagMoveLines, 4095, table, QStringLiteral("B3")));
     QVERIFY(stayed);
     QCOMPARE(table, QStringLiteral("3"));
-    QCOMPARE(m_prompter->texts(), (QStringList{QStringLiteral("转台失败"), QStringLiteral("并入保存出错！")}));
+    QCOMPARE(m_env->prompter().texts(), (QStringList{QStringLiteral("转台失败"), QStringLiteral("并入保存出错！")}));
     renameTable(db(), QStringLiteral("S_Log_away"), QStringLiteral("S_Log"));
     QCOMPARE(tableAt(db(), QStringLiteral("3")), QStringLiteral("4:B3"));
     QCOMPARE(tableAt(db(), QStringLiteral("7")), QStringLiteral("1:"));
@@ -270,12 +252,12 @@ void TstTableMovesScreen::linesThenTheRest()
     QString table = QStringLiteral("3");
     QVERIFY(RunMoveScreen(kTagMoveLines, 4095, table, QStringLiteral("B3")));
     QCOMPARE(table, QStringLiteral("4"));
-    QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("请选择目标房台号！")});
+    QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("请选择目标房台号！")});
     QCOMPARE(db().scalar(QStringLiteral("SELECT XFMasterAut_ID FROM XFDetail WHERE Aut_ID = :k"), {{":k", l2}}).toLongLong(), b4);
     QCOMPARE(tableAt(db(), QStringLiteral("3")), QStringLiteral("4:B3"));
 
     // Then everything else to table 5 (chosen through its type): the bills merge.
-    m_prompter->clear();
+    m_env->prompter().clear();
     whenModal([&](QDialog* d) {
         auto* form = qobject_cast<TFrmBaseLinkRoom*>(d);
         QVERIFY(form);
@@ -303,7 +285,7 @@ void TstTableMovesScreen::linesThenTheRest()
     table = QStringLiteral("3");
     QVERIFY(RunMoveScreen(kTagMoveLines, 4095, table, QStringLiteral("B3")));
     QCOMPARE(table, QStringLiteral("5"));
-    QVERIFY2(m_prompter->messages.isEmpty(), qPrintable(m_prompter->texts().join(';')));
+    QVERIFY2(m_env->prompter().messages.isEmpty(), qPrintable(m_env->prompter().texts().join(';')));
     const auto src = db().one(QStringLiteral("SELECT isFinish, KType FROM XFMaster WHERE BNo = 'B3'")).value();
     QCOMPARE(src.integer(QStringLiteral("isFinish")), 1);
     QCOMPARE(src.integer(QStringLiteral("KType")), 1);

@@ -4,9 +4,7 @@
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/PrintRender.h"
-#include "core/screens/QtServices.h"
 #include "core/screens/UPrintDesign.h"
-#include "platform/logic/IniFile.h"
 #include "tableservice/logic/OnAccount.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/TableScreens.h"
@@ -15,6 +13,7 @@
 #include "tableservice/screens/UBaseHuikuan.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QApplication>
@@ -118,13 +117,10 @@ class TstTakingsScreens : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_settings;
-    std::unique_ptr<TestCatalog> m_cat;
-    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
-    std::unique_ptr<core::TZuzOvoPublic> m_pub;
-    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::ScreenEnvironment> m_env;
     QList<core::DisplayDocument> m_printed;
 
-    Db& db() { return m_cat->db(); }
+    Db& db() { return m_env->db(); }
     void begin(const QString& engine);
     void shipTemplate(int tag);
     std::unique_ptr<TFrmBaseGathCollect> openTakings(int mask);
@@ -156,49 +152,34 @@ void TstTakingsScreens::initTestCase()
 
 void TstTakingsScreens::begin(const QString& engine)
 {
-    m_cat = std::make_unique<TestCatalog>(engine);
-    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
-    platform::IniFile ini(m_cat->programDir() + "/language.ini");
-    ini.writeString("china", "1064", QStringLiteral("你没有操作此功能的权限！"));
-    ini.writeString("china", "1029", QStringLiteral("保存成功"));
-    ini.writeString("china", "1030", QStringLiteral("保存失败"));
-    ini.writeString("china", "1063", QStringLiteral("确认回款吗？"));
-    ini.writeString("china", "1108", QStringLiteral("请选择收款方式"));
-    m_prompter = std::make_shared<core::ScriptedPrompter>();
+    m_env = std::make_unique<testsupport::ScreenEnvironment>(engine, testsupport::MessageTexts{
+        {"1064", "你没有操作此功能的权限！"},
+        {"1029", "保存成功"},
+        {"1030", "保存失败"},
+        {"1063", "确认回款吗？"},
+        {"1108", "请选择收款方式"},
+    });
     m_printed.clear();
     VisitRecorder::visits.clear();
-    core::resetServices();
-    core::installQtServices(core::ProgramKind::Corvane, m_prompter);
     core::services().printDocument = [this](const core::DisplayDocument& d, const QString&) { m_printed << d; };
     core::services().previewDocument = [this](QWidget*, const core::DisplayDocument& d) { m_printed << d; };
-    core::services().grids.localDictionary = [this] { return &db(); };
     tableservice::registerScreens();
     core::registerFunction(kTagCheckout, [] { return new VisitRecorder; });
     core::registerFunction(kTagTableBill, [] { return new VisitRecorder; });
-    m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
-    m_pub->setDb(&db());
-    m_pub->currentOperator.U_ID = QStringLiteral("1");
-    m_pub->currentOperator.UName = QStringLiteral("管理员");
-    m_pub->currentOperator.RType = 1;
-    m_pub->option.CompanyName = QStringLiteral("湖畔酒楼");
-    m_pub->option.BeginDate = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
+    m_env->pub().option.CompanyName = QStringLiteral("湖畔酒楼");
+    m_env->pub().option.BeginDate = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
     // The accounting month runs to today, so the movements saved now are in the period shown.
-    m_pub->option.EndDate = QDateTime(QDate::currentDate(), QTime(0, 0));
-    core::setGolPub(m_pub.get());
+    m_env->pub().option.EndDate = QDateTime(QDate::currentDate(), QTime(0, 0));
 }
 
 void TstTakingsScreens::cleanup()
 {
-    core::setGolPub(nullptr);
-    m_pub.reset();
-    core::resetServices();
-    m_folder.reset();
-    m_cat.reset();
+    m_env.reset();
 }
 
 void TstTakingsScreens::shipTemplate(int tag)
 {
-    QVERIFY(m_folder->shipTemplate(tag));
+    QVERIFY(m_env->folder().shipTemplate(tag));
 }
 
 std::unique_ptr<TFrmBaseGathCollect> TstTakingsScreens::openTakings(int mask)
@@ -253,7 +234,7 @@ void TstTakingsScreens::takingsOfTheDay()
     auto form = openTakings(4095);
     form->cbUser->setCurrentIndex(form->cbUser->findText(QStringLiteral("收银员乙")));
     testsupport::press(form.get(), QStringLiteral("sbtFind"));
-    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('|'))));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(m_env->prompter().texts().join(QLatin1Char('|'))));
     QCOMPARE(form->lblCaption->text(), QStringLiteral("日期:[2026-03-05]到[2026-03-05] 时间:00:00:00--23:59:59 收银员:收银员乙"));
     QCOMPARE(form->findChild<QLabel*>(QStringLiteral("lblClosedCount"))->text(), QStringLiteral("3"));
     QCOMPARE(form->findChild<QLabel*>(QStringLiteral("lblOnAccount"))->text(), QStringLiteral("￥80.00"));
@@ -300,26 +281,26 @@ void TstTakingsScreens::takingsRefusals()
     auto form = openTakings(4095);
     form->Time1->setText(QStringLiteral("8点"));
     testsupport::press(form.get(), QStringLiteral("sbtFind"));
-    QCOMPARE(m_prompter->messages.size(), 1);
-    QVERIFY2(m_prompter->messages.first().text.contains(QStringLiteral("8点")), qPrintable(m_prompter->messages.first().text));
+    QCOMPARE(m_env->prompter().messages.size(), 1);
+    QVERIFY2(m_env->prompter().messages.first().text.contains(QStringLiteral("8点")), qPrintable(m_env->prompter().messages.first().text));
     QCOMPARE(form->gridBill->model()->totalRows(), 0);
 
     form->Time1->setText(QStringLiteral("00:00:00"));
-    m_prompter->clear();
+    m_env->prompter().clear();
     testsupport::press(form.get(), QStringLiteral("sbtFind"));
     QCOMPARE(form->gridBill->model()->totalRows(), 1);
     form->gridBill->view()->setCurrentIndex(form->gridBill->model()->index(0, 2));
-    m_pub->currentOperator.U_ID = QStringLiteral("77");
-    m_pub->currentOperator.RType = 2;   // no rights at the table board
+    m_env->pub().currentOperator.U_ID = QStringLiteral("77");
+    m_env->pub().currentOperator.RType = 2;   // no rights at the table board
     testsupport::press(form.get(), QStringLiteral("sbtDetail"));
     QVERIFY(VisitRecorder::visits.isEmpty());
-    QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("你没有操作此功能的权限！")});
+    QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("你没有操作此功能的权限！")});
 
     // Without the export right the export menu refuses before asking for a file.
-    m_prompter->clear();
+    m_env->prompter().clear();
     form->setRightsMask(4095 & ~128);
     form->exportClick(5);
-    QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("你没有操作此功能的权限！")});
+    QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("你没有操作此功能的权限！")});
 }
 
 void TstTakingsScreens::mealPeriodMenu()
@@ -372,7 +353,7 @@ void TstTakingsScreens::repaymentThroughTheScreen()
 
     QString caption, number;
     bool printShownBefore = true, printShownAfter = false;
-    m_prompter->queueConfirm(true);
+    m_env->prompter().queueConfirm(true);
     whenModal([&](QDialog* d) {
         auto* dlg = qobject_cast<TFrmBaseHuikuan*>(d);
         QVERIFY(dlg);
@@ -392,8 +373,8 @@ void TstTakingsScreens::repaymentThroughTheScreen()
     QVERIFY(!printShownBefore);
     QVERIFY(printShownAfter);
     QVERIFY(!number.isEmpty());
-    QCOMPARE(m_prompter->texts(), (QStringList{QStringLiteral("请选择收款方式"), QStringLiteral("保存成功")}));
-    QCOMPARE(m_prompter->questions, QStringList{QStringLiteral("确认回款吗？")});
+    QCOMPARE(m_env->prompter().texts(), (QStringList{QStringLiteral("请选择收款方式"), QStringLiteral("保存成功")}));
+    QCOMPARE(m_env->prompter().questions, QStringList{QStringLiteral("确认回款吗？")});
     QCOMPARE(Money::fromVariant(db().scalar(QStringLiteral("SELECT GZTotal FROM B_Client WHERE Aut_ID = :k"), {{":k", k}})), m("700"));
     QCOMPARE(form->ledger().size(), 2);
     QCOMPARE(form->ledger().last().money(QStringLiteral("SMoney")), m("700"));
@@ -494,7 +475,7 @@ void TstTakingsScreens::ledgerDetailAndRights()
     form->setRightsMask(4095 & ~4);
     testsupport::press(form.get(), QStringLiteral("sbtHuikuan"));
     testsupport::press(form.get(), QStringLiteral("sbtTiaoZheng"));
-    QCOMPARE(m_prompter->texts(), (QStringList{QStringLiteral("你没有操作此功能的权限！"), QStringLiteral("你没有操作此功能的权限！")}));
+    QCOMPARE(m_env->prompter().texts(), (QStringList{QStringLiteral("你没有操作此功能的权限！"), QStringLiteral("你没有操作此功能的权限！")}));
     QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM C_GuaZhang")).toInt(), 1);
 
     // The customer search narrows the list; a number nobody has empties the ledger too.

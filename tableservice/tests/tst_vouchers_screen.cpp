@@ -4,14 +4,13 @@
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/PrintRender.h"
-#include "core/screens/QtServices.h"
 #include "core/screens/UPrintDesign.h"
-#include "platform/logic/IniFile.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/UBaseTicket.h"
 #include "tableservice/screens/UBaseTicketPl.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QApplication>
@@ -82,14 +81,11 @@ QStringList column(core::DataGrid* grid, const char* field)
 class TstVouchersScreen : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TestCatalog> m_cat;
-    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
-    std::unique_ptr<core::TZuzOvoPublic> m_pub;
-    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::ScreenEnvironment> m_env;
     QList<core::DisplayDocument> m_printed;
     QDate m_today;
 
-    Db& db() { return m_cat->db(); }
+    Db& db() { return m_env->db(); }
     void begin(const QString& engine);
     void addTicket(const QString& tid, const char* money, bool used = false, bool over = false, bool issued = false);
     std::unique_ptr<TFrmBaseTicket> open(int mask = 4095);
@@ -109,39 +105,23 @@ private slots:
 
 void TstVouchersScreen::begin(const QString& engine)
 {
-    m_cat = std::make_unique<TestCatalog>(engine);
-    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
-    platform::IniFile ini(m_cat->programDir() + "/language.ini");
-    ini.writeString("china", "1029", QStringLiteral("保存成功！"));
-    ini.writeString("china", "1030", QStringLiteral("保存失败，数据已恢复，请重试！"));
-    ini.writeString("china", "1064", QStringLiteral("你没有操作此功能的权限！"));
-    ini.writeString("china", "1091", QStringLiteral("只可以输入数字！"));
-    ini.writeString("china", "1092", QStringLiteral("请输入正确的数值！"));
-    m_prompter = std::make_shared<core::ScriptedPrompter>();
+    m_env = std::make_unique<testsupport::ScreenEnvironment>(engine, testsupport::MessageTexts{
+        {"1029", "保存成功！"},
+        {"1030", "保存失败，数据已恢复，请重试！"},
+        {"1064", "你没有操作此功能的权限！"},
+        {"1091", "只可以输入数字！"},
+        {"1092", "请输入正确的数值！"},
+    });
     m_printed.clear();
-    core::resetServices();
-    core::installQtServices(core::ProgramKind::Corvane, m_prompter);
     core::services().printDocument = [this](const core::DisplayDocument& d, const QString&) { m_printed << d; };
     core::services().previewDocument = [](QWidget*, const core::DisplayDocument&) {};
-    core::services().grids.localDictionary = [this] { return &db(); };
     tableservice::registerScreens();
-    m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
-    m_pub->setDb(&db());
-    m_pub->programDir = m_cat->programDir();
-    m_pub->currentOperator.U_ID = QStringLiteral("1");
-    m_pub->currentOperator.UName = QStringLiteral("管理员");
-    m_pub->currentOperator.RType = 1;
-    core::setGolPub(m_pub.get());
     m_today = db().serverNow().date();
 }
 
 void TstVouchersScreen::cleanup()
 {
-    core::setGolPub(nullptr);
-    m_pub.reset();
-    core::resetServices();
-    m_folder.reset();
-    m_cat.reset();
+    m_env.reset();
 }
 
 void TstVouchersScreen::addTicket(const QString& tid, const char* money, bool used, bool over, bool issued)
@@ -186,7 +166,7 @@ void TstVouchersScreen::listMainPath()
     // Without the add right nothing is added.
     form->setRightsMask(4095 & ~4);
     press(form.get(), QStringLiteral("btnAdd"));
-    QCOMPARE(m_prompter->texts().last(), QStringLiteral("你没有操作此功能的权限！"));
+    QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("你没有操作此功能的权限！"));
     QCOMPARE(form->grdTicket()->model()->totalRows(), 2);
 
     form->setRightsMask(4095);
@@ -198,16 +178,16 @@ void TstVouchersScreen::listMainPath()
     typeInto(w<QLineEdit>(form.get(), "edtTName"), QStringLiteral("新券"));
     typeInto(w<QLineEdit>(form.get(), "edtMoney"), QStringLiteral("30"));
     typeInto(w<QLineEdit>(form.get(), "edtMoney"), QStringLiteral("三十"));      // not a number: said, and the amount stays
-    QCOMPARE(m_prompter->texts().last(), QStringLiteral("只可以输入数字！"));
+    QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("只可以输入数字！"));
     QCOMPARE(w<QLineEdit>(form.get(), "edtMoney")->text(), QStringLiteral("30"));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM B_Ticket")), 2);   // pending until saved
 
     form->setRightsMask(4095 & ~8);
     QTest::keyClick(form.get(), Qt::Key_F4);
-    QCOMPARE(m_prompter->texts().last(), QStringLiteral("你没有操作此功能的权限！"));
+    QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("你没有操作此功能的权限！"));
     form->setRightsMask(4095);
     press(form.get(), QStringLiteral("btnSave"));
-    QCOMPARE(m_prompter->texts().last(), QStringLiteral("保存成功！"));
+    QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("保存成功！"));
     const auto row = db().one(QStringLiteral("SELECT * FROM B_Ticket WHERE TID = 'QJ000001'"));
     QVERIFY(row);
     QCOMPARE(row->text(QStringLiteral("TName")), QStringLiteral("新券"));
@@ -252,11 +232,11 @@ void TstVouchersScreen::listMainPath()
     form->grdTicket()->view()->setCurrentIndex(form->grdTicket()->model()->index(1, money));
     typeInto(w<QLineEdit>(form.get(), "edtTID"), QStringLiteral("T1"));
     press(form.get(), QStringLiteral("btnSave"));
-    QVERIFY2(m_prompter->texts().last().contains(QStringLiteral("已经存在")), qPrintable(m_prompter->texts().last()));
+    QVERIFY2(m_env->prompter().texts().last().contains(QStringLiteral("已经存在")), qPrintable(m_env->prompter().texts().last()));
     QVERIFY(form->tickets().hasChanges());
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM B_Ticket WHERE TID = 'QJ000001'")), 1);
     // Closing with the edit pending asks first; answered no, the screen stays.
-    m_prompter->queueConfirm(false);
+    m_env->prompter().queueConfirm(false);
     form->close();
     QVERIFY(form->isVisible());
     QTest::keyClick(form.get(), Qt::Key_F5);
@@ -269,10 +249,10 @@ void TstVouchersScreen::listMainPath()
     };
     QTest::mouseDClick(w<QGroupBox>(form.get(), "pnlDetail"), Qt::LeftButton);
     QVERIFY(setups.isEmpty());
-    m_pub->isInit = true;
+    m_env->pub().isInit = true;
     QTest::mouseDClick(w<QGroupBox>(form.get(), "pnlDetail"), Qt::LeftButton);
     QCOMPARE(setups, QStringList{"FrmBaseTicket"});
-    m_pub->isInit = false;
+    m_env->pub().isInit = false;
 
     // Closing stores the list's column layout.
     form->grdTicket()->view()->setColumnWidth(form->grdTicket()->logicalColumn(QStringLiteral("TID")), 177);
@@ -302,18 +282,18 @@ void TstVouchersScreen::batchDialog()
         QCOMPARE(w<QDateEdit>(pl, "dtpBegin")->date(), m_today);
         QCOMPARE(w<QDateEdit>(pl, "dtpEnd")->date(), m_today.addDays(30));
         typeInto(w<QLineEdit>(pl, "edtFrom"), QStringLiteral("x1"));
-        QCOMPARE(m_prompter->texts().last(), QStringLiteral("只可以输入数字！"));
+        QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("只可以输入数字！"));
         QVERIFY(w<QLineEdit>(pl, "edtFrom")->text().isEmpty());
         w<QLineEdit>(pl, "edtPrefix")->setText(QStringLiteral("B"));
         typeInto(w<QLineEdit>(pl, "edtFrom"), QStringLiteral("1"));
         typeInto(w<QLineEdit>(pl, "edtTo"), QStringLiteral("10"));
         w<QLineEdit>(pl, "edtTName")->setText(QStringLiteral("开业酬宾"));
         press(pl, QStringLiteral("btnCreate"));
-        QCOMPARE(m_prompter->texts().last(), QStringLiteral("请输入正确的数值！"));
+        QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("请输入正确的数值！"));
         typeInto(w<QLineEdit>(pl, "edtMoney"), QStringLiteral("50"));
         press(pl, QStringLiteral("btnCreate"));   // B05 exists: refused, the dialog stays
         stayedOpen = pl->isVisible() && pl->result() == 0;
-        QVERIFY2(m_prompter->texts().last().contains(QStringLiteral("B05")), qPrintable(m_prompter->texts().last()));
+        QVERIFY2(m_env->prompter().texts().last().contains(QStringLiteral("B05")), qPrintable(m_env->prompter().texts().last()));
         w<QLineEdit>(pl, "edtPrefix")->setText(QStringLiteral("C"));
         typeInto(w<QLineEdit>(pl, "edtTo"), QStringLiteral("010"));
         press(pl, QStringLiteral("btnCreate"));
@@ -334,7 +314,7 @@ void TstVouchersScreen::batchDialog()
     // Without the add right the dialog does not open.
     form->setRightsMask(4095 & ~4);
     press(form.get(), QStringLiteral("btnBatch"));
-    QCOMPARE(m_prompter->texts().last(), QStringLiteral("你没有操作此功能的权限！"));
+    QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("你没有操作此功能的权限！"));
 }
 
 // The issue register: add, take off, filter by the start of the number, then 发放 marks
@@ -374,7 +354,7 @@ void TstVouchersScreen::issueRegister()
 
     const QDateTime before = db().serverNow();
     press(form.get(), QStringLiteral("btnIssue"));
-    QCOMPARE(m_prompter->texts().last(), QStringLiteral("保存成功！"));
+    QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("保存成功！"));
     const auto n2 = db().one(QStringLiteral("SELECT isFH, FHDate FROM B_Ticket WHERE TID = 'N2'"));
     QVERIFY(n2->flag(QStringLiteral("isFH")));
     QVERIFY(n2->dateTime(QStringLiteral("FHDate")) >= before.addSecs(-1));
@@ -394,9 +374,9 @@ void TstVouchersScreen::printAndExport()
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
-    QVERIFY(m_folder->shipTemplate(5103));
+    QVERIFY(m_env->folder().shipTemplate(5103));
     db().exec(QStringLiteral("UPDATE S_Option SET CompanyName = '福满楼'"));
-    m_pub->option.CompanyName = QStringLiteral("福满楼");
+    m_env->pub().option.CompanyName = QStringLiteral("福满楼");
     addTicket(QStringLiteral("QJ000101"), "50");
     addTicket(QStringLiteral("QJ000102"), "100.5");
     auto form = open();
@@ -430,7 +410,7 @@ void TstVouchersScreen::printAndExport()
     core::services().grids.saveFileName = [&](QWidget*, const QString&, const QString&) { return file; };
     form->setRightsMask(4095 & ~128);
     form->pmExport->actions().last()->trigger();
-    QCOMPARE(m_prompter->texts().last(), QStringLiteral("你没有操作此功能的权限！"));
+    QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("你没有操作此功能的权限！"));
     QVERIFY(!QFile::exists(file));
     form->setRightsMask(4095);
     form->pmExport->actions().last()->trigger();   // 导出文本

@@ -1,0 +1,47 @@
+#include "testsupport/ScreenEnvironment.h"
+
+#include "core/logic/Services.h"
+#include "core/screens/QtServices.h"
+#include "platform/logic/IniFile.h"
+
+namespace testsupport {
+
+ScreenEnvironment::ScreenEnvironment(const QString& engine, const MessageTexts& messages, core::ProgramKind kind)
+    : m_catalog(std::make_unique<TestCatalog>(engine)),
+      m_folder(std::make_unique<ProgramFolderFixture>(m_catalog->programDir())),
+      m_prompter(std::make_shared<core::ScriptedPrompter>())
+{
+    if (!messages.isEmpty()) {
+        platform::IniFile ini(m_catalog->programDir() + QStringLiteral("/language.ini"));
+        for (const auto& [number, text] : messages)
+            ini.writeString(QStringLiteral("china"), QString::fromLatin1(number), QString::fromUtf8(text));
+    }
+    core::resetServices();
+    core::installQtServices(kind, m_prompter);
+    core::services().printDocument = [this](const core::DisplayDocument& d, const QString&) { printed << d; };
+    core::services().previewDocument = [this](QWidget*, const core::DisplayDocument& d) { previewed << d; };
+    core::services().grids.localDictionary = [this] { return &db(); };
+    m_pub = std::make_unique<core::TZuzOvoPublic>(kind);
+    m_pub->setDb(&db());
+    m_pub->programDir = m_catalog->programDir();
+    m_pub->currentOperator.U_ID = QStringLiteral("1");
+    m_pub->currentOperator.UName = QStringLiteral("管理员");
+    m_pub->currentOperator.RType = 1;
+    core::setGolPub(m_pub.get());
+}
+
+ScreenEnvironment::~ScreenEnvironment()
+{
+    core::setGolPub(nullptr);
+    m_pub.reset();
+    core::resetServices();
+    m_folder.reset();
+    m_catalog.reset();
+}
+
+QString ScreenEnvironment::shown() const
+{
+    return (m_prompter->texts() + m_prompter->questions).join(QLatin1Char('|'));
+}
+
+} // namespace testsupport

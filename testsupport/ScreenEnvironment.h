@@ -1,0 +1,50 @@
+// What a screen test stands on, made in one line and undone when it goes: a fresh catalog
+// with its own program folder, the message texts the screens under test show, the Qt
+// services with a scripted prompter, prints and previews recorded instead of sent to a
+// printer, the grids' dictionary kept in the catalog, and an administrator on golPub.
+#pragma once
+#include "core/logic/Prompter.h"
+#include "core/logic/PrintLayout.h"
+#include "core/logic/ProgramKind.h"
+#include "core/logic/ZuzOvoPublic.h"
+#include "testsupport/ProgramFolderFixture.h"
+#include "testsupport/TestCatalog.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <utility>
+
+namespace testsupport {
+
+// Numbered message texts of language.ini: {"1064", "你没有操作此功能的权限！"}.
+using MessageTexts = QList<std::pair<const char*, const char*>>;
+
+class ScreenEnvironment
+{
+public:
+    explicit ScreenEnvironment(const QString& engine, const MessageTexts& messages = {},
+                               core::ProgramKind kind = core::ProgramKind::Corvane);
+    ~ScreenEnvironment();
+    ScreenEnvironment(const ScreenEnvironment&) = delete;
+    ScreenEnvironment& operator=(const ScreenEnvironment&) = delete;
+
+    core::Db& db() { return m_catalog->db(); }
+    TestCatalog& catalog() { return *m_catalog; }
+    ProgramFolderFixture& folder() { return *m_folder; }
+    core::TZuzOvoPublic& pub() { return *m_pub; }
+    core::ScriptedPrompter& prompter() { return *m_prompter; }
+    // What the prompter showed and asked so far, joined by "|".
+    QString shown() const;
+
+    QList<core::DisplayDocument> printed;
+    QList<core::DisplayDocument> previewed;
+
+private:
+    std::unique_ptr<TestCatalog> m_catalog;
+    std::unique_ptr<ProgramFolderFixture> m_folder;
+    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    std::unique_ptr<core::TZuzOvoPublic> m_pub;
+};
+
+} // namespace testsupport
