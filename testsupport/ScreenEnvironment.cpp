@@ -2,7 +2,11 @@
 
 #include "core/logic/Services.h"
 #include "core/screens/QtServices.h"
+#include "core/screens/PrintRender.h"
 #include "platform/logic/IniFile.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace testsupport {
 
@@ -42,6 +46,29 @@ ScreenEnvironment::~ScreenEnvironment()
 QString ScreenEnvironment::shown() const
 {
     return (m_prompter->texts() + m_prompter->questions).join(QLatin1Char('|'));
+}
+
+QString pdfText(const core::DisplayDocument& doc)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
+    core::renderPdf(doc, pdf);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+QString lineOf(const QString& text, const QString& head)
+{
+    const QString want = QString(head).remove(QLatin1Char(' '));
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line.remove(QLatin1Char(' '));
+        if (line.startsWith(want))
+            return line;
+    }
+    return {};
 }
 
 } // namespace testsupport

@@ -47,4 +47,10 @@ private:
     std::unique_ptr<core::TZuzOvoPublic> m_pub;
 };
 
+// The text of a document as it prints: rendered to PDF and read back with pdftotext, laid
+// out as on the page. Empty when pdftotext cannot run.
+QString pdfText(const core::DisplayDocument& doc);
+// The line of a text that starts with `head` (spaces inside ignored), its spaces removed.
+QString lineOf(const QString& text, const QString& head);
+
 } // namespace testsupport

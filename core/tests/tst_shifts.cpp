@@ -16,6 +16,7 @@
 #include "testsupport/Stations.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QApplication>
@@ -38,6 +39,9 @@ using namespace core;
 using testsupport::TestCatalog;
 
 namespace {
+
+using testsupport::lineOf;
+using testsupport::pdfText;
 
 const char* const kHandOverMode = "--hand-over";
 using testsupport::StationFailed;
@@ -106,30 +110,6 @@ void addTakings(Db& db, qint64 shift)
             {{QStringLiteral("现金"), QStringLiteral("20")}, {QStringLiteral("银行卡"), QStringLiteral("30")}});
     addBill(db, shift, 1, QStringLiteral("40"), QStringLiteral("0"), {{QStringLiteral("现金"), QStringLiteral("40")}});
     addBill(db, shift + 1000, 0, QStringLiteral("999"), QStringLiteral("0"), {{QStringLiteral("现金"), QStringLiteral("999")}});
-}
-
-QString pdfText(const DisplayDocument& doc)
-{
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("slip.pdf"));
-    renderPdf(doc, pdf);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
-
-// The line of a text that starts with `head` (spaces inside ignored), with them removed.
-QString lineOf(const QString& text, const QString& head)
-{
-    const QString want = QString(head).remove(QLatin1Char(' '));
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        line.remove(QLatin1Char(' '));
-        if (line.startsWith(want))
-            return line;
-    }
-    return {};
 }
 
 // Child mode: one station handing over the shift it is given, at the common start.

@@ -40,6 +40,9 @@ using testsupport::whenModal;
 
 namespace {
 
+using testsupport::lineOf;
+using testsupport::pdfText;
+
 Money m(const char* s) { return Money::parse(QString::fromLatin1(s)); }
 
 qint64 defaultOf(Db& db, const char* table)
@@ -106,29 +109,6 @@ void discountCurrentLine(TFrmGath* form, const QString& typed)
         });
     });
     testsupport::press(form, QStringLiteral("bsSkinSpeedButton10"));
-}
-
-QString pdfText(const core::DisplayDocument& doc)
-{
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
-    core::renderPdf(doc, pdf);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
-
-// The line of a text that starts with `head`, its spaces removed.
-QString lineOf(const QString& text, const QString& head)
-{
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        line.remove(QLatin1Char(' '));
-        if (line.startsWith(head))
-            return line;
-    }
-    return {};
 }
 
 } // namespace

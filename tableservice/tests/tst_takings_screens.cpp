@@ -41,6 +41,9 @@ using testsupport::whenModal;
 
 namespace {
 
+using testsupport::lineOf;
+using testsupport::pdfText;
+
 Money m(const char* s) { return Money::parse(QString::fromLatin1(s)); }
 const QDate kDay(2026, 3, 5);
 QDateTime at(int h, int min = 0) { return QDateTime(kDay, QTime(h, min)); }
@@ -74,29 +77,6 @@ void addPaidBill(Db& db, const QString& bno, const char* total, const char* gath
                 {{":id", bill}, {":p", w.text(QStringLiteral("P_ID"))}, {":n", w.text(QStringLiteral("PName"))},
                  {":y", QVariant::fromValue(w.text(QStringLiteral("PName")) == way && !onAccount ? m(gathered) : Money())}}),
             ++n;
-}
-
-QString pdfText(const core::DisplayDocument& doc)
-{
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
-    core::renderPdf(doc, pdf);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
-
-// The line of a text that starts with `head`, its spaces removed.
-QString lineOf(const QString& text, const QString& head)
-{
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        line.remove(QLatin1Char(' '));
-        if (line.startsWith(head))
-            return line;
-    }
-    return {};
 }
 
 // Prints from the template screen that the next modal step opens, noting its mask.

@@ -37,19 +37,10 @@ using testsupport::whenModal;
 
 namespace {
 
-Money m(const char* text) { return Money::parse(QLatin1String(text)); }
+using testsupport::lineOf;
+using testsupport::pdfText;
 
-QString pdfText(const core::DisplayDocument& doc)
-{
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("vouchers.pdf"));
-    core::renderPdf(doc, pdf);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
+Money m(const char* text) { return Money::parse(QLatin1String(text)); }
 
 // Types into a field of the detail panel and leaves it, as the operator does.
 void typeInto(QLineEdit* edit, const QString& text)
