@@ -4,9 +4,11 @@
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseCBChuPin.h"
 #include "tableservice/screens/UBaseDLChuanCai.h"
+#include "tableservice/screens/UBaseGHChuBu.h"
 #include "tableservice/screens/UBaseOpenBill.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseSelChuPin.h"
+#include "tableservice/screens/UBaseXFPos.h"
 #include "tableservice/screens/UBaseXLSale.h"
 #include "tableservice/screens/UBaseYYKS.h"
 #include "tableservice/screens/UGath.h"
@@ -21,6 +23,8 @@ void registerScreens()
     core::registerFunction(kTagTableBoard, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kTagOpenTable, [] { return new TFrmBaseOpenBill; });
     core::registerFunction(kTagOrderDishes, [] { return new TFrmBaseSelChuPin; });
+    core::registerFunction(kTagNotifyKitchen, [] { return new TFrmBaseGHChuBu; });
+    core::registerFunction(kTagTableBill, [] { return new TFrmBaseXFPos; });
     core::registerFunction(kTagCheckout, [] { return new TFrmGath; });
     core::registerFunction(3106, [] { return new TFrmBaseXLSale; });
     core::registerFunction(3108, [] { return new TFrmBaseYYKS; });
