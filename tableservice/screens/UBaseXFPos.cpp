@@ -146,7 +146,7 @@ TFrmBaseXFPos::TFrmBaseXFPos(QWidget* parent) : core::TFrmBase(parent), ui(std::
     for (QLineEdit* e : {ui->edtX_ID, ui->edtMNum, ui->edtC_Name, ui->edtRemark})
         connect(e, &QLineEdit::textEdited, this, &TFrmBaseXFPos::headerEdited);
 
-    new QShortcut(QKeySequence(Qt::Key_F1), this, [this] { btnSelRoomClick(); });
+    // F1 stays the help key of every screen; "选台(&F1)" is reached by its button.
     new QShortcut(QKeySequence(Qt::Key_F3), this, [this] {
         if (ui->btnOrder->isEnabled())
             btnOrderClick();

@@ -218,7 +218,7 @@ std::unique_ptr<TFrmBaseRoomPos> TstTableBillScreen::board()
     return b;
 }
 
-// The board's "开台" on a table in use opens its bill: the totals panel over the lines, the
+// The board's popup "开单" on a table in use opens its bill: the totals panel over the lines, the
 // guests and remark edited and saved with F4's button, a line released to the kitchen and
 // an unsent line taken off through the line menu.
 void TstTableBillScreen::editedAndSavedFromBoard()
@@ -254,7 +254,7 @@ void TstTableBillScreen::editedAndSavedFromBoard()
         form->actDelete->trigger();
         form->close();
     });
-    testsupport::press(b.get(), QStringLiteral("sbtOpen"));
+    b->pmBill->trigger();
     QVERIFY(!badgeShown);
     QVERIFY(saveEnabled);
     QCOMPARE(before, (QStringList{m("9.2").toString(), m("6").toString(), m("107.2").toString()}));
@@ -282,7 +282,7 @@ void TstTableBillScreen::editedAndSavedFromBoard()
         form->actDelete->trigger();
         form->close();
     });
-    testsupport::press(b.get(), QStringLiteral("sbtOpen"));
+    b->pmBill->trigger();
     QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE Aut_ID = :id"), {{":id", tea}}).toInt(), 0);
     QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_Log")).toInt(), 0);
 }
@@ -303,6 +303,14 @@ void TstTableBillScreen::giftAndReturnThroughEditor()
     form->show();
     QApplication::processEvents();
     auto* lines = form->findChild<core::DataGrid*>(QStringLiteral("grdDetail"));
+    QVERIFY(form->actShareOpen->isVisible());
+    {
+        // A shared party's own bill offers no further sharing.
+        TFrmBaseXFPos party;
+        v.subBill = true;
+        party.setVisit(v);
+        QVERIFY(!party.actShareOpen->isVisible());
+    }
 
     selectLine(lines, m_seed.fish);
     grantInEditor(QStringLiteral("退单"), QStringLiteral("1"));
@@ -394,7 +402,7 @@ void TstTableBillScreen::paidBillReadOnlyAndCleared()
     QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join('|')));
 }
 
-// The board's "知会厨部": closing after a new note writes nothing; a listed line with its note
+// The board's popup "知会厨房": closing after a new note writes nothing; a listed line with its note
 // and the bill note go out together without a queue row.
 void TstTableBillScreen::noticeFromBoard()
 {
@@ -408,7 +416,7 @@ void TstTableBillScreen::noticeFromBoard()
         form->findChild<QLineEdit*>(QStringLiteral("edtMRemark"))->setText(QStringLiteral("不发"));
         testsupport::press(form, QStringLiteral("btnClose"));
     });
-    testsupport::press(b.get(), QStringLiteral("sbtNotify"));
+    b->pmNotify->trigger();
     QVERIFY(db().scalar(QStringLiteral("SELECT MRemark FROM XFMaster WHERE BNo = 'B1'")).toString().isEmpty());
 
     int listed = -1, left = -1;
@@ -423,7 +431,7 @@ void TstTableBillScreen::noticeFromBoard()
         form->findChild<QLineEdit*>(QStringLiteral("edtMRemark"))->setText(QStringLiteral("先上饭"));
         testsupport::press(form, QStringLiteral("btnSend"));
     });
-    testsupport::press(b.get(), QStringLiteral("sbtNotify"));
+    b->pmNotify->trigger();
     QCOMPARE(listed, 1);
     QCOMPARE(left, 1);
     QCOMPARE(db().scalar(QStringLiteral("SELECT MRemark FROM XFMaster WHERE BNo = 'B1'")).toString(), QStringLiteral("先上饭"));
