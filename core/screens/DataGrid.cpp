@@ -239,20 +239,6 @@ void DataGrid::setRows(const QStringList& fields, const QList<QVariantList>& row
         m_tabStops.clear();
 }
 
-void DataGrid::setQueryRows(const QStringList& fields, const Rows& rows)
-{
-    QList<QVariantList> values;
-    values.reserve(rows.size());
-    for (const Row& r : rows) {
-        QVariantList v;
-        v.reserve(fields.size());
-        for (const QString& f : fields)
-            v << (r.has(f) ? r.value(f) : QVariant());
-        values << v;
-    }
-    setRows(fields, values);
-}
-
 QList<GridColumnState> DataGrid::columnStates() const
 {
     QList<GridColumnState> out;

@@ -76,8 +76,6 @@ public:
     // Loads the rows of a statement (the column layout stays on a reload).
     void setQuery(Db& db, const QString& sql, const Params& params = {});
     void setRows(const QStringList& fields, const QList<QVariantList>& rows);
-    // The named fields of query rows (a field a row lacks shows empty).
-    void setQueryRows(const QStringList& fields, const Rows& rows);
 
     // Columns in their visual order, as the dictionary reads and writes them.
     QList<GridColumnState> columnStates() const;

@@ -4,7 +4,9 @@
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseCBChuPin.h"
 #include "tableservice/screens/UBaseDLChuanCai.h"
+#include "tableservice/screens/UBaseGathCollect.h"
 #include "tableservice/screens/UBaseGHChuBu.h"
+#include "tableservice/screens/UBaseGuaZhang.h"
 #include "tableservice/screens/UBaseOpenBill.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseSelChuPin.h"
@@ -28,6 +30,8 @@ void registerScreens()
     core::registerFunction(kTagCheckout, [] { return new TFrmGath; });
     core::registerFunction(3106, [] { return new TFrmBaseXLSale; });
     core::registerFunction(3108, [] { return new TFrmBaseYYKS; });
+    core::registerFunction(kTagTakings, [] { return new TFrmBaseGathCollect; });
+    core::registerFunction(kTagOnAccount, [] { return new TFrmBaseGuaZhang; });
     core::registerFunction(7101, [] { return new TFrmBaseCBChuPin; });
     core::registerFunction(7102, [] { return new TFrmBaseDLChuanCai; });
 }

@@ -9,6 +9,7 @@
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseSelTSMemo.h"
 #include "core/screens/UFunctions.h"
+#include "tableservice/screens/RowsGrid.h"
 #include "tableservice/screens/UBaseSelRoom.h"
 #include "tableservice/screens/UBaseXFPosChuPin.h"
 #include "tableservice/screens/UBaseXFPosDiscount.h"
@@ -35,37 +36,23 @@ constexpr int kRightClear = 16;
 constexpr int kRightCheckout = 256;
 constexpr int kRightOrder = 2048;
 
-struct LineColumn
+const QList<GridField>& lineFields()
 {
-    const char* field;
-    const char* title;
-};
-
-const LineColumn kLineColumns[] = {
-    {"Aut_ID", nullptr},      {"No", "序号"},         {"C_ID", "编号"},       {"C_Name", "出品名称"},
-    {"Unit", "单位"},         {"SPrice", "单价"},     {"disCount", "折扣"},   {"JPrice", "加工费"},
-    {"AddPrice", "另加"},     {"Amount", "下单"},     {"SongAmount", "送"},   {"TuiAmount", "退"},
-    {"FeiAmount", "废"},      {"Total", "金额"},      {"TypeName", "类别"},   {"XDate", "下单时间"},
-    {"JGWay", "原品注"},      {"Remark", "新品注"},   {"TCEName", "营销员"},  {"Operator", "下单人"},
-    {"isPrint", "厨打"},      {"isTaoCan", "套餐"},   {"Remark1", "备注"},    {"B_TaoCanAut_ID", nullptr},
-};
-
-core::ColumnFormat formatOf(const QString& field)
-{
-    static const QStringList money{QStringLiteral("SPrice"), QStringLiteral("JPrice"), QStringLiteral("AddPrice"),
-                                   QStringLiteral("Total")};
-    static const QStringList quantity{QStringLiteral("disCount"), QStringLiteral("Amount"), QStringLiteral("SongAmount"),
-                                      QStringLiteral("TuiAmount"), QStringLiteral("FeiAmount")};
-    if (money.contains(field))
-        return core::ColumnFormat::Money;
-    if (quantity.contains(field))
-        return core::ColumnFormat::Quantity;
-    if (field == QStringLiteral("XDate"))
-        return core::ColumnFormat::DateTime;
-    if (field == QStringLiteral("isPrint") || field == QStringLiteral("isTaoCan"))
-        return core::ColumnFormat::Check;
-    return core::ColumnFormat::Text;
+    using F = core::ColumnFormat;
+    static const QList<GridField> fields{
+        {"Aut_ID", ""},          {"No", "序号"},                 {"C_ID", "编号"},
+        {"C_Name", "出品名称"},  {"Unit", "单位"},               {"SPrice", "单价", F::Money},
+        {"disCount", "折扣", F::Quantity},  {"JPrice", "加工费", F::Money},   {"AddPrice", "另加", F::Money},
+        {"Amount", "下单", F::Quantity},    {"SongAmount", "送", F::Quantity}, {"TuiAmount", "退", F::Quantity},
+        {"FeiAmount", "废", F::Quantity},   {"Total", "金额", F::Money},      {"TypeName", "类别"},
+        {"XDate", "下单时间", F::DateTime}, {"JGWay", "原品注"},               {"Remark", "新品注"},
+        {"TCEName", "营销员"},   {"Operator", "下单人"},         {"isPrint", "厨打", F::Check},
+        {"isTaoCan", "套餐", F::Check},     {"Remark1", "备注"},             {"B_TaoCanAut_ID", ""},
+    };
+    return fields;
 }
+
+const QList<GridField> kRoomFields{{"R_ID", "房台号"}};
 
 QString shown(core::Money m)
 {
@@ -76,25 +63,7 @@ QString shown(core::Money m)
 
 void showBillLines(core::DataGrid* grid, const core::Rows& lines)
 {
-    QStringList fields;
-    for (const LineColumn& c : kLineColumns)
-        fields << QString::fromLatin1(c.field);
-    const bool first = grid->model()->columnCount() == 0;
-    grid->setQueryRows(fields, lines);
-    if (!first)
-        return;
-    QList<core::GridColumnState> cols = grid->columnStates();
-    for (core::GridColumnState& c : cols) {
-        for (const LineColumn& l : kLineColumns) {
-            if (c.field.compare(QLatin1String(l.field), Qt::CaseInsensitive) != 0)
-                continue;
-            c.visible = l.title != nullptr;
-            c.title = l.title ? QString::fromUtf8(l.title) : c.field;
-            c.format = c.baseFormat = formatOf(QString::fromLatin1(l.field));
-            c.readOnly = true;
-        }
-    }
-    grid->setColumnStates(cols);
+    showRows(grid, lines, lineFields());
 }
 
 TFrmBaseXFPos::TFrmBaseXFPos(QWidget* parent) : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseXFPos>())
@@ -170,12 +139,6 @@ void TFrmBaseXFPos::setVisit(const TableVisit& visit)
     core::guarded([&] {
         const core::TZuzOvoPublic& pub = core::golPub();
         ui->grdDetail->applyGridOptions(pub.option);
-        ui->grdRoom->setQueryRows({QStringLiteral("R_ID")}, core::Rows());
-        QList<core::GridColumnState> cols = ui->grdRoom->columnStates();
-        if (!cols.isEmpty()) {
-            cols.first().title = QStringLiteral("房台号");
-            ui->grdRoom->setColumnStates(cols);
-        }
         load(visit.R_ID, visit.BNo);
         core::ApplyGridDict(ui->grdDetail, kGridName);
     });
@@ -222,7 +185,7 @@ void TFrmBaseXFPos::showBill()
     for (QAction* a : m_lineMenu->actions())
         a->setEnabled(has && !closed && !m_bill.lines.isEmpty());
     showHeader();
-    ui->grdRoom->setQueryRows({QStringLiteral("R_ID")}, m_bill.rooms);
+    showRows(ui->grdRoom, m_bill.rooms, kRoomFields);
     showBillLines(ui->grdDetail, m_bill.lines);
     showTotals();
 }
