@@ -77,6 +77,7 @@ private slots:
     void backupFileNames();
     void repairKeepsEveryRow();
     void repairFailureKeepsTheOldCatalog();
+    void repairGivesVoucherNumbersTheirUniqueIndex();
     void networkModeRefuses();
     void listDatabaseTablesRebuildsTheList();
     void trainingAccounts();
@@ -345,6 +346,26 @@ void TstMaintenance::repairKeepsEveryRow()
     QStringList files = QDir(path("Data")).entryList(QDir::Files);
     files.removeIf([](const QString& f) { return f.endsWith("-wal") || f.endsWith("-shm"); });
     QCOMPARE(files, (QStringList{"KaloDB101", "KaloDBSample"}));
+}
+
+// A catalog made before voucher numbers were unique gets the unique index from the repair;
+// one that holds a number twice keeps working as it was until the second one is renumbered.
+void TstMaintenance::repairGivesVoucherNumbersTheirUniqueIndex()
+{
+    makeSite();
+    const QString unique = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'ux_B_Ticket_TID'";
+    db().exec("DROP INDEX ux_B_Ticket_TID");
+    db().exec("CREATE INDEX ix_B_Ticket_TID ON B_Ticket (TID)");
+    db().exec("INSERT INTO B_Ticket (TID, Money) VALUES ('QJ1', 50), ('QJ1', 50), ('QJ2', 20)");
+    QVERIFY_THROWS_EXCEPTION(UserError, RepairDatabase(*m_dm));
+    QCOMPARE(count(db(), "B_Ticket"), 3);
+    QCOMPARE(db().scalar(unique).toInt(), 0);
+
+    db().exec("UPDATE B_Ticket SET TID = 'QJ3' WHERE Aut_ID = (SELECT MAX(Aut_ID) FROM B_Ticket WHERE TID = 'QJ1')");
+    RepairDatabase(*m_dm);
+    QCOMPARE(count(db(), "B_Ticket"), 3);
+    QCOMPARE(db().scalar(unique).toInt(), 1);
+    QVERIFY_THROWS_EXCEPTION(DbError, db().exec("INSERT INTO B_Ticket (TID) VALUES ('QJ2')"));
 }
 
 void TstMaintenance::repairFailureKeepsTheOldCatalog()

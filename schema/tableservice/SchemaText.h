@@ -128,7 +128,8 @@ index C_GuaZhang(BNo)
 table B_Ticket
   Aut_ID:key TID TName Money:money BeginDate:datetime EndDate:datetime Remark:text(100)
   isUse:bit isOver:bit isFH:bit FHDate:datetime UseDate:datetime
-index B_Ticket(TID)
+# The checkout finds a voucher by its number alone, so no two vouchers may share one.
+unique B_Ticket(TID)
 
 table S_PosClass
   Aut_ID:key ClassName U_ID:int UName PosID BDate:datetime EDate:datetime

@@ -78,6 +78,10 @@ QDate dayChoice(const QString& choice, const QDate& today)
         return today.addDays(-1);
     if (choice == QStringLiteral("前天"))
         return today.addDays(-2);
+    if (choice == QStringLiteral("明天"))
+        return today.addDays(1);
+    if (choice == QStringLiteral("后天"))
+        return today.addDays(2);
     return today;
 }
 

@@ -42,7 +42,8 @@ struct MealPeriod
 const QList<MealPeriod>& boardMealPeriods();
 std::optional<MealPeriod> boardMealPeriod(const QString& name);
 
-// "今天", "昨天", "前天": the day the choice stands for.
+// "今天", "昨天", "前天" (the bill list), "明天", "后天" (the reception board): the day the
+// choice stands for.
 QDate dayChoice(const QString& choice, const QDate& today);
 
 // The bills opened on `day` from `begin` to `end`, both included.

@@ -177,6 +177,12 @@ QPixmap TRoomBoard::renderCell(const TRoomStatus& c) const
     }
     if (m_style.showIcon)
         p.drawPixmap(2, 40, statePicture(c.iType));
+    if (m_style.kind == RoomCellStyle::Kind::Reception) {
+        drawAt(p, 10, 20, m_style.typePoint, false, c.TName, w - 10);
+        drawAt(p, 40, 40, m_style.typePoint, false, QLatin1Char('(') + c.MNum + QLatin1Char(')'), w - 40);
+        drawAt(p, 10, 0, m_style.titlePoint, true, c.R_ID, w - 10);
+        return pm;
+    }
     if (c.isGroup)
         drawAt(p, 20, 42, m_style.markPoint, false,
                c.GR_ID.isEmpty() ? QStringLiteral("[主席]") : QStringLiteral("[席]") + c.GR_ID, w - 20);
@@ -194,6 +200,8 @@ const QPixmap& TRoomBoard::cachedCell(const TRoomStatus& c)
     // its picture.
     QString key = QString::number(c.iType);
     key += QChar(1) + c.R_ID + QChar(1) + c.TName + QChar(1) + c.GR_ID;
+    if (m_style.kind == RoomCellStyle::Kind::Reception)
+        key += QChar(1) + c.MNum;
     if (m_style.kind == RoomCellStyle::Kind::Table) {
         key += QChar(1) + QString::number(c.isGroup ? 1 : 0);
         if (m_style.codeAndName)

@@ -17,6 +17,7 @@ struct RoomCellStyle
     enum class Kind {
         Table,    // a table: state picture with ShowIcon, banquet mark, type name, code (and name)
         Shared,   // a shared party: state picture, "[card]", sub-table code
+        Reception,   // the reception board: state picture with ShowIcon, type, "(seats)", code
     };
     Kind kind = Kind::Table;
     int cellWidth = 70;

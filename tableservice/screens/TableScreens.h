@@ -13,6 +13,7 @@ namespace tableservice {
 // The tags under which the table service's screens are registered with the dispatcher's
 // registry. The table bill and the reservation carry their own function tags; the others
 // are reached only through these routines and carry tags of the board's family.
+inline constexpr int kTagReceptionBoard = 3101;    // TFrmBaseRoom
 inline constexpr int kTagTableBoard = 3102;        // TFrmBaseRoomPos
 inline constexpr int kTagReservation = 31011;      // TFrmBaseCOrder
 inline constexpr int kTagOpenTable = 31021;        // TFrmBaseOpenBill

@@ -110,6 +110,14 @@ void TFrmBaseSelRoom::setStateChoice(const QString& choice)
         m_state->setCurrentIndex(i);
 }
 
+void TFrmBaseSelRoom::presetCount(int n)
+{
+    if (n <= 0)
+        return;
+    m_num->setValue(n);
+    btnAutoClick();
+}
+
 void TFrmBaseSelRoom::reload()
 {
     m_query.state = ChooserQuery::State(qMax(0, m_state->currentIndex()));

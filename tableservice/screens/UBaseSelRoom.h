@@ -27,6 +27,8 @@ public:
 
     // "使用" instead of "空闲" (the table bill's moves).
     void setStateChoice(const QString& choice);
+    // The reservation's wanted number of tables in "房台数", that many entries checked.
+    void presetCount(int n);
 
     bool confirmed() const { return m_confirmed; }
     QStringList chosenCodes() const { return m_codes; }
