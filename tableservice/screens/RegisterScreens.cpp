@@ -10,6 +10,7 @@
 #include "tableservice/screens/UBaseGHChuBu.h"
 #include "tableservice/screens/UBaseGuaZhang.h"
 #include "tableservice/screens/UBaseLinkRoom.h"
+#include "tableservice/screens/UBaseMGenDan.h"
 #include "tableservice/screens/UBaseOpenBill.h"
 #include "tableservice/screens/UBaseRoom.h"
 #include "tableservice/screens/UBaseRoomPos.h"
@@ -33,6 +34,7 @@ void registerScreens()
     core::registerFunction(kTagOrderDishes, [] { return new TFrmBaseSelChuPin; });
     core::registerFunction(kTagNotifyKitchen, [] { return new TFrmBaseGHChuBu; });
     core::registerFunction(kTagTableBill, [] { return new TFrmBaseXFPos; });
+    core::registerFunction(kTagFollowUp, [] { return new TFrmBaseMGenDan; });
     core::registerFunction(kTagCheckout, [] { return new TFrmGath; });
     core::registerFunction(kTagReservation, [] { return new TFrmBaseCOrder; });
     core::registerFunction(kTagMoveBill, [] { return new TFrmBaseChangeRoom; });

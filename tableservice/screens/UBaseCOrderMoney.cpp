@@ -6,7 +6,7 @@
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UPrintDesign.h"
-#include "tableservice/screens/GridRows.h"
+#include "tableservice/screens/RowsGrid.h"
 #include "tableservice/screens/TableScreens.h"
 #include "ui_UBaseCOrderMoney.h"
 
@@ -93,7 +93,7 @@ void TFrmBaseCOrderMoney::btnFindClick()
         s.to = dayEnd(ui->dtTo->date());
         m_orders = SearchRefundable(core::golPub().db(), s);
         showRows(ui->grdOrder, m_orders,
-                 {{"DPay", "订金"}, {"CNo", "流水号"}, {"C_ID", "手工单号"}, {"CName", "客人"}, {"ODate", "开单时间"},
+                 {{"DPay", "订金"}, {"CNo", "流水号"}, {"C_ID", "手工单号"}, {"CName", "客人"}, {"ODate", "开单时间", core::ColumnFormat::DateTime},
                   {"Tel", "电话"}, {"isFinish", "完成"}, {"GathName", "收款人"}, {"Aut_ID", ""}});
     });
 }
@@ -168,7 +168,7 @@ void TFrmBaseCOrderMoney::btnLFindClick()
     core::guarded([&] {
         m_refunds = ListRefunds(core::golPub().db(), dayStart(ui->dtLFrom->date()), dayEnd(ui->dtLTo->date()));
         showRows(ui->grdRefund, m_refunds,
-                 {{"CNo", "流水号"}, {"ODate", "开单时间"}, {"operator", "操作员"}, {"C_ID", "手工单号"},
+                 {{"CNo", "流水号"}, {"ODate", "开单时间", core::ColumnFormat::DateTime}, {"operator", "操作员"}, {"C_ID", "手工单号"},
                   {"DPay", "退订金额"}, {"CBNo", "原单流水号"}, {"CName", "客人"}, {"Remark", "备注"}, {"Aut_ID", ""}});
     });
 }

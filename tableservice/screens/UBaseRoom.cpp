@@ -13,7 +13,7 @@
 #include "core/screens/UMain.h"
 #include "core/screens/UPrintDesign.h"
 #include "tableservice/logic/TableRoutines.h"
-#include "tableservice/screens/GridRows.h"
+#include "tableservice/screens/RowsGrid.h"
 #include "tableservice/screens/RoomBoard.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseCOrderMoney.h"
@@ -335,7 +335,7 @@ void TFrmBaseRoom::showList()
                                                                   : ReservationListFilter::All;
     m_shown = filterReservationList(m_list, f);
     showRows(ui->grdOrder, m_shown,
-             {{"CNo", "流水号"}, {"CName", "客人"}, {"Tel", "电话"}, {"DDate", "到达时间"}, {"MNum", "人数"},
+             {{"CNo", "流水号"}, {"CName", "客人"}, {"Tel", "电话"}, {"DDate", "到达时间", core::ColumnFormat::DateTime}, {"MNum", "人数"},
               {"RNum", "台数"}, {"CType", "预订类型"}, {"DPay", "订金"}, {"E_Name", "营销员"}, {"Remark", "备注"},
               {"Status", ""}, {"isFinish", ""}, {"Aut_ID", ""}});
 }

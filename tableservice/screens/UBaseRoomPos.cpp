@@ -9,6 +9,7 @@
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UPrintDesign.h"
+#include "tableservice/screens/BillLineDelegate.h"
 #include "tableservice/screens/RoomBoard.h"
 #include "tableservice/screens/TableScreens.h"
 
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimeEdit>
@@ -48,28 +48,6 @@ int toWindowsColor(const QColor& c)
 {
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
-
-// Set-meal members on silver, a set-meal header's text in dark grey.
-class LineDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const auto* m = qobject_cast<const core::GridModel*>(index.model());
-        if (!m)
-            return;
-        const int setKey = m->fieldIndex(QStringLiteral("B_TaoCanAut_ID"));
-        const int header = m->fieldIndex(QStringLiteral("isTaoCan"));
-        if (setKey >= 0 && !m->value(index.row(), setKey).isNull())
-            option->backgroundBrush = QColor(0xC0, 0xC0, 0xC0);
-        const bool isHeader = header >= 0 && m->value(index.row(), header).toInt() != 0;
-        option->palette.setColor(QPalette::Text, isHeader ? QColor(0x5B, 0x5B, 0x5B) : QColor(Qt::black));
-    }
-};
 
 QString infoText(const std::optional<core::Row>& r, const QList<std::pair<const char*, const char*>>& fields)
 {
@@ -204,7 +182,7 @@ void TFrmBaseRoomPos::buildBoardTab()
     (new QVBoxLayout(gbBillInfo))->addWidget(lblBillInfo);
     grdDetail = new core::DataGrid(pnlLeft);
     grdDetail->setObjectName(QStringLiteral("grdDetail"));
-    grdDetail->view()->setItemDelegate(new LineDelegate(grdDetail->view()));
+    grdDetail->view()->setItemDelegate(new BillLineDelegate(grdDetail->view()));
     auto* left = new QVBoxLayout(pnlLeft);
     left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(gbRoomInfo);
