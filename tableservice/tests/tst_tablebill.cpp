@@ -1,7 +1,11 @@
 #include "core/logic/Errors.h"
 #include "core/logic/RoomStatus.h"
 #include "tableservice/logic/TableBill.h"
+#include "testsupport/Stations.h"
 #include "testsupport/TestCatalog.h"
+
+#include <QCoreApplication>
+#include <cstdio>
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -126,6 +130,28 @@ LineEdit editOf(const core::Row& l)
     return e;
 }
 
+const char* const kStationMode = "--remove-station";
+
+// Child mode: one station taking back the sent line `argv[5]` ("取消删除", approved).
+int removeStation(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString engine = QString::fromLocal8Bit(argv[2]);
+    const QString where = QString::fromLocal8Bit(argv[3]);
+    const qint64 startAt = QByteArray(argv[4]).toLongLong();
+    const qint64 line = QByteArray(argv[5]).toLongLong();
+    try {
+        auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
+                                                    : Db::openPostgres(testsupport::postgresServer(where));
+        testsupport::waitForRace(startAt);
+        const LineRemoval r = RemoveBillLine(*db, slips(), QStringLiteral("站点"), line, QStringLiteral("点错 经理:王经理"));
+        return r == LineRemoval::Voided ? testsupport::StationWon : testsupport::StationRefused;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "station: %s\n", e.what());
+        return testsupport::StationFailed;
+    }
+}
+
 } // namespace
 
 class TstTableBill : public QObject
@@ -154,6 +180,8 @@ private slots:
     void noticeSend();
     void noticeFailsHalfway_data() { testsupport::engineRows(); }
     void noticeFailsHalfway();
+    void twoStationsVoidOnce_data() { testsupport::engineRows(); }
+    void twoStationsVoidOnce();
 };
 
 // By table the current bill; by number that bill even when its table now holds another one
@@ -586,5 +614,34 @@ void TstTableBill::noticeFailsHalfway()
     QVERIFY(billOf(db, f.bill).text(QStringLiteral("MRemark")).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TstTableBill)
+// Two stations take back the same sent line at once: one voids it, the other finds nothing
+// left, so the bill log and the kitchen hear of the void once.
+void TstTableBill::twoStationsVoidOnce()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    Floor f(db);
+    const qint64 startAt = testsupport::raceStart(2500);
+    const QStringList args{QString::fromLatin1(kStationMode), engine, testsupport::catalogLocation(cat),
+                           QString::number(startAt), QString::number(f.fish)};
+    const testsupport::StationTally tally = testsupport::runStations({args, args});
+    QCOMPARE(tally.failed, 0);
+    QCOMPARE(tally.won, 1);
+    QCOMPARE(tally.refused, 1);
+    QCOMPARE(lineOf(db, f.fish).money(QStringLiteral("FeiAmount")), m("2"));
+    QCOMPARE(logTypes(db), QStringList{QStringLiteral("作废")});
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM S_PrintList")), 2);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 6 && qstrcmp(argv[1], kStationMode) == 0)
+        return removeStation(argc, argv);
+    QCoreApplication app(argc, argv);
+    TstTableBill t;
+    return QTest::qExec(&t, argc, argv);
+}
+
 #include "tst_tablebill.moc"
