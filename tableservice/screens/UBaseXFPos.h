@@ -29,7 +29,7 @@ void showBillLines(core::DataGrid* grid, const core::Rows& lines);
 // edits not yet saved. A closed bill shows "已结账" and changes nothing: the header, "开台",
 // "点菜(&F3)", "保存(F4)" and the line menu are off; "清台(&F7)" frees its table. The line menu
 // ("厨房打印", "修改", "取消删除", "指定折扣") acts on the current line of grdDetail; it is the
-// popup of the banquet tables, as it always was, and of the line list.
+// popup of the banquet tables and of the line list.
 class TFrmBaseXFPos : public core::TFrmBase, public TableVisitScreen
 {
     Q_OBJECT

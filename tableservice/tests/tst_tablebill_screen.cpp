@@ -11,6 +11,7 @@
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseXFPos.h"
 #include "tableservice/screens/UBaseXFPosChuPin.h"
+#include "tableservice/screens/UBaseXFPosDiscount.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/TestCatalog.h"
@@ -165,6 +166,8 @@ private slots:
     void paidBillReadOnlyAndCleared();
     void noticeFromBoard_data() { testsupport::engineRows(); }
     void noticeFromBoard();
+    void unitAndDiscountEditors_data() { testsupport::engineRows(); }
+    void unitAndDiscountEditors();
 };
 
 void TstTableBillScreen::initTestCase()
@@ -181,6 +184,7 @@ void TstTableBillScreen::begin(const QString& engine, bool paid)
     ini.writeString("china", "1036", QStringLiteral("单据资料保存成功！"));
     ini.writeString("china", "1037", QStringLiteral("保存失败，操作已取消！"));
     ini.writeString("china", "1064", QStringLiteral("你没有操作此功能的权限！"));
+    ini.writeString("china", "1066", QStringLiteral("请输入折扣说明！"));
     ini.writeString("china", "1088", QStringLiteral("此单还没有结帐，不可以清台！"));
     m_prompter = std::make_shared<core::ScriptedPrompter>();
     core::resetServices();
@@ -439,6 +443,43 @@ void TstTableBillScreen::noticeFromBoard()
     QCOMPARE(db().scalar(QStringLiteral("SELECT COALESCE(PrintType, 0) FROM XFDetail WHERE Aut_ID = :id"), {{":id", m_seed.fish}}).toInt(),
              0);
     QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_PrintList")).toInt(), 0);
+}
+
+// A unit chosen in the line editor brings its price, except on a set meal's line; a line
+// discount without its note is refused with 1066 and the editor stays open.
+void TstTableBillScreen::unitAndDiscountEditors()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    db().exec(QStringLiteral("UPDATE B_ChuPin SET Unit2 = '斤', UPrice2 = 60 WHERE C_ID = '1001'"));
+    const auto chooseUnit = [&](const QString& unit) {
+        TFrmBaseXFPosChuPin editor(m_seed.fish);
+        auto* units = editor.findChild<QComboBox*>(QStringLiteral("cbxUnit"));
+        const int i = units->findText(unit);
+        units->setCurrentIndex(i);
+        emit units->activated(i);
+        return editor.findChild<QLineEdit*>(QStringLiteral("edtSPrice"))->text();
+    };
+    QCOMPARE(chooseUnit(QStringLiteral("斤")), m("60").toString());
+    db().exec(QStringLiteral("UPDATE XFDetail SET B_TaoCanAut_ID = 5, TNO = 1 WHERE Aut_ID = :id"), {{":id", m_seed.fish}});
+    QCOMPARE(chooseUnit(QStringLiteral("斤")), m("88").toString());
+
+    TFrmBaseXFPosDiscount discount(m_seed.rice);
+    discount.show();
+    discount.findChild<QLineEdit*>(QStringLiteral("edtdisCount"))->setText(QStringLiteral("0.5"));
+    QCOMPARE(discount.findChild<QLineEdit*>(QStringLiteral("edtTotal"))->text(), m("2").toString());
+    testsupport::press(&discount, QStringLiteral("btnSave"));
+    QVERIFY(discount.isVisible());
+    QVERIFY(!discount.saved());
+    QVERIFY2(m_prompter->texts().contains(QStringLiteral("请输入折扣说明！")), qPrintable(m_prompter->texts().join('|')));
+    discount.findChild<QLineEdit*>(QStringLiteral("edtdisMemo"))->setText(QStringLiteral("熟客"));
+    testsupport::press(&discount, QStringLiteral("btnSave"));
+    QVERIFY(discount.saved());
+    const auto rice = db().one(QStringLiteral("SELECT disCount, disMemo, Total FROM XFDetail WHERE Aut_ID = :id"), {{":id", m_seed.rice}});
+    QCOMPARE(rice->money(QStringLiteral("disCount")), m("0.5"));
+    QCOMPARE(rice->text(QStringLiteral("disMemo")), QStringLiteral("熟客"));
+    QCOMPARE(rice->money(QStringLiteral("Total")), m("2"));
 }
 
 QTEST_MAIN(TstTableBillScreen)
