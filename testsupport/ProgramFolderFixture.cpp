@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
 
 namespace testsupport {
@@ -41,6 +42,15 @@ ProgramFolderFixture::~ProgramFolderFixture()
 QString ProgramFolderFixture::filePath(const QString& name) const
 {
     return QDir(m_path).filePath(name);
+}
+
+bool ProgramFolderFixture::shipTemplate(int tag) const
+{
+    const QString relative = QStringLiteral("rep/%1/%1.rmf").arg(tag);
+    const QString file = filePath(relative);
+    QDir().mkpath(QFileInfo(file).path());
+    QFile::remove(file);
+    return QFile::copy(qEnvironmentVariable("KALO_SOURCE_DIR") + QStringLiteral("/resources/files/") + relative, file);
 }
 
 } // namespace testsupport

@@ -21,6 +21,9 @@ public:
 
     QString path() const { return m_path; }
     QString filePath(const QString& name) const;
+    // Copies the template shipped for a function tag ("rep/<tag>/<tag>.rmf" of the sources)
+    // into this folder, where the print routines look for it. False when it cannot.
+    bool shipTemplate(int tag) const;
 
 private:
     void point();

@@ -1,4 +1,8 @@
 #include "core/screens/GridServices.h"
+#include <tuple>
+#include <QAction>
+#include <QToolButton>
+#include <QMenu>
 
 #include "core/logic/Errors.h"
 #include "core/logic/GridDict.h"
@@ -391,6 +395,20 @@ bool runGridColumnSettings(const QString& gridName)
     TFrmBaseGridCol dialog(gridName, gridDictionaryDb());
     dialog.exec();
     return dialog.saved();
+}
+
+QMenu* AddExportMenu(QToolButton* button, const std::function<void(int kind)>& chosen)
+{
+    auto* menu = new QMenu(button->window());
+    for (const auto& [name, caption, kind] : {std::tuple{"miExcel", "导出EXCEL", 5}, {"miWord", "导出WORD", 4},
+                                              {"miHtml", "导出网页", 3}, {"miText", "导出文本", 1}}) {
+        QAction* a = menu->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QLatin1String(name));
+        const int k = kind;
+        QObject::connect(a, &QAction::triggered, menu, [chosen, k] { chosen(k); });
+    }
+    button->setMenu(menu);
+    return menu;
 }
 
 } // namespace core

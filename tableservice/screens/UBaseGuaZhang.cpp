@@ -97,15 +97,7 @@ TFrmBaseGuaZhang::TFrmBaseGuaZhang(QWidget* parent) : core::TFrmBase(parent), ui
     miPrint = pmPrint->addAction(QStringLiteral("打印"));
     miPrint->setObjectName(QStringLiteral("miPrint"));
     sbtPrint->setMenu(pmPrint);
-    pmExport = new QMenu(this);
-    for (const auto& [name, caption, kind] : {std::tuple{"miExcel", "导出EXCEL", 5}, {"miWord", "导出WORD", 4},
-                                              {"miHtml", "导出网页", 3}, {"miText", "导出文本", 1}}) {
-        QAction* a = pmExport->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QLatin1String(name));
-        const int k = kind;
-        connect(a, &QAction::triggered, this, [this, k] { exportClick(k); });
-    }
-    sbtExport->setMenu(pmExport);
+    pmExport = core::AddExportMenu(sbtExport, [this](int kind) { exportClick(kind); });
 
     connect(sbtFindClient, &QPushButton::clicked, this, &TFrmBaseGuaZhang::sbtFindClientClick);
     connect(sbtFindZhang, &QPushButton::clicked, this, &TFrmBaseGuaZhang::LoadLedger);

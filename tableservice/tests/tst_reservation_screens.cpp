@@ -1,3 +1,4 @@
+#include "core/logic/PrintLayout.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
@@ -474,6 +475,16 @@ void TstReservationScreens::boardLegendListAndCancel()
     core::BoardNotifier::instance().tableChanged(QStringLiteral("A03"));
     core::BoardNotifier::instance().flush();
     QTRY_COMPARE(board.legendPanel(3)->share(), QStringLiteral("25%"));
+
+    // "打印" prints the reservation list through the default template of the board.
+    QVERIFY(m_folder->shipTemplate(kTagReceptionBoard));
+    QList<core::DisplayDocument> printed;
+    core::services().printDocument = [&](const core::DisplayDocument& d, const QString&) { printed << d; };
+    board.pmPrintClick();
+    QCOMPARE(printed.size(), 1);
+    const QStringList texts = printed.first().pages.value(0).texts();
+    for (const QString& expected : {QStringLiteral("接待预订"), QStringLiteral("YD2"), QStringLiteral("孙")})
+        QVERIFY2(texts.contains(expected), qPrintable(texts.join(QLatin1Char('|'))));
     board.close();
     QVERIFY(!openReceptionBoard());
 }

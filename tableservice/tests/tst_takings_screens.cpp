@@ -198,11 +198,7 @@ void TstTakingsScreens::cleanup()
 
 void TstTakingsScreens::shipTemplate(int tag)
 {
-    const QString folder = m_cat->programDir() + QStringLiteral("/rep/%1").arg(tag);
-    QDir().mkpath(folder);
-    const QString file = folder + QStringLiteral("/%1.rmf").arg(tag);
-    QFile::remove(file);
-    QVERIFY(QFile::copy(qEnvironmentVariable("KALO_SOURCE_DIR") + QStringLiteral("/resources/files/rep/%1/%1.rmf").arg(tag), file));
+    QVERIFY(m_folder->shipTemplate(tag));
 }
 
 std::unique_ptr<TFrmBaseGathCollect> TstTakingsScreens::openTakings(int mask)

@@ -394,11 +394,7 @@ void TstVouchersScreen::printAndExport()
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
-    const QString folder = m_cat->programDir() + QStringLiteral("/rep/5103");
-    QDir().mkpath(folder);
-    QFile::remove(folder + QStringLiteral("/5103.rmf"));
-    QVERIFY(QFile::copy(qEnvironmentVariable("KALO_SOURCE_DIR") + QStringLiteral("/resources/files/rep/5103/5103.rmf"),
-                        folder + QStringLiteral("/5103.rmf")));
+    QVERIFY(m_folder->shipTemplate(5103));
     db().exec(QStringLiteral("UPDATE S_Option SET CompanyName = '福满楼'"));
     m_pub->option.CompanyName = QStringLiteral("福满楼");
     addTicket(QStringLiteral("QJ000101"), "50");
