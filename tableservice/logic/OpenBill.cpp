@@ -35,33 +35,6 @@ SeenTable seenOf(const Row& r)
     return SeenTable{int(r.integer(QStringLiteral("iType"))), r.text(QStringLiteral("BNo"))};
 }
 
-BillHeader headerOf(const Row& r)
-{
-    BillHeader h;
-    h.Aut_ID = r.integer(QStringLiteral("Aut_ID"));
-    h.BNo = r.text(QStringLiteral("BNo"));
-    h.R_ID = r.text(QStringLiteral("R_ID"));
-    h.R_Name = r.text(QStringLiteral("R_Name"));
-    h.X_ID = r.text(QStringLiteral("X_ID"));
-    h.C_Name = r.text(QStringLiteral("C_Name"));
-    h.MNum = int(r.integer(QStringLiteral("MNum")));
-    h.Remark = r.text(QStringLiteral("Remark"));
-    h.V_ID = r.text(QStringLiteral("V_ID"));
-    h.CAut_ID = r.integer(QStringLiteral("CAut_ID"));
-    h.tcB_EmployeeAut_ID = r.integer(QStringLiteral("tcB_EmployeeAut_ID"));
-    h.disFAAut_ID = r.integer(QStringLiteral("disFAAut_ID"));
-    h.B_XFAut_ID = r.integer(QStringLiteral("B_XFAut_ID"));
-    h.TCWay = r.text(QStringLiteral("TCWay"));
-    h.OpenUser = r.text(QStringLiteral("OpenUser"));
-    h.X_Date = r.dateTime(QStringLiteral("X_Date"));
-    return h;
-}
-
-QVariant keyOrNull(qint64 key)
-{
-    return key ? QVariant(key) : QVariant(QMetaType::fromType<qlonglong>());
-}
-
 core::Params headerValues(const BillHeader& h)
 {
     return {{QStringLiteral("R_ID"), h.R_ID},
@@ -137,6 +110,33 @@ int copyPreOrderedDishes(Db& db, qint64 orderKey, qint64 billKey, const QDateTim
 }
 
 } // namespace
+
+BillHeader headerOf(const Row& r)
+{
+    BillHeader h;
+    h.Aut_ID = r.integer(QStringLiteral("Aut_ID"));
+    h.BNo = r.text(QStringLiteral("BNo"));
+    h.R_ID = r.text(QStringLiteral("R_ID"));
+    h.R_Name = r.text(QStringLiteral("R_Name"));
+    h.X_ID = r.text(QStringLiteral("X_ID"));
+    h.C_Name = r.text(QStringLiteral("C_Name"));
+    h.MNum = int(r.integer(QStringLiteral("MNum")));
+    h.Remark = r.text(QStringLiteral("Remark"));
+    h.V_ID = r.text(QStringLiteral("V_ID"));
+    h.CAut_ID = r.integer(QStringLiteral("CAut_ID"));
+    h.tcB_EmployeeAut_ID = r.integer(QStringLiteral("tcB_EmployeeAut_ID"));
+    h.disFAAut_ID = r.integer(QStringLiteral("disFAAut_ID"));
+    h.B_XFAut_ID = r.integer(QStringLiteral("B_XFAut_ID"));
+    h.TCWay = r.text(QStringLiteral("TCWay"));
+    h.OpenUser = r.text(QStringLiteral("OpenUser"));
+    h.X_Date = r.dateTime(QStringLiteral("X_Date"));
+    return h;
+}
+
+QVariant keyOrNull(qint64 key)
+{
+    return key ? QVariant(key) : QVariant(QMetaType::fromType<qlonglong>());
+}
 
 SeenTable SeeTable(Db& db, const QString& R_ID)
 {

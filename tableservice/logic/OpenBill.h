@@ -45,6 +45,11 @@ struct BillHeader
     QDateTime X_Date;
 };
 
+// The header fields as a stored bill row holds them.
+BillHeader headerOf(const core::Row& master);
+// A key column's value: 0 is stored as no key.
+QVariant keyOrNull(qint64 key);
+
 // What opening a table needs of the options and the program. The front desk's opening takes
 // the same road with its own values.
 struct OpenBillOptions

@@ -7,6 +7,7 @@
 #include "tableservice/screens/UBaseChangeRoom.h"
 #include "tableservice/screens/UBaseDLChuanCai.h"
 #include "tableservice/screens/UBaseGathCollect.h"
+#include "tableservice/screens/UBaseGHChuBu.h"
 #include "tableservice/screens/UBaseGuaZhang.h"
 #include "tableservice/screens/UBaseLinkRoom.h"
 #include "tableservice/screens/UBaseMGenDan.h"
@@ -15,6 +16,7 @@
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseSelChuPin.h"
 #include "tableservice/screens/UBaseTicket.h"
+#include "tableservice/screens/UBaseXFPos.h"
 #include "tableservice/screens/UBaseXLSale.h"
 #include "tableservice/screens/UBaseYYKS.h"
 #include "tableservice/screens/UGath.h"
@@ -30,6 +32,8 @@ void registerScreens()
     core::registerFunction(kTagTableBoard, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kTagOpenTable, [] { return new TFrmBaseOpenBill; });
     core::registerFunction(kTagOrderDishes, [] { return new TFrmBaseSelChuPin; });
+    core::registerFunction(kTagNotifyKitchen, [] { return new TFrmBaseGHChuBu; });
+    core::registerFunction(kTagTableBill, [] { return new TFrmBaseXFPos; });
     core::registerFunction(kTagFollowUp, [] { return new TFrmBaseMGenDan; });
     core::registerFunction(kTagCheckout, [] { return new TFrmGath; });
     core::registerFunction(kTagReservation, [] { return new TFrmBaseCOrder; });

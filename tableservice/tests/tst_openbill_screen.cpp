@@ -8,6 +8,7 @@
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseSelRoom.h"
 #include "tableservice/screens/USelBillRemark.h"
+#include "tableservice/screens/UBaseXFPos.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/ScreenEnvironment.h"
@@ -23,6 +24,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace tableservice;
 using core::Db;
@@ -42,6 +44,20 @@ void addTable(Db& db, const QString& rid, qint64 type, int state, const QString&
 int count(Db& db, const QString& sql)
 {
     return db.scalar(sql).toInt();
+}
+
+// The board goes on from a saved opening to the table's bill; this closes it when it shows.
+void closeTableBillWhenShown(bool* seen, int triesLeft = 250)
+{
+    QTimer::singleShot(20, [seen, triesLeft] {
+        if (auto* bill = qobject_cast<TFrmBaseXFPos*>(QApplication::activeModalWidget())) {
+            *seen = true;
+            bill->reject();
+            return;
+        }
+        if (triesLeft > 0)
+            closeTableBillWhenShown(seen, triesLeft - 1);
+    });
 }
 
 } // namespace
@@ -146,8 +162,11 @@ void TstOpenBillScreen::fromTheBoardToASavedBanquet()
         press(form, "btnRemark");
         press(form, "btnOK");
     });
+    bool billSeen = false;
+    closeTableBillWhenShown(&billSeen);
     board.sbtOpenClick();
     QVERIFY(formSeen);
+    QVERIFY(billSeen);
     QCOMPARE(chooserList, QStringList{QStringLiteral("A02 (大厅)  (6)")});
     QVERIFY2(m_env->prompter().messages.isEmpty(), qPrintable(m_env->prompter().texts().join(';')));
 
