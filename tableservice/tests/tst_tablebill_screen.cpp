@@ -3,7 +3,6 @@
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/QtServices.h"
-#include "platform/logic/IniFile.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/RoomBoard.h"
 #include "tableservice/screens/TableScreens.h"
@@ -14,6 +13,7 @@
 #include "tableservice/screens/UBaseXFPosDiscount.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QAction>
@@ -145,13 +145,10 @@ class TstTableBillScreen : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_settings;
-    std::unique_ptr<TestCatalog> m_cat;
-    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
-    std::unique_ptr<core::TZuzOvoPublic> m_pub;
-    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::ScreenEnvironment> m_env;
     Seeded m_seed;
 
-    Db& db() { return m_cat->db(); }
+    Db& db() { return m_env->db(); }
     void begin(const QString& engine, bool paid = false);
     std::unique_ptr<TFrmBaseRoomPos> board();
 
@@ -178,37 +175,22 @@ void TstTableBillScreen::initTestCase()
 
 void TstTableBillScreen::begin(const QString& engine, bool paid)
 {
-    m_cat = std::make_unique<TestCatalog>(engine);
-    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
-    platform::IniFile ini(m_cat->programDir() + "/language.ini");
-    ini.writeString("china", "1036", QStringLiteral("单据资料保存成功！"));
-    ini.writeString("china", "1037", QStringLiteral("保存失败，操作已取消！"));
-    ini.writeString("china", "1064", QStringLiteral("你没有操作此功能的权限！"));
-    ini.writeString("china", "1066", QStringLiteral("请输入折扣说明！"));
-    ini.writeString("china", "1088", QStringLiteral("此单还没有结帐，不可以清台！"));
-    m_prompter = std::make_shared<core::ScriptedPrompter>();
-    core::resetServices();
-    core::installQtServices(core::ProgramKind::Corvane, m_prompter);
-    core::services().grids.localDictionary = [this] { return &db(); };
+    m_env = std::make_unique<testsupport::ScreenEnvironment>(engine, testsupport::MessageTexts{
+        {"1036", "单据资料保存成功！"},
+        {"1037", "保存失败，操作已取消！"},
+        {"1064", "你没有操作此功能的权限！"},
+        {"1066", "请输入折扣说明！"},
+        {"1088", "此单还没有结帐，不可以清台！"},
+    });
     tableservice::registerScreens();
-    m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
-    m_pub->setDb(&db());
-    m_pub->currentOperator.U_ID = QStringLiteral("1");
-    m_pub->currentOperator.UName = QStringLiteral("管理员");
-    m_pub->currentOperator.RType = 1;
-    m_pub->option.ZFZHCB = true;
-    m_pub->option.BFTDL = true;
-    core::setGolPub(m_pub.get());
+    m_env->pub().option.ZFZHCB = true;
+    m_env->pub().option.BFTDL = true;
     m_seed = seedBill(db(), paid);
 }
 
 void TstTableBillScreen::cleanup()
 {
-    core::setGolPub(nullptr);
-    m_pub.reset();
-    core::resetServices();
-    m_folder.reset();
-    m_cat.reset();
+    m_env.reset();
 }
 
 std::unique_ptr<TFrmBaseRoomPos> TstTableBillScreen::board()
@@ -263,7 +245,7 @@ void TstTableBillScreen::editedAndSavedFromBoard()
     QVERIFY(saveEnabled);
     QCOMPARE(before, (QStringList{m("9.2").toString(), m("6").toString(), m("107.2").toString()}));
     QCOMPARE(after, (QStringList{m("12").toString(), m("113.2").toString()}));
-    QVERIFY2(m_prompter->texts().contains(QStringLiteral("单据资料保存成功！")), qPrintable(m_prompter->texts().join('|')));
+    QVERIFY2(m_env->prompter().texts().contains(QStringLiteral("单据资料保存成功！")), qPrintable(m_env->prompter().texts().join('|')));
     const auto h = db().one(QStringLiteral("SELECT MNum, Remark, TeaMoney, ServerMoney, Total FROM XFMaster WHERE BNo = 'B1'")).value();
     QCOMPARE(h.integer(QStringLiteral("MNum")), 4);
     QCOMPARE(h.text(QStringLiteral("Remark")), QStringLiteral("靠窗"));
@@ -403,7 +385,7 @@ void TstTableBillScreen::paidBillReadOnlyAndCleared()
     const auto t = db().one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = 'A01'")).value();
     QCOMPARE(t.integer(QStringLiteral("iType")), 1);
     QVERIFY(t.text(QStringLiteral("BNo")).isEmpty());
-    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join('|')));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(m_env->prompter().texts().join('|')));
 }
 
 // The board's popup "知会厨房": closing after a new note writes nothing; a listed line with its note
@@ -472,7 +454,7 @@ void TstTableBillScreen::unitAndDiscountEditors()
     testsupport::press(&discount, QStringLiteral("btnSave"));
     QVERIFY(discount.isVisible());
     QVERIFY(!discount.saved());
-    QVERIFY2(m_prompter->texts().contains(QStringLiteral("请输入折扣说明！")), qPrintable(m_prompter->texts().join('|')));
+    QVERIFY2(m_env->prompter().texts().contains(QStringLiteral("请输入折扣说明！")), qPrintable(m_env->prompter().texts().join('|')));
     discount.findChild<QLineEdit*>(QStringLiteral("edtdisMemo"))->setText(QStringLiteral("熟客"));
     testsupport::press(&discount, QStringLiteral("btnSave"));
     QVERIFY(discount.saved());
