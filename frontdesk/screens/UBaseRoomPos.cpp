@@ -283,13 +283,8 @@ void TFrmBaseRoomPos::BuildRoomGrid()
         bool& flag;
         ~Done() { flag = false; }
     } done{m_building};
-    ui->grdRoom->setUpdatesEnabled(false);
-    struct Thaw
-    {
-        QWidget* w;
-        ~Thaw() { w->setUpdatesEnabled(true); }
-    } thaw{ui->grdRoom};
-
+    // The cells are swapped in one step and painted from memory afterwards; the cell widget
+    // paints again only the cells that changed.
     // The colours change only through this board's legend, which stores and reads them
     // again; the timer's rebuild spares their query.
     const TouchBoardView view = LoadTouchBoard(db(), m_filter);

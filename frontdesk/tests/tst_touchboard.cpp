@@ -1,3 +1,4 @@
+#include "core/logic/PasswordHash.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
@@ -11,6 +12,7 @@
 #include "frontdesk/screens/UBasePosSet.h"
 #include "frontdesk/screens/UBaseRoomPos.h"
 #include "frontdesk/screens/TouchKit.h"
+#include "frontdesk/screens/UMain.h"
 #include "platform/logic/IniFile.h"
 #include "platform/logic/ProgramFolder.h"
 #include "tableservice/screens/RoomBoard.h"
@@ -726,7 +728,25 @@ void TstTouchBoard::emptyFloorEndsTheProgram()
     std::unique_ptr<core::TFrmBase> board(core::createFunctionScreen(kTouchBoardScreen));
     QVERIFY(board);
     QCOMPARE(board->exec(), kEndProgramResult);
-    QVERIFY(m_prompter->texts().contains(QStringLiteral("没有房台信息，请在后台完善基本信息！")));
+    QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("没有房台信息，请在后台完善基本信息！")});
+
+    // From the login station: a card login opens the board, and the station ends.
+    writeFile(posSetPath(), "[set]\r\npanel1=0\r\npanel2=0\r\n");
+    db().exec(QStringLiteral("INSERT INTO B_User (UserID, UName, RType, P_WD, PosRight, ReadCard) "
+                             "VALUES ('E01', '员工', 2, :pwd, 1, 'C9')"),
+              {{":pwd", core::hashPassword(QStringLiteral("pw"))}});
+    TFrmMainPOS station(StationParams::mesaro());
+    int terminated = 0;
+    station.terminate = [&] { ++terminated; };
+    TestCatalog* cat = m_cat.get();
+    station.connectDatabase = [cat](core::TDM& dm) {
+        dm.DBCon = cat->openAnother();
+        return true;
+    };
+    QVERIFY(station.Start());
+    station.Edit1Enter(QStringLiteral("C9"));
+    QVERIFY(station.ended());
+    QCOMPARE(terminated, 1);
 }
 
 void TstTouchBoard::settingsDialog()
