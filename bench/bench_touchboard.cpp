@@ -1,7 +1,8 @@
 // A refresh of Mesaro's touch board over a floor of 300 tables, as its timer runs it: the
-// board query, the legend, the cells handed to the cell widget and painted, and the chosen
-// table's panes read again; against the bare query that reads the same rows. Target: at
-// most 2x bare.
+// board query, the legend, the cells handed to the cell widget and every visible cell
+// painted; against the bare query that reads the same rows. Target: at most 2x bare.
+// A second pair shows the same tick with a table chosen, whose details, bill and shared
+// parties are read again on every tick (four small queries more).
 #include "bench/BenchSupport.h"
 #include "core/logic/Db.h"
 #include "core/logic/ZuzOvoPublic.h"
@@ -54,20 +55,21 @@ struct Fixture
     core::TZuzOvoPublic pub{core::ProgramKind::Mesaro};
 };
 
-// The board's rebuild on a timer tick, with a table chosen (its panes are read again) and
-// every visible cell painted (the worst case of a tick).
-void touchLayer(benchmark::State& state, QString engine)
+// The board's rebuild on a timer tick, every visible cell painted (the worst case of a
+// tick: the cell widget itself repaints only the cells that changed).
+void touchLayer(benchmark::State& state, QString engine, bool chosen)
 {
     Fixture f(engine);
     frontdesk::TFrmBaseRoomPos board;
     board.resize(1280, 800);
     board.show();
     QCoreApplication::processEvents();
-    board.selectCell(3);
+    if (chosen)
+        board.selectCell(3);
     for (auto _ : state) {
         board.RefreshBoard();
         board.board()->viewport()->repaint();
-        if (board.board()->count() != kTables || !board.selectedCell())
+        if (board.board()->count() != kTables || (chosen && !board.selectedCell()))
             state.SkipWithError("the board lost its tables or its choice");
     }
 }
@@ -90,9 +92,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     for (const QString& e : benchsupport::engines()) {
-        const std::string name = "TouchBoardOf300Tables/" + e.toStdString();
-        benchmark::RegisterBenchmark((name + "/layer").c_str(), touchLayer, e)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-        benchmark::RegisterBenchmark((name + "/bare").c_str(), touchBare, e)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+        for (const bool chosen : {false, true}) {
+            const std::string name = std::string(chosen ? "TouchBoardOf300TablesOneChosen/" : "TouchBoardOf300Tables/")
+                                     + e.toStdString();
+            benchmark::RegisterBenchmark((name + "/layer").c_str(), touchLayer, e, chosen)
+                ->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+            benchmark::RegisterBenchmark((name + "/bare").c_str(), touchBare, e)
+                ->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+        }
     }
     return benchsupport::runWithRatios(argc, argv);
 }
