@@ -12,6 +12,7 @@
 #include "frontdesk/screens/UBasePosSet.h"
 #include "frontdesk/screens/UBaseRoomPos.h"
 #include "frontdesk/screens/TouchKit.h"
+#include "frontdesk/screens/UBaseLogin.h"
 #include "frontdesk/screens/UMain.h"
 #include "platform/logic/IniFile.h"
 #include "platform/logic/ProgramFolder.h"
@@ -19,6 +20,7 @@
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "testsupport/ProgramFolderFixture.h"
+#include "testsupport/ScreenDriver.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QApplication>
@@ -171,6 +173,8 @@ private slots:
     void emptyFloorEndsTheProgram();
     void settingsDialog_data() { testsupport::engineRows(); }
     void settingsDialog();
+    void settingsFromTheLoginStation_data() { testsupport::engineRows(); }
+    void settingsFromTheLoginStation();
 };
 
 void TstTouchBoard::init()
@@ -823,6 +827,56 @@ void TstTouchBoard::settingsDialog()
     again->findChild<QCheckBox*>(QStringLiteral("cbxWMSale"))->setChecked(true);
     QTest::mouseClick(again->findChild<QPushButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
     QCOMPARE(readFile(posSetPath()), saved);
+}
+
+// "参数设置" on the login station: an administrator's login, the dialog, and the station
+// taking the new practice mode and key colours at once.
+void TstTouchBoard::settingsFromTheLoginStation()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    seedFloor();
+    writeFile(posSetPath(), "[set]\r\npanel1=0\r\npanel2=0\r\nCBLX=false\r\n");
+    db().exec(QStringLiteral("INSERT INTO B_User (UserID, UName, RType, P_WD, PosRight) "
+                             "VALUES ('A01', '店长', 1, :pwd, 1)"),
+              {{":pwd", core::hashPassword(QStringLiteral("adm"))}});
+    TFrmMainPOS station(StationParams::mesaro());
+    station.terminate = [] {};
+    TestCatalog* cat = m_cat.get();
+    station.connectDatabase = [cat](core::TDM& dm) {
+        dm.DBCon = cat->openAnother();
+        return true;
+    };
+    QVERIFY(station.Start());
+    QCOMPARE(station.bsSkinSpeedButton1->text(), QStringLiteral("登陆点菜"));
+
+    bool settingsShown = false;
+    testsupport::whenModal([&](QDialog* d) {
+        auto* login = qobject_cast<TFrmBaseLogin*>(d);
+        QVERIFY(login);
+        QVERIFY(login->AdminOnly);
+        login->touchKeyboard = false;
+        login->Edit1->setText(QStringLiteral("A01"));
+        login->Edit2->setText(QStringLiteral("adm"));
+        testsupport::whenModal([&](QDialog* s) {
+            auto* set = qobject_cast<TFrmBasePosSet*>(s);
+            QVERIFY(set);
+            settingsShown = true;
+            set->findChild<QCheckBox*>(QStringLiteral("cbxCBLX"))->setChecked(true);
+            set->chooseColor = [](QWidget*, const QColor&) { return QColor(0x11, 0x22, 0x33); };
+            set->PanelDblClick(0);
+            testsupport::press(set, QStringLiteral("btnOK"));
+        });
+        login->btnOKClick();
+    });
+    station.bsSkinSpeedButton2Click();
+    QVERIFY(settingsShown);
+    QVERIFY(!station.ended());
+    QVERIFY(station.pub().isPractice);
+    QCOMPARE(station.bsSkinSpeedButton1->text(), QStringLiteral("练习模式"));
+    QCOMPARE(station.pub().buttonColor, 0x332211);
+    QVERIFY(readStationSwitch(QStringLiteral("set"), QStringLiteral("CBLX")));
 }
 
 QTEST_MAIN(TstTouchBoard)
