@@ -141,8 +141,8 @@ void WritePosSettings(const PosSettings& s, const QString& section)
     if (!s.MoneyBoxFile.isEmpty() && !QFileInfo(s.MoneyBoxFile).isAbsolute())
         throw core::UserError(QStringLiteral("钱箱程序必须是完整的路径：%1").arg(s.MoneyBoxFile));
 
-    const QString file = QString::fromLatin1(kStationFile);
-    auto write = [&](const QString& key, const QString& value) { WriteIniValue(file, section, key, value); };
+    QList<std::pair<QString, QString>> keys;
+    auto write = [&](const QString& key, const QString& value) { keys.append({key, value}); };
     write(QStringLiteral("Area"), s.Area);
     write(QStringLiteral("title"), QString::number(s.title));
     write(QStringLiteral("MoneyBox"), QString::number(s.MoneyBox));
@@ -157,6 +157,7 @@ void WritePosSettings(const PosSettings& s, const QString& section)
         write(panelKey(i), QString::number(s.Panel[i]));
     for (const SwitchKey& k : switchKeys())
         write(QString::fromLatin1(k.key), s.*(k.field) ? QStringLiteral("true") : QStringLiteral("false"));
+    WriteIniValues(QString::fromLatin1(kStationFile), section, keys);
 }
 
 int parseSettingNumber(const QString& caption, const QString& text, int min, int max)

@@ -59,10 +59,10 @@ const std::array<SwitchKey, 7>& switchKeys();
 
 // Reads the section; a missing key takes its default (a switch is off).
 PosSettings ReadPosSettings(const QString& section = QString::fromLatin1(kPosSetSection));
-// Writes every key the dialog owns, in the dialog's order. The values are checked first
-// (lists in range, sizes 0 .. 300, the drawer program an absolute path when one is set), so
-// a refused value writes nothing. Throws core::UserError for a refused value and
-// core::Error when the file cannot be written.
+// Writes every key the dialog owns, in the dialog's order and in one save. The values are
+// checked first (lists in range, sizes 0 .. 300, the drawer program an absolute path when
+// one is set), so a refused value writes nothing. Throws core::UserError for a refused
+// value and core::Error when the file cannot be written.
 void WritePosSettings(const PosSettings& s,
                       const QString& section = QString::fromLatin1(kPosSetSection));
 

@@ -6,7 +6,9 @@
 #include "core/logic/ZuzOvoPublic.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
+#include <utility>
 
 namespace frontdesk {
 
@@ -74,6 +76,9 @@ int readStationNumber(const QString& section, const QString& key);
 // Throws core::Error when the file cannot be written.
 void WriteIniValue(const QString& FileName, const QString& Section, const QString& Key,
                    const QString& Value);
+// Several keys in one save, so a dialog's keys are written all together or not at all.
+void WriteIniValues(const QString& FileName, const QString& Section,
+                    const QList<std::pair<QString, QString>>& KeysAndValues);
 
 // The skin of the station key `title`: empty 2, "0" to "4" skins 1 to 5; any other text
 // keeps the designed skin (answers 0).
