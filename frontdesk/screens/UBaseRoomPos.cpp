@@ -353,6 +353,9 @@ void TFrmBaseRoomPos::setFilter(const BoardFilter& f)
     m_current = -1;
     ui->grdRoom->clearSelection();
     ui->gbShared->hide();
+    // No table is chosen on the new board: its panes show none either.
+    showRoomInfo(std::nullopt);
+    showBill(QString());
     m_filter = f;
     BuildRoomGrid();
 }
