@@ -38,6 +38,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace frontdesk;
 using core::Db;
@@ -158,6 +159,7 @@ private slots:
 
     void cellLayout_data();
     void cellLayout();
+    void touchCellsRedrawWhatTheyShow();
 
     void boardForASeededFloor_data() { testsupport::engineRows(); }
     void boardForASeededFloor();
@@ -454,6 +456,38 @@ void TstTouchBoard::cellLayout()
             QCOMPARE(board->indexAt(board->cellRect(i).center()), i);
         }
         QCOMPARE(board->cellRect(0).size(), QSize(strip ? 192 : 95, 74));
+    }
+    delete board;
+}
+
+// The touch cells show the guests and the table's name, which the back office's cells do
+// not: a change of either must not be painted from a stale picture.
+void TstTouchBoard::touchCellsRedrawWhatTheyShow()
+{
+    TFrmBaseRoomPos form;
+    TRoomBoard* board = form.board();
+    board->setParent(nullptr);
+    board->resize(300, 200);
+    board->show();
+    TRoomStatus c;
+    c.R_ID = QStringLiteral("A01");
+    c.TName = QStringLiteral("大厅");
+    c.TZContent = QStringLiteral("一号");
+    c.MNum = QStringLiteral("4");
+    c.iType = 2;
+    board->setCells({c});
+    auto picture = [&] { return board->viewport()->grab(board->cellRect(0)).toImage(); };
+    const QImage first = picture();
+    for (auto change : std::initializer_list<std::function<void(TRoomStatus&)>>{
+             [](TRoomStatus& t) { t.MNum = QStringLiteral("6"); },
+             [](TRoomStatus& t) { t.TZContent = QStringLiteral("二号"); },
+             [](TRoomStatus& t) { t.isGroup = true; }}) {
+        TRoomStatus changed = c;
+        change(changed);
+        board->setCells({changed});
+        QVERIFY(picture() != first);
+        board->setCells({c});
+        QCOMPARE(picture(), first);
     }
     delete board;
 }
