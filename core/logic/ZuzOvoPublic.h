@@ -68,6 +68,14 @@ public:
     int buttonColor = 0;
     int buttonFontColor = 0;
     QString company;
+    // What Mesaro's touch board read of its station at its show, for the ordering and
+    // sold-out screens: the area (station key Area) and the dish, category and sub-category
+    // button sizes (ButtonWidth, ButtonHeight, TypeWidth, TypeHeight; 0 there gives these).
+    QString stationArea;
+    int stationButtonWidth = 93;
+    int stationButtonHeight = 92;
+    int stationTypeWidth = 93;
+    int stationTypeHeight = 92;
 
 private:
     ProgramKind m_kind;

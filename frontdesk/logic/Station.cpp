@@ -86,6 +86,14 @@ void WriteIniValue(const QString& FileName, const QString& Section, const QStrin
         throw core::Error(QStringLiteral("%1.ini: %2").arg(FileName, ini.errorString()));
 }
 
+void WriteIniValues(const QString& FileName, const QString& Section,
+                    const QList<std::pair<QString, QString>>& KeysAndValues)
+{
+    platform::IniFile ini(platform::programPath(FileName + QStringLiteral(".ini")));
+    if (!ini.writeStrings(Section, KeysAndValues))
+        throw core::Error(QStringLiteral("%1.ini: %2").arg(FileName, ini.errorString()));
+}
+
 int skinOfTitle(const QString& title)
 {
     if (title.isEmpty())

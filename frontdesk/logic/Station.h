@@ -6,7 +6,9 @@
 #include "core/logic/ZuzOvoPublic.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
+#include <utility>
 
 namespace frontdesk {
 
@@ -17,6 +19,21 @@ inline constexpr int kTouchBoardScreen = 9201;      // Mesaro's touch table boar
 inline constexpr int kCounterBillScreen = 9202;     // Quillet's counter bill
 inline constexpr int kStationSettingsScreen = 9203; // the station settings of the program
 inline constexpr int kAdvertScreen = 9204;          // Quillet's advert window
+
+// The screens the touch board's command keys open, in the board's family of tags. They
+// are handed the table and bill through tableservice::TableVisitScreen; a tag with no
+// screen registered opens nothing.
+inline constexpr int kPosOrderScreen = 92011;       // TFrmBasePosBill, the ordering bill
+inline constexpr int kPosOpenScreen = 92012;        // TFrmBaseOpenRoom, the opening form
+inline constexpr int kPosFollowUpScreen = 92013;    // TFrmBasePosBillGenDan, the follow-up
+inline constexpr int kPosNotifyScreen = 92014;      // TFrmBaseZhiHuiCB, the kitchen notice
+inline constexpr int kPosSoldOutScreen = 92015;     // TBaseChuPinGQ, the sold-out list
+inline constexpr int kPosCheckoutScreen = 92016;    // TFrmGath of the front desk
+inline constexpr int kPosTakeoutHistoryScreen = 92017; // TFrmWMHistory
+
+// A screen opened by a login that closes with this result ends the program (the touch
+// board of a floor without tables).
+inline constexpr int kEndProgramResult = 2;
 
 // The one login station of both front desks, told apart by these values.
 struct StationParams
@@ -59,6 +76,9 @@ int readStationNumber(const QString& section, const QString& key);
 // Throws core::Error when the file cannot be written.
 void WriteIniValue(const QString& FileName, const QString& Section, const QString& Key,
                    const QString& Value);
+// Several keys in one save, so a dialog's keys are written all together or not at all.
+void WriteIniValues(const QString& FileName, const QString& Section,
+                    const QList<std::pair<QString, QString>>& KeysAndValues);
 
 // The skin of the station key `title`: empty 2, "0" to "4" skins 1 to 5; any other text
 // keeps the designed skin (answers 0).

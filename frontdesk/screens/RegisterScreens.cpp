@@ -1,14 +1,23 @@
 #include "frontdesk/screens/RegisterScreens.h"
 
+#include "core/logic/Services.h"
 #include "core/screens/FunctionRegistry.h"
+#include "frontdesk/logic/Station.h"
+#include "frontdesk/screens/UBasePosSet.h"
+#include "frontdesk/screens/UBaseRoomPos.h"
 
 namespace frontdesk {
 
 void registerScreens()
 {
     // The screens the login station opens (kTouchBoardScreen, kCounterBillScreen,
-    // kStationSettingsScreen, kAdvertScreen in frontdesk/logic/Station.h) are added here as
-    // they land: core::registerFunction(tag, [] { return new TFrmX; }).
+    // kStationSettingsScreen, kAdvertScreen in frontdesk/logic/Station.h) and those the
+    // touch board's keys open are added here as they land.
+    // The counter keeps its own station section and its own settings screen.
+    if (core::services().program != core::ProgramKind::Mesaro)
+        return;
+    core::registerFunction(kTouchBoardScreen, [] { return new TFrmBaseRoomPos; });
+    core::registerFunction(kStationSettingsScreen, [] { return new TFrmBasePosSet; });
 }
 
 } // namespace frontdesk

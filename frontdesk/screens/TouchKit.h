@@ -33,6 +33,8 @@ class TSkinButton : public QPushButton
     Q_OBJECT
 public:
     explicit TSkinButton(const QString& caption = {}, QWidget* parent = nullptr);
+    // As Designer forms create their widgets.
+    explicit TSkinButton(QWidget* parent) : TSkinButton(QString(), parent) {}
 
     void setColours(const QColor& back, const QColor& font);
     QColor backColour() const { return m_back; }

@@ -308,11 +308,16 @@ void TFrmMainPOS::openLoginScreen(bool markOpen)
     }
     m_boardOpen = markOpen;
     std::unique_ptr<core::TFrmBase> screen(core::createFunctionScreen(m_params.loginScreen));
+    int result = 0;
     if (screen) {
         screen->setFunctionTag(m_params.loginScreen);
-        screen->exec();
+        result = screen->exec();
     }
     m_boardOpen = false;
+    if (result == kEndProgramResult) {
+        end();
+        return;
+    }
     Edit1->setFocus();
 }
 

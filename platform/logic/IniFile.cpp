@@ -270,48 +270,61 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
+    return writeStrings(section, {{key, value}});
+}
+
+bool IniFile::writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values)
+{
     const QString s = section.trimmed();
-    const QString k = key.trimmed();
     // A name that would read back as something else (another section, a comment, a key
-    // cut at its "=") is refused rather than written wrong.
+    // cut at its "=") is refused rather than written wrong; then nothing is written.
     if (s.isEmpty() || s.contains(QLatin1Char(']')) || hasLineBreak(s)) {
         m_error = QStringLiteral("invalid section name \"%1\"").arg(section);
         return false;
     }
-    if (k.isEmpty() || k.contains(QLatin1Char('=')) || hasLineBreak(k) ||
-        k.startsWith(QLatin1Char('[')) || k.startsWith(QLatin1Char(';')) ||
-        k.startsWith(QLatin1Char('#'))) {
-        m_error = QStringLiteral("invalid key name \"%1\"").arg(key);
-        return false;
+    for (const auto& [key, value] : values) {
+        const QString k = key.trimmed();
+        if (k.isEmpty() || k.contains(QLatin1Char('=')) || hasLineBreak(k) ||
+            k.startsWith(QLatin1Char('[')) || k.startsWith(QLatin1Char(';')) ||
+            k.startsWith(QLatin1Char('#'))) {
+            m_error = QStringLiteral("invalid key name \"%1\"").arg(key);
+            return false;
+        }
     }
-    const QString v = oneLine(value);
     return modify([&] {
-        const int at = findKey(s, k);
-        if (at >= 0) {
-            Line& l = m_lines[at];
-            if (valueOf(l) == v)
-                return false;
-            // The name and the "=" stay as they were spelt, byte for byte.
-            l.bytes = l.bytes.left(l.valueStart) + encode(v);
-            return true;
-        }
-        const Line line = makeLine(k + QLatin1Char('=') + v);
-        const QList<int> headers = sectionHeaders(s);
-        if (headers.isEmpty()) {
-            insertLines(int(m_lines.size()),
-                        {makeLine(QLatin1Char('[') + s + QLatin1Char(']')), line});
-            return true;
-        }
-        // After the section's last line with text, so the blank lines that part it from
-        // the next section stay where they are.
-        const int h = headers.first();
-        int pos = h + 1;
-        for (int i = h + 1; i < sectionEnd(h); ++i)
-            if (!decode(m_lines.at(i).bytes).trimmed().isEmpty())
-                pos = i + 1;
-        insertLines(pos, {line});
-        return true;
+        bool changed = false;
+        for (const auto& [key, value] : values)
+            changed = setValue(s, key.trimmed(), oneLine(value)) || changed;
+        return changed;
     });
+}
+
+bool IniFile::setValue(const QString& s, const QString& k, const QString& v)
+{
+    const int at = findKey(s, k);
+    if (at >= 0) {
+        Line& l = m_lines[at];
+        if (valueOf(l) == v)
+            return false;
+        // The name and the "=" stay as they were spelt, byte for byte.
+        l.bytes = l.bytes.left(l.valueStart) + encode(v);
+        return true;
+    }
+    const Line line = makeLine(k + QLatin1Char('=') + v);
+    const QList<int> headers = sectionHeaders(s);
+    if (headers.isEmpty()) {
+        insertLines(int(m_lines.size()), {makeLine(QLatin1Char('[') + s + QLatin1Char(']')), line});
+        return true;
+    }
+    // After the section's last line with text, so the blank lines that part it from the
+    // next section stay where they are.
+    const int h = headers.first();
+    int pos = h + 1;
+    for (int i = h + 1; i < sectionEnd(h); ++i)
+        if (!decode(m_lines.at(i).bytes).trimmed().isEmpty())
+            pos = i + 1;
+    insertLines(pos, {line});
+    return true;
 }
 
 bool IniFile::writeInt(const QString& section, const QString& key, int value)

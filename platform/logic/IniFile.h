@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 namespace platform {
 
@@ -38,6 +39,9 @@ public:
     // file cannot be saved. A missing file (and its folder) is created. Line breaks in a
     // value become spaces: one value is one line, so a value cannot add keys of its own.
     bool writeString(const QString& section, const QString& key, const QString& value);
+    // Several keys of one section in one save: all of them or, when a name is refused or
+    // the file cannot be saved, none.
+    bool writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values);
     bool writeInt(const QString& section, const QString& key, int value);
     bool writeBool(const QString& section, const QString& key, bool value);
 
@@ -85,6 +89,8 @@ private:
     // Runs `change` on the file as it is on disk now, under the file's lock, and saves
     // when it reports a change.
     bool modify(const std::function<bool()>& change);
+    // Sets one key in the lines read (inside modify); true when a line changed.
+    bool setValue(const QString& section, const QString& key, const QString& value);
     // Puts new lines in at `pos`, with the file's line end.
     void insertLines(int pos, const QList<Line>& lines);
     // Indexes of header lines of the section, in order (a section may occur twice).

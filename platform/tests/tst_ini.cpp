@@ -142,6 +142,7 @@ class TstIni : public QObject
 private slots:
     void gbkCodec();
     void chineseNamesAreStoredAsGbk();
+    void severalKeysInOneSave();
     void lookup_data();
     void lookup();
     void typedReads_data();
@@ -186,6 +187,30 @@ void TstIni::chineseNamesAreStoredAsGbk()
 
     QCOMPARE(IniFile(path).readString(QStringLiteral("前台设置"), QStringLiteral("店名")),
              QStringLiteral(" 好味道 餐厅 "));
+}
+
+void TstIni::severalKeysInOneSave()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("PosSet.ini"));
+    const QByteArray before = toGbk(QStringLiteral("; 站点\r\n[KCset]\r\nArea=外卖\r\n[SET]\r\nAREA=大厅\r\n"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(before);
+    f.close();
+    IniFile ini(path);
+    // One name that cannot be written: nothing of the batch is.
+    QVERIFY(!ini.writeStrings(QStringLiteral("set"), {{QStringLiteral("Area"), QStringLiteral("包房")},
+                                                      {QStringLiteral("bad=key"), QStringLiteral("1")}}));
+    QVERIFY(ini.errorString().contains(QStringLiteral("bad=key")));
+    QCOMPARE(readBytes(path), before);
+    // A batch changes the keys where they stand, in their spelling, and adds the others.
+    QVERIFY2(ini.writeStrings(QStringLiteral("set"), {{QStringLiteral("Area"), QStringLiteral("包房")},
+                                                      {QStringLiteral("title"), QStringLiteral("2")},
+                                                      {QStringLiteral("WMSale"), QStringLiteral("true")}}),
+             qPrintable(ini.errorString()));
+    QCOMPARE(readBytes(path), toGbk(QStringLiteral("; 站点\r\n[KCset]\r\nArea=外卖\r\n[SET]\r\nAREA=包房\r\n"
+                                                   "title=2\r\nWMSale=true\r\n")));
 }
 
 void TstIni::lookup_data()

@@ -14,7 +14,18 @@ QString DrawerDevice(const QString& setting)
 void OpenCashDrawer(const core::SysOption& option, const QString& device)
 {
     const QString how = option.OpenBox.trimmed();
-    if (how == QStringLiteral("有钱箱接打印机")) {
+    if (how == QStringLiteral("有钱箱接打印机"))
+        OpenCashDrawer(DrawerWay::PrinterPulse, QString(), device);
+    else if (how == QStringLiteral("外部程序"))
+        OpenCashDrawer(DrawerWay::Program, option.BoxFile, device);
+}
+
+void OpenCashDrawer(DrawerWay way, const QString& program, const QString& device)
+{
+    switch (way) {
+    case DrawerWay::None:
+        return;
+    case DrawerWay::PrinterPulse:
         switch (platform::kickDrawer(device)) {
         case platform::DrawerResult::Opened:
             return;
@@ -23,9 +34,11 @@ void OpenCashDrawer(const core::SysOption& option, const QString& device)
         case platform::DrawerResult::CannotWrite:
             throw core::UserError(QStringLiteral("无法数据"));
         }
-    } else if (how == QStringLiteral("外部程序")) {
-        if (!option.BoxFile.trimmed().isEmpty() && !platform::startExternalProgram(option.BoxFile.trimmed()))
-            throw core::UserError(QStringLiteral("无法启动钱箱程序: ") + option.BoxFile);
+        return;
+    case DrawerWay::Program:
+        if (!program.trimmed().isEmpty() && !platform::startExternalProgram(program.trimmed()))
+            throw core::UserError(QStringLiteral("无法启动钱箱程序: ") + program);
+        return;
     }
 }
 

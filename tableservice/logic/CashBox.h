@@ -18,4 +18,9 @@ QString DrawerDevice(const QString& setting);
 // cashier knows.
 void OpenCashDrawer(const core::SysOption& option, const QString& device);
 
+// The same by way: a pulse to `device`, or `program` started without a shell and without
+// arguments (a front-desk station keeps it as an absolute path).
+enum class DrawerWay { None, PrinterPulse, Program };
+void OpenCashDrawer(DrawerWay way, const QString& program, const QString& device);
+
 } // namespace tableservice

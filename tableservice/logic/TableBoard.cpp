@@ -214,14 +214,14 @@ std::optional<Row> LoadCellBill(Db& db, const QString& BNo)
 {
     if (BNo.isEmpty())
         return std::nullopt;
-    return db.one(QStringLiteral("SELECT Aut_ID, BNo, R_ID, R_Name, X_ID, X_Date, C_Name, MNum, OpenUser, isFinish "
+    return db.one(QStringLiteral("SELECT Aut_ID, BNo, R_ID, R_Name, X_ID, X_Date, C_Name, MNum, OpenUser, isFinish, Total "
                                  "FROM XFMaster WHERE BNo = :bno ORDER BY Aut_ID"),
                   {{":bno", BNo}});
 }
 
 Rows LoadBillLines(Db& db, qint64 billKey)
 {
-    return db.query(QStringLiteral("SELECT No, C_ID, C_Name, Unit, B_TaoCanAut_ID, isTaoCan FROM XFDetail "
+    return db.query(QStringLiteral("SELECT No, C_ID, C_Name, Unit, B_TaoCanAut_ID, isTaoCan, Amount FROM XFDetail "
                                    "WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"),
                     {{":id", billKey}});
 }

@@ -95,7 +95,8 @@ void StoreRoomColor(core::Db& db, const QString& panelName, int color);
 // The table information panel "房台信息" of one table (type, code, name, guests, way and
 // the way's fees); nullopt when the table is gone.
 std::optional<core::Row> LoadRoomInfo(core::Db& db, const QString& R_ID);
-// The bill a cell shows and its lines (none when the cell has no bill).
+// The bill a cell shows (with its Total) and its lines with their Amount (none when the
+// cell has no bill).
 std::optional<core::Row> LoadCellBill(core::Db& db, const QString& BNo);
 core::Rows LoadBillLines(core::Db& db, qint64 billKey);
 

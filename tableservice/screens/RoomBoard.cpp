@@ -128,6 +128,12 @@ void TRoomBoard::setSelectedIndex(int index)
     viewport()->update();
 }
 
+void TRoomBoard::scrollRows(int rows)
+{
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + rows * m_style.cellHeight);
+}
+
 QPixmap TRoomBoard::statePicture(int state)
 {
     static QHash<int, QPixmap> pictures;
@@ -175,6 +181,22 @@ QPixmap TRoomBoard::renderCell(const TRoomStatus& c) const
         drawAt(p, 10, 0, m_style.titlePoint, true, c.GR_ID, w - 10);
         return pm;
     }
+    if (m_style.kind == RoomCellStyle::Kind::Touch) {
+        // Drawn lower and with more of the table than the back office's cell: the touch
+        // cells are bigger and the guests and the name are read from across the room.
+        if (m_style.showIcon)
+            p.drawPixmap(2, 50, statePicture(c.iType));
+        if (c.isGroup) {
+            if (c.GR_ID.isEmpty())
+                drawAt(p, 30, 50, m_style.markPoint, false, QStringLiteral("[主席台]"), w - 30);
+            else
+                drawAt(p, 20, 50, m_style.markPoint, false, QStringLiteral("[开席]") + c.GR_ID, w - 20);
+        }
+        drawAt(p, 4, 30, m_style.typePoint, false, c.TName + QLatin1Char('(') + c.MNum + QLatin1Char(')'), w - 4);
+        drawAt(p, 2, 8, m_style.titlePoint, true,
+               c.TZContent.isEmpty() ? c.R_ID : c.R_ID + QLatin1Char('(') + c.TZContent + QLatin1Char(')'), w - 2);
+        return pm;
+    }
     if (m_style.showIcon)
         p.drawPixmap(2, 40, statePicture(c.iType));
     if (m_style.kind == RoomCellStyle::Kind::Reception) {
@@ -206,6 +228,8 @@ const QPixmap& TRoomBoard::cachedCell(const TRoomStatus& c)
         key += QChar(1) + QString::number(c.isGroup ? 1 : 0);
         if (m_style.codeAndName)
             key += QChar(1) + c.TZContent;
+    } else if (m_style.kind == RoomCellStyle::Kind::Touch) {
+        key += QChar(1) + QString::number(c.isGroup ? 1 : 0) + QChar(1) + c.TZContent + QChar(1) + c.MNum;
     }
     auto it = m_cache.find(key);
     if (it == m_cache.end())

@@ -17,7 +17,9 @@ struct RoomCellStyle
     enum class Kind {
         Table,    // a table: state picture with ShowIcon, banquet mark, type name, code (and name)
         Shared,   // a shared party: state picture, "[card]", sub-table code
-        Reception,   // the reception board: state picture with ShowIcon, type, "(seats)", code
+        Reception,    // the reception board: state picture with ShowIcon, type, "(seats)", code
+        Touch,    // a touch board's table: state picture with ShowIcon, banquet mark,
+                  // "type(guests)", "code(name)"
     };
     Kind kind = Kind::Table;
     int cellWidth = 70;
@@ -65,6 +67,9 @@ public:
     // Selects and shows a cell; -1 clears the selection.
     void setSelectedIndex(int index);
     void clearSelection() { setSelectedIndex(-1); }
+
+    // Scrolls by whole rows of cells (negative: up), as a touch board's scroll keys do.
+    void scrollRows(int rows);
 
     // The picture of a state (the board draws it with ShowIcon).
     static QPixmap statePicture(int state);

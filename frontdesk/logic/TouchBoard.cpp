@@ -1,0 +1,34 @@
+#include "frontdesk/logic/TouchBoard.h"
+
+namespace frontdesk {
+
+using tableservice::BoardFilter;
+
+TouchBoardView LoadTouchBoard(core::Db& db, const BoardFilter& filter)
+{
+    TouchBoardView v;
+    v.cells = tableservice::LoadRoomCells(db, filter);
+    v.shares = filter.kind == BoardFilter::Kind::All ? tableservice::LegendShares(v.cells)
+                                                     : tableservice::LegendShares(db);
+    return v;
+}
+
+bool FloorHasTables(core::Db& db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_CRoom")).toInt() > 0;
+}
+
+QString stateCaption(int state)
+{
+    for (const tableservice::LegendPanel& p : tableservice::legendPanels())
+        if (p.state == state)
+            return QString::fromUtf8(p.caption);
+    return QString();
+}
+
+QString boardClockText(const QDateTime& now)
+{
+    return now.toString(QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
+}
+
+} // namespace frontdesk
