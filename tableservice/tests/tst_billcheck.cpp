@@ -151,6 +151,8 @@ private slots:
     void refusals();
     void closeFreesOnlyItsTables_data();
     void closeFreesOnlyItsTables();
+    void billWithoutTable_data() { testsupport::engineRows(); }
+    void billWithoutTable();
     void staleListChangesNothing_data() { testsupport::engineRows(); }
     void staleListChangesNothing();
     void reopenReversesCardSettle_data() { testsupport::engineRows(); }
@@ -351,6 +353,23 @@ void TstBillCheck::closeFreesOnlyItsTables()
     const Table other = table(db, "A2");
     QCOMPARE(other.state, int(core::RoomOrdered));
     QCOMPARE(other.bno, QStringLiteral("B2"));
+}
+
+void TstBillCheck::billWithoutTable()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    // A bill of no table of its own leaves every table as it is, even one its rows name.
+    const qint64 key = openBill(db, QStringLiteral("A5"), QStringLiteral("B9"), "10");
+    db.exec(QStringLiteral("UPDATE XFMaster SET R_ID = :none"), {{":none", QString::fromLatin1(kNoTableCode)}});
+    CorrectBill(db, key, BillCorrection::Void, QStringLiteral("作废"), correction(true));
+    QCOMPARE(table(db, "A5").state, int(core::RoomOrdered));
+    CorrectBill(db, key, BillCorrection::Reopen, QStringLiteral("补救"), correction());
+    QCOMPARE(table(db, "A5").state, int(core::RoomOrdered));
+    QCOMPARE(table(db, "A5").bno, QStringLiteral("B9"));
+    QVERIFY(!billRow(db, key).flag(QStringLiteral("isFinish")));
 }
 
 void TstBillCheck::staleListChangesNothing()
