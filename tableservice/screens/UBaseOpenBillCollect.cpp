@@ -9,14 +9,13 @@
 #include "core/screens/GridServices.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UFunctions.h"
-#include "core/screens/UMain.h"
 #include "tableservice/logic/Settle.h"
+#include "tableservice/screens/ReportWindow.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseSelPDMemo.h"
 #include "ui_UBaseOpenBillCollect.h"
 
 #include <QEvent>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QStyledItemDelegate>
 
@@ -103,21 +102,7 @@ void TFrmBaseOpenBillCollect::FormShow()
 void TFrmBaseOpenBillCollect::showEvent(QShowEvent* e)
 {
     core::TFrmBase::showEvent(e);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->showMaximized();
-        if (!m_watchingFrame) {
-            m_watchingFrame = true;
-            connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] { hideNavigator(); });
-        }
-        hideNavigator();
-    }
-}
-
-void TFrmBaseOpenBillCollect::hideNavigator()
-{
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        if (auto* main = qobject_cast<core::TFrmMain*>(sub->window()))
-            main->ShowNavPanel(false);
+    showAsReportWindow(this);
 }
 
 void TFrmBaseOpenBillCollect::done(int r)

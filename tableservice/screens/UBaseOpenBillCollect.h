@@ -54,7 +54,6 @@ private:
     void loadBills();
     void showBills();
     void correct(BillCorrection kind);
-    void hideNavigator();
     BillCheckFilter typedFilter() const;
 
     std::unique_ptr<Ui::TFrmBaseOpenBillCollect> ui;
@@ -62,7 +61,6 @@ private:
     core::Rows m_loaded;
     core::Rows m_shown;
     bool m_filtered = false;
-    bool m_watchingFrame = false;
 };
 
 } // namespace tableservice
