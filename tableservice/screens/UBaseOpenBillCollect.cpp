@@ -201,8 +201,12 @@ void TFrmBaseOpenBillCollect::shiftChosen(qint64 key)
         QString begin, end, order;
         if (!GetShiftTimes(core::golPub().db(), key, begin, end, order))
             return;
-        ui->Time1->setTime(QTime::fromString(begin, QStringLiteral("HH:mm:ss")));
-        ui->Time2->setTime(QTime::fromString(end, QStringLiteral("HH:mm:ss")));
+        const QTime from = QTime::fromString(begin, QStringLiteral("HH:mm:ss"));
+        const QTime to = QTime::fromString(end, QStringLiteral("HH:mm:ss"));
+        ui->Time1->setTime(from);
+        ui->Time2->setTime(to);
+        // A period past midnight ends on the next day, or its window would hold nothing.
+        ui->Date2->setDate(to < from ? ui->Date1->date().addDays(1) : ui->Date1->date());
     });
 }
 

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -133,6 +134,8 @@ void TstBillCheckScreen::mainPath()
     addBill("B3", "A3", QTime(13, 0), 1, 1);
     db().exec(QStringLiteral("INSERT INTO B_BC (B_Name, BeginDate, EndDate, OrderDate) VALUES ('测试午市', :b, :e, :b)"),
               {{":b", QDateTime(QDate(2000, 1, 1), QTime(11, 0))}, {":e", QDateTime(QDate(2000, 1, 1), QTime(14, 0))}});
+    db().exec(QStringLiteral("INSERT INTO B_BC (B_Name, BeginDate, EndDate, OrderDate) VALUES ('测试夜宵', :b, :e, :b)"),
+              {{":b", QDateTime(QDate(2000, 1, 1), QTime(22, 0))}, {":e", QDateTime(QDate(2000, 1, 1), QTime(2, 0))}});
 
     std::unique_ptr<core::TFrmBase> base{core::createFunctionScreen(kTagBillCheck)};
     auto* form = qobject_cast<TFrmBaseOpenBillCollect*>(base.get());
@@ -153,6 +156,21 @@ void TstBillCheckScreen::mainPath()
     QCOMPARE(form->findChild<QTimeEdit*>(QStringLiteral("Time2"))->time(), QTime(14, 0));
     testsupport::press(form, QStringLiteral("btnRefresh"));
     QCOMPARE(shownBills(form), (QStringList{"B2", "B3"}));
+
+    // A period past midnight ends on the next day.
+    for (QAction* a : form->shiftMenu()->actions())
+        if (a->text() == QStringLiteral("测试夜宵"))
+            a->trigger();
+    QCOMPARE(form->findChild<QDateEdit*>(QStringLiteral("Date2"))->date(), QDate::currentDate().addDays(1));
+    QCOMPARE(form->findChild<QTimeEdit*>(QStringLiteral("Time2"))->time(), QTime(2, 0));
+
+    lunch = nullptr;
+    for (QAction* a : form->shiftMenu()->actions())
+        if (a->text() == QStringLiteral("测试午市"))
+            lunch = a;
+    QVERIFY(lunch);
+    lunch->trigger();
+    QCOMPARE(form->findChild<QDateEdit*>(QStringLiteral("Date2"))->date(), QDate::currentDate());
     form->findChild<QTimeEdit*>(QStringLiteral("Time1"))->setTime(QTime(0, 0));
     testsupport::press(form, QStringLiteral("btnRefresh"));
 
