@@ -153,22 +153,69 @@ BillCheckFilter TFrmBaseOpenBillCollect::typedFilter() const
 void TFrmBaseOpenBillCollect::showBills()
 {
     m_shown = m_filtered ? filterBillCheck(m_loaded, typedFilter()) : m_loaded;
+    core::GridModel* model = ui->grdBills->model();
+    const bool first = model->columnCount() == 0;
     QStringList fields;
     if (!m_shown.isEmpty())
         for (int i = 0; i < m_shown.first().count(); ++i)
             fields << m_shown.first().fieldName(i);
+    else
+        fields = first ? core::golPub().db().columns(QStringLiteral("XFMaster")) : model->fields();
     QList<QVariantList> values;
     values.reserve(m_shown.size());
     for (const core::Row& r : std::as_const(m_shown)) {
         QVariantList v;
         v.reserve(fields.size());
-        for (int i = 0; i < fields.size(); ++i)
-            v << r.value(i);
+        for (const QString& f : std::as_const(fields)) {
+            const bool dated = f.compare(QLatin1String("X_Date"), Qt::CaseInsensitive) == 0
+                || f.compare(QLatin1String("GathDate"), Qt::CaseInsensitive) == 0;
+            // Both engines show a date-time alike only once it is read as one.
+            v << (dated && !r.isNull(f) ? QVariant(r.dateTime(f)) : r.value(f));
+        }
         values << v;
     }
-    if (fields.isEmpty() && ui->grdBills->model()->columnCount() > 0)
-        fields = ui->grdBills->model()->fields();   // an empty list keeps its columns
     ui->grdBills->setRows(fields, values);
+    if (first)
+        giveFirstLayout();
+}
+
+void TFrmBaseOpenBillCollect::giveFirstLayout()
+{
+    // Until the dictionary holds a layout of this screen (which it takes from this one),
+    // the columns staff look at come first and the rest of the bill's columns are hidden.
+    struct Shown
+    {
+        const char* field;
+        const char* title;
+        core::ColumnFormat format;
+    };
+    static const Shown kShown[] = {
+        {"BNo", "流水号", core::ColumnFormat::Text},          {"X_ID", "手工单号", core::ColumnFormat::Text},
+        {"R_ID", "房台", core::ColumnFormat::Text},           {"R_Name", "房台名称", core::ColumnFormat::Text},
+        {"X_Date", "开台时间", core::ColumnFormat::DateTime}, {"MNum", "人数", core::ColumnFormat::Quantity},
+        {"C_Name", "客户", core::ColumnFormat::Text},         {"V_ID", "会员号", core::ColumnFormat::Text},
+        {"Total", "应收金额", core::ColumnFormat::Money},      {"GathTotal", "实收金额", core::ColumnFormat::Money},
+        {"GathDate", "结账时间", core::ColumnFormat::DateTime}, {"GathName", "收银员", core::ColumnFormat::Text},
+        {"isFinish", "结账", core::ColumnFormat::Check},       {"isGD", "挂账", core::ColumnFormat::Check},
+        {"GathRemark", "说明", core::ColumnFormat::Text},
+    };
+    QList<core::GridColumnState> all = ui->grdBills->columnStates();
+    QList<core::GridColumnState> ordered;
+    for (const Shown& s : kShown)
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].field.compare(QLatin1String(s.field), Qt::CaseInsensitive) == 0) {
+                core::GridColumnState c = all.takeAt(i);
+                c.title = QString::fromUtf8(s.title);
+                c.format = c.baseFormat = s.format;
+                c.visible = true;
+                ordered << c;
+                break;
+            }
+    for (core::GridColumnState c : std::as_const(all)) {
+        c.visible = false;
+        ordered << c;
+    }
+    ui->grdBills->setColumnStates(ordered);
 }
 
 const core::Row* TFrmBaseOpenBillCollect::currentBill() const

@@ -53,6 +53,7 @@ protected:
 private:
     void loadBills();
     void showBills();
+    void giveFirstLayout();
     void correct(BillCorrection kind);
     BillCheckFilter typedFilter() const;
 

@@ -144,6 +144,10 @@ void TstBillCheckScreen::mainPath()
     form->show();
     QApplication::processEvents();
     QCOMPARE(shownBills(form), (QStringList{"B1", "B2", "B3"}));
+    // The first layout shows the columns staff look at, titled, and hides the rest.
+    QVERIFY(form->grid()->isColumnVisible(QStringLiteral("BNo")));
+    QVERIFY(!form->grid()->isColumnVisible(QStringLiteral("Log")));
+    QCOMPARE(form->grid()->columnStates().first().title, QStringLiteral("流水号"));
 
     // The meal period sets both times; the reload lists only its bills.
     QAction* lunch = nullptr;
