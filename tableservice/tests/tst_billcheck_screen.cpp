@@ -1,17 +1,13 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/RoomStatus.h"
-#include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
-#include "core/screens/QtServices.h"
-#include "platform/logic/IniFile.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/UBaseOpenBillCollect.h"
 #include "tableservice/screens/UBaseSelPDMemo.h"
 #include "tableservice/screens/UGath.h"
-#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QApplication>
@@ -25,18 +21,14 @@
 
 using namespace tableservice;
 using core::Db;
-using testsupport::TestCatalog;
 
 class TstBillCheckScreen : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TestCatalog> m_cat;
-    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
-    std::unique_ptr<core::TZuzOvoPublic> m_pub;
-    std::shared_ptr<core::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::ScreenEnvironment> m_env;
 
-    Db& db() { return m_cat->db(); }
-    void begin(const QString& engine);
+    Db& db() { return m_env->db(); }
+    core::ScriptedPrompter& prompter() { return m_env->prompter(); }
     qint64 addBill(const char* bno, const char* rid, QTime at, int finished, int gd);
     QStringList shownBills(TFrmBaseOpenBillCollect* form);
     void selectBill(TFrmBaseOpenBillCollect* form, const char* bno);
@@ -44,43 +36,10 @@ class TstBillCheckScreen : public QObject
     void answerReason(const QString& reason, QString* title);
 
 private slots:
-    void cleanup();
+    void cleanup() { m_env.reset(); }
     void mainPath_data() { testsupport::engineRows(); }
     void mainPath();
 };
-
-void TstBillCheckScreen::begin(const QString& engine)
-{
-    m_cat = std::make_unique<TestCatalog>(engine);
-    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
-    platform::IniFile ini(m_cat->programDir() + "/language.ini");
-    ini.writeString("china", "1064", QStringLiteral("你没有操作此功能的权限！"));
-    ini.writeString("china", "1109", QStringLiteral("确定要将此单作跑单处理吗？"));
-    ini.writeString("china", "1110", QStringLiteral("请输入说明！"));
-    ini.writeString("china", "1116", QStringLiteral("确定要对此单作结单补救吗？"));
-    ini.writeString("china", "1117", QStringLiteral("请输入补救说明！"));
-    ini.writeString("china", "1191", QStringLiteral("确定要将此单作废吗？"));
-    m_prompter = std::make_shared<core::ScriptedPrompter>();
-    core::resetServices();
-    core::installQtServices(core::ProgramKind::Corvane, m_prompter);
-    core::services().grids.localDictionary = [this] { return &db(); };
-    tableservice::registerScreens();
-    m_pub = std::make_unique<core::TZuzOvoPublic>(core::ProgramKind::Corvane);
-    m_pub->setDb(&db());
-    m_pub->currentOperator.U_ID = QStringLiteral("1");
-    m_pub->currentOperator.UName = QStringLiteral("管理员");
-    m_pub->currentOperator.RType = 1;
-    core::setGolPub(m_pub.get());
-}
-
-void TstBillCheckScreen::cleanup()
-{
-    core::setGolPub(nullptr);
-    m_pub.reset();
-    core::resetServices();
-    m_folder.reset();
-    m_cat.reset();
-}
 
 qint64 TstBillCheckScreen::addBill(const char* bno, const char* rid, QTime at, int finished, int gd)
 {
@@ -115,10 +74,10 @@ void TstBillCheckScreen::answerReason(const QString& reason, QString* title)
     testsupport::whenModal([this, reason, title](QDialog* d) {
         QVERIFY(qobject_cast<TFrmBaseSelPDMemo*>(d));
         *title = d->windowTitle();
-        const int before = m_prompter->messages.size();
+        const int before = prompter().messages.size();
         testsupport::press(d, QStringLiteral("btnOK"));
         QVERIFY(d->isVisible());   // an empty reason keeps the dialog open
-        QCOMPARE(m_prompter->messages.size(), before + 1);
+        QCOMPARE(prompter().messages.size(), before + 1);
         d->findChild<QPlainTextEdit*>(QStringLiteral("mmoMemo"))->setPlainText(reason);
         testsupport::press(d, QStringLiteral("btnOK"));
     });
@@ -128,7 +87,15 @@ void TstBillCheckScreen::mainPath()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    begin(engine);
+    m_env = std::make_unique<testsupport::ScreenEnvironment>(engine, testsupport::MessageTexts{
+        {"1064", "你没有操作此功能的权限！"},
+        {"1109", "确定要将此单作跑单处理吗？"},
+        {"1110", "请输入说明！"},
+        {"1116", "确定要对此单作结单补救吗？"},
+        {"1117", "请输入补救说明！"},
+        {"1191", "确定要将此单作废吗？"},
+    });
+    tableservice::registerScreens();
     const qint64 open = addBill("B1", "A1", QTime(10, 0), 0, 0);
     const qint64 paid = addBill("B2", "A2", QTime(12, 30), 1, 0);
     addBill("B3", "A3", QTime(13, 0), 1, 1);
@@ -190,25 +157,25 @@ void TstBillCheckScreen::mainPath()
 
     // A paid bill is not walked out: nothing is asked.
     selectBill(form, "B2");
-    m_prompter->clear();
+    prompter().clear();
     testsupport::press(form, QStringLiteral("btnWalkOut"));
-    QVERIFY(m_prompter->questions.isEmpty());
+    QVERIFY(prompter().questions.isEmpty());
 
     // Without right 8 the walk-out is refused.
     selectBill(form, "B1");
     form->setRightsMask(4095 & ~8);
     testsupport::press(form, QStringLiteral("btnWalkOut"));
-    QCOMPARE(m_prompter->texts().last(), QStringLiteral("你没有操作此功能的权限！"));
+    QCOMPARE(prompter().texts().last(), QStringLiteral("你没有操作此功能的权限！"));
     form->setRightsMask(4095);
 
     // The walk-out: asked, the reason typed, the bill closed and its table checked out.
     QString title;
-    m_prompter->queueConfirm(true);
+    prompter().queueConfirm(true);
     answerReason(QStringLiteral("客人未付款离开"), &title);
     testsupport::press(form, QStringLiteral("btnWalkOut"));
-    QCOMPARE(m_prompter->questions.last(), QStringLiteral("确定要将此单作跑单处理吗？"));
+    QCOMPARE(prompter().questions.last(), QStringLiteral("确定要将此单作跑单处理吗？"));
     QCOMPARE(title, QStringLiteral("跑单说明"));
-    QVERIFY(m_prompter->texts().contains(QStringLiteral("请输入说明！")));
+    QVERIFY(prompter().texts().contains(QStringLiteral("请输入说明！")));
     const auto walked = db().one(QStringLiteral("SELECT isFinish, KType, GathRemark FROM XFMaster WHERE Aut_ID = :id"),
                                  {{":id", open}});
     QCOMPARE(walked->integer(QStringLiteral("KType")), 2);
@@ -218,19 +185,19 @@ void TstBillCheckScreen::mainPath()
 
     // The re-open of the paid bill: its own title and message, its free table ordered again.
     selectBill(form, "B2");
-    m_prompter->queueConfirm(true);
+    prompter().queueConfirm(true);
     answerReason(QStringLiteral("收错钱"), &title);
     testsupport::press(form, QStringLiteral("btnReopen"));
-    QCOMPARE(m_prompter->questions.last(), QStringLiteral("确定要对此单作结单补救吗？"));
+    QCOMPARE(prompter().questions.last(), QStringLiteral("确定要对此单作结单补救吗？"));
     QCOMPARE(title, QStringLiteral("补救说明"));
-    QVERIFY(m_prompter->texts().contains(QStringLiteral("请输入补救说明！")));
+    QVERIFY(prompter().texts().contains(QStringLiteral("请输入补救说明！")));
     QCOMPARE(db().scalar(QStringLiteral("SELECT isFinish FROM XFMaster WHERE Aut_ID = :id"), {{":id", paid}}).toInt(), 0);
     QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A2'")).toInt(), int(core::RoomOrdered));
 
     // A void declined at the question changes nothing.
-    m_prompter->queueConfirm(false);
+    prompter().queueConfirm(false);
     testsupport::press(form, QStringLiteral("btnVoid"));
-    QCOMPARE(m_prompter->questions.last(), QStringLiteral("确定要将此单作废吗？"));
+    QCOMPARE(prompter().questions.last(), QStringLiteral("确定要将此单作废吗？"));
     QCOMPARE(db().scalar(QStringLiteral("SELECT COALESCE(isZF, 0) FROM XFMaster WHERE Aut_ID = :id"), {{":id", paid}}).toInt(), 0);
 
     // "单据明细" opens the checkout on the bill.
@@ -243,12 +210,12 @@ void TstBillCheckScreen::mainPath()
     QCOMPARE(checkedOut, QStringLiteral("B2"));
 
     // Without the table board's payment right the checkout does not open.
-    m_pub->currentOperator.U_ID = QStringLiteral("999");
-    m_pub->currentOperator.RType = 0;
+    m_env->pub().currentOperator.U_ID = QStringLiteral("999");
+    m_env->pub().currentOperator.RType = 0;
     bool opened = false;
     testsupport::whenModal([&opened](QDialog*) { opened = true; });
     testsupport::press(form, QStringLiteral("btnDetail"));
-    QCOMPARE(m_prompter->texts().last(), QStringLiteral("你没有操作此功能的权限！"));
+    QCOMPARE(prompter().texts().last(), QStringLiteral("你没有操作此功能的权限！"));
     QVERIFY(!opened);
 
     form->close();
