@@ -82,7 +82,9 @@ void writeVouchers(Db& db, const SettleInput& in, const SettleContext& ctx)
     }
 }
 
-void finishTables(Db& db, const QString& ownTable, const QString& BNo, bool clearRoom)
+} // namespace
+
+void FinishTables(Db& db, const QString& ownTable, const QString& BNo, bool clearRoom)
 {
     QStringList tables;
     if (!ownTable.isEmpty())
@@ -106,6 +108,8 @@ void finishTables(Db& db, const QString& ownTable, const QString& BNo, bool clea
             core::SetRoomStatus(db, rid, core::KindClear, core::RoomNoState, BNo, core::SeenTable::nothing());
     }
 }
+
+namespace {
 
 // The local stored-value journal's row of one card payment: fixed columns, so no look-up of the table's columns.
 const QString kJournalInsert = QStringLiteral(
@@ -238,7 +242,7 @@ void SettleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
         writeVouchers(db, in, ctx);
         UpdateMemberTotals(db, in.header.CAut_ID, in.header.CAut_ID != 0 ? QString() : in.header.V_ID,
                            in.bill.header.Total, ctx.now);
-        finishTables(db, in.header.R_ID, in.bill.header.BNo, ctx.clearRoom);
+        FinishTables(db, in.header.R_ID, in.bill.header.BNo, ctx.clearRoom);
         tx.commit();
     } catch (const std::exception& e) {
         if (serverRows.isEmpty())
@@ -297,7 +301,7 @@ void CloseOnAccount(Db& db, const SettleInput& in, const SettleContext& ctx)
                   {QStringLiteral("GMan"), textOrNull(in.header.C_Name)},
                   {QStringLiteral("Operator"), ctx.operatorName}, {QStringLiteral("Memo"), textOrNull(in.header.Remark)}});
     db.exec(QStringLiteral("UPDATE B_Client SET GZTotal = :t WHERE Aut_ID = :c"), {{":t", mv(total + balance)}, {":c", client}});
-    finishTables(db, in.header.R_ID, in.bill.header.BNo, ctx.clearRoom);
+    FinishTables(db, in.header.R_ID, in.bill.header.BNo, ctx.clearRoom);
     tx.commit();
 }
 
@@ -371,6 +375,14 @@ std::optional<MemberRow> FindMemberByCardText(Db& db, const QString& CCIP)
     return memberOf(rows.first());
 }
 
+Money SettlePoints(Db& db, Money billTotal)
+{
+    const auto rule = db.one(QStringLiteral("SELECT Record, Total FROM B_ClientRecordRule ORDER BY Aut_ID"));
+    if (!rule || rule->money(QStringLiteral("Total")) == Money())
+        return Money();
+    return core::mulDivHalfEven(billTotal, rule->money(QStringLiteral("Record")), rule->money(QStringLiteral("Total")));
+}
+
 void UpdateMemberTotals(Db& db, qint64 clientKey, const QString& memberNo, Money billTotal, const QDateTime& now)
 {
     if (clientKey == 0 && memberNo.isEmpty())
@@ -381,10 +393,7 @@ void UpdateMemberTotals(Db& db, qint64 clientKey, const QString& memberNo, Money
     if (!client)
         return;
     const qint64 key = client->integer(QStringLiteral("Aut_ID"));
-    const auto rule = db.one(QStringLiteral("SELECT Record, Total FROM B_ClientRecordRule ORDER BY Aut_ID"));
-    Money points;
-    if (rule && rule->money(QStringLiteral("Total")) != Money())
-        points = core::mulDivHalfEven(billTotal, rule->money(QStringLiteral("Record")), rule->money(QStringLiteral("Total")));
+    const Money points = SettlePoints(db, billTotal);
     db.exec(QStringLiteral("UPDATE B_Client SET XFTotal = COALESCE(XFTotal, 0) + :t, "
                            "RecordTotal = COALESCE(RecordTotal, 0) + :p, ZhXFDate = :now WHERE Aut_ID = :k"),
             {{":t", mv(billTotal)}, {":p", mv(points)}, {":now", now}, {":k", key}});

@@ -127,6 +127,15 @@ std::optional<MemberRow> FindMemberByCardText(core::Db& db, const QString& CCIP)
 void UpdateMemberTotals(core::Db& db, qint64 clientKey, const QString& memberNo, core::Money billTotal,
                         const QDateTime& now);
 
+// The points a settle gives for a bill's total by the first points rule (none when the
+// rule's amount is 0); a re-opened bill takes the same back.
+core::Money SettlePoints(core::Db& db, core::Money billTotal);
+
+// The bill's own table and every table of its XFRoom rows go to checked out, and are freed
+// with `clearRoom`; only a table that still carries the bill is changed. Runs inside the
+// caller's transaction.
+void FinishTables(core::Db& db, const QString& ownTable, const QString& BNo, bool clearRoom);
+
 // Creates the bill's pay rows, one per pay way, when it has none yet; both stations that
 // open a new bill at once end with one set.
 void EnsurePayRows(core::Db& db, qint64 billKey);

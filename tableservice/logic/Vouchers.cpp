@@ -34,6 +34,13 @@ bool MarkVoucherUsed(core::Db& db, const QString& TID, const QDateTime& when)
         == 1;
 }
 
+bool ReleaseVoucher(core::Db& db, const QString& TID)
+{
+    return db.exec(QStringLiteral("UPDATE B_Ticket SET isUse = 0, UseDate = NULL WHERE TID = :t AND isUse = 1"),
+                   {{":t", TID}})
+        > 0;
+}
+
 // ---------------------------------------------------------------- the register
 
 namespace {

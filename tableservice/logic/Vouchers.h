@@ -32,6 +32,10 @@ std::optional<BillVoucher> FindUsableVoucher(core::Db& db, const QString& TID, c
 // bill took it in the meantime (nothing is changed then).
 bool MarkVoucherUsed(core::Db& db, const QString& TID, const QDateTime& when);
 
+// Gives a used voucher back (a re-opened bill returns the vouchers its settle took), so it
+// may be taken again. False when the voucher is not marked used.
+bool ReleaseVoucher(core::Db& db, const QString& TID);
+
 // ---------------------------------------------------------------- the register
 
 // One B_Ticket row as the register lists and edits it. The validity dates count by day.

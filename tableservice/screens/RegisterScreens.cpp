@@ -12,6 +12,7 @@
 #include "tableservice/screens/UBaseLinkRoom.h"
 #include "tableservice/screens/UBaseMGenDan.h"
 #include "tableservice/screens/UBaseOpenBill.h"
+#include "tableservice/screens/UBaseOpenBillCollect.h"
 #include "tableservice/screens/UBaseRoom.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseSelChuPin.h"
@@ -44,6 +45,7 @@ void registerScreens()
     core::registerFunction(kTagTakings, [] { return new TFrmBaseGathCollect; });
     core::registerFunction(kTagOnAccount, [] { return new TFrmBaseGuaZhang; });
     core::registerFunction(kTagCashVouchers, [] { return new TFrmBaseTicket; });
+    core::registerFunction(kTagBillCheck, [] { return new TFrmBaseOpenBillCollect; });
     core::registerFunction(7101, [] { return new TFrmBaseCBChuPin; });
     core::registerFunction(7102, [] { return new TFrmBaseDLChuanCai; });
 }
