@@ -5,6 +5,7 @@
 #include "core/logic/Reservations.h"
 #include "core/logic/RoomStatus.h"
 #include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/BoardRefresh.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/ShowMessage.h"
@@ -125,8 +126,7 @@ TFrmBaseRoomPos::TFrmBaseRoomPos(QWidget* parent)
     m_widthSave.setSingleShot(true);
     m_widthSave.setInterval(300);
     connect(&m_widthSave, &QTimer::timeout, this, &TFrmBaseRoomPos::saveBoardWidth);
-    connect(&core::BoardNotifier::instance(), &core::BoardNotifier::boardChanged, this,
-            [this](const QString&) { scheduleRefresh(); });
+    core::RefreshOnBoardChanges(this, [this] { RefreshBoard(); });
 
     chooseColor = [](QWidget* p, const QColor& current) {
         return QColorDialog::getColor(current, p, QStringLiteral("选择颜色"));
@@ -309,19 +309,6 @@ void TFrmBaseRoomPos::BuildRoomGrid()
         // The information pane follows the table's row as it stands now.
         showRoomInfo(tableservice::LoadRoomInfo(db(), c->R_ID));
     }
-}
-
-void TFrmBaseRoomPos::scheduleRefresh()
-{
-    // The notifier signals once per table changed; one rebuild serves them all.
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        if (isVisible())
-            core::guarded([&] { RefreshBoard(); });
-    });
 }
 
 void TFrmBaseRoomPos::Timer1Timer()

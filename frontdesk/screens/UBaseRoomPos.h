@@ -95,7 +95,6 @@ private:
     void showBill(const QString& bno);
     void showShared(const QString& R_ID);
     void runCommand(int tag, bool withCell);
-    void scheduleRefresh();
     void saveBoardWidth();
     core::Db& db() const;
 
@@ -115,7 +114,6 @@ private:
     bool m_sharedBuilding = false;
     bool m_sharedFocus = false;
     bool m_colorsLoaded = false;
-    bool m_refreshPending = false;
     bool m_shown = false;
     bool m_blink = false;
 };

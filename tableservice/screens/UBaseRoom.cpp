@@ -5,6 +5,7 @@
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
 #include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/BoardRefresh.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/ShowMessage.h"
@@ -168,8 +169,7 @@ TFrmBaseRoom::TFrmBaseRoom(QWidget* parent) : core::TFrmBase(parent), ui(std::ma
     });
 
     boardSlot() = this;
-    connect(&core::BoardNotifier::instance(), &core::BoardNotifier::boardChanged, this,
-            [this](const QString&) { scheduleRefresh(); });
+    core::RefreshOnBoardChanges(this, [this] { RefreshReservationBoard(); });
 }
 
 TFrmBaseRoom::~TFrmBaseRoom()
@@ -269,18 +269,6 @@ bool TFrmBaseRoom::eventFilter(QObject* watched, QEvent* e)
         return true;
     }
     return core::TFrmBase::eventFilter(watched, e);
-}
-
-void TFrmBaseRoom::scheduleRefresh()
-{
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        if (isVisible())
-            core::guarded([&] { RefreshReservationBoard(); });
-    });
 }
 
 void TFrmBaseRoom::loadColors()

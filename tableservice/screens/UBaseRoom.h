@@ -69,7 +69,6 @@ private:
     void showList();
     void showInfo(const TRoomStatus* cell);
     void openReservation(const QString& CNo);
-    void scheduleRefresh();
     void hideNavigator();
     std::optional<core::Row> currentReservation() const;
     core::Db& db() const;
@@ -85,7 +84,6 @@ private:
     core::Rows m_list;          // the window's reservations
     core::Rows m_shown;         // after the list's filter
     core::Rows m_menu;
-    bool m_refreshPending = false;
     bool m_noTables = false;
 };
 

@@ -5,6 +5,7 @@
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
 #include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/BoardRefresh.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseInput.h"
@@ -152,8 +153,7 @@ TFrmBaseRoomPos::TFrmBaseRoomPos(QWidget* parent) : core::TFrmBase(parent)
     all->addWidget(pcMain, 1);
 
     boardSlot() = this;
-    connect(&core::BoardNotifier::instance(), &core::BoardNotifier::boardChanged, this,
-            [this](const QString&) { scheduleRefresh(); });
+    core::RefreshOnBoardChanges(this, [this] { RefreshBoard(); });
 }
 
 TFrmBaseRoomPos::~TFrmBaseRoomPos()
@@ -441,19 +441,6 @@ void TFrmBaseRoomPos::done(int r)
     if (boardSlot() == this)
         boardSlot() = nullptr;
     core::TFrmBase::done(r);
-}
-
-void TFrmBaseRoomPos::scheduleRefresh()
-{
-    // The notifier delivers one signal per table changed; one reload serves them all.
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        if (isVisible())
-            core::guarded([&] { RefreshBoard(); });
-    });
 }
 
 void TFrmBaseRoomPos::RefreshBoard()

@@ -185,7 +185,6 @@ private:
     void openTable(const TRoomStatus& cell);
     void openShared(const TRoomStatus& party, bool checkRight);
     void runChild(int tag, const TRoomStatus& cell);
-    void scheduleRefresh();
     void showBillRows();
     core::Db& db() const;
 
@@ -198,7 +197,6 @@ private:
     bool m_loading = false;
     bool m_colorsLoaded = false;
     bool m_sharedFocus = false;
-    bool m_refreshPending = false;
     bool m_noTables = false;
     std::optional<core::Row> m_info;
     std::optional<core::Row> m_bill;
