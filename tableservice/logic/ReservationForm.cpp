@@ -7,6 +7,17 @@
 
 namespace tableservice {
 
+ReservationContext reservationContextOf(const core::TZuzOvoPublic& pub, int mask)
+{
+    ReservationContext c;
+    c.mask = mask;
+    c.operatorName = pub.currentOperator.UName;
+    c.operatorKey = pub.currentOperator.U_ID.toLongLong();
+    c.numbering.U_ID = pub.currentOperator.U_ID.toInt();
+    c.program = pub.programKind();
+    return c;
+}
+
 using core::Db;
 using core::Money;
 using core::Row;

@@ -5,6 +5,7 @@
 #include "core/logic/Money.h"
 #include "core/logic/ProgramKind.h"
 #include "core/logic/RoomStatus.h"
+#include "core/logic/ZuzOvoPublic.h"
 #include "tableservice/logic/Ordering.h"
 
 #include <QDateTime>
@@ -104,6 +105,9 @@ struct ReservationContext
     core::ProgramKind program = core::ProgramKind::Corvane;
     core::RoomStatusOptions rooms = core::RoomStatusOptions::backOffice();
 };
+
+// The context of the operator logged in on `pub`, with the screen's mask.
+ReservationContext reservationContextOf(const core::TZuzOvoPublic& pub, int mask);
 
 // A new reservation: the next "C_Order" number, entered now, due today at 12:00, taken by
 // the operator, "订台".

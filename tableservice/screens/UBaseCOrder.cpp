@@ -99,14 +99,7 @@ TFrmBaseCOrder::~TFrmBaseCOrder() = default;
 
 ReservationContext TFrmBaseCOrder::context() const
 {
-    const core::TZuzOvoPublic& pub = core::golPub();
-    ReservationContext c;
-    c.mask = rightsMask();
-    c.operatorName = pub.currentOperator.UName;
-    c.operatorKey = pub.currentOperator.U_ID.toLongLong();
-    c.numbering.U_ID = pub.currentOperator.U_ID.toInt();
-    c.program = pub.programKind();
-    return c;
+    return reservationContextOf(core::golPub(), rightsMask());
 }
 
 void TFrmBaseCOrder::setVisit(const TableVisit& visit)
