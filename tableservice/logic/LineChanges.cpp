@@ -155,6 +155,11 @@ Money grantLimit(const ChangedLine& line, LineGrant kind)
     return {};
 }
 
+QString slipFailureText(LineGrant kind, const GrantResult& result)
+{
+    return QStringLiteral("%1已保存，但厨房单未能写入：%2").arg(grantWord(kind), result.slipError);
+}
+
 GrantResult GrantLineQuantity(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
                               LineGrant kind, const QString& typed, const QString& approvalText)
 {

@@ -53,6 +53,9 @@ struct GrantResult
     QString slipError;
 };
 
+// What the operator is told when a return's or void's kitchen slip was not queued.
+QString slipFailureText(LineGrant kind, const GrantResult& result);
+
 // Gives, returns or voids part of a line. `typed` is the new total of that kind, not an
 // addition. Refused when it is negative or above the limit (a limit of 0 admits only 0), so
 // the charged quantity never turns negative. When nothing of the line is left to charge its

@@ -204,7 +204,7 @@ bool removalIsVoid(const ChangedLine& line)
 }
 
 LineRemoval RemoveBillLine(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
-                           const QString& approvalText)
+                           const QString& approvalText, GrantResult* grant)
 {
     core::Transaction tx(db);
     lockLine(db, lineId);
@@ -215,7 +215,10 @@ LineRemoval RemoveBillLine(Db& db, const core::KitchenOptions& options, const QS
         const Money rest = grantLimit(line, LineGrant::Void);
         if (rest == grantCurrent(line, LineGrant::Void))
             return LineRemoval::NothingLeft;
-        GrantLineQuantity(db, options, operatorName, lineId, LineGrant::Void, rest.toString(), approvalText);
+        const GrantResult r =
+            GrantLineQuantity(db, options, operatorName, lineId, LineGrant::Void, rest.toString(), approvalText);
+        if (grant)
+            *grant = r;
         writeLineAmount(db, lineId);
         tx.commit();
         return LineRemoval::Voided;

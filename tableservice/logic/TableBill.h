@@ -71,8 +71,9 @@ bool removalIsVoid(const ChangedLine& line);
 // "取消删除": a line not yet sent to the kitchen is deleted (a set meal's header with its
 // members; a member alone is refused with 1143). A line already sent is voided for what is
 // left of it, with the approval text, the bill log and the kitchen notices of a void.
+// `grant` hears how the void's kitchen slips went.
 LineRemoval RemoveBillLine(core::Db& db, const core::KitchenOptions& options, const QString& operatorName,
-                           qint64 lineId, const QString& approvalText = {});
+                           qint64 lineId, const QString& approvalText = {}, GrantResult* grant = nullptr);
 
 // The line types of the line editor's list.
 inline const QString kLineOrdered = QStringLiteral("点单");

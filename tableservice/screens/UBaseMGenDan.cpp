@@ -347,9 +347,7 @@ void TFrmBaseMGenDan::grantLine(LineGrant kind)
                                                 kind, typed, approvalText);
         loadLines();
         if (r.slipFailed)
-            core::reportError(QStringLiteral("%1已保存，但厨房单未能写入：%2")
-                                  .arg(kind == LineGrant::Return ? QStringLiteral("退菜") : QStringLiteral("作废"),
-                                       r.slipError));
+            core::reportError(slipFailureText(kind, r));
     });
 }
 

@@ -467,9 +467,12 @@ void TFrmBaseXFPos::actDeleteClick()
                 return;
             approval = dialog.resultText();
         }
+        GrantResult slips;
         const LineRemoval done =
-            RemoveBillLine(pub.db(), kitchenOptionsOf(pub.option), pub.currentOperator.UName, line, approval);
+            RemoveBillLine(pub.db(), kitchenOptionsOf(pub.option), pub.currentOperator.UName, line, approval, &slips);
         load(m_bill.R_ID, m_bill.BNo);
+        if (slips.slipFailed)
+            core::reportError(slipFailureText(LineGrant::Void, slips));
         if (done == LineRemoval::NothingLeft)
             throw core::UserError(kNothingLeft);
     });

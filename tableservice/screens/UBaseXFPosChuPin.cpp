@@ -193,7 +193,7 @@ void TFrmBaseXFPosChuPin::btnSaveClick()
                                            edit(), m_grant);
         m_saved = true;
         if (r.slipFailed)
-            core::showWarning(QStringLiteral("退菜已保存，但厨房单没有写入：%1").arg(r.slipError));
+            core::reportError(slipFailureText(m_grant ? m_grant->kind : LineGrant::Return, r));
         accept();
     });
 }
