@@ -1,8 +1,19 @@
 #include "core/logic/BillCalc.h"
 
+#include "core/logic/Options.h"
+
 #include <QHash>
 
 namespace core {
+
+RecalcOptions RecalcOptions::from(const SysOption& option)
+{
+    RecalcOptions o;
+    o.JYDiscount = option.JYDiscount;
+    o.RoomTime = option.RoomTime;
+    o.moLin = option.moLin;
+    return o;
+}
 
 int roundingMode(const QString& moLin)
 {

@@ -30,11 +30,15 @@ Money roundedMoney(int mode, Money amount);
 Money roomUseTime(int RoomTime, qint64 seconds);
 
 // The options the recalculation reads, named after their columns.
+struct SysOption;
+
 struct RecalcOptions
 {
     bool JYDiscount = false;   // discount on the amount due instead of per line
     int RoomTime = 0;
     QString moLin;
+
+    static RecalcOptions from(const SysOption& option);
 };
 
 // The table-service front desk prices a line's gross amount at its price before discount.

@@ -1,9 +1,21 @@
 #include "core/logic/KitchenNotice.h"
 
+#include "core/logic/Options.h"
+
 #include <QStringList>
 #include <utility>
 
 namespace core {
+
+KitchenOptions KitchenOptions::from(const SysOption& option)
+{
+    KitchenOptions o;
+    o.isCFPrint = option.isCFPrint;
+    o.ZFZHCB = option.ZFZHCB;
+    o.BFTDL = option.BFTDL;
+    o.ZDTDL = option.ZDTDL;
+    return o;
+}
 
 namespace {
 

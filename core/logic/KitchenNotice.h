@@ -12,6 +12,7 @@
 // None of these routines opens a transaction of its own: inside a caller's transaction
 // their writes belong to it. The opening of the business day is the one exception.
 namespace core {
+struct SysOption;
 
 // The option columns of S_Option that decide what reaches the kitchen.
 struct KitchenOptions
@@ -20,6 +21,8 @@ struct KitchenOptions
     bool ZFZHCB = false;      // a return or void queues a department slip
     bool BFTDL = false;       // a return or void queues an item slip
     bool ZDTDL = false;       // a table move queues a notice
+
+    static KitchenOptions from(const SysOption& option);
 };
 
 // The kitchen columns a new bill line is saved with: released at once when isCFPrint is on

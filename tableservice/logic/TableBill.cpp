@@ -188,16 +188,6 @@ bool ReleaseBillLine(Db& db, qint64 lineId)
     return released;
 }
 
-core::KitchenOptions kitchenOptionsOf(const core::SysOption& option)
-{
-    core::KitchenOptions o;
-    o.isCFPrint = option.isCFPrint;
-    o.ZFZHCB = option.ZFZHCB;
-    o.BFTDL = option.BFTDL;
-    o.ZDTDL = option.ZDTDL;
-    return o;
-}
-
 bool removalIsVoid(const ChangedLine& line)
 {
     return line.isPrint;

@@ -60,8 +60,6 @@ std::optional<core::Row> LoadBillLine(core::Db& db, qint64 lineId);
 // "厨房打印" of a line of an open bill. False when it was released already.
 bool ReleaseBillLine(core::Db& db, qint64 lineId);
 
-// The options that decide what a line change sends to the kitchen.
-core::KitchenOptions kitchenOptionsOf(const core::SysOption& option);
 
 // What "取消删除" did to a line.
 enum class LineRemoval { Deleted, Voided, NothingLeft };

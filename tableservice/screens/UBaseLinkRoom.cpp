@@ -41,10 +41,8 @@ MoveOptions currentMoveOptions(const MoveVariant& variant)
     const core::TZuzOvoPublic& pub = core::golPub();
     MoveOptions o;
     o.operatorName = pub.currentOperator.UName;
-    o.kitchen.ZDTDL = pub.option.ZDTDL;
-    o.recalc.JYDiscount = pub.option.JYDiscount;
-    o.recalc.RoomTime = pub.option.RoomTime;
-    o.recalc.moLin = pub.option.moLin;
+    o.kitchen = core::KitchenOptions::from(pub.option);
+    o.recalc = core::RecalcOptions::from(pub.option);
     o.recalcCopy = variant.recalcCopy;
     o.rooms = variant.rooms;
     o.program = variant.program;

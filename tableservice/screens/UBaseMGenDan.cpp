@@ -66,16 +66,6 @@ QVariant shownValue(const core::Row& line, const QString& field, core::ColumnFor
     }
 }
 
-core::KitchenOptions kitchenOptionsOf(const core::SysOption& option)
-{
-    core::KitchenOptions k;
-    k.isCFPrint = option.isCFPrint;
-    k.ZFZHCB = option.ZFZHCB;
-    k.BFTDL = option.BFTDL;
-    k.ZDTDL = option.ZDTDL;
-    return k;
-}
-
 QString startText(const core::Row& row, const QString& field)
 {
     return core::Money::fromVariant(row.value(field)).toString();
@@ -343,7 +333,7 @@ void TFrmBaseMGenDan::grantLine(LineGrant kind)
                                               grantLimit(line, kind).toString(), this);
         if (typed.isEmpty())
             return;
-        const GrantResult r = GrantLineQuantity(pub.db(), kitchenOptionsOf(pub.option), pub.currentOperator.UName, id,
+        const GrantResult r = GrantLineQuantity(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, id,
                                                 kind, typed, approvalText);
         loadLines();
         if (r.slipFailed)

@@ -78,9 +78,7 @@ OpenBillOptions TFrmBaseOpenBill::options() const
     o.operatorName = pub.currentOperator.UName;
     o.numbering.U_ID = pub.currentOperator.U_ID.toInt();
     o.numbering.site = m_variant.numberSite;
-    o.recalc.JYDiscount = pub.option.JYDiscount;
-    o.recalc.RoomTime = pub.option.RoomTime;
-    o.recalc.moLin = pub.option.moLin;
+    o.recalc = core::RecalcOptions::from(pub.option);
     o.recalcCopy = m_variant.recalcCopy;
     o.rooms = m_variant.rooms;
     o.program = m_variant.program;

@@ -271,10 +271,8 @@ OrderOptions TFrmBaseSelChuPin::options() const
     o.MultChuPin = pub.option.MultChuPin;
     o.reservation = m_reservation;
     o.operatorName = pub.currentOperator.UName;
-    o.kitchen.isCFPrint = pub.option.isCFPrint;
-    o.recalc.JYDiscount = pub.option.JYDiscount;
-    o.recalc.RoomTime = pub.option.RoomTime;
-    o.recalc.moLin = pub.option.moLin;
+    o.kitchen = core::KitchenOptions::from(pub.option);
+    o.recalc = core::RecalcOptions::from(pub.option);
     o.program = pub.programKind();
     return o;
 }

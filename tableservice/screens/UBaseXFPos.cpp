@@ -469,7 +469,7 @@ void TFrmBaseXFPos::actDeleteClick()
         }
         GrantResult slips;
         const LineRemoval done =
-            RemoveBillLine(pub.db(), kitchenOptionsOf(pub.option), pub.currentOperator.UName, line, approval, &slips);
+            RemoveBillLine(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, line, approval, &slips);
         load(m_bill.R_ID, m_bill.BNo);
         if (slips.slipFailed)
             core::reportError(slipFailureText(LineGrant::Void, slips));

@@ -189,7 +189,7 @@ void TFrmBaseXFPosChuPin::btnSaveClick()
 {
     core::guarded([&] {
         core::TZuzOvoPublic& pub = core::golPub();
-        const GrantResult r = SaveBillLine(pub.db(), kitchenOptionsOf(pub.option), pub.currentOperator.UName, m_lineId,
+        const GrantResult r = SaveBillLine(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, m_lineId,
                                            edit(), m_grant);
         m_saved = true;
         if (r.slipFailed)
