@@ -16,6 +16,13 @@ QString catalogLocation(const TestCatalog& cat)
     return cat.engine() == QLatin1String("sqlite") ? cat.sqliteFile() : cat.pgDatabase();
 }
 
+std::unique_ptr<core::Db> openCatalogAt(const QString& engine, const QString& location)
+{
+    if (engine == QLatin1String("sqlite"))
+        return core::Db::openSqlite(location);
+    return core::Db::openPostgres(postgresServer(location));
+}
+
 qint64 raceStart(int leadMs)
 {
     return QDateTime::currentMSecsSinceEpoch() + leadMs;

@@ -1,8 +1,11 @@
 // Other workstations raced by separate processes: copies of the running test program started in a child mode.
 #pragma once
+#include "core/logic/Db.h"
+
 #include <QList>
 #include <QStringList>
 #include <QtGlobal>
+#include <memory>
 
 namespace testsupport {
 
@@ -13,6 +16,8 @@ enum StationExit { StationWon = 0, StationRefused = 1, StationFailed = 2 };
 
 // The file or database of a catalog, for a station to open it again.
 QString catalogLocation(const TestCatalog& cat);
+// A connection of its own to the catalog at that location (what a station opens).
+std::unique_ptr<core::Db> openCatalogAt(const QString& engine, const QString& location);
 
 // A moment a little ahead, at which every station begins its race, so that none has
 // finished before the last one has started.

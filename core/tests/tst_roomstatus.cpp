@@ -133,8 +133,7 @@ int openTableStation(int argc, char** argv)
     const qint64 startAt = QByteArray(argv[4]).toLongLong();
     const QString bno = QString::fromLocal8Bit(argv[5]);
     try {
-        auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
-                                                    : Db::openPostgres(testsupport::postgresServer(where));
+        auto db = testsupport::openCatalogAt(engine, where);
         const Row r = db->one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = 'A1'")).value();
         const SeenTable seen{int(r.integer(QStringLiteral("iType"))), r.text(QStringLiteral("BNo"))};
         testsupport::waitForRace(startAt);

@@ -121,8 +121,7 @@ int handOverStation(int argc, char** argv)
     const qint64 shift = QByteArray(argv[4]).toLongLong();
     const qint64 startAt = QByteArray(argv[5]).toLongLong();
     try {
-        auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
-                                                    : Db::openPostgres(testsupport::postgresServer(where));
+        auto db = testsupport::openCatalogAt(engine, where);
         testsupport::waitForRace(startAt);
         try {
             handOverShift(*db, cashier(), shift, kStation);

@@ -104,13 +104,6 @@ void settle(Db& db, const QString& bno, const QString& rid, const QString& membe
     SettleBill(db, in, ctx);
 }
 
-std::unique_ptr<Db> reopenCatalog(const QString& engine, const QString& where)
-{
-    if (engine == QLatin1String("sqlite"))
-        return Db::openSqlite(where);
-    return Db::openPostgres(testsupport::postgresServer(where));
-}
-
 // A station of the race: walks the bill out, or settles it in cash.
 int raceStation(int argc, char** argv)
 {
@@ -120,7 +113,7 @@ int raceStation(int argc, char** argv)
     const qint64 startAt = QByteArray(argv[4]).toLongLong();
     const bool walkOut = qstrcmp(argv[5], "walkout") == 0;
     try {
-        auto db = reopenCatalog(engine, where);
+        auto db = testsupport::openCatalogAt(engine, where);
         const qint64 key = db->scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = 'B1'")).toLongLong();
         testsupport::waitForRace(startAt);
         try {

@@ -109,13 +109,6 @@ int count(Db& db, const QString& sql, const core::Params& p = {})
     return db.scalar(sql, p).toInt();
 }
 
-std::unique_ptr<Db> openWhere(const QString& engine, const QString& where)
-{
-    if (engine == QLatin1String("sqlite"))
-        return Db::openSqlite(where);
-    return Db::openPostgres(testsupport::postgresServer(where));
-}
-
 int settleStation(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -125,7 +118,7 @@ int settleStation(int argc, char** argv)
     const QString bno = QString::fromLocal8Bit(argv[5]);
     const QString card = argc > 6 ? QString::fromLocal8Bit(argv[6]) : QString();
     try {
-        auto db = openWhere(engine, where);
+        auto db = testsupport::openCatalogAt(engine, where);
         SettleInput in = prepare(*db, bno, QStringLiteral("T-") + bno);
         if (card.isEmpty())
             pay(in, QStringLiteral("现金"), in.bill.header.Total);

@@ -85,19 +85,12 @@ QStringList kinds(const core::Rows& rows)
     return out;
 }
 
-std::unique_ptr<Db> openWhere(const QString& engine, const QString& where)
-{
-    if (engine == QLatin1String("sqlite"))
-        return Db::openSqlite(where);
-    return Db::openPostgres(testsupport::postgresServer(where));
-}
-
 // Another station repays 100 of the customer's debt when the race starts.
 int repayStation(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     try {
-        auto db = openWhere(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        auto db = testsupport::openCatalogAt(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
         const qint64 startAt = QByteArray(argv[4]).toLongLong();
         const qint64 customer = QByteArray(argv[5]).toLongLong();
         const LedgerMovement mv = repayment(customer, "100");

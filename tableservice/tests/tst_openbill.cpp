@@ -130,8 +130,7 @@ int openStation(int argc, char** argv)
     const QString where = QString::fromLocal8Bit(argv[3]);
     const qint64 startAt = QByteArray(argv[4]).toLongLong();
     try {
-        auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
-                                                    : Db::openPostgres(testsupport::postgresServer(where));
+        auto db = testsupport::openCatalogAt(engine, where);
         OpenBillDraft draft = LoadOpenBill(*db, QStringLiteral("A1"), QString(), false, 0, options());
         testsupport::waitForRace(startAt);
         try {

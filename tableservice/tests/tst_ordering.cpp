@@ -116,8 +116,7 @@ int orderStation(int argc, char** argv)
     const qint64 startAt = QByteArray(argv[4]).toLongLong();
     const qint64 billKey = QByteArray(argv[5]).toLongLong();
     try {
-        auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
-                                                    : Db::openPostgres(testsupport::postgresServer(where));
+        auto db = testsupport::openCatalogAt(engine, where);
         DishOrder order(LoadOrderBill(*db, billKey), options());
         order.addDish(*db, QStringLiteral("L"), {}, kNow);
         order.setAmount(0, Money::fromInt(2));

@@ -98,8 +98,7 @@ int refundStation(int argc, char** argv)
     const QString where = QString::fromLocal8Bit(argv[3]);
     const qint64 startAt = QByteArray(argv[4]).toLongLong();
     try {
-        auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
-                                                    : Db::openPostgres(testsupport::postgresServer(where));
+        auto db = testsupport::openCatalogAt(engine, where);
         const core::Rows found = SearchRefundable(*db, {QStringLiteral("YD1"), {}, {}, {},
                                                         QDateTime::currentDateTime().addDays(-1),
                                                         QDateTime::currentDateTime().addDays(1)});

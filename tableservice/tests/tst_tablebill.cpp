@@ -141,8 +141,7 @@ int removeStation(int argc, char** argv)
     const qint64 startAt = QByteArray(argv[4]).toLongLong();
     const qint64 line = QByteArray(argv[5]).toLongLong();
     try {
-        auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
-                                                    : Db::openPostgres(testsupport::postgresServer(where));
+        auto db = testsupport::openCatalogAt(engine, where);
         testsupport::waitForRace(startAt);
         const LineRemoval r = RemoveBillLine(*db, slips(), QStringLiteral("站点"), line, QStringLiteral("点错 经理:王经理"));
         return r == LineRemoval::Voided ? testsupport::StationWon : testsupport::StationRefused;

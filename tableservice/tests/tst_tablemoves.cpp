@@ -137,8 +137,7 @@ int moveStation(int argc, char** argv)
     const qint64 startAt = QByteArray(argv[4]).toLongLong();
     const QString from = QString::fromLocal8Bit(argv[5]);
     try {
-        auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
-                                                    : Db::openPostgres(testsupport::postgresServer(where));
+        auto db = testsupport::openCatalogAt(engine, where);
         const QString bno = db->scalar(QStringLiteral("SELECT BNo FROM B_CRoom WHERE R_ID = :r"), {{":r", from}}).toString();
         testsupport::waitForRace(startAt);
         try {

@@ -65,8 +65,7 @@ int batchStation(int argc, char** argv)
     const QString where = QString::fromLocal8Bit(argv[3]);
     const qint64 startAt = QByteArray(argv[4]).toLongLong();
     try {
-        auto db = engine == QLatin1String("sqlite") ? Db::openSqlite(where)
-                                                    : Db::openPostgres(testsupport::postgresServer(where));
+        auto db = testsupport::openCatalogAt(engine, where);
         testsupport::waitForRace(startAt);
         try {
             CreateTicketBatch(*db, batchOf("R", argv[5], argv[6]));
