@@ -26,4 +26,9 @@ int countRowsBare(QSqlDatabase& h, const QString& sql, int columns);
 // The keys a query answers, in order.
 QList<qint64> bareKeys(QSqlDatabase& h, const QString& sql);
 
+// A floor of `tables` tables in one hall, in states 1 to 8 in turn, as the board benchmarks
+// read it; and the bare query that reads the board's columns of it.
+void seedBoardFloor(core::Db& db, int tables);
+extern const QString kBoardBare;
+
 } // namespace benchsupport

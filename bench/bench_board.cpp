@@ -12,29 +12,14 @@
 namespace {
 
 constexpr int kTables = 300;
-const QString kBare = QStringLiteral(
-    "SELECT R.R_ID, T.TName, R.TZContent, R.iType, R.BNo, R.TAut_ID, R.isMessage, R.isCheck, R.isFCheck, "
-    "R.isMorning, R.isMoveGo, R.isLock, R.isClear, R.isGroup, R.MNum, R.GR_ID "
-    "FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID ORDER BY R.R_ID, R.Aut_ID");
+const QString& kBare = benchsupport::kBoardBare;
 
 struct Fixture
 {
     explicit Fixture(const QString& engine) : catalog(engine)
     {
         core::Db& db = catalog.db();
-        core::Transaction tx(db);
-        db.exec(QStringLiteral("DELETE FROM B_CRoom"));
-        const qint64 hall = db.insert(QStringLiteral("INSERT INTO B_CRoomType (TypeID, TName) VALUES ('01', '大厅') "
-                                                     "RETURNING Aut_ID"));
-        for (int i = 0; i < kTables; ++i)
-            db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, TAut_ID, iType, BNo, MNum) "
-                                   "VALUES (:r, :n, :t, :s, :b, 4)"),
-                    {{":r", QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0'))},
-                     {":n", QStringLiteral("大厅%1号").arg(i)},
-                     {":t", hall},
-                     {":s", 1 + i % 8},
-                     {":b", i % 8 == 0 ? QString("") : QStringLiteral("B%1").arg(i)}});
-        tx.commit();
+        benchsupport::seedBoardFloor(db, kTables);
     }
     testsupport::TestCatalog catalog;
 };

@@ -15,28 +15,14 @@
 namespace {
 
 constexpr int kTables = 300;
-const QString kBare = QStringLiteral(
-    "SELECT R.R_ID, T.TName, R.TZContent, R.iType, R.BNo, R.TAut_ID, R.isMessage, R.isCheck, R.isFCheck, "
-    "R.isMorning, R.isMoveGo, R.isLock, R.isClear, R.isGroup, R.MNum, R.GR_ID "
-    "FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID ORDER BY R.R_ID, R.Aut_ID");
+const QString& kBare = benchsupport::kBoardBare;
 
 struct Fixture
 {
     explicit Fixture(const QString& engine) : catalog(engine)
     {
         core::Db& db = catalog.db();
-        core::Transaction tx(db);
-        db.exec(QStringLiteral("DELETE FROM B_CRoom"));
-        const qint64 hall = db.insert(QStringLiteral("INSERT INTO B_CRoomType (TypeID, TName) VALUES ('01', '大厅') "
-                                                     "RETURNING Aut_ID"));
-        for (int i = 0; i < kTables; ++i)
-            db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, TAut_ID, iType, BNo, MNum) "
-                                   "VALUES (:r, :n, :t, :s, :b, 4)"),
-                    {{":r", QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0'))},
-                     {":n", QStringLiteral("大厅%1号").arg(i)},
-                     {":t", hall},
-                     {":s", 1 + i % 8},
-                     {":b", i % 8 == 0 ? QString("") : QStringLiteral("B%1").arg(i)}});
+        benchsupport::seedBoardFloor(db, kTables);
         // The chosen table has a bill of a few lines, as a busy table does.
         const qint64 bill = db.insert(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, X_ID, X_Date, isFinish, MNum, Total) "
                                                      "VALUES ('B3', 'T003', 'B3', :d, 0, 4, 120) RETURNING Aut_ID"),
@@ -45,7 +31,6 @@ struct Fixture
             db.exec(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, No, C_ID, C_Name, Amount) "
                                    "VALUES (:k, :n, 'C1', '宫保鸡丁', 1)"),
                     {{":k", bill}, {":n", n}});
-        tx.commit();
         pub.setDb(&db);
         pub.option.refreshTime = 0;
         core::setGolPub(&pub);
