@@ -13,11 +13,6 @@ TouchBoardView LoadTouchBoard(core::Db& db, const BoardFilter& filter)
     return v;
 }
 
-bool FloorHasTables(core::Db& db)
-{
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_CRoom")).toInt() > 0;
-}
-
 QString stateCaption(int state)
 {
     for (const tableservice::LegendPanel& p : tableservice::legendPanels())

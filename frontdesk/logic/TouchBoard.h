@@ -21,9 +21,6 @@ struct TouchBoardView
 // board counts the floor apart.
 TouchBoardView LoadTouchBoard(core::Db& db, const tableservice::BoardFilter& filter);
 
-// Whether the floor holds any table at all (the board cannot run without one).
-bool FloorHasTables(core::Db& db);
-
 // The legend's captions in the board's order, state 1 to 8 ("空台" .. "买单").
 QString stateCaption(int state);
 

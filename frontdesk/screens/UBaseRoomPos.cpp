@@ -164,7 +164,7 @@ void TFrmBaseRoomPos::FormShow()
     m_shown = true;
     core::guarded([&] {
         ui->pcLeft->setCurrentIndex(0);
-        if (!FloorHasTables(db())) {
+        if (!tableservice::FloorHasTables(db())) {
             // Closing from inside the show would leave the modal loop waiting: the board
             // says why and ends once it runs.
             QTimer::singleShot(0, this, [this] {

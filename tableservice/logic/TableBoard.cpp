@@ -70,6 +70,11 @@ void removeEmptyBill(Db& db, const QString& bno, const QString& tableCode)
 
 } // namespace
 
+bool FloorHasTables(core::Db& db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_CRoom")).toInt() > 0;
+}
+
 QList<TRoomStatus> LoadRoomCells(Db& db, const BoardFilter& filter)
 {
     QString where;

@@ -214,7 +214,7 @@ void TFrmBaseRoom::FormShow()
         ui->tabType->setCurrentIndex(0);
         m_filter = BoardFilter::all();
 
-        m_noTables = db().scalar(QStringLiteral("SELECT COUNT(*) FROM B_CRoom")).toInt() == 0;
+        m_noTables = !FloorHasTables(db());
         if (m_noTables) {
             core::ShowMsg(QStringLiteral("1132"));
             ui->pcMain->setTabVisible(ui->pcMain->indexOf(ui->tsRoom), false);

@@ -416,7 +416,7 @@ void TFrmBaseRoomPos::FormShow()
         m_rememberedIndex = -1;
         m_colorsLoaded = false;
 
-        m_noTables = db().scalar(QStringLiteral("SELECT COUNT(*) FROM B_CRoom")).toInt() == 0;
+        m_noTables = !FloorHasTables(db());
         if (m_noTables) {
             core::ShowMsg(QStringLiteral("1132"));
             pnlLeft->hide();
