@@ -49,16 +49,6 @@ core::Row lockOpenBill(Db& db, qint64 billKey)
     return *bill;
 }
 
-// The line under a lock, read after its bill was locked.
-ChangedLine lockOpenLine(Db& db, qint64 lineId)
-{
-    const auto parent = db.scalar(QStringLiteral("SELECT XFMasterAut_ID FROM XFDetail WHERE Aut_ID = :id"), {{":id", lineId}});
-    if (parent.isNull())
-        throw ConflictError(kLineGone);
-    lockOpenBill(db, parent.toLongLong());
-    db.exec(QStringLiteral("UPDATE XFDetail SET Amount = Amount WHERE Aut_ID = :id"), {{":id", lineId}});
-    return ReadOpenLine(db, lineId);
-}
 
 void logChange(Db& db, const QString& operatorName, const ChangedLine& line, const QString& action, const QString& text)
 {
@@ -99,6 +89,16 @@ ChangedLine ReadOpenLine(Db& db, qint64 lineId)
     l.isPrice = r->flag(QStringLiteral("isPrice"));
     l.isPrint = r->flag(QStringLiteral("isPrint"));
     return l;
+}
+
+ChangedLine LockOpenLine(Db& db, qint64 lineId)
+{
+    const auto parent = db.scalar(QStringLiteral("SELECT XFMasterAut_ID FROM XFDetail WHERE Aut_ID = :id"), {{":id", lineId}});
+    if (parent.isNull())
+        throw ConflictError(kLineGone);
+    lockOpenBill(db, parent.toLongLong());
+    db.exec(QStringLiteral("UPDATE XFDetail SET Amount = Amount WHERE Aut_ID = :id"), {{":id", lineId}});
+    return ReadOpenLine(db, lineId);
 }
 
 QString grantCaption(LineGrant kind)
@@ -168,7 +168,7 @@ GrantResult GrantLineQuantity(Db& db, const core::KitchenOptions& options, const
         return {};
     GrantResult result;
     core::Transaction tx(db);
-    const ChangedLine line = lockOpenLine(db, lineId);
+    const ChangedLine line = LockOpenLine(db, lineId);
     const Money limit = grantLimit(line, kind);
     // A limit of 0 would let any quantity through and charge the line below nothing.
     if (*quantity > limit)
@@ -243,7 +243,7 @@ bool ChangeUnitPrice(Db& db, const QString& operatorName, qint64 lineId, const Q
     if (!price)
         return false;
     core::Transaction tx(db);
-    const ChangedLine line = lockOpenLine(db, lineId);
+    const ChangedLine line = LockOpenLine(db, lineId);
     if (!line.isPrice)
         return false;
     logChange(db, operatorName, line, QStringLiteral("改价"),
@@ -260,7 +260,7 @@ bool ChangeSurcharge(Db& db, const QString& operatorName, qint64 lineId, const Q
     if (!surcharge)
         return false;
     core::Transaction tx(db);
-    const ChangedLine line = lockOpenLine(db, lineId);
+    const ChangedLine line = LockOpenLine(db, lineId);
     logChange(db, operatorName, line, QStringLiteral("加价"),
               lineText(line, QStringLiteral("原价格 ") + shown(line.SPrice), QStringLiteral("另加价为: "), typed.trimmed()));
     db.exec(QStringLiteral("UPDATE XFDetail SET AddPrice = :p WHERE Aut_ID = :id"),
@@ -275,7 +275,7 @@ bool ChangeQuantity(Db& db, const QString& operatorName, qint64 lineId, const QS
     if (!amount || amount->isZero())
         return false;
     core::Transaction tx(db);
-    const ChangedLine line = lockOpenLine(db, lineId);
+    const ChangedLine line = LockOpenLine(db, lineId);
     const Money granted = line.SongAmount + line.TuiAmount + line.FeiAmount;
     if (*amount < granted)
         throw UserError(QStringLiteral("数量不可以少于已赠送、退菜和作废的 %1。").arg(shown(granted)));

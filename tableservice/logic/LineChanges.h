@@ -35,6 +35,9 @@ struct ChangedLine
 
 // The line with its bill; ConflictError when the line is gone or its bill is closed.
 ChangedLine ReadOpenLine(core::Db& db, qint64 lineId);
+// The same inside the caller's transaction, with the bill and then the line locked for a
+// change (every change takes them in this order, so two stations never deadlock).
+ChangedLine LockOpenLine(core::Db& db, qint64 lineId);
 
 // Gift, return and void; the values are the approval dialog's reason kinds.
 enum class LineGrant { Gift = 0, Return = 1, Void = 2 };

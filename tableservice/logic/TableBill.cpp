@@ -53,17 +53,6 @@ Row lineRow(Db& db, qint64 lineId)
     return *l;
 }
 
-// Takes the line's bill and then the line under a write lock, in the order the bill line
-// changes take them, so a second station doing the same to the line waits and then reads
-// what the first one did (on SQLite the write transaction already keeps them apart).
-void lockLine(Db& db, qint64 lineId)
-{
-    db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = isFinish WHERE Aut_ID IN "
-                           "(SELECT XFMasterAut_ID FROM XFDetail WHERE Aut_ID = :id)"),
-            {{":id", lineId}});
-    db.exec(QStringLiteral("UPDATE XFDetail SET Amount = Amount WHERE Aut_ID = :id"), {{":id", lineId}});
-}
-
 // Stores the line's amount as its quantities and price now stand.
 void writeLineAmount(Db& db, qint64 lineId)
 {
@@ -197,8 +186,7 @@ LineRemoval RemoveBillLine(Db& db, const core::KitchenOptions& options, const QS
                            const QString& approvalText, GrantResult* grant)
 {
     core::Transaction tx(db);
-    lockLine(db, lineId);
-    const ChangedLine line = ReadOpenLine(db, lineId);
+    const ChangedLine line = LockOpenLine(db, lineId);
     if (removalIsVoid(line)) {
         // The kitchen has the line already: what is left of it is voided, so the kitchen
         // hears of it and the bill log keeps it, instead of the line vanishing unseen.
@@ -247,8 +235,7 @@ GrantResult SaveBillLine(Db& db, const core::KitchenOptions& options, const QStr
     if (price.isNegative())
         throw core::UserError(QStringLiteral("售价不能小于零。"));
     core::Transaction tx(db);
-    lockLine(db, lineId);
-    ReadOpenLine(db, lineId);
+    LockOpenLine(db, lineId);
     db.exec(QStringLiteral("UPDATE XFDetail SET Unit = :unit, Amount = :amount, SPrice = :price, JGWay = :way, "
                            "JPrice = :jprice, tcEAut_ID = :emp, TCEName = :empName, Remark = :remark WHERE Aut_ID = :id"),
             {{":unit", edit.Unit},
