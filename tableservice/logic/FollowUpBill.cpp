@@ -9,10 +9,4 @@ std::optional<core::Row> LoadFollowUpHeader(core::Db& db, const QString& BNo)
                   {{":bno", BNo}});
 }
 
-core::Rows LoadFollowUpLines(core::Db& db, qint64 billKey)
-{
-    return db.query(QStringLiteral("SELECT * FROM XFDetail WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"),
-                    {{":id", billKey}});
-}
-
 } // namespace tableservice

@@ -1,4 +1,5 @@
-// What the follow-up screens show of an open bill: its header with the consumption type, and its lines.
+// What the follow-up screens show of an open bill: its header with the consumption type
+// (its lines come from LoadAllBillLines).
 #pragma once
 #include "core/logic/Db.h"
 
@@ -9,7 +10,5 @@ namespace tableservice {
 // The bill header (every XFMaster column) with XType of its consumption type; nullopt when
 // no bill carries the number.
 std::optional<core::Row> LoadFollowUpHeader(core::Db& db, const QString& BNo);
-// Every column of the bill's lines in the order they were written.
-core::Rows LoadFollowUpLines(core::Db& db, qint64 billKey);
 
 } // namespace tableservice

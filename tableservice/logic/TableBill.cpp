@@ -2,6 +2,7 @@
 
 #include "core/logic/Errors.h"
 #include "tableservice/logic/Settle.h"
+#include "tableservice/logic/TableBoard.h"
 
 namespace tableservice {
 
@@ -87,7 +88,7 @@ TableBill LoadTableBill(Db& db, const QString& R_ID, const QString& BNo)
         b.table = SeeTable(db, b.R_ID);
     }
     const core::Params key{{":k", b.billKey()}};
-    b.lines = db.query(QStringLiteral("SELECT * FROM XFDetail WHERE XFMasterAut_ID = :k ORDER BY Aut_ID"), key);
+    b.lines = LoadAllBillLines(db, b.billKey());
     b.rooms = db.query(QStringLiteral("SELECT * FROM XFRoom WHERE XFMasterAut_ID = :k ORDER BY Aut_ID"), key);
     return b;
 }
@@ -279,8 +280,7 @@ std::optional<NoticeBill> LoadNoticeBill(Db& db, const QString& BNo)
         return std::nullopt;
     NoticeBill b;
     b.master = *master;
-    b.lines = db.query(QStringLiteral("SELECT * FROM XFDetail WHERE XFMasterAut_ID = :k ORDER BY Aut_ID"),
-                       {{":k", b.billKey()}});
+    b.lines = LoadAllBillLines(db, b.billKey());
     return b;
 }
 

@@ -231,6 +231,11 @@ Rows LoadBillLines(Db& db, qint64 billKey)
                     {{":id", billKey}});
 }
 
+Rows LoadAllBillLines(Db& db, qint64 billKey)
+{
+    return db.query(QStringLiteral("SELECT * FROM XFDetail WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"), {{":id", billKey}});
+}
+
 int commandRight(BoardCommand command)
 {
     switch (command) {

@@ -101,6 +101,8 @@ std::optional<core::Row> LoadRoomInfo(core::Db& db, const QString& R_ID);
 // cell has no bill).
 std::optional<core::Row> LoadCellBill(core::Db& db, const QString& BNo);
 core::Rows LoadBillLines(core::Db& db, qint64 billKey);
+// Every column of a bill's lines in the order they were written.
+core::Rows LoadAllBillLines(core::Db& db, qint64 billKey);
 
 // The commands of the board.
 enum class BoardCommand {

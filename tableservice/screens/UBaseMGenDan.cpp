@@ -7,6 +7,7 @@
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UBaseSelTSMemo.h"
 #include "tableservice/logic/FollowUpBill.h"
+#include "tableservice/logic/TableBoard.h"
 #include "tableservice/logic/LineChanges.h"
 #include "tableservice/screens/BillLineDelegate.h"
 #include "ui_UBaseMGenDan.h"
@@ -168,7 +169,7 @@ void TFrmBaseMGenDan::showHeader()
 void TFrmBaseMGenDan::loadLines()
 {
     const qint64 current = currentLineId();
-    m_lines = m_header ? LoadFollowUpLines(core::golPub().db(), m_visit.billKey) : core::Rows();
+    m_lines = m_header ? LoadAllBillLines(core::golPub().db(), m_visit.billKey) : core::Rows();
     const QStringList fields = lineFields();
     QList<QVariantList> rows;
     for (const core::Row& line : std::as_const(m_lines)) {
