@@ -1,4 +1,4 @@
-// The back office's login dialog (layout in ULogin.ui), its docking keypad and the picture both login dialogs show.
+// The back office's login screen (layout in ULogin.ui): password, card or fingerprint, with the catalog's branding; its docking keypad and the picture both logins show.
 #pragma once
 #include "core/logic/Login.h"
 #include "core/logic/ZuzOvoPublic.h"
