@@ -219,19 +219,17 @@ void saveQueryFieldSetup(Db& db, const std::optional<FindSettings>& settings, co
     for (const QueryFieldEdit& f : fields) {
         if (!f.hint.trimmed().isEmpty())
             parseConditionHint(f.hint);
-        db.exec(QStringLiteral("UPDATE RepQuery SET Field = :f, ControlType = :ct, LName = :l, Hint = :h, "
-                               "fTableName = :ft, fKeyField = :fk, fListField = :fl, isShow = :s, iWidth = :w "
-                               "WHERE Aut_ID = :key"),
-                {{QStringLiteral(":f"), f.field},
-                 {QStringLiteral(":ct"), f.controlType},
-                 {QStringLiteral(":l"), f.label},
-                 {QStringLiteral(":h"), f.hint},
-                 {QStringLiteral(":ft"), f.lookupTable},
-                 {QStringLiteral(":fk"), f.lookupKey},
-                 {QStringLiteral(":fl"), f.lookupList},
-                 {QStringLiteral(":s"), f.shown ? 1 : 0},
-                 {QStringLiteral(":w"), f.width},
-                 {QStringLiteral(":key"), f.Aut_ID}});
+        db.updateRow(QStringLiteral("RepQuery"),
+                     {{QStringLiteral("Field"), f.field},
+                      {QStringLiteral("ControlType"), f.controlType},
+                      {QStringLiteral("LName"), f.label},
+                      {QStringLiteral("Hint"), f.hint},
+                      {QStringLiteral("fTableName"), f.lookupTable},
+                      {QStringLiteral("fKeyField"), f.lookupKey},
+                      {QStringLiteral("fListField"), f.lookupList},
+                      {QStringLiteral("isShow"), f.shown ? 1 : 0},
+                      {QStringLiteral("iWidth"), f.width}},
+                     {{QStringLiteral("Aut_ID"), f.Aut_ID}});
     }
     tx.commit();
 }

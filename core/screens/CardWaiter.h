@@ -70,10 +70,11 @@ private:
 };
 
 // The base of the dialogs that wait for a staff card or a finger (the card check and the two
-// approval dialogs). Once the form is set up, setUpCardEntry makes the waiter with the
-// program's card notices and the options' staff-card key, blinking lblCard, and hands Enter
-// in edtCard, each card read and each finger placed to the handlers below. FormShow runs at
-// the first show; closing the dialog stops the poll and the finger engine.
+// approval dialogs): it holds the waiter, made with the program's card notices and the
+// options' staff-card key, which hands each card read and each finger placed to the handlers
+// below. Once the form is set up, setUpCardEntry names its card box (Enter in it reaches
+// edtCardEnter), the prompt that blinks while the poll runs and the finger picture. FormShow
+// runs at the first show; closing the dialog stops the poll and the finger engine.
 class StaffCardDialog : public QDialog
 {
     Q_OBJECT

@@ -32,7 +32,7 @@ TFrmBaseMemo::TFrmBaseMemo(TZuzOvoPublic& pub, int memoKind, QWidget* parent)
     btnManager = ui->btnManager;
     btnReason = ui->btnReason;
     btnExit = ui->btnExit;
-    // Held down, the scroll keys repeat.
+    // The scroll keys repeat while held (the form sets it).
     btnPrior = ui->btnPrior;
     btnNext = ui->btnNext;
     pnlChoice = ui->pnlChoice;
