@@ -1,10 +1,13 @@
 #include "testsupport/ScreenEnvironment.h"
 
 #include "core/logic/Services.h"
+#include "core/screens/GridServices.h"
 #include "core/screens/QtServices.h"
 #include "core/screens/PrintRender.h"
 #include "platform/logic/IniFile.h"
+#include "schema/Catalog.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -13,7 +16,8 @@ namespace testsupport {
 ScreenEnvironment::ScreenEnvironment(const QString& engine, const MessageTexts& messages, core::ProgramKind kind)
     : m_catalog(std::make_unique<TestCatalog>(engine)),
       m_folder(std::make_unique<ProgramFolderFixture>(m_catalog->programDir())),
-      m_prompter(std::make_shared<core::ScriptedPrompter>())
+      m_prompter(std::make_shared<core::ScriptedPrompter>()),
+      m_kind(kind)
 {
     if (!messages.isEmpty()) {
         platform::IniFile ini(m_catalog->programDir() + QStringLiteral("/language.ini"));
@@ -25,6 +29,7 @@ ScreenEnvironment::ScreenEnvironment(const QString& engine, const MessageTexts& 
     core::services().printDocument = [this](const core::DisplayDocument& d, const QString&) { printed << d; };
     core::services().previewDocument = [this](QWidget*, const core::DisplayDocument& d) { previewed << d; };
     core::services().grids.localDictionary = [this] { return &db(); };
+    answerFileDialogs();
     m_pub = std::make_unique<core::TZuzOvoPublic>(kind);
     m_pub->setDb(&db());
     m_pub->programDir = m_catalog->programDir();
@@ -38,9 +43,46 @@ ScreenEnvironment::~ScreenEnvironment()
 {
     core::setGolPub(nullptr);
     m_pub.reset();
+    if (m_localDictionary)
+        core::registerGridScreens({});      // drops the dictionary file the grids may have opened
     core::resetServices();
+    m_localDictionary.reset();
     m_folder.reset();
     m_catalog.reset();
+}
+
+void ScreenEnvironment::answerFileDialogs()
+{
+    core::services().grids.saveFileName = [this](QWidget*, const QString& proposed, const QString& filter) {
+        filters << proposed + QLatin1Char('|') + filter;
+        return saveAs;
+    };
+    core::services().grids.openFileName = [this](QWidget*, const QString& filter) {
+        filters << filter;
+        return openAs;
+    };
+}
+
+void ScreenEnvironment::registerGridScreens()
+{
+    if (!m_localDictionary) {
+        QDir(dir()).mkpath(QStringLiteral("Report"));
+        m_localDictionary = core::Db::openSqlite(dir() + QStringLiteral("/Report/sysDit.mdb"));
+        schema::createDitFile(*m_localDictionary);
+    }
+    core::GridServiceSettings s;
+    s.program = m_kind == core::ProgramKind::Corvane ? core::GridProgram::BackOffice : core::GridProgram::FrontDesk;
+    s.localDictionary = [this] { return m_localDictionary.get(); };
+    s.business = [this] { return &db(); };
+    core::registerGridScreens(s);
+    answerFileDialogs();
+}
+
+core::Db& ScreenEnvironment::localDictionary()
+{
+    if (!m_localDictionary)
+        qFatal("no local dictionary: call registerGridScreens() first");
+    return *m_localDictionary;
 }
 
 QString ScreenEnvironment::shown() const

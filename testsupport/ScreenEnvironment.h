@@ -1,7 +1,8 @@
 // What a screen test stands on, made in one line and undone when it goes: a fresh catalog
 // with its own program folder, the message texts the screens under test show, the Qt
 // services with a scripted prompter, prints and previews recorded instead of sent to a
-// printer, the grids' dictionary kept in the catalog, and an administrator on golPub.
+// printer, the grids' dictionary kept in the catalog, their file dialogs answered, and an
+// administrator on golPub.
 #pragma once
 #include "core/logic/Prompter.h"
 #include "core/logic/PrintLayout.h"
@@ -12,6 +13,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <utility>
 
@@ -31,6 +33,7 @@ public:
 
     core::Db& db() { return m_catalog->db(); }
     TestCatalog& catalog() { return *m_catalog; }
+    QString dir() const { return m_catalog->programDir(); }
     ProgramFolderFixture& folder() { return *m_folder; }
     core::TZuzOvoPublic& pub() { return *m_pub; }
     core::ScriptedPrompter& prompter() { return *m_prompter; }
@@ -40,11 +43,30 @@ public:
     QList<core::DisplayDocument> printed;
     QList<core::DisplayDocument> previewed;
 
+    // What the grids' file dialogs answer (empty: cancelled), and what they were given:
+    // "proposed|filter" for a save, the filter for an open.
+    QString saveAs;
+    QString openAs;
+    QStringList filters;
+
+    // Registers the grid screens as this environment's program does at start (back office
+    // or front desk by its kind), the grids' local dictionary in its own file
+    // "Report/sysDit.mdb" of the program folder, the file dialogs answered as above. Call it
+    // again after core::registerScreens(), which puts the program's own grid settings in
+    // their place.
+    void registerGridScreens();
+    // That local dictionary file; made by registerGridScreens().
+    core::Db& localDictionary();
+
 private:
+    void answerFileDialogs();
+
     std::unique_ptr<TestCatalog> m_catalog;
     std::unique_ptr<ProgramFolderFixture> m_folder;
     std::shared_ptr<core::ScriptedPrompter> m_prompter;
     std::unique_ptr<core::TZuzOvoPublic> m_pub;
+    std::unique_ptr<core::Db> m_localDictionary;
+    core::ProgramKind m_kind;
 };
 
 // The text of a document as it prints: rendered to PDF and read back with pdftotext, laid
