@@ -1,8 +1,8 @@
 // What a screen test stands on, made in one line and undone when it goes: a fresh catalog
 // with its own program folder, the message texts the screens under test show, the Qt
 // services with a scripted prompter, prints and previews recorded instead of sent to a
-// printer, the grids' dictionary kept in the catalog, their file dialogs answered, and an
-// administrator on golPub.
+// printer, the grids' dictionary kept in the catalog (or in a local file of its own, for the
+// grid screens' tests), their file dialogs answered, and an administrator on golPub.
 #pragma once
 #include "core/logic/Prompter.h"
 #include "core/logic/PrintLayout.h"
@@ -50,10 +50,10 @@ public:
     QStringList filters;
 
     // Registers the grid screens as this environment's program does at start (back office
-    // or front desk by its kind), the grids' local dictionary in its own file
-    // "Report/sysDit.mdb" of the program folder, the file dialogs answered as above. Call it
-    // again after core::registerScreens(), which puts the program's own grid settings in
-    // their place.
+    // or front desk by its kind), with the grids' local dictionary in a file of its own,
+    // "Report/sysDit.mdb" of the program folder, and the file dialogs answered as above.
+    // After core::registerScreens(), which puts the program's own grid settings in place,
+    // call it again.
     void registerGridScreens();
     // That local dictionary file; made by registerGridScreens().
     core::Db& localDictionary();

@@ -1,7 +1,7 @@
 #include "core/logic/GridExport.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/GridServices.h"
-#include "core/tests/GridTestEnv.h"
+#include "testsupport/ScreenEnvironment.h"
 
 #include <QtTest>
 #include <zlib.h>
@@ -133,7 +133,8 @@ void TstGridExport::exportsEveryKind()
     QFETCH(int, kind);
     QFETCH(QString, ext);
     QFETCH(QStringList, expected);
-    gridtest::Env env("sqlite");
+    testsupport::ScreenEnvironment env("sqlite");
+    env.registerGridScreens();
     DataGrid grid;
     fillGrid(grid);
     env.saveAs = env.dir() + "/file1";
@@ -154,7 +155,8 @@ void TstGridExport::exportsEveryKind()
 
 void TstGridExport::excelWorkbook()
 {
-    gridtest::Env env("sqlite");
+    testsupport::ScreenEnvironment env("sqlite");
+    env.registerGridScreens();
     DataGrid grid;
     fillGrid(grid);
     const QString old = env.dir() + "/old.xlsx";
@@ -178,7 +180,8 @@ void TstGridExport::excelWorkbook()
 
 void TstGridExport::cancelledOrUnknownWritesNothing()
 {
-    gridtest::Env env("sqlite");
+    testsupport::ScreenEnvironment env("sqlite");
+    env.registerGridScreens();
     DataGrid grid;
     fillGrid(grid);
     env.saveAs.clear();
@@ -196,7 +199,8 @@ void TstGridExport::cancelledOrUnknownWritesNothing()
 
 void TstGridExport::hiddenColumnsStayOut()
 {
-    gridtest::Env env("sqlite");
+    testsupport::ScreenEnvironment env("sqlite");
+    env.registerGridScreens();
     DataGrid grid;
     fillGrid(grid);
     QList<GridColumnState> s = grid.columnStates();
