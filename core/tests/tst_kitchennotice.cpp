@@ -381,12 +381,11 @@ void TstKitchenNotice::billNoteNotice_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("frontDesk");
     QTest::addColumn<QString>("printName");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "back office"))) << e << false << "@allPrint";
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "front desk"))) << e << true << "allPrint";
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "front desk, own printer"))) << e << true << "厨房一";
-    }
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("back office") << false << "@allPrint";
+        row("front desk") << true << "allPrint";
+        row("front desk, own printer") << true << "厨房一";
+    });
 }
 
 // The note sent is the new one, not the one still stored in the bill.
