@@ -74,10 +74,14 @@ QString TreeNodeToAutID(Db& db, const QString& nodeText, const QString& table, c
     return v.isNull() ? QString() : QString::number(v.toLongLong());
 }
 
-QString TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table)
+CategoryCondition TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table)
 {
-    if (!nodeText.contains(QLatin1Char('[')))
-        return nodeText == allCategoriesText() ? QString() : nodeText;
+    CategoryCondition out;
+    if (!nodeText.contains(QLatin1Char('['))) {
+        if (nodeText != allCategoriesText())
+            out.flatText = nodeText;
+        return out;
+    }
     const QString t = db.checkedTable(table);
     const QString code = nodeCode(nodeText);
     const Rows rows = db.query(
@@ -86,7 +90,8 @@ QString TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table)
     QStringList terms;
     for (const Row& r : rows)
         terms.append(t + QStringLiteral("Aut_ID=") + QString::number(r.integer(QStringLiteral("Aut_ID"))));
-    return terms.join(QStringLiteral(" or "));
+    out.keys = terms.join(QStringLiteral(" or "));
+    return out;
 }
 
 QList<BaseColumn> readBaseColumns(Db& db, const QString& table)
