@@ -1,5 +1,4 @@
-// A table's state on the floor (B_CRoom): its named states, reading its row, and the one
-// state machine that changes it.
+// The table-state machine of B_CRoom: states, reading a table's row, the changes allowed between them, compare-and-set writes.
 #pragma once
 #include "core/logic/Db.h"
 
