@@ -1,7 +1,7 @@
 // What settling a table bill costs: a 20-line bill paid in cash, by bank card and from a
 // member's stored value, against the bare statements the same rows need (target: at most 1.5x).
 #include "bench/BenchSupport.h"
-#include "core/logic/Checkout.h"
+#include "tableservice/logic/Checkout.h"
 #include "core/logic/Db.h"
 #include "core/logic/Rights.h"
 #include "tableservice/logic/Settle.h"
@@ -63,11 +63,11 @@ struct Fixture
 tableservice::SettleInput screenInput(core::Db& db)
 {
     tableservice::SettleInput in;
-    in.bill = core::CalcBill(*core::loadCheckoutBill(db, QStringLiteral("XF0001")), core::CheckoutOptions(), kNow);
+    in.bill = tableservice::CalcBill(*tableservice::loadCheckoutBill(db, QStringLiteral("XF0001")), tableservice::CheckoutOptions(), kNow);
     in.header.R_ID = QStringLiteral("A01");
     const core::Money total = in.bill.header.Total;
     const core::Money cash = m("100"), bank = m("50");
-    for (const core::CheckoutPayRow& p : in.bill.payRows) {
+    for (const tableservice::CheckoutPayRow& p : in.bill.payRows) {
         tableservice::SettlePay pay{p.Aut_ID, p.PName, p.Rate, {}, {}, {}};
         if (p.PName == QStringLiteral("现金"))
             pay.YTotal = cash;

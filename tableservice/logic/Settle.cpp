@@ -2,6 +2,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/RoomStatus.h"
 #include "core/logic/Rights.h"
+#include "tableservice/logic/LineChanges.h"
 
 namespace tableservice {
 
@@ -30,13 +31,45 @@ QVariant textOrNull(const QString& s)
 
 const QString kAlreadyClosed = QStringLiteral("这张单已经在其他收银台结账，本次结账已撤销。");
 
+QString fitted(const QString& text, int width)
+{
+    return text.left(width);
+}
+
+// Takes the bill's lock for the close; a bill closed or gone meanwhile is refused in the
+// close's own words.
+void lockBillForClose(Db& db, qint64 billKey)
+{
+    try {
+        lockOpenBill(db, billKey);
+    } catch (const core::ConflictError&) {
+        throw UserError(kAlreadyClosed);
+    }
+}
+
+// The shift the takings go into must still be open when they are booked: its row is held
+// until the commit, so a hand-over waits for this close and counts it, or ran first and the
+// close is refused.
+void holdShift(Db& db, const SettleContext& ctx)
+{
+    if (ctx.classId == 0) {
+        if (ctx.shiftRequired)
+            throw UserError::numbered(1156);
+        return;
+    }
+    if (db.exec(QStringLiteral("UPDATE S_PosClass SET isFinish = isFinish WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0"),
+                {{":id", ctx.classId}})
+        != 1)
+        throw UserError::numbered(1156);
+}
+
 // The compare-and-set that makes a bill closed: only the station that still finds it open
 // closes it.
-void closeHeader(Db& db, const SettleInput& in, const SettleContext& ctx, bool onAccount)
+void closeHeader(Db& db, const CheckoutBill& bill, const SettleInput& in, const SettleContext& ctx, bool onAccount)
 {
-    const core::CheckoutHeader& h = in.bill.header;
+    const CheckoutHeader& h = bill.header;
     const SettleHeader& s = in.header;
-    if (!core::writeCheckoutBill(db, in.bill))
+    if (!writeCheckoutBill(db, bill))
         throw UserError(kAlreadyClosed);
     const int changed = db.exec(
         QStringLiteral("UPDATE XFMaster SET isFinish = 1, isGD = :gd, GathTotal = :gath, NoGath = :noGath, "
@@ -67,6 +100,40 @@ void closeHeader(Db& db, const SettleInput& in, const SettleContext& ctx, bool o
          {":id", h.Aut_ID}});
     if (changed != 1)
         throw UserError(kAlreadyClosed);
+}
+
+// The pay rows as typed must be the bill's own and add up to what was received; each is
+// priced at the rate the bill's row holds. Runs inside the settle, after the bill's lock.
+void writePayRows(Db& db, const SettleInput& in)
+{
+    const qint64 billKey = in.bill.header.Aut_ID;
+    QHash<qint64, Money> rates;
+    for (const core::Row& r : db.query(QStringLiteral("SELECT Aut_ID, Rate FROM XFPayList WHERE XFMasterAut_ID = :bill"),
+                                       {{":bill", billKey}}))
+        rates.insert(r.integer(QStringLiteral("Aut_ID")), r.money(QStringLiteral("Rate")));
+    Money typed;
+    for (const SettlePay& p : in.pays) {
+        const auto rate = rates.constFind(p.Aut_ID);
+        if (rate == rates.constEnd())
+            throw core::ConflictError(QString::fromUtf8(kBillChangedMeanwhile));
+        if (p.PTotal != core::mulHalfEven(p.YTotal, *rate))
+            throw UserError::numbered(1077);
+        typed += p.PTotal;
+    }
+    if (typed != in.received)
+        throw UserError::numbered(1077);
+    for (const SettlePay& p : in.pays)
+        if (db.exec(QStringLiteral("UPDATE XFPayList SET YTotal = :y, PTotal = :p, Remark = :r "
+                                   "WHERE Aut_ID = :k AND XFMasterAut_ID = :bill"),
+                    {{":y", mv(p.YTotal)}, {":p", mv(p.PTotal)}, {":r", textOrNull(p.Remark)}, {":k", p.Aut_ID},
+                     {":bill", billKey}})
+            != 1)
+            throw core::ConflictError(QString::fromUtf8(kBillChangedMeanwhile));
+    // What the bill now holds, rows not typed on this screen included, is what was received.
+    const Money stored = Money::fromVariant(
+        db.scalar(QStringLiteral("SELECT COALESCE(SUM(PTotal), 0) FROM XFPayList WHERE XFMasterAut_ID = :bill"), {{":bill", billKey}}));
+    if (stored != in.received)
+        throw UserError::numbered(1077);
 }
 
 void writeVouchers(Db& db, const SettleInput& in, const SettleContext& ctx)
@@ -136,44 +203,90 @@ Money takeStoredValue(Db& db, const QString& cardNo, Money amount)
     return Money::fromVariant(db.scalar(QStringLiteral("SELECT YMoney FROM B_Client WHERE Aut_ID = :k"), {{":k", key}}));
 }
 
-// The journal rows on the card server carry the bill number: a retry after a failure finds
-// the rows of its first attempt and writes none again.
-QList<qint64> postOnCardServer(Db& server, const SettleInput& in, const SettleContext& ctx,
-                               const QList<const SettlePay*>& cardPays)
+// A card payment of the bill as it goes to the card server: its running number n names it
+// there (M_ID = bill number@n), so a retry finds what an earlier try posted.
+struct CardDebit
 {
-    QList<qint64> written;
-    Transaction tx(server);
     int n = 0;
-    for (const SettlePay* p : cardPays) {
-        ++n;
-        const QString mid = QStringLiteral("%1@%2").arg(in.bill.header.BNo).arg(n);
-        if (server.one(QStringLiteral("SELECT Aut_ID FROM P_VIPMoney WHERE XFID = :bno AND M_ID = :mid"),
-                       {{":bno", in.bill.header.BNo}, {":mid", mid}}))
-            continue;
-        takeStoredValue(server, p->Remark, p->PTotal);
-        written << server.insertRow(QStringLiteral("P_VIPMoney"),
-                                    {{QStringLiteral("VIP"), p->Remark}, {QStringLiteral("CCIP"), p->Remark},
-                                     {QStringLiteral("F_Name"), ctx.branchName}, {QStringLiteral("F_ID"), ctx.branchId},
-                                     {QStringLiteral("M_ID"), mid}, {QStringLiteral("CZTT"), QStringLiteral("消费")},
-                                     {QStringLiteral("CMoney"), mv(Money() - p->PTotal)},
-                                     {QStringLiteral("MDate"), ctx.now}, {QStringLiteral("XFID"), in.bill.header.BNo},
-                                     {QStringLiteral("Operator"), ctx.operatorName}},
-                                    QStringLiteral("Aut_ID"));
-    }
-    tx.commit();
-    return written;
+    QString card;
+    Money amount;
+
+    bool operator==(const CardDebit&) const = default;
+    QString mid(const QString& BNo) const { return QStringLiteral("%1@%2").arg(BNo).arg(n); }
+};
+
+QList<CardDebit> cardDebitsOf(const QList<const SettlePay*>& cardPays)
+{
+    QList<CardDebit> out;
+    int n = 0;
+    for (const SettlePay* p : cardPays)
+        out.append(CardDebit{++n, p->Remark, p->PTotal});
+    return out;
 }
 
-void reverseOnCardServer(Db& server, const QList<qint64>& rows)
+QList<CardDebit> pendingDebits(Db& db, const QString& BNo)
+{
+    QList<CardDebit> out;
+    for (const core::Row& r : db.query(QStringLiteral("SELECT N, VIP, CMoney FROM XFCardDebit WHERE BNo = :bno ORDER BY N"),
+                                       {{":bno", BNo}}))
+        out.append(CardDebit{int(r.integer(QStringLiteral("N"))), r.text(QStringLiteral("VIP")), r.money(QStringLiteral("CMoney"))});
+    return out;
+}
+
+// Gives back on the card server whatever of these debits it holds, in one transaction there.
+void reverseOnCardServer(Db& server, const QString& BNo, const QList<CardDebit>& debits)
 {
     Transaction tx(server);
-    for (qint64 key : rows) {
-        const auto r = server.one(QStringLiteral("SELECT VIP, CMoney FROM P_VIPMoney WHERE Aut_ID = :k"), {{":k", key}});
+    for (const CardDebit& d : debits) {
+        const auto r = server.one(QStringLiteral("SELECT Aut_ID, VIP, CMoney FROM P_VIPMoney WHERE XFID = :bno AND M_ID = :mid"),
+                                  {{":bno", BNo}, {":mid", d.mid(BNo)}});
         if (!r)
             continue;
         server.exec(QStringLiteral("UPDATE B_Client SET YMoney = COALESCE(YMoney, 0) - :c WHERE C_ID = :v"),
                     {{":c", mv(r->money(QStringLiteral("CMoney")))}, {":v", r->text(QStringLiteral("VIP"))}});
-        server.exec(QStringLiteral("DELETE FROM P_VIPMoney WHERE Aut_ID = :k"), {{":k", key}});
+        server.exec(QStringLiteral("DELETE FROM P_VIPMoney WHERE Aut_ID = :k"), {{":k", r->integer(QStringLiteral("Aut_ID"))}});
+    }
+    tx.commit();
+}
+
+void replacePending(Db& db, const QString& BNo, const QList<CardDebit>& debits, const QDateTime& now)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("DELETE FROM XFCardDebit WHERE BNo = :bno"), {{":bno", BNo}});
+    for (const CardDebit& d : debits)
+        db.exec(QStringLiteral("INSERT INTO XFCardDebit (BNo, N, VIP, CMoney, M_ID, MDate) VALUES (:bno, :n, :v, :c, :mid, :now)"),
+                {{":bno", BNo}, {":n", d.n}, {":v", d.card}, {":c", mv(d.amount)}, {":mid", d.mid(BNo)}, {":now", now}});
+    tx.commit();
+}
+
+// Records the debits locally before the server is asked. Debits an earlier try left of other
+// amounts or cards are given back on the server first, then forgotten here.
+void recordPendingDebits(Db& db, Db& server, const QString& BNo, const QList<CardDebit>& wanted, const QDateTime& now)
+{
+    const QList<CardDebit> pending = pendingDebits(db, BNo);
+    if (pending == wanted)
+        return;
+    if (!pending.isEmpty())
+        reverseOnCardServer(server, BNo, pending);
+    replacePending(db, BNo, wanted, now);
+}
+
+// Posts each debit the server does not hold yet, in one transaction there.
+void postOnCardServer(Db& server, const QString& BNo, const QList<CardDebit>& debits, const SettleContext& ctx)
+{
+    Transaction tx(server);
+    for (const CardDebit& d : debits) {
+        if (server.one(QStringLiteral("SELECT Aut_ID FROM P_VIPMoney WHERE XFID = :bno AND M_ID = :mid"),
+                       {{":bno", BNo}, {":mid", d.mid(BNo)}}))
+            continue;
+        const Money balance = takeStoredValue(server, d.card, d.amount);
+        server.insertRow(QStringLiteral("P_VIPMoney"),
+                         {{QStringLiteral("VIP"), d.card}, {QStringLiteral("CCIP"), d.card},
+                          {QStringLiteral("F_Name"), ctx.branchName}, {QStringLiteral("F_ID"), ctx.branchId},
+                          {QStringLiteral("M_ID"), d.mid(BNo)}, {QStringLiteral("CZTT"), QStringLiteral("消费")},
+                          {QStringLiteral("CMoney"), mv(Money() - d.amount)}, {QStringLiteral("YMoney"), mv(balance)},
+                          {QStringLiteral("MDate"), ctx.now}, {QStringLiteral("XFID"), BNo},
+                          {QStringLiteral("Operator"), fitted(ctx.operatorName, kJournalOperatorWidth)}});
     }
     tx.commit();
 }
@@ -203,12 +316,49 @@ void CheckSettleBalance(Money amountDue, Money received, Money change, Money wri
         throw UserError::numbered(1077);
 }
 
+CheckoutBill recalculateForClose(Db& db, const SettleInput& in, const SettleContext& ctx)
+{
+    const CheckoutHeader& seen = in.bill.header;
+    lockBillForClose(db, seen.Aut_ID);
+    auto fresh = loadCheckoutBill(db, seen.BNo);
+    if (!fresh || fresh->header.Aut_ID != seen.Aut_ID || fresh->header.isFinish)
+        throw UserError(kAlreadyClosed);
+    CheckoutHeader& h = fresh->header;
+    if (h.disFAAut_ID != seen.disFAAut_ID) {
+        h.disFAAut_ID = seen.disFAAut_ID;
+        loadCheckoutScheme(db, *fresh);
+    }
+    if (h.B_XFAut_ID != seen.B_XFAut_ID) {
+        h.B_XFAut_ID = seen.B_XFAut_ID;
+        loadCheckoutWay(db, *fresh);
+    }
+    h.isMJG = seen.isMJG;
+    h.isMServer = seen.isMServer;
+    h.isMTea = seen.isMTea;
+    h.isMZDXF = seen.isMZDXF;
+    fresh->vouchers.clear();
+    for (const BillVoucher& v : in.vouchers)
+        fresh->vouchers.append(v.Money);
+    const QDateTime at = in.calculatedAt.isValid() ? in.calculatedAt : ctx.now;
+    CheckoutBill bill = CalcBill(*fresh, ctx.options, at);
+    if (bill.header.Total != seen.Total)
+        throw core::ConflictError(QString::fromUtf8(kBillChangedMeanwhile));
+    return bill;
+}
+
 void SettleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
 {
     core::CheckRight(kSettleRightBit, ctx.boardMask, true);
     if (in.bill.header.isFinish)
         throw UserError(kAlreadyClosed);
+    // The change panel follows from the mode, the amount due and what was received; a
+    // write-off stands only with the manager's approval beside it.
+    const ChangeResult expected = CalcChange(in.header.gathType, in.bill.header.Total, in.received);
+    if (expected.change != in.change || expected.writtenOff != in.writtenOff)
+        throw UserError::numbered(1077);
     CheckSettleBalance(in.bill.header.Total, in.received, in.change, in.writtenOff);
+    if (in.writtenOff != Money() && in.header.GathRemark.trimmed().isEmpty())
+        throw UserError(QStringLiteral("收差抹零须经经理批准，请重新选择“收差抹零”。"));
 
     QList<const SettlePay*> cardPays;
     for (const SettlePay& p : in.pays)
@@ -218,45 +368,60 @@ void SettleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
         if (p->PTotal < Money())
             throw UserError(QStringLiteral("储值卡付款金额不能为负数。"));
 
-    QList<qint64> serverRows;
+    const QString& BNo = in.bill.header.BNo;
+    const QList<CardDebit> debits = cardDebitsOf(cardPays);
+    bool posted = false;
+    if (ctx.cardServer) {
+        recordPendingDebits(db, *ctx.cardServer, BNo, debits, ctx.now);
+        if (!debits.isEmpty()) {
+            postOnCardServer(*ctx.cardServer, BNo, debits, ctx);
+            posted = true;
+            if (ctx.cardServerPosted)
+                ctx.cardServerPosted();
+        }
+    }
     try {
         Transaction tx(db);
-        closeHeader(db, in, ctx, false);
-        for (const SettlePay& p : in.pays)
-            db.exec(QStringLiteral("UPDATE XFPayList SET YTotal = :y, PTotal = :p, Remark = :r "
-                                   "WHERE Aut_ID = :k AND XFMasterAut_ID = :bill"),
-                    {{":y", mv(p.YTotal)}, {":p", mv(p.PTotal)}, {":r", textOrNull(p.Remark)}, {":k", p.Aut_ID},
-                     {":bill", in.bill.header.Aut_ID}});
+        const CheckoutBill bill = recalculateForClose(db, in, ctx);
+        holdShift(db, ctx);
+        closeHeader(db, bill, in, ctx, false);
+        writePayRows(db, in);
         if (ctx.cardServer) {
-            serverRows = postOnCardServer(*ctx.cardServer, in, ctx, cardPays);
+            db.exec(QStringLiteral("DELETE FROM XFCardDebit WHERE BNo = :bno"), {{":bno", BNo}});
         } else {
             int n = 0;
             for (const SettlePay* p : cardPays) {
                 const Money balance = takeStoredValue(db, p->Remark, p->PTotal);
                 db.exec(kJournalInsert, {{":vip", p->Remark}, {":fname", QString()}, {":fid", QString()},
                                          {":mid", journalKey(ctx.now, ++n)}, {":cmoney", mv(Money() - p->PTotal)},
-                                         {":ymoney", mv(balance)}, {":now", ctx.now}, {":bno", in.bill.header.BNo},
-                                         {":op", ctx.operatorName}});
+                                         {":ymoney", mv(balance)}, {":now", ctx.now}, {":bno", BNo},
+                                         {":op", fitted(ctx.operatorName, kJournalOperatorWidth)}});
             }
         }
         writeVouchers(db, in, ctx);
         UpdateMemberTotals(db, in.header.CAut_ID, in.header.CAut_ID != 0 ? QString() : in.header.V_ID,
-                           in.bill.header.Total, ctx.now);
-        FinishTables(db, in.header.R_ID, in.bill.header.BNo, ctx.clearRoom);
+                           bill.header.Total, ctx.now);
+        FinishTables(db, in.header.R_ID, BNo, ctx.clearRoom);
         tx.commit();
     } catch (const std::exception& e) {
-        if (serverRows.isEmpty())
+        if (!ctx.cardServer)
             throw;
-        // The card server already took the payment; the bill stays open, so give it back.
+        // The bill stays open, so whatever the card server took for it is given back. A bill
+        // another station closed keeps nothing pending either.
+        if (!posted && pendingDebits(db, BNo).isEmpty())
+            throw;
         QString reversal;
         try {
-            reverseOnCardServer(*ctx.cardServer, serverRows);
+            reverseOnCardServer(*ctx.cardServer, BNo, pendingDebits(db, BNo));
+            replacePending(db, BNo, {}, QDateTime());
             reversal = QStringLiteral("会员卡服务器上的扣款已退回。");
         } catch (const std::exception&) {
-            reversal = QStringLiteral("会员卡服务器上的扣款未能退回，请通知管理员核对单号 %1 的储值记录。")
-                           .arg(in.bill.header.BNo);
+            reversal = QStringLiteral("会员卡服务器上的扣款未能退回，请通知管理员核对单号 %1 的储值记录。").arg(BNo);
         }
-        throw UserError(QString::fromUtf8(e.what()) + QLatin1Char('\n') + reversal);
+        const QString why = QString::fromUtf8(e.what()) + QLatin1Char('\n') + reversal;
+        if (dynamic_cast<const core::ConflictError*>(&e))
+            throw core::ConflictError(why);
+        throw UserError(why);
     }
 }
 
@@ -268,10 +433,12 @@ void CloseOnAccount(Db& db, const SettleInput& in, const SettleContext& ctx)
         throw UserError(QStringLiteral("请选择挂账客户！"));
     if (in.bill.header.isFinish)
         throw UserError(kAlreadyClosed);
-    const Money total = in.bill.header.Total;
 
     Transaction tx(db);
-    closeHeader(db, in, ctx, true);   // holds the bill, so the ledger below is this station's
+    const CheckoutBill bill = recalculateForClose(db, in, ctx);
+    const Money total = bill.header.Total;
+    holdShift(db, ctx);
+    closeHeader(db, bill, in, ctx, true);   // holds the bill, so the ledger below is this station's
     const auto customer = db.one(QStringLiteral("SELECT GZMoney, C_ID FROM B_Client WHERE Aut_ID = :c"), {{":c", client}});
     if (!customer)
         throw UserError(QStringLiteral("请选择挂账客户！"));
@@ -293,7 +460,7 @@ void CloseOnAccount(Db& db, const SettleInput& in, const SettleContext& ctx)
     db.insertRow(QStringLiteral("C_GuaZhang"),
                  {{QStringLiteral("B_ClientAut_ID"), client}, {QStringLiteral("C_ID"), textOrNull(in.header.V_ID)},
                   {QStringLiteral("BillAut_ID"), in.bill.header.Aut_ID}, {QStringLiteral("BNo"), in.bill.header.BNo},
-                  {QStringLiteral("BDate"), in.bill.header.X_Date}, {QStringLiteral("GDate"), ctx.now},
+                  {QStringLiteral("BDate"), bill.header.X_Date}, {QStringLiteral("GDate"), ctx.now},
                   {QStringLiteral("GType"), QStringLiteral("挂账")}, {QStringLiteral("IMoney"), mv(total)},
                   {QStringLiteral("OMoney"), mv(Money())}, {QStringLiteral("SMoney"), mv(total + balance)},
                   {QStringLiteral("Ticket"), textOrNull(in.header.TicketNo)},
@@ -326,6 +493,38 @@ void WriteItemDiscount(Db& db, qint64 lineId, Money factor, const QString& appro
         {{":memo", approval}, {":rate", mv(factor)}, {":id", lineId}});
     if (changed != 1)
         throw UserError(QStringLiteral("这张账单已经结账，不能再修改单品折扣。"));
+}
+
+void writeCheckoutItemDiscount(Db& db, qint64 lineId, Money factor, const QString& approval)
+{
+    Transaction tx(db);
+    try {
+        LockOpenLine(db, lineId);
+    } catch (const core::ConflictError&) {
+        throw UserError(QStringLiteral("这张账单已经结账，不能再修改单品折扣。"));
+    }
+    WriteItemDiscount(db, lineId, factor, approval);
+    const auto r = db.one(QStringLiteral("SELECT YPrice, isZJ, Amount, SongAmount, TuiAmount, FeiAmount, AddPrice, SPrice, Total, "
+                                         "TypeName FROM XFDetail WHERE Aut_ID = :id"),
+                          {{":id", lineId}});
+    CheckoutLine l;
+    l.YPrice = r->money(QStringLiteral("YPrice"));
+    l.isZJ = r->flag(QStringLiteral("isZJ"));
+    l.Amount = r->money(QStringLiteral("Amount"));
+    l.SongAmount = r->money(QStringLiteral("SongAmount"));
+    l.TuiAmount = r->money(QStringLiteral("TuiAmount"));
+    l.FeiAmount = r->money(QStringLiteral("FeiAmount"));
+    l.AddPrice = r->money(QStringLiteral("AddPrice"));
+    l.disCount = factor;
+    // A line given free keeps its price and its nothing to pay, as the screen shows it.
+    if (r->text(QStringLiteral("TypeName")) == QStringLiteral("赠单")) {
+        tx.commit();
+        return;
+    }
+    priceLineAtRate(l);
+    db.exec(QStringLiteral("UPDATE XFDetail SET SPrice = :sp, Total = :t WHERE Aut_ID = :id"),
+            {{":sp", mv(l.SPrice)}, {":t", mv(l.Total)}, {":id", lineId}});
+    tx.commit();
 }
 
 bool ClientMayBuyOnAccount(Db& db, qint64 clientId)

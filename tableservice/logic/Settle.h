@@ -1,11 +1,12 @@
 // Closing a table bill at the checkout: paid or on account, each in one transaction, with the stored-value card, vouchers, member totals and the bill's tables.
 #pragma once
-#include "core/logic/Checkout.h"
+#include "tableservice/logic/Checkout.h"
 #include "core/logic/Db.h"
 #include "core/logic/MemberCardCheck.h"
 #include "core/logic/Money.h"
 #include "tableservice/logic/Vouchers.h"
 #include <QDateTime>
+#include <functional>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -17,6 +18,17 @@ inline constexpr char kStoredValuePayWay[] = "储值卡";
 
 // The right the checkout asks of the table board's mask before it takes payment.
 inline constexpr int kSettleRightBit = 8;
+// The table board's tag: its rights mask governs the checkout's payment and prints.
+inline constexpr int kTableBoardTag = 3102;
+
+// What the cashier is told when the bill in the database no longer comes to the amount the
+// screen showed (another station ordered, returned or changed it): nothing was written, the
+// screen reloads the bill.
+inline constexpr char kBillChangedMeanwhile[] = "账单已被其他站点修改，请核对后再结账";
+
+// Operator names are cut to these columns' width (in characters) where they are written.
+inline constexpr int kJournalOperatorWidth = 10;    // P_VIPMoney.Operator
+inline constexpr int kCheckoutOperatorWidth = 10;   // XFMaster.disE_Name
 
 // How an over- or under-payment is treated (iGathType).
 enum class GathType : int { Change = 0, WriteOff = 1, Tip = 2 };
@@ -59,38 +71,62 @@ struct SettleContext
 {
     QString operatorId;          // GathUID
     QString operatorName;        // GathName and the journal's Operator
-    int classId = 0;             // the cashier's open shift
+    int classId = 0;             // the cashier's open shift, re-read by the close
+    bool shiftRequired = false;  // option GathClass: no close without an open shift
     int boardMask = 0;           // rights mask of the table board's tag
     bool clearRoom = false;      // option isClearRoom: the tables are freed at once
+    CheckoutOptions options;     // the recalculation the close repeats from the database
     QDateTime now;
     // Chain mode: the card server's connection, where the stored-value journal lives; null
     // at the head office, which keeps the journal locally.
     core::Db* cardServer = nullptr;
     QString branchName, branchId;   // options L_Name and L_ID, written on the card server
+    // Called once the card server holds this bill's debits and before the local save: a
+    // station that stops there leaves them recorded locally for its next try.
+    std::function<void()> cardServerPosted;
 };
 
 struct SettleInput
 {
-    core::CheckoutBill bill;     // recalculated by CalcBill on the screen
+    CheckoutBill bill;           // as the screen recalculated it: its Total is what the cashier saw
+    QDateTime calculatedAt;      // the clock that calculation ran to (room time); null: ctx.now
     SettleHeader header;
     core::Money received, writtenOff, change;
     QList<SettlePay> pays;
     QList<BillVoucher> vouchers;
 };
 
+// The bill as the close finds it in the database, inside the caller's transaction and under
+// the bill's lock: its lines, deposit and guests as stored now, with the cashier's choices
+// (scheme, way, exemptions, vouchers) from `in`, recalculated at the screen's clock. Refuses
+// a closed or vanished bill, and one whose amount due is no longer the one the cashier saw
+// (kBillChangedMeanwhile).
+CheckoutBill recalculateForClose(core::Db& db, const SettleInput& in, const SettleContext& ctx);
+
 // Refuses unless amount due = received - change + written off, exactly (message 1077).
 void CheckSettleBalance(core::Money amountDue, core::Money received, core::Money change, core::Money writtenOff);
 
-// Closes the bill paid, all in one transaction: the calculated header with the cashier
-// and the amounts, the lines, the pay rows, the stored-value journal with the member's
-// balance (never below zero), the voucher rows marked used, the member's or customer's
-// totals and points, and the bill's tables checked out (or freed). Another station that
-// closed the bill first wins: this one is refused and nothing is written. Throws
-// UserError; in chain mode a failure after the card server's rows reverses them.
+// Closes the bill paid, all in one transaction: under the bill's lock the bill recalculated
+// from its lines in the database (refused when it no longer comes to the amount the cashier
+// saw), the header with the cashier and the amounts, the lines, the pay rows (each must be
+// the bill's, their sum the amount received, and due = received - change + written off, else
+// 1077), the shift re-read (1156 when it was handed over meanwhile), the stored-value journal
+// with the member's balance (never below zero), the voucher rows marked used, the member's
+// or customer's totals and points, and the bill's tables checked out (or freed). A write-off
+// needs its approval text in GathRemark. Another station that closed the bill first wins:
+// this one is refused and nothing is written. Throws UserError.
+//
+// Chain mode: the debits are recorded locally as pending (XFCardDebit) in a transaction of
+// their own before the card server is asked, and removed by the settle that books them. A
+// try that finds pending debits of an earlier one reuses them when they are the same and
+// gives them back on the server first when they are not, so a station that stopped between
+// the server and the local save neither debits twice nor loses the debit. A local failure
+// after the server's rows reverses them.
 void SettleBill(core::Db& db, const SettleInput& in, const SettleContext& ctx);
 
 // Closes the bill on account to its customer, in one transaction with the ledger row, the
-// customer's new balance, the cashier, the vouchers used and the tables. Refused without
+// customer's new balance, the cashier, the vouchers used and the tables; the bill is
+// recalculated from the database and the shift re-read as in the settle. Refused without
 // a customer ("请选择挂账客户！") or beyond the customer's credit limit (1099).
 void CloseOnAccount(core::Db& db, const SettleInput& in, const SettleContext& ctx);
 
@@ -101,6 +137,10 @@ core::Money ItemDiscountFactor(const QString& typed);
 // Puts an approved item discount on a line of an open bill: its approval text, the special
 // flag that keeps the rate through scheme changes, and the rate. Refused on a closed bill.
 void WriteItemDiscount(core::Db& db, qint64 lineId, core::Money factor, const QString& approval);
+// The checkout's item discount: the same under the bill's and the line's lock, with the line
+// priced at the rate by the checkout's line formula (a line given free stays as it is), so the
+// bill in the database comes to what the checkout shows and its settle finds the same amount.
+void writeCheckoutItemDiscount(core::Db& db, qint64 lineId, core::Money factor, const QString& approval);
 
 // Whether the customer may buy on account (isGZ); false for no customer or an unknown one.
 bool ClientMayBuyOnAccount(core::Db& db, qint64 clientId);

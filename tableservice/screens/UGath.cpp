@@ -120,13 +120,13 @@ void TFrmGath::LoadBill()
         m_bno = t ? t->text(QStringLiteral("BNo")) : QString();
     }
     ui->cbtGath->setText(m_askBill ? QStringLiteral("买单") : QStringLiteral("结账"));
-    auto loaded = core::loadCheckoutBill(db, m_bno);
+    auto loaded = tableservice::loadCheckoutBill(db, m_bno);
     m_loaded = bool(loaded);
     ui->pcGath->setEnabled(m_loaded);
     if (!loaded)
         return;
     EnsurePayRows(db, loaded->header.Aut_ID);
-    m_bill = *core::loadCheckoutBill(db, m_bno);
+    m_bill = *tableservice::loadCheckoutBill(db, m_bno);
     const auto h = db.one(QStringLiteral("SELECT R_ID, V_ID, C_Name, CAut_ID, tcB_EmployeeAut_ID, disMemo, GathRemark, Remark, iGathType, "
                                          "KType, GathTotal, NoGath, Return FROM XFMaster WHERE Aut_ID = :id"),
                           {{":id", m_bill.header.Aut_ID}});
@@ -153,7 +153,7 @@ void TFrmGath::LoadBill()
                                 p.money(QStringLiteral("PTotal")), p.text(QStringLiteral("Remark"))});
     if (!m_bill.header.isFinish && m_bill.header.B_XFAut_ID == 0) {
         m_bill.header.B_XFAut_ID = pub.option.XFAut_ID;
-        core::loadCheckoutWay(db, m_bill);
+        tableservice::loadCheckoutWay(db, m_bill);
     }
     ui->chkMTea->setChecked(m_bill.header.isMTea);
     ui->chkMServer->setChecked(m_bill.header.isMServer);
@@ -214,7 +214,8 @@ void TFrmGath::ShowBillState()
 void TFrmGath::recalc()
 {
     core::TZuzOvoPublic& pub = core::golPub();
-    m_bill = core::CalcBill(m_bill, core::CheckoutOptions::from(pub.option), QDateTime::currentDateTime());
+    m_calculatedAt = pub.db().serverNow();
+    m_bill = tableservice::CalcBill(m_bill, tableservice::CheckoutOptions::from(pub.option), m_calculatedAt);
     // Every recalculation empties the typed amounts: payments are entered on the final bill.
     for (SettlePay& p : m_pays) {
         p.YTotal = Money();
@@ -234,7 +235,7 @@ void TFrmGath::showLines()
     const auto lines = m_bill.shownLines(core::golPub().option.isTCYC);
     ui->grdDetail->setRowCount(int(lines.size()));
     for (int r = 0; r < lines.size(); ++r) {
-        const core::CheckoutLine& l = lines[r];
+        const tableservice::CheckoutLine& l = lines[r];
         const QStringList cells{QString::number(l.B_ChuPinAut_ID), l.Amount.toString(), l.SPrice.toString(), l.Total.toString()};
         for (int c = 0; c < cells.size(); ++c)
             ui->grdDetail->setItem(r, c, new QTableWidgetItem(cells[c]));
@@ -325,7 +326,7 @@ void TFrmGath::ApplyConsumptionWay(qint64 way, const QString& caption)
         return;
     core::TZuzOvoPublic& pub = core::golPub();
     m_bill.header.B_XFAut_ID = way;
-    core::loadCheckoutWay(pub.db(), m_bill);   // the calculation takes serverRate from the way's rate
+    tableservice::loadCheckoutWay(pub.db(), m_bill);   // the calculation takes serverRate from the way's rate
     recalc();
     WriteBillLog(pub.db(), pub.currentOperator.UName, m_rid, m_bno, QStringLiteral("消费方式"),
                  QStringLiteral("修改消费方式为: ") + caption + QStringLiteral(" 操作"));
@@ -346,7 +347,7 @@ Money TFrmGath::payByStoredValueCard(QString& cardNo)
     m_header.tcB_EmployeeAut_ID = member->B_EmployeeAut_ID;
     if (member->disFAAut_ID != 0 && member->disFAAut_ID != m_bill.header.disFAAut_ID) {
         m_bill.header.disFAAut_ID = member->disFAAut_ID;
-        core::loadCheckoutScheme(pub.db(), m_bill);
+        tableservice::loadCheckoutScheme(pub.db(), m_bill);
     }
     recalc();
     cardNo = member->C_ID;
@@ -409,6 +410,7 @@ SettleInput TFrmGath::settleInput() const
 {
     SettleInput in;
     in.bill = m_bill;
+    in.calculatedAt = m_calculatedAt;
     in.header = m_header;
     in.received = m_received;
     in.change = m_calc.change;
@@ -425,6 +427,8 @@ SettleContext TFrmGath::settleContext() const
     ctx.operatorId = pub.currentOperator.U_ID;
     ctx.operatorName = pub.currentOperator.UName;
     ctx.classId = pub.openShift;
+    ctx.shiftRequired = pub.option.GathClass;
+    ctx.options = CheckoutOptions::from(pub.option);
     ctx.boardMask = core::GetRight(pub.db(), core::rightsContextOf(pub), kBoardTag);
     ctx.clearRoom = pub.option.isClearRoom;
     ctx.now = pub.db().serverNow();
@@ -494,7 +498,7 @@ void TFrmGath::bsSkinSpeedButton4Click()
 void TFrmGath::takeScheme(qint64 scheme)
 {
     m_bill.header.disFAAut_ID = scheme;
-    core::loadCheckoutScheme(core::golPub().db(), m_bill);
+    tableservice::loadCheckoutScheme(core::golPub().db(), m_bill);
 }
 
 void TFrmGath::bsSkinSpeedButton10Click()
@@ -555,7 +559,7 @@ void TFrmGath::itemDiscount()
         return;
     const QString typed = core::InputText(QStringLiteral("单品折扣"), QStringLiteral("1"), QString(), this);
     const Money factor = ItemDiscountFactor(typed);
-    WriteItemDiscount(pub.db(), lineId, factor, approval.resultText());
+    writeCheckoutItemDiscount(pub.db(), lineId, factor, approval.resultText());
     m_bill.lines[at].isTJ = true;
     m_bill.lines[at].disCount = factor;
     LineDiscountChanged(m_bill.lines[at]);
@@ -567,12 +571,12 @@ void TFrmGath::itemDiscount()
                      + QStringLiteral(" 操作"));
 }
 
-void TFrmGath::LineDiscountChanged(core::CheckoutLine& line)
+void TFrmGath::LineDiscountChanged(tableservice::CheckoutLine& line)
 {
     // A bill without a scheme keeps its lines as they are through the recalculation, so the
     // new rate is priced here, by the same line formula the recalculation uses.
     if (!line.isGift)
-        core::priceLineAtRate(line);
+        tableservice::priceLineAtRate(line);
 }
 
 void TFrmGath::bsSkinSpeedButton12Click()
@@ -618,7 +622,7 @@ void TFrmGath::sbtVIPClick()
         m_header.tcB_EmployeeAut_ID = member.B_EmployeeAut_ID;
         if (member.disFAAut_ID != 0) {
             m_bill.header.disFAAut_ID = member.disFAAut_ID;
-            core::loadCheckoutScheme(pub.db(), m_bill);
+            tableservice::loadCheckoutScheme(pub.db(), m_bill);
         }
         ui->lblMember->setText(member.C_Name);
         recalc();
@@ -673,7 +677,7 @@ core::PrintData TFrmGath::printData(int tag) const
     data.variables.insert(QStringLiteral("GathTotal"), m_received.toString());
     if (!m_loaded)
         return data;
-    const core::CheckoutHeader& h = m_bill.header;
+    const tableservice::CheckoutHeader& h = m_bill.header;
     PrintRows master(db.query(QStringLiteral("SELECT * FROM XFMaster WHERE Aut_ID = :id"), {{":id", h.Aut_ID}}));
     if (master.rows.isEmpty())
         return data;
@@ -692,7 +696,7 @@ core::PrintData TFrmGath::printData(int tag) const
                                        {{":id", h.Aut_ID}});
     core::Rows shownRows;
     const auto lines = m_bill.shownLines(core::golPub().option.isTCYC);
-    for (const core::CheckoutLine& l : lines)
+    for (const tableservice::CheckoutLine& l : lines)
         for (const core::Row& r : stored)
             if (r.integer(QStringLiteral("Aut_ID")) == l.Aut_ID)
                 shownRows << r;

@@ -1,6 +1,6 @@
 // The checkout screen of a table bill: pay ways, change, member, vouchers, settle, on account, drawer and prints.
 #pragma once
-#include "core/logic/Checkout.h"
+#include "tableservice/logic/Checkout.h"
 #include "core/logic/PrintData.h"
 #include "core/screens/UBase.h"
 #include "tableservice/logic/Settle.h"
@@ -26,7 +26,7 @@ public:
     QString resultBillNo() const override { return m_bno; }
 
     // What the screen holds, for its callers and tests.
-    const core::CheckoutBill& bill() const { return m_bill; }
+    const tableservice::CheckoutBill& bill() const { return m_bill; }
     core::Money received() const { return m_received; }
     core::Money change() const { return m_calc.change; }
     core::Money writtenOff() const { return m_calc.writtenOff; }
@@ -44,7 +44,7 @@ public:
     void bsSkinSpeedButton10Click();    // 单品折扣 on the lines page, 清除 elsewhere
     void itemDiscount();
     // A line whose rate changed takes its new net amount; a line given free stays at 0.
-    void LineDiscountChanged(core::CheckoutLine& line);
+    void LineDiscountChanged(tableservice::CheckoutLine& line);
     void bsSkinSpeedButton12Click();    // 输入现金券
     void sbtVIPClick();
     void sbtClientClick();
@@ -79,13 +79,14 @@ private:
     QString m_rid, m_bno;
     int m_tableState = 0;
     bool m_askBill = false;          // the settle button reads "买单"
-    core::CheckoutBill m_bill;
+    tableservice::CheckoutBill m_bill;
     bool m_loaded = false;
     QList<SettlePay> m_pays;
     QList<BillVoucher> m_vouchers;
     SettleHeader m_header;
     core::Money m_received;
     ChangeResult m_calc;
+    QDateTime m_calculatedAt;        // the clock of the last recalculation
     QList<QPushButton*> m_payButtons, m_schemeButtons, m_wayButtons;
 };
 

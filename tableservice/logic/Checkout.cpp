@@ -1,9 +1,11 @@
-#include "core/logic/Checkout.h"
+#include "tableservice/logic/Checkout.h"
 #include "core/logic/BillCalc.h"
 
 #include <algorithm>
 
-namespace core {
+namespace tableservice {
+
+using namespace core;
 
 namespace {
 
@@ -451,4 +453,4 @@ bool writeCheckoutBill(Db& db, const CheckoutBill& bill)
     return true;
 }
 
-} // namespace core
+} // namespace tableservice
