@@ -20,6 +20,9 @@ struct CheckoutLine
 {
     qint64 Aut_ID = 0;
     qint64 B_ChuPinAut_ID = 0;
+    QString C_Name, Unit;            // what the lists and prints show of the dish
+    qint64 B_TaoCanAut_ID = 0;       // a set meal's member line
+    bool isTaoCan = false;           // a set meal's own line
     core::Money DYPrice, YPrice, SPrice, disCount = core::Money::fromInt(1);
     bool isTJ = false, isZJ = false;
     bool isCYZDJ = false;            // the dish does not count towards the minimum charge

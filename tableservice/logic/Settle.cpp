@@ -165,12 +165,10 @@ void FinishTables(Db& db, const QString& ownTable, const QString& BNo, bool clea
     for (const QString& rid : tables) {
         // Read inside this transaction, which already holds the bill: what is seen here is
         // what the table holds now.
-        const auto t = db.one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = :rid ORDER BY Aut_ID"),
-                              {{":rid", rid}});
-        if (!t)
+        const core::TableRow t = core::readTable(db, rid);
+        if (!t.found)
             continue;
-        core::SeenTable seen{int(t->integer(QStringLiteral("iType"))), t->text(QStringLiteral("BNo"))};
-        core::SetRoomStatus(db, rid, core::KindState, core::RoomCheckedOut, BNo, seen);
+        core::SetRoomStatus(db, rid, core::KindState, core::RoomCheckedOut, BNo, t.seen());
         if (clearRoom)
             core::SetRoomStatus(db, rid, core::KindClear, core::RoomNoState, BNo, core::SeenTable::nothing());
     }
@@ -574,6 +572,12 @@ std::optional<MemberRow> FindMemberByCardText(Db& db, const QString& CCIP)
     return memberOf(rows.first());
 }
 
+std::optional<MemberRow> findClientByKey(Db& db, qint64 key)
+{
+    const auto r = db.one(QStringLiteral("SELECT %1 FROM B_Client WHERE Aut_ID = :k").arg(kMemberColumns), {{":k", key}});
+    return r ? std::optional<MemberRow>(memberOf(*r)) : std::nullopt;
+}
+
 Money SettlePoints(Db& db, Money billTotal)
 {
     const auto rule = db.one(QStringLiteral("SELECT Record, Total FROM B_ClientRecordRule ORDER BY Aut_ID"));
@@ -619,6 +623,300 @@ void EnsurePayRows(Db& db, qint64 billKey)
                     {{":id", billKey}, {":p", w.value(QStringLiteral("P_ID"))}, {":n", w.value(QStringLiteral("PName"))},
                      {":r", mv(w.money(QStringLiteral("Rate")))}});
     tx.commit();
+}
+
+// ---------------------------------------------------------------- what the checkout shows
+
+namespace {
+
+QList<SettlePay> loadPays(Db& db, qint64 billKey)
+{
+    QList<SettlePay> pays;
+    for (const core::Row& p : db.query(QStringLiteral("SELECT Aut_ID, PName, Rate, YTotal, PTotal, Remark FROM XFPayList "
+                                                      "WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"),
+                                       {{":id", billKey}}))
+        pays.append(SettlePay{p.integer(QStringLiteral("Aut_ID")), p.text(QStringLiteral("PName")), p.money(QStringLiteral("Rate")),
+                              p.money(QStringLiteral("YTotal")), p.money(QStringLiteral("PTotal")), p.text(QStringLiteral("Remark"))});
+    return pays;
+}
+
+ClientView clientOf(const core::Row& r)
+{
+    ClientView c;
+    c.Aut_ID = r.integer(QStringLiteral("Aut_ID"));
+    c.C_ID = r.text(QStringLiteral("C_ID"));
+    c.C_Name = r.text(QStringLiteral("C_Name"));
+    c.YMoney = r.money(QStringLiteral("YMoney"));
+    c.RecordTotal = r.money(QStringLiteral("RecordTotal"));
+    c.XFTotal = r.money(QStringLiteral("XFTotal"));
+    c.GZMoney = r.money(QStringLiteral("GZMoney"));
+    c.GZTotal = r.money(QStringLiteral("GZTotal"));
+    c.isGZ = r.flag(QStringLiteral("isGZ"));
+    return c;
+}
+
+const QString kClientViewColumns =
+    QStringLiteral("SELECT Aut_ID, C_ID, C_Name, YMoney, RecordTotal, XFTotal, GZMoney, GZTotal, isGZ FROM B_Client ");
+
+} // namespace
+
+SettleBillView loadSettleBill(Db& db, const SettleRequest& request)
+{
+    SettleBillView v;
+    v.R_ID = request.R_ID;
+    v.BNo = request.BNo;
+    if (!v.BNo.isEmpty()) {
+        const core::TableRow t = core::readTableOfBill(db, v.BNo);
+        v.tableState = t.found ? t.iType : core::RoomNoState;
+        v.askBill = request.billFirst && core::isRoomStateIn(v.tableState, core::kTableOrdered);
+    } else {
+        const core::TableRow t = core::readTable(db, v.R_ID);
+        v.tableState = t.found ? t.iType : core::RoomNoState;
+        v.BNo = t.BNo;
+    }
+    const auto first = loadCheckoutBill(db, v.BNo);
+    if (!first)
+        return v;
+    if (!first->header.isFinish) {
+        EnsurePayRows(db, first->header.Aut_ID);
+        db.updateRow(QStringLiteral("XFMaster"), {{QStringLiteral("disE_Name"), request.operatorName.left(kCheckoutOperatorWidth)}},
+                     {{QStringLiteral("Aut_ID"), first->header.Aut_ID}}, QStringLiteral("COALESCE(isFinish, 0) = 0"));
+    }
+    // Read again after the pay rows were made; the bill may have gone in between (merged).
+    auto loaded = loadCheckoutBill(db, v.BNo);
+    const auto h = loaded ? db.one(QStringLiteral("SELECT R_ID, V_ID, C_Name, CAut_ID, tcB_EmployeeAut_ID, disMemo, GathRemark, "
+                                                  "Remark, iGathType, KType, GathTotal, NoGath, Return, isTicket, TicketNo, "
+                                                  "TicketTotal FROM XFMaster WHERE Aut_ID = :id"),
+                                   {{":id", loaded->header.Aut_ID}})
+                          : std::nullopt;
+    if (!h)
+        return v;
+    v.found = true;
+    v.bill = std::move(*loaded);
+    // A closed bill is only looked at: there is no bill left to ask for.
+    v.askBill = v.askBill && !v.bill.header.isFinish;
+    if (v.R_ID.isEmpty())
+        v.R_ID = h->text(QStringLiteral("R_ID"));
+    SettleHeader& s = v.header;
+    s.R_ID = v.R_ID;
+    s.V_ID = h->text(QStringLiteral("V_ID"));
+    s.C_Name = h->text(QStringLiteral("C_Name"));
+    s.CAut_ID = h->integer(QStringLiteral("CAut_ID"));
+    s.tcB_EmployeeAut_ID = h->integer(QStringLiteral("tcB_EmployeeAut_ID"));
+    s.disMemo = h->text(QStringLiteral("disMemo"));
+    s.GathRemark = h->text(QStringLiteral("GathRemark"));
+    s.Remark = h->text(QStringLiteral("Remark"));
+    s.isTicket = h->flag(QStringLiteral("isTicket"));
+    s.TicketNo = h->text(QStringLiteral("TicketNo"));
+    s.TicketTotal = h->money(QStringLiteral("TicketTotal"));
+    const int type = int(h->integer(QStringLiteral("iGathType")));
+    s.gathType = type == 1 ? GathType::WriteOff : type == 2 ? GathType::Tip : GathType::Change;
+    v.KType = int(h->integer(QStringLiteral("KType")));
+    v.storedReceived = h->money(QStringLiteral("GathTotal"));
+    v.storedWrittenOff = h->money(QStringLiteral("NoGath"));
+    v.storedChange = h->money(QStringLiteral("Return"));
+    v.pays = loadPays(db, v.bill.header.Aut_ID);
+    if (!v.bill.header.isFinish && v.bill.header.B_XFAut_ID == 0) {
+        v.bill.header.B_XFAut_ID = request.defaultWay;
+        loadCheckoutWay(db, v.bill);
+    }
+    for (const core::Row& t : db.query(QStringLiteral("SELECT T_ID, T_Name, Money FROM XFTicket WHERE BNo = :b ORDER BY Aut_ID"),
+                                       {{":b", v.BNo}}))
+        v.vouchers.append(BillVoucher{t.text(QStringLiteral("T_ID")), t.text(QStringLiteral("T_Name")), t.money(QStringLiteral("Money"))});
+    for (const core::Row& g : db.query(QStringLiteral("SELECT Aut_ID, B_LWAut_ID, L_ID, L_Name, Amount, LDate FROM XFlwList "
+                                                      "WHERE BNo = :b ORDER BY Aut_ID"),
+                                       {{":b", v.BNo}}))
+        v.gifts.append(BillGift{g.integer(QStringLiteral("Aut_ID")), g.integer(QStringLiteral("B_LWAut_ID")),
+                                g.text(QStringLiteral("L_ID")), g.text(QStringLiteral("L_Name")), g.money(QStringLiteral("Amount")),
+                                g.dateTime(QStringLiteral("LDate"))});
+    v.log = loadBillLog(db, v.BNo);
+    return v;
+}
+
+core::Rows loadConsumptionWays(Db& db)
+{
+    return db.query(QStringLiteral("SELECT Aut_ID, XWay, PerMoney, FWL, ZDXF, XType, RoomMoney FROM B_XF ORDER BY Aut_ID"));
+}
+
+core::Rows loadDiscountSchemes(Db& db)
+{
+    return db.query(QStringLiteral("SELECT Aut_ID, disName FROM disFA ORDER BY Aut_ID"));
+}
+
+core::Rows loadSchemeDetail(Db& db, qint64 scheme)
+{
+    return db.query(QStringLiteral("SELECT ID, TName, Discount FROM disFADetail WHERE disFAAut_ID = :f ORDER BY ID, Aut_ID"),
+                    {{":f", scheme}});
+}
+
+QList<GiftChoice> loadGiftChoices(Db& db)
+{
+    QList<GiftChoice> out;
+    for (const core::Row& r : db.query(QStringLiteral("SELECT Aut_ID, L_ID, L_Name, Total FROM B_LW "
+                                                      "WHERE COALESCE(isStop, 0) = 0 ORDER BY Aut_ID")))
+        out.append(GiftChoice{r.integer(QStringLiteral("Aut_ID")), r.text(QStringLiteral("L_ID")), r.text(QStringLiteral("L_Name")),
+                              r.money(QStringLiteral("Total"))});
+    return out;
+}
+
+core::Rows loadBillLog(Db& db, const QString& BNo)
+{
+    if (BNo.isEmpty())
+        return {};
+    return db.query(QStringLiteral("SELECT LDate, Operator, sType, Log FROM S_Log WHERE BNo = :b ORDER BY Aut_ID"), {{":b", BNo}});
+}
+
+std::optional<ClientView> loadMemberView(Db& db, const QString& V_ID)
+{
+    if (V_ID.isEmpty())
+        return std::nullopt;
+    const auto r = db.one(kClientViewColumns + QStringLiteral("WHERE C_ID = :c ORDER BY Aut_ID"), {{":c", V_ID}});
+    return r ? std::optional<ClientView>(clientOf(*r)) : std::nullopt;
+}
+
+std::optional<ClientView> loadCustomerView(Db& db, qint64 CAut_ID)
+{
+    if (CAut_ID == 0)
+        return std::nullopt;
+    const auto r = db.one(kClientViewColumns + QStringLiteral("WHERE Aut_ID = :k"), {{":k", CAut_ID}});
+    return r ? std::optional<ClientView>(clientOf(*r)) : std::nullopt;
+}
+
+core::Rows loadClientLedger(Db& db, qint64 CAut_ID)
+{
+    if (CAut_ID == 0)
+        return {};
+    return db.query(QStringLiteral("SELECT GDate, GType, BNo, IMoney, OMoney, SMoney, Operator, Memo FROM C_GuaZhang "
+                                   "WHERE B_ClientAut_ID = :c ORDER BY Aut_ID"),
+                    {{":c", CAut_ID}});
+}
+
+void checkGiftAllowed(bool GathLW, bool billClosed, Money amountDue, const GiftChoice& gift)
+{
+    if (!GathLW && !billClosed)
+        throw UserError::numbered(1096);
+    if (amountDue < gift.Total)
+        throw UserError::numbered(1079);
+}
+
+Money giftQuantity(const QString& typed)
+{
+    Money q;
+    if (!Money::tryParse(typed.trimmed(), &q) || q <= Money())
+        throw UserError(QStringLiteral("礼品数量必须是大于 0 的数字。"));
+    return q;
+}
+
+void saveGifts(Db& db, const QString& BNo, QList<BillGift>& gifts, const QList<qint64>& removed)
+{
+    Transaction tx(db);
+    for (qint64 key : removed)
+        db.exec(QStringLiteral("DELETE FROM XFlwList WHERE Aut_ID = :k AND BNo = :b"), {{":k", key}, {":b", BNo}});
+    QList<BillGift> written = gifts;
+    for (BillGift& g : written)
+        if (g.Aut_ID == 0)
+            g.Aut_ID = db.insertRow(QStringLiteral("XFlwList"),
+                                    {{QStringLiteral("BNo"), BNo}, {QStringLiteral("B_LWAut_ID"), g.B_LWAut_ID},
+                                     {QStringLiteral("L_ID"), g.L_ID}, {QStringLiteral("L_Name"), g.L_Name},
+                                     {QStringLiteral("Amount"), mv(g.Amount)}, {QStringLiteral("LDate"), g.LDate}},
+                                    QStringLiteral("Aut_ID"));
+    tx.commit();
+    gifts = written;
+}
+
+namespace {
+
+// The line fields a template may print; what the checkout calculated replaces the stored
+// prices and amounts of an open bill.
+const QStringList kLineFields{QStringLiteral("Aut_ID"),   QStringLiteral("C_ID"),       QStringLiteral("C_Name"),
+                              QStringLiteral("Unit"),     QStringLiteral("Amount"),     QStringLiteral("SongAmount"),
+                              QStringLiteral("TuiAmount"), QStringLiteral("FeiAmount"), QStringLiteral("DYPrice"),
+                              QStringLiteral("YPrice"),   QStringLiteral("SPrice"),     QStringLiteral("disCount"),
+                              QStringLiteral("AddPrice"), QStringLiteral("JPrice"),     QStringLiteral("YTotal"),
+                              QStringLiteral("Total"),    QStringLiteral("TypeName"),   QStringLiteral("JGWay"),
+                              QStringLiteral("Remark"),   QStringLiteral("B_TaoCanAut_ID"), QStringLiteral("isTaoCan")};
+
+const QStringList kPayFields{QStringLiteral("PName"), QStringLiteral("Rate"), QStringLiteral("YTotal"), QStringLiteral("PTotal"),
+                             QStringLiteral("Remark")};
+
+} // namespace
+
+const QStringList& settleLineFields()
+{
+    return kLineFields;
+}
+
+core::PrintData settlePrintData(Db& db, const SettlePrintState& state, int tag)
+{
+    core::PrintData data;
+    const CheckoutHeader& h = state.bill.header;
+    data.variables.insert(QStringLiteral("BNo"), h.BNo);
+    data.variables.insert(QStringLiteral("Total"), h.Total.toString());
+    data.variables.insert(QStringLiteral("GathTotal"), state.received.toString());
+
+    QStringList masterFields;
+    QList<QVariantList> master;
+    if (const auto r = db.one(QStringLiteral("SELECT * FROM XFMaster WHERE Aut_ID = :id"), {{":id", h.Aut_ID}})) {
+        QVariantList values;
+        for (int i = 0; i < r->count(); ++i) {
+            masterFields << r->fieldName(i);
+            values << r->value(i);
+        }
+        // An open bill prints the amounts of the checkout's calculation, not yet stored.
+        if (!h.isFinish) {
+            const std::pair<const char*, Money> amounts[] = {
+                {"XFTotal", h.XFTotal}, {"disTotal", h.disTotal}, {"ServerMoney", h.ServerMoney}, {"TeaMoney", h.TeaMoney},
+                {"JGMoney", h.JGMoney}, {"RoomTotal", h.RoomTotal}, {"YTotal", h.YTotal}, {"Total", h.Total},
+                {"GathTotal", state.received}, {"Return", state.change}, {"NoGath", state.writtenOff}};
+            for (const auto& [field, amount] : amounts)
+                for (int i = 0; i < masterFields.size(); ++i)
+                    if (masterFields[i].compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+                        values[i] = amount.toString();
+        }
+        master << values;
+    }
+    data.addDataset(core::reportDatasetName(QStringLiteral("QueryMaster")),
+                    std::make_shared<core::ValuesDataSource>(masterFields, master));
+
+    QHash<qint64, core::Row> stored;
+    for (const core::Row& r : db.query(QStringLiteral("SELECT Aut_ID, C_ID, JGWay, Remark, TypeName FROM XFDetail WHERE XFMasterAut_ID = :id"),
+                                       {{":id", h.Aut_ID}}))
+        stored.insert(r.integer(QStringLiteral("Aut_ID")), r);
+    QList<QVariantList> lines;
+    for (const CheckoutLine& l : state.bill.shownLines(state.isTCYC)) {
+        const core::Row s = stored.value(l.Aut_ID);
+        const auto text = [&s](const char* f) { return s.count() ? s.value(QString::fromLatin1(f)) : QVariant(); };
+        lines << QVariantList{l.Aut_ID,
+                              text("C_ID"),
+                              l.C_Name,
+                              l.Unit,
+                              l.Amount.toString(),
+                              l.SongAmount.toString(),
+                              l.TuiAmount.toString(),
+                              l.FeiAmount.toString(),
+                              l.DYPrice.toString(),
+                              l.YPrice.toString(),
+                              l.SPrice.toString(),
+                              l.disCount.toString(),
+                              l.AddPrice.toString(),
+                              l.JPrice.toString(),
+                              l.YTotal.toString(),
+                              l.Total.toString(),
+                              text("TypeName"),
+                              text("JGWay"),
+                              text("Remark"),
+                              l.B_TaoCanAut_ID,
+                              int(l.isTaoCan)};
+    }
+    data.addDataset(core::reportDatasetName(QStringLiteral("QueryDetail")), std::make_shared<core::ValuesDataSource>(kLineFields, lines));
+
+    // The consumption bill lists only the ways that were paid.
+    QList<QVariantList> pays;
+    for (const SettlePay& p : state.pays)
+        if (tag != 997 || p.YTotal > Money())
+            pays << QVariantList{p.PName, p.Rate.toString(), p.YTotal.toString(), p.PTotal.toString(), p.Remark};
+    data.addDataset(core::reportDatasetName(QStringLiteral("QueryPayList")), std::make_shared<core::ValuesDataSource>(kPayFields, pays));
+    return data;
 }
 
 } // namespace tableservice

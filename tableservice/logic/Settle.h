@@ -1,14 +1,16 @@
 // Closing a table bill at the checkout: paid or on account, each in one transaction, with the stored-value card, vouchers, member totals and the bill's tables.
 #pragma once
-#include "tableservice/logic/Checkout.h"
 #include "core/logic/Db.h"
 #include "core/logic/MemberCardCheck.h"
 #include "core/logic/Money.h"
+#include "core/logic/PrintData.h"
+#include "core/logic/RoomStatus.h"
+#include "tableservice/logic/Checkout.h"
 #include "tableservice/logic/Vouchers.h"
 #include <QDateTime>
-#include <functional>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace tableservice {
@@ -161,6 +163,8 @@ MemberRow FindMemberByCardNo(core::Db& db, const QString& C_ID);
 bool TypedMemberAllowed(core::Db& db, const MemberRow& member, const core::PinAsker& askPin);
 // The member whose card text (CCIP) is swiped, when exactly one has it.
 std::optional<MemberRow> FindMemberByCardText(core::Db& db, const QString& CCIP);
+// The client of that key (a customer picked for the bill), if there is one.
+std::optional<MemberRow> findClientByKey(core::Db& db, qint64 key);
 
 // Updates the client's totals and points after a settle: by key, or by member number when
 // the key is 0.
@@ -179,5 +183,106 @@ void FinishTables(core::Db& db, const QString& ownTable, const QString& BNo, boo
 // Creates the bill's pay rows, one per pay way, when it has none yet; both stations that
 // open a new bill at once end with one set.
 void EnsurePayRows(core::Db& db, qint64 billKey);
+
+// ---------------------------------------------------------------- what the checkout shows
+
+// A gift given on a bill (XFlwList); Aut_ID is 0 until the row is written.
+struct BillGift
+{
+    qint64 Aut_ID = 0;
+    qint64 B_LWAut_ID = 0;
+    QString L_ID, L_Name;
+    core::Money Amount = core::Money::fromInt(1);
+    QDateTime LDate;
+};
+
+// A gift the restaurant gives (B_LW not stopped); Total is the amount due from which it may be given.
+struct GiftChoice
+{
+    qint64 Aut_ID = 0;
+    QString L_ID, L_Name;
+    core::Money Total;
+};
+
+// Where the checkout was opened from: a table, a bill number, or both.
+struct SettleRequest
+{
+    QString R_ID, BNo;
+    bool billFirst = false;          // option GathMD: the bill is asked for before it is paid
+    qint64 defaultWay = 0;           // option XFAut_ID, for an open bill without a way
+    QString operatorName;            // written into disE_Name of an open bill
+};
+
+// One bill as the checkout opens it, read in one place. Nothing here is recalculated.
+struct SettleBillView
+{
+    bool found = false;              // false: no such bill (merged into another meanwhile)
+    QString R_ID, BNo;
+    int tableState = core::RoomNoState;   // of the table carrying the bill, as read
+    bool askBill = false;            // the settle button reads "买单"
+    CheckoutBill bill;
+    SettleHeader header;
+    int KType = 0;                   // 1 void or merged away, 2 walk-out
+    core::Money storedReceived, storedWrittenOff, storedChange;
+    QList<SettlePay> pays;
+    QList<BillVoucher> vouchers;     // those stored with the bill by its settle
+    QList<BillGift> gifts;
+    core::Rows log;                  // the bill log: LDate, Operator, sType, Log
+};
+
+// Reads the bill for the checkout. With a bill number: that bill, and the table carrying it
+// decides "买单" (option GathMD on a table whose dishes are ordered). With the table only: the
+// table's current bill, and never "买单". An open bill gets its pay rows made (once) and the
+// operator's name in disE_Name, and takes the default way when it has none.
+SettleBillView loadSettleBill(core::Db& db, const SettleRequest& request);
+
+// The consumption ways with what page 5 shows of each: Aut_ID, XWay, PerMoney, FWL, ZDXF,
+// XType, RoomMoney.
+core::Rows loadConsumptionWays(core::Db& db);
+// The discount schemes (Aut_ID, disName) and one scheme's rates (ID, TName, Discount).
+core::Rows loadDiscountSchemes(core::Db& db);
+core::Rows loadSchemeDetail(core::Db& db, qint64 scheme);
+// The gifts that may be given, in their order.
+QList<GiftChoice> loadGiftChoices(core::Db& db);
+// The bill log of a bill number, oldest first.
+core::Rows loadBillLog(core::Db& db, const QString& BNo);
+
+// What the member and on-account pages show of a client (B_Client).
+struct ClientView
+{
+    qint64 Aut_ID = 0;
+    QString C_ID, C_Name;
+    core::Money YMoney, RecordTotal, XFTotal, GZMoney, GZTotal;
+    bool isGZ = false;
+};
+std::optional<ClientView> loadMemberView(core::Db& db, const QString& V_ID);
+std::optional<ClientView> loadCustomerView(core::Db& db, qint64 CAut_ID);
+// The customer's on-account ledger, oldest first (the last row is the current balance):
+// GDate, GType, BNo, IMoney, OMoney, SMoney, Operator, Memo.
+core::Rows loadClientLedger(core::Db& db, qint64 CAut_ID);
+
+// Whether a gift may be given now: only on a closed bill unless option GathLW (1096), and only
+// when the amount due reaches the gift's Total (1079).
+void checkGiftAllowed(bool GathLW, bool billClosed, core::Money amountDue, const GiftChoice& gift);
+// The quantity typed for a gift not yet written: a number above 0.
+core::Money giftQuantity(const QString& typed);
+// Writes the bill's new gift rows and deletes the removed ones (by key), in one transaction;
+// the new rows get their keys.
+void saveGifts(core::Db& db, const QString& BNo, QList<BillGift>& gifts, const QList<qint64>& removed);
+
+// What the checkout holds of the bill at a print: its calculation, the amounts and pay rows.
+struct SettlePrintState
+{
+    CheckoutBill bill;
+    core::Money received, change, writtenOff;
+    QList<SettlePay> pays;
+    bool isTCYC = false;             // the lines shown, as the screen lists them
+};
+// The datasets of the receipt (999), the consumption bill (997) and the on-account slip (998):
+// RMDSQueryMaster (the bill's header, with an open bill's amounts as calculated),
+// RMDSQueryDetail (the shown lines) and RMDSQueryPayList (997: only the ways paid).
+core::PrintData settlePrintData(core::Db& db, const SettlePrintState& state, int tag);
+// The fields of the detail dataset, which a template may ask for.
+const QStringList& settleLineFields();
 
 } // namespace tableservice
