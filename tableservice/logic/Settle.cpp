@@ -71,33 +71,30 @@ void closeHeader(Db& db, const CheckoutBill& bill, const SettleInput& in, const 
     const SettleHeader& s = in.header;
     if (!writeCheckoutBill(db, bill))
         throw UserError(kAlreadyClosed);
-    const int changed = db.exec(
-        QStringLiteral("UPDATE XFMaster SET isFinish = 1, isGD = :gd, GathTotal = :gath, NoGath = :noGath, "
-                       "Return = :ret, iGathType = :gathType, GathUID = :uid, GathName = :uname, GathDate = :now, "
-                       "ClassID = :classId, V_ID = :vid, C_Name = :cname, CAut_ID = :caut, "
-                       "tcB_EmployeeAut_ID = :tc, disMemo = :disMemo, GathRemark = :gathRemark, Remark = :remark, "
-                       "isTicket = :isTicket, TicketNo = :ticketNo, TicketTotal = :ticketTotal "
-                       "WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0"),
-        {{":gd", int(onAccount)},
-         {":gath", mv(onAccount ? Money() : in.received)},
-         {":noGath", mv(onAccount ? Money() : in.writtenOff)},
-         {":ret", mv(onAccount ? Money() : in.change)},
-         {":gathType", int(s.gathType)},
-         {":uid", ctx.operatorId.toLongLong()},
-         {":uname", ctx.operatorName},
-         {":now", ctx.now},
-         {":classId", ctx.classId},
-         {":vid", textOrNull(s.V_ID)},
-         {":cname", textOrNull(s.C_Name)},
-         {":caut", keyOrNull(s.CAut_ID)},
-         {":tc", keyOrNull(s.tcB_EmployeeAut_ID)},
-         {":disMemo", textOrNull(s.disMemo)},
-         {":gathRemark", textOrNull(s.GathRemark)},
-         {":remark", textOrNull(s.Remark)},
-         {":isTicket", int(s.isTicket)},
-         {":ticketNo", textOrNull(s.TicketNo)},
-         {":ticketTotal", mv(s.TicketTotal)},
-         {":id", h.Aut_ID}});
+    const auto col = [](const char* name) { return QString::fromLatin1(name); };
+    const int changed = db.updateRow(
+        QStringLiteral("XFMaster"),
+        {{col("isFinish"), 1},
+         {col("isGD"), int(onAccount)},
+         {col("GathTotal"), mv(onAccount ? Money() : in.received)},
+         {col("NoGath"), mv(onAccount ? Money() : in.writtenOff)},
+         {col("Return"), mv(onAccount ? Money() : in.change)},
+         {col("iGathType"), int(s.gathType)},
+         {col("GathUID"), ctx.operatorId.toLongLong()},
+         {col("GathName"), ctx.operatorName},
+         {col("GathDate"), ctx.now},
+         {col("ClassID"), ctx.classId},
+         {col("V_ID"), textOrNull(s.V_ID)},
+         {col("C_Name"), textOrNull(s.C_Name)},
+         {col("CAut_ID"), keyOrNull(s.CAut_ID)},
+         {col("tcB_EmployeeAut_ID"), keyOrNull(s.tcB_EmployeeAut_ID)},
+         {col("disMemo"), textOrNull(s.disMemo)},
+         {col("GathRemark"), textOrNull(s.GathRemark)},
+         {col("Remark"), textOrNull(s.Remark)},
+         {col("isTicket"), int(s.isTicket)},
+         {col("TicketNo"), textOrNull(s.TicketNo)},
+         {col("TicketTotal"), mv(s.TicketTotal)}},
+        {{col("Aut_ID"), h.Aut_ID}}, QStringLiteral("COALESCE(isFinish, 0) = 0"));
     if (changed != 1)
         throw UserError(kAlreadyClosed);
 }
