@@ -178,8 +178,13 @@ TFrmGath::TFrmGath(QWidget* parent) : core::TFrmBase(parent), ui(std::make_uniqu
     connect(ui->edtRemark, &QLineEdit::textEdited, this, [this](const QString& t) { m_header.Remark = t; });
     connect(ui->pcGath, &QTabWidget::currentChanged, this, [this] { showClearCaption(); });
     connect(ui->pcContent, &QTabWidget::currentChanged, this, [this] { showClearCaption(); });
-    for (core::DataGrid* g : {ui->grdDetail, ui->grdTime, ui->grdLog, ui->grdPay, ui->grdTicket, ui->grdGift, ui->grdLedger})
+    // The lists only show: amounts are typed through the buttons, and the room time is the
+    // calculation's own.
+    for (core::DataGrid* g :
+         {ui->grdDetail, ui->grdTime, ui->grdLog, ui->grdPay, ui->grdTicket, ui->grdGift, ui->grdLedger, ui->grdScheme}) {
         g->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+        g->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
     paintBillLines(ui->grdDetail);
 }
 
@@ -378,7 +383,6 @@ void TFrmGath::showRoomTimes()
     for (const RoomTimeRow& r : m_bill.roomTimes)
         rows << QVariantList{r.BBTime, r.TTime, mv(r.HPrice), mv(r.HAmount), mv(r.HTotal)};
     showValues(ui->grdTime, rows, kTimeGrid);
-    ui->grdTime->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
 void TFrmGath::showLog()

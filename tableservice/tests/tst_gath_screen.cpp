@@ -204,6 +204,8 @@ private slots:
     void billChangedElsewhere();
     void billVanished_data() { testsupport::engineRows(); }
     void billVanished();
+    void roomTimeRowsShown_data() { testsupport::engineRows(); }
+    void roomTimeRowsShown();
 };
 
 void TstGathScreen::initTestCase()
@@ -1142,6 +1144,30 @@ void TstGathScreen::billVanished()
     QVERIFY(!form->findChild<QPushButton*>(QStringLiteral("cbtGath"))->isEnabled());
     testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton1"));
     QCOMPARE(m_printed.size(), 0);
+}
+
+// A way charged by timed periods shows the room-time rows the calculation made on page 0,
+// read-only, and they add up to the room fee.
+void TstGathScreen::roomTimeRowsShown()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const qint64 way = db().insert(QStringLiteral("INSERT INTO B_XF (X_ID, XWay, XType, PerMoney, ZDXF, RoomMoney, FWL) "
+                                                  "VALUES ('98', '包房计时', 1, 0, 0, 20, 0) RETURNING Aut_ID"));
+    db().exec(QStringLiteral("INSERT INTO B_XFTime (B_XFAut_ID, XBDate, XEDate, XDType, XPrice) VALUES (:w, :b, :e, '', 40)"),
+              {{":w", way}, {":b", QDateTime(QDate(2000, 1, 1), QTime(0, 0))}, {":e", QDateTime(QDate(2000, 1, 1), QTime(23, 59, 59))}});
+    db().exec(QStringLiteral("UPDATE XFMaster SET B_XFAut_ID = :w WHERE BNo = 'B1'"), {{":w", way}});
+    auto form = openCheckout();
+    auto* rows = form->findChild<core::DataGrid*>(QStringLiteral("grdTime"));
+    QVERIFY(rows && rows->parentWidget()->objectName() == QStringLiteral("tsTime"));
+    QVERIFY(!form->bill().roomTimes.isEmpty());
+    QCOMPARE(rows->model()->rowCount(), int(form->bill().roomTimes.size()));
+    Money shown;
+    for (int r = 0; r < rows->model()->rowCount(); ++r)
+        shown += Money::fromVariant(rows->model()->value(r, QStringLiteral("HTotal")));
+    QCOMPARE(shown, form->bill().header.RoomTotal);
+    QCOMPARE(rows->view()->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 QTEST_MAIN(TstGathScreen)
