@@ -2,6 +2,7 @@
 
 #include "core/logic/Errors.h"
 #include "core/logic/LimitedSale.h"
+#include "tableservice/logic/BillLock.h"
 
 #include <QMap>
 #include <QSet>
@@ -54,6 +55,40 @@ core::Params headerValues(const BillHeader& h)
 {
     throw core::ConflictError(
         QStringLiteral("房台 %1 的状态刚被其他站点改变，本次操作已撤销，请刷新后重试。").arg(R_ID));
+}
+
+QString bound(const QString& s)
+{
+    return s.isNull() ? QString("") : s;
+}
+
+// The table as it stands now; codes carried by no row or by several are no table.
+SeenTable tableNow(Db& db, const QString& R_ID)
+{
+    const Rows rows = tableRows(db, R_ID);
+    return rows.size() == 1 ? seenOf(rows.first()) : SeenTable::nothing();
+}
+
+bool sameTable(const SeenTable& now, const SeenTable& seen)
+{
+    return !now.nothingSeen && !seen.nothingSeen && now.iType == seen.iType && bound(now.bno) == bound(seen.bno);
+}
+
+// Seats of one table and codes carried by several rows are no table to take; a table the
+// screen showed in use (or already this bill's) is left as it is.
+bool takesTable(const BanquetTable& room)
+{
+    return room.TName != kSeatType && !room.seen.nothingSeen && takesFreeTable(room.seen.iType);
+}
+
+// A new party sits down only while the host's bill is open, and the host cannot be settled
+// or moved until the party is saved.
+void lockHostBill(Db& db, const QString& hostBNo)
+{
+    const qint64 host = openBillKey(db, hostBNo);
+    if (host == 0)
+        throw core::ConflictError(kChangedMeanwhile);
+    lockOpenBill(db, host);
 }
 
 // A side table goes to state 7 by a direct write (the state machine keeps 7 to itself), but
@@ -368,6 +403,16 @@ QList<ChooserTable> LoadChooserTables(Db& db, const ChooserQuery& q)
     return out;
 }
 
+qint64 openBillKey(Db& db, const QString& BNo)
+{
+    if (BNo.isEmpty())
+        return 0;
+    return db.scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = :b AND COALESCE(isFinish, 0) = 0 "
+                                    "ORDER BY Aut_ID"),
+                     {{":b", BNo}})
+        .toLongLong();
+}
+
 bool TableCardInUse(Db& db, const QString& cardNo, const QString& exceptBNo)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE X_ID = :card AND COALESCE(isFinish, 0) = 0 "
@@ -398,13 +443,42 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
     if (!draft.tableFound)
         throw core::UserError::numbered(QStringLiteral("1057"), opts.program);
     BillHeader bill = draft.bill;
+    const bool isNew = bill.Aut_ID == 0;
 
     OpenBillResult result;
     core::Transaction tx(db);
-    // Tested inside the transaction, so two stations cannot both give out one card.
-    if (opts.ReCardNo && !bill.X_ID.isEmpty() && TableCardInUse(db, bill.X_ID, bill.BNo))
-        throw core::UserError::numbered(QStringLiteral("1095"), opts.program);
-    const bool isNew = bill.Aut_ID == 0;
+    // The bill first (the one edited, or the host's of a shared table), then the tables: the
+    // order every change of a bill takes, so no two stations wait on each other in a circle.
+    if (!isNew)
+        lockOpenBill(db, bill.Aut_ID, QStringLiteral("此单已被其他站点结账或删除，本次修改未保存。"));
+    else if (draft.shared)
+        lockHostBill(db, draft.hostBNo);
+    QStringList tables{bill.R_ID};
+    for (const BanquetTable& room : draft.rooms)
+        if (takesTable(room))
+            tables << room.R_ID;
+    lockTables(db, tables);
+
+    // What the form showed is compared with the tables as they stand now, before anything is
+    // written: a board that was behind opens nothing.
+    if (isNew && draft.shared) {
+        if (tableNow(db, bill.R_ID).bno != bound(draft.seen.bno))
+            refuseTaken(bill.R_ID);
+    } else if (isNew) {
+        if (!takesFreeTable(draft.seen.iType) || !sameTable(tableNow(db, bill.R_ID), draft.seen))
+            refuseTaken(bill.R_ID);
+    }
+    for (const BanquetTable& room : draft.rooms)
+        if (takesTable(room) && !sameTable(tableNow(db, room.R_ID), room.seen))
+            refuseTaken(room.R_ID);
+
+    if (opts.ReCardNo && !bill.X_ID.isEmpty()) {
+        // Another station's bill not yet committed is invisible to the check below, so every
+        // check of a card waits here for the one before it to end.
+        lockTableCards(db);
+        if (TableCardInUse(db, bill.X_ID, bill.BNo))
+            throw core::UserError::numbered(QStringLiteral("1095"), opts.program);
+    }
     const QDateTime now = db.serverNow();
     std::optional<Row> order;
     if (isNew) {
@@ -441,18 +515,14 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
             params.append({QLatin1Char(':') + column, value});
         }
         params.append({QStringLiteral(":id"), bill.Aut_ID});
-        if (db.exec(QStringLiteral("UPDATE XFMaster SET %1 WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0")
-                        .arg(sets.join(QStringLiteral(", "))),
-                    params)
-            != 1)
-            throw core::ConflictError(QStringLiteral("此单已被其他站点结账或删除，本次修改未保存。"));
+        db.exec(QStringLiteral("UPDATE XFMaster SET %1 WHERE Aut_ID = :id").arg(sets.join(QStringLiteral(", "))), params);
     }
     result.BNo = bill.BNo;
     result.Aut_ID = bill.Aut_ID;
 
     bool mainOpened = false;
     if (draft.rooms.isEmpty()) {
-        if (isNew && takesFreeTable(draft.seen.iType)) {
+        if (isNew && !draft.shared) {
             core::SetRoomStatus(db, bill.R_ID, core::KindState, core::RoomOpened, bill.BNo, draft.seen, opts.rooms);
             mainOpened = true;
         }
@@ -481,9 +551,7 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
                                        "VALUES (:k, :b, :r, :t, :n, :m)"),
                         {{":k", bill.Aut_ID}, {":b", bill.BNo}, {":r", room.R_ID}, {":t", room.TName},
                          {":n", room.R_Name}, {":m", room.isMaster ? 1 : 0}});
-            // Seats of one table and codes carried by several rows are no table to take; a
-            // table the screen showed in use (or already this bill's) is left as it is.
-            if (room.TName == kSeatType || room.seen.nothingSeen || !takesFreeTable(room.seen.iType))
+            if (!takesTable(room))
                 continue;
             if (room.isMaster) {
                 core::SetRoomStatus(db, room.R_ID, core::KindState, core::RoomOpened, bill.BNo, room.seen, opts.rooms);
@@ -503,16 +571,10 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
             core::SetRoomStatus(db, bill.R_ID, core::KindState, core::RoomOrdered, bill.BNo,
                                 mainOpened ? SeenTable{core::RoomOpened, bill.BNo} : SeenTable::nothing(), opts.rooms);
     }
+    // The copied dishes and the deposit are in the totals by the time anyone can see the bill.
+    if (draft.mode == 3 && isNew)
+        core::RecalcBill(db, bill.BNo, opts.recalc, opts.recalcCopy);
     tx.commit();
-
-    // The bill is saved; a recalculation that fails now leaves amounts for the next one to fix.
-    if (draft.mode == 3 && isNew) {
-        try {
-            core::RecalcBill(db, bill.BNo, opts.recalc, opts.recalcCopy);
-        } catch (const std::exception& e) {
-            result.recalcError = QString::fromUtf8(e.what());
-        }
-    }
     return result;
 }
 

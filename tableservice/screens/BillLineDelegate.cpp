@@ -12,7 +12,9 @@ void BillLineDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
         return;
     const int setKey = m->fieldIndex(QStringLiteral("B_TaoCanAut_ID"));
     const int header = m->fieldIndex(QStringLiteral("isTaoCan"));
-    if (setKey >= 0 && !m->value(index.row(), setKey).isNull())
+    // Lines saved before ordinary lines stored no key carry 0 there: no set meal either.
+    const QVariant key = setKey >= 0 ? m->value(index.row(), setKey) : QVariant();
+    if (!key.isNull() && key.toLongLong() != 0)
         option->backgroundBrush = QColor(0xC0, 0xC0, 0xC0);
     const bool isHeader = header >= 0 && m->value(index.row(), header).toInt() != 0;
     option->palette.setColor(QPalette::Text, isHeader ? QColor(0x5B, 0x5B, 0x5B) : QColor(Qt::black));

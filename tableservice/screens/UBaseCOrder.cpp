@@ -7,6 +7,7 @@
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UPrintDesign.h"
+#include "tableservice/logic/ReservationPrint.h"
 #include "tableservice/screens/UBaseSelChuPin.h"
 #include "tableservice/screens/UBaseSelRoom.h"
 #include "tableservice/screens/UBaseSelServerMan.h"
@@ -349,26 +350,7 @@ void TFrmBaseCOrder::btnDishClick()
 
 core::PrintData TFrmBaseCOrder::printData() const
 {
-    core::PrintData data;
-    core::Rows order;
-    if (m_draft.order.Aut_ID)
-        order = core::golPub().db().query(QStringLiteral("SELECT * FROM C_Order WHERE Aut_ID = :k"),
-                                          {{":k", m_draft.order.Aut_ID}});
-    auto rowsOf = [](const QString& sql, qint64 key) {
-        return key ? core::golPub().db().query(sql, {{":k", key}}) : core::Rows{};
-    };
-    const qint64 key = m_draft.order.Aut_ID;
-    data.addDataset(core::reportDatasetName(QStringLiteral("QueryUnit")), std::make_shared<core::RowsDataSource>(order));
-    data.addDataset(core::reportDatasetName(QStringLiteral("QueryRoom")),
-                    std::make_shared<core::RowsDataSource>(
-                        rowsOf(QStringLiteral("SELECT * FROM C_OrderRoom WHERE C_OrderAut_ID = :k ORDER BY Aut_ID"), key)));
-    data.addDataset(core::reportDatasetName(QStringLiteral("QueryMenu")),
-                    std::make_shared<core::RowsDataSource>(
-                        rowsOf(QStringLiteral("SELECT * FROM C_OrderMenu WHERE C_OrderAut_ID = :k ORDER BY Aut_ID"), key)));
-    data.addDataset(core::reportDatasetName(QStringLiteral("QueryMan")),
-                    std::make_shared<core::RowsDataSource>(
-                        rowsOf(QStringLiteral("SELECT * FROM C_OrderMan WHERE C_OrderAut_ID = :k ORDER BY Aut_ID"), key)));
-    return data;
+    return reservationPrintData(core::golPub().db(), m_draft.order.Aut_ID);
 }
 
 void TFrmBaseCOrder::btnPrintClick()

@@ -5,6 +5,7 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/ShowMessage.h"
+#include "tableservice/logic/TableRoutines.h"
 #include "tableservice/screens/UBaseSelRoom.h"
 #include "tableservice/screens/USelBillRemark.h"
 #include "tableservice/screens/USelRoomNum.h"
@@ -92,14 +93,13 @@ void TFrmBaseOpenBill::setVisit(const TableVisit& visit)
         core::Db& db = core::golPub().db();
         ui->cbxB_XF->clear();
         ui->cbxB_XF->addItem(QString(), qint64(0));
-        for (const core::Row& r : db.query(QStringLiteral("SELECT Aut_ID, X_ID, XWay FROM B_XF ORDER BY Aut_ID"))) {
+        for (const core::Row& r : loadConsumptionTypes(db)) {
             const QString name = r.text(QStringLiteral("XWay"));
             ui->cbxB_XF->addItem(name.isEmpty() ? r.text(QStringLiteral("X_ID")) : name, r.integer(QStringLiteral("Aut_ID")));
         }
         ui->cbxEmployee->clear();
         ui->cbxEmployee->addItem(QString(), qint64(0));
-        for (const core::Row& r : db.query(QStringLiteral("SELECT Aut_ID, E_Name FROM B_Employee "
-                                                          "WHERE COALESCE(isStop, 0) = 0 ORDER BY E_ID")))
+        for (const core::Row& r : loadActiveEmployees(db))
             ui->cbxEmployee->addItem(r.text(QStringLiteral("E_Name")), r.integer(QStringLiteral("Aut_ID")));
         m_draft = LoadOpenBill(db, visit.R_ID, visit.BNo, visit.shared, visit.mode, options());
         if (visit.shared) {
@@ -178,8 +178,6 @@ void TFrmBaseOpenBill::btnOKClick()
             if (m_draft.bill.Aut_ID == 0 && m_draft.rooms.isEmpty())
                 m_resultBNo = r.BNo;
             finished = true;
-            if (!r.recalcError.isEmpty())
-                core::showWarning(QStringLiteral("开台已保存，但账单金额未能重算：%1").arg(r.recalcError));
         } catch (const core::ConflictError&) {
             finished = true;   // nothing was written; the board shows who has the table
             throw;
@@ -215,6 +213,9 @@ void TFrmBaseOpenBill::chooseClient(bool cardMode)
             return;
         readFields();
         ApplyClient(core::golPub().db(), m_draft.bill, key, cardMode);
+        // A group's contact person is the guest; the group is the customer.
+        if (!name.isEmpty())
+            m_draft.bill.C_Name = name;
         showDraft();
     });
 }
