@@ -171,6 +171,8 @@ private slots:
     void unknownTable();
     void sharedTableLetters_data() { testsupport::engineRows(); }
     void sharedTableLetters();
+    void sharedPartyAfterTheHostLeft_data();
+    void sharedPartyAfterTheHostLeft();
     void reservationArrives_data() { testsupport::engineRows(); }
     void reservationArrives();
     void reservationAtOneTable_data();
@@ -293,6 +295,36 @@ void TstOpenBill::sharedTableLetters()
              QStringLiteral("5-B"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDTRoom WHERE NR_ID = '5-C' AND COALESCE(isFinish, 0) = 0")),
              1);
+}
+
+void TstOpenBill::sharedPartyAfterTheHostLeft_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("meanwhile");
+    for (const char* e : {"sqlite", "postgres"})
+        for (const char* m : {"host settled", "table moved on"})
+            QTest::newRow(qPrintable(testsupport::engineRowName(e, m))) << e << m;
+}
+
+// A party sits down at a shared table only while the host it was shown is still there.
+void TstOpenBill::sharedPartyAfterTheHostLeft()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, meanwhile);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addTable(db, QStringLiteral("5"), core::RoomOrdered, QStringLiteral("H1"));
+    addBill(db, QStringLiteral("H1"), QStringLiteral("5"), QStringLiteral("K5"));
+    const OpenBillDraft d = LoadOpenBill(db, QStringLiteral("5"), QStringLiteral("H1"), true, 0, options());
+    auto other = cat.openAnother();
+    if (meanwhile == QLatin1String("host settled"))
+        other->exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1 WHERE BNo = 'H1'"));
+    else
+        other->exec(QStringLiteral("UPDATE B_CRoom SET BNo = 'H2' WHERE R_ID = '5'"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveOpenBill(db, d, options()));
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDTRoom")), 0);
 }
 
 void TstOpenBill::reservationArrives()
