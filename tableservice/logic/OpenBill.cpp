@@ -23,17 +23,19 @@ bool takesFreeTable(int iType)
     return iType == core::RoomFree || iType == core::RoomReserved;
 }
 
-Rows tableRows(Db& db, const QString& R_ID)
+// The table of the code, when exactly one row carries it: a code that several rows carry
+// names no table to open or take.
+core::TableRow onlyTable(Db& db, const QString& R_ID)
 {
-    return db.query(QStringLiteral("SELECT r.Aut_ID, r.R_ID, r.TZContent, r.TAut_ID, r.fAut_ID, r.MNum, r.iType, "
-                                   "r.BNo, t.TName FROM B_CRoom r LEFT JOIN B_CRoomType t ON t.Aut_ID = r.TAut_ID "
-                                   "WHERE r.R_ID = :r ORDER BY r.Aut_ID"),
-                    {{":r", R_ID}});
+    core::TableRow t = core::readTable(db, R_ID);
+    if (t.found && db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_CRoom WHERE R_ID = :r"), {{":r", R_ID}}).toInt() != 1)
+        return {};
+    return t;
 }
 
-SeenTable seenOf(const Row& r)
+SeenTable seenOf(const core::TableRow& t)
 {
-    return SeenTable{int(r.integer(QStringLiteral("iType"))), r.text(QStringLiteral("BNo"))};
+    return t.found ? t.seen() : SeenTable::nothing();
 }
 
 core::Params headerValues(const BillHeader& h)
@@ -65,8 +67,7 @@ QString bound(const QString& s)
 // The table as it stands now; codes carried by no row or by several are no table.
 SeenTable tableNow(Db& db, const QString& R_ID)
 {
-    const Rows rows = tableRows(db, R_ID);
-    return rows.size() == 1 ? seenOf(rows.first()) : SeenTable::nothing();
+    return seenOf(onlyTable(db, R_ID));
 }
 
 bool sameTable(const SeenTable& now, const SeenTable& seen)
@@ -96,12 +97,14 @@ void lockHostBill(Db& db, const QString& hostBNo)
 void takeSideTable(Db& db, const BanquetTable& room, const QString& BNo, const QString& mainCode,
                    const core::RoomStatusOptions& opts)
 {
-    const int changed = db.exec(QStringLiteral("UPDATE B_CRoom SET isGroup = 1, BNo = :b, iType = :side, GR_ID = :main "
-                                               "WHERE R_ID = :r AND COALESCE(iType, 0) = :st "
-                                               "AND COALESCE(BNo, '') = :sb"),
-                                {{":b", BNo}, {":side", int(core::RoomBanquetSide)}, {":main", mainCode},
-                                 {":r", room.R_ID}, {":st", room.seen.iType},
-                                 {":sb", room.seen.bno.isNull() ? QString("") : room.seen.bno}});
+    const int changed = db.updateRow(QStringLiteral("B_CRoom"),
+                                     {{QStringLiteral("isGroup"), 1},
+                                      {QStringLiteral("BNo"), BNo},
+                                      {QStringLiteral("iType"), int(core::RoomBanquetSide)},
+                                      {QStringLiteral("GR_ID"), mainCode}},
+                                     {{QStringLiteral("R_ID"), room.R_ID}},
+                                     QStringLiteral("COALESCE(iType, 0) = :st AND COALESCE(BNo, '') = :sb"),
+                                     {{":st", room.seen.iType}, {":sb", bound(room.seen.bno)}});
     if (changed != 1)
         refuseTaken(room.R_ID);
     if (opts.redrawBoards)
@@ -175,10 +178,7 @@ QVariant keyOrNull(qint64 key)
 
 SeenTable SeeTable(Db& db, const QString& R_ID)
 {
-    const Rows rows = tableRows(db, R_ID);
-    if (rows.size() != 1)
-        return SeenTable::nothing();
-    return seenOf(rows.first());
+    return seenOf(onlyTable(db, R_ID));
 }
 
 OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool shared, int mode,
@@ -187,14 +187,9 @@ OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool
     OpenBillDraft d;
     d.shared = shared;
     d.mode = mode;
-    const Rows tables = tableRows(db, R_ID);
-    d.tableFound = tables.size() == 1;
-    if (d.tableFound) {
-        d.table = tables.first();
-        d.seen = seenOf(d.table);
-    } else {
-        d.seen = SeenTable::nothing();
-    }
+    d.table = onlyTable(db, R_ID);
+    d.tableFound = d.table.found;
+    d.seen = seenOf(d.table);
 
     QString billNo = BNo;
     if (shared) {
@@ -234,11 +229,11 @@ OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool
         d.bill = BillHeader{};
         d.bill.X_Date = db.serverNow();
         d.bill.R_ID = R_ID;
-        d.bill.R_Name = d.table.text(QStringLiteral("TZContent"));
+        d.bill.R_Name = d.table.TZContent;
         d.bill.disFAAut_ID = opts.disFAAut_ID;
         d.bill.TCWay = opts.TCWay;
         d.bill.OpenUser = opts.operatorName;
-        const qint64 type = d.table.integer(QStringLiteral("fAut_ID"));
+        const qint64 type = d.table.fAut_ID;
         d.bill.B_XFAut_ID = type != 0 ? type : opts.XFAut_ID;
     }
     if (mode == 3 && !shared) {
@@ -257,8 +252,8 @@ OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool
             if (!others.isEmpty()) {
                 BanquetTable main;
                 main.R_ID = R_ID;
-                main.TName = d.table.text(QStringLiteral("TName"));
-                main.R_Name = d.table.text(QStringLiteral("TZContent"));
+                main.TName = d.table.TName;
+                main.R_Name = d.table.TZContent;
                 main.isMaster = true;
                 main.seen = d.seen;
                 d.rooms << main;
@@ -283,21 +278,19 @@ void AddBanquetTables(Db& db, OpenBillDraft& draft, const QStringList& codes)
     if (draft.rooms.isEmpty()) {
         BanquetTable main;
         main.R_ID = draft.bill.R_ID;
-        main.TName = draft.table.text(QStringLiteral("TName"));
-        main.R_Name = draft.table.text(QStringLiteral("TZContent"));
+        main.TName = draft.table.TName;
+        main.R_Name = draft.table.TZContent;
         main.isMaster = true;
         main.seen = draft.seen;
         draft.rooms << main;
     }
     for (const QString& code : codes) {
-        const Rows rows = tableRows(db, code);
+        const core::TableRow row = core::readTable(db, code);
         BanquetTable t;
         t.R_ID = code;
-        if (!rows.isEmpty()) {
-            t.TName = rows.first().text(QStringLiteral("TName"));
-            t.R_Name = rows.first().text(QStringLiteral("TZContent"));
-        }
-        t.seen = rows.size() == 1 ? seenOf(rows.first()) : SeenTable::nothing();
+        t.TName = row.TName;
+        t.R_Name = row.TZContent;
+        t.seen = tableNow(db, code);
         draft.rooms << t;
     }
 }
@@ -490,9 +483,10 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
         if (draft.mode == 3 && !draft.shared && draft.reservationKey != 0) {
             order = db.one(QStringLiteral("SELECT * FROM C_Order WHERE Aut_ID = :k"), {{":k", draft.reservationKey}});
             // Guests arrive once: a reservation another station has already seated is not seated again.
-            const int changed = db.exec(QStringLiteral("UPDATE C_Order SET BNo = :b, isFinish = 1 "
-                                                       "WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0"),
-                                        {{":b", bill.BNo}, {":k", draft.reservationKey}});
+            const int changed = db.updateRow(QStringLiteral("C_Order"),
+                                             {{QStringLiteral("BNo"), bill.BNo}, {QStringLiteral("isFinish"), 1}},
+                                             {{QStringLiteral("Aut_ID"), draft.reservationKey}},
+                                             QStringLiteral("COALESCE(isFinish, 0) = 0"));
             if (!order || changed != 1)
                 throw core::ConflictError(
                     QStringLiteral("此预订的客人已由其他站点开台，本次操作已撤销，请刷新后重试。"));
@@ -508,14 +502,7 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
             values.append({QStringLiteral("Pay"), order->money(QStringLiteral("DPay")).toVariant()});
         bill.Aut_ID = db.insertRow(QStringLiteral("XFMaster"), values, QStringLiteral("Aut_ID"));
     } else {
-        QStringList sets;
-        core::Params params;
-        for (const auto& [column, value] : headerValues(bill)) {
-            sets << column + QStringLiteral(" = :") + column;
-            params.append({QLatin1Char(':') + column, value});
-        }
-        params.append({QStringLiteral(":id"), bill.Aut_ID});
-        db.exec(QStringLiteral("UPDATE XFMaster SET %1 WHERE Aut_ID = :id").arg(sets.join(QStringLiteral(", "))), params);
+        db.updateRow(QStringLiteral("XFMaster"), headerValues(bill), {{QStringLiteral("Aut_ID"), bill.Aut_ID}});
     }
     result.BNo = bill.BNo;
     result.Aut_ID = bill.Aut_ID;
@@ -555,8 +542,8 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
                 continue;
             if (room.isMaster) {
                 core::SetRoomStatus(db, room.R_ID, core::KindState, core::RoomOpened, bill.BNo, room.seen, opts.rooms);
-                db.exec(QStringLiteral("UPDATE B_CRoom SET isGroup = 1 WHERE R_ID = :r AND BNo = :b"),
-                        {{":r", room.R_ID}, {":b", bill.BNo}});
+                db.updateRow(QStringLiteral("B_CRoom"), {{QStringLiteral("isGroup"), 1}},
+                             {{QStringLiteral("R_ID"), room.R_ID}, {QStringLiteral("BNo"), bill.BNo}});
                 if (room.R_ID == bill.R_ID)
                     mainOpened = true;
             } else {

@@ -71,7 +71,7 @@ struct OpenBillOptions
 struct OpenBillDraft
 {
     bool tableFound = false;        // exactly one table row carries the code
-    core::Row table;                // B_CRoom joined with its type
+    core::TableRow table;           // found only when exactly one row carries the code
     core::SeenTable seen;           // the table as it stood when the draft was read
     bool shared = false;
     int mode = 0;

@@ -26,11 +26,18 @@ void selectKey(QComboBox* box, qint64 key)
     box->setCurrentIndex(i >= 0 ? i : 0);
 }
 
-QTableWidgetItem* cellText(const QString& text)
+// Shows the rows read-only under the given column titles.
+void showRows(core::DataGrid* grid, const QStringList& fields, const QStringList& titles, const QList<QVariantList>& rows)
 {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
+    grid->setRows(fields, rows);
+    QList<core::GridColumnState> cols = grid->columnStates();
+    for (core::GridColumnState& c : cols) {
+        const qsizetype at = fields.indexOf(c.field);
+        if (at >= 0)
+            c.title = titles.at(at);
+        c.readOnly = true;
+    }
+    grid->setColumnStates(cols);
 }
 
 } // namespace
@@ -40,13 +47,8 @@ TFrmBaseOpenBill::TFrmBaseOpenBill(QWidget* parent, const OpenBillVariant& varia
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmBaseOpenBill"));
-    ui->grdRoom->setColumnCount(3);
-    ui->grdRoom->setHorizontalHeaderLabels({QStringLiteral("房台号"), QStringLiteral("类型"), QStringLiteral("名称")});
-    ui->grdRoom->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ui->grdRoom->horizontalHeader()->setStretchLastSection(true);
-    ui->grdOrder->setColumnCount(3);
-    ui->grdOrder->setHorizontalHeaderLabels({QStringLiteral("客人"), QStringLiteral("到达时间"), QStringLiteral("订金")});
-    ui->grdOrder->horizontalHeader()->setStretchLastSection(true);
+    for (core::DataGrid* g : {ui->grdRoom, ui->grdOrder})
+        g->view()->horizontalHeader()->setStretchLastSection(true);
     actDeleteRoom = new QAction(QStringLiteral("删除房台号"), ui->grdRoom);
     actDeleteRoom->setObjectName(QStringLiteral("actDeleteRoom"));
     ui->grdRoom->addAction(actDeleteRoom);
@@ -91,6 +93,8 @@ void TFrmBaseOpenBill::setVisit(const TableVisit& visit)
     m_visit = visit;
     core::guarded([&] {
         core::Db& db = core::golPub().db();
+        for (core::DataGrid* g : {ui->grdRoom, ui->grdOrder})
+            g->applyGridOptions(core::golPub().option);
         ui->cbxB_XF->clear();
         ui->cbxB_XF->addItem(QString(), qint64(0));
         for (const core::Row& r : loadConsumptionTypes(db)) {
@@ -130,26 +134,22 @@ void TFrmBaseOpenBill::showDraft()
     selectKey(ui->cbxB_XF, b.B_XFAut_ID);
     selectKey(ui->cbxEmployee, b.tcB_EmployeeAut_ID);
     showRooms();
-    ui->grdOrder->setRowCount(0);
-    for (const core::Row& o : m_draft.reservations) {
-        const int row = ui->grdOrder->rowCount();
-        ui->grdOrder->insertRow(row);
-        ui->grdOrder->setItem(row, 0, cellText(o.text(QStringLiteral("CName"))));
-        ui->grdOrder->setItem(row, 1, cellText(o.dateTime(QStringLiteral("DDate")).toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
-        ui->grdOrder->setItem(row, 2, cellText(o.money(QStringLiteral("DPay")).toString(2)));
-    }
+    QList<QVariantList> orders;
+    for (const core::Row& o : m_draft.reservations)
+        orders << QVariantList{o.text(QStringLiteral("CName")),
+                               o.dateTime(QStringLiteral("DDate")).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                               o.money(QStringLiteral("DPay")).toString(2)};
+    showRows(ui->grdOrder, {QStringLiteral("CName"), QStringLiteral("DDate"), QStringLiteral("DPay")},
+             {QStringLiteral("客人"), QStringLiteral("到达时间"), QStringLiteral("订金")}, orders);
 }
 
 void TFrmBaseOpenBill::showRooms()
 {
-    ui->grdRoom->setRowCount(0);
-    for (const BanquetTable& t : m_draft.rooms) {
-        const int row = ui->grdRoom->rowCount();
-        ui->grdRoom->insertRow(row);
-        ui->grdRoom->setItem(row, 0, cellText(t.R_ID));
-        ui->grdRoom->setItem(row, 1, cellText(t.TName));
-        ui->grdRoom->setItem(row, 2, cellText(t.R_Name));
-    }
+    QList<QVariantList> rooms;
+    for (const BanquetTable& t : m_draft.rooms)
+        rooms << QVariantList{t.R_ID, t.TName, t.R_Name};
+    showRows(ui->grdRoom, {QStringLiteral("R_ID"), QStringLiteral("TName"), QStringLiteral("R_Name")},
+             {QStringLiteral("房台号"), QStringLiteral("类型"), QStringLiteral("名称")}, rooms);
     actDeleteRoom->setEnabled(m_draft.bill.Aut_ID == 0);
 }
 
