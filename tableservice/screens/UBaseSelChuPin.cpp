@@ -10,6 +10,7 @@
 #include "core/screens/ShowMessage.h"
 #include "tableservice/logic/OpenBill.h"
 #include "tableservice/logic/TableRoutines.h"
+#include "tableservice/screens/BillLineColours.h"
 #include "tableservice/screens/UBaseMMemo.h"
 #include "tableservice/screens/UBaseSelServerMan.h"
 #include "tableservice/screens/UBaseSelYX.h"
@@ -217,6 +218,13 @@ TFrmBaseSelChuPin::TFrmBaseSelChuPin(QWidget* parent) : core::TFrmBase(parent)
     connect(m_bomGrid, &core::DataGrid::rowActivated, this, [this] { btnAddSelClick(); });
     connect(m_selGrid, &core::DataGrid::rowActivated, this, [this] { btnDelSelClick(); });
     connect(m_lines->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { lineChanged(); });
+    // Set meals as every bill list draws them: members on silver, the set meal's own line in dark grey.
+    m_lines->setRowColours([this](int row) {
+        if (!m_order || row < 0 || row >= m_order->lines().size())
+            return core::RowColours{};
+        const OrderLine& l = m_order->lines()[row];
+        return setMealLineColours(l.isMember(), l.isTaoCan);
+    });
     connect(m_taker, &QComboBox::activated, this, [this](int i) {
         if (m_order)
             m_order->setOrderTaker(m_taker->itemData(i).toLongLong(), i > 0 ? m_taker->itemText(i) : QString());

@@ -237,6 +237,10 @@ void TstOrderingScreen::setMealOnTheScreen()
     QCOMPARE(form.order()->lines().size(), 3);
     QCOMPARE(form.order()->lines()[0].C_Name, QStringLiteral("双人餐[套餐]"));
     QCOMPARE(form.order()->lines()[2].Amount, core::Money::fromInt(1));
+    // Members on silver, the set meal's own line in dark grey.
+    QCOMPARE(form.orderGrid()->rowColours(1).background, QColor(0xC0, 0xC0, 0xC0));
+    QVERIFY(!form.orderGrid()->rowColours(0).background.isValid());
+    QCOMPARE(form.orderGrid()->rowColours(0).text, QColor(0x5B, 0x5B, 0x5B));
     clickRow(form.orderGrid(), 1);
     press(&form, QStringLiteral("btnDelete"));
     QCOMPARE(form.order()->lines().size(), 3);
