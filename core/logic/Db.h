@@ -1,5 +1,4 @@
-// The one way the programs reach the database: the connection, bound statements, checked
-// names, and the transaction guards.
+// The one way the programs reach the database: the connection, bound statements, checked names, and the transaction guards.
 #pragma once
 #include "core/logic/Errors.h"
 #include "core/logic/Money.h"

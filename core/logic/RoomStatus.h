@@ -1,5 +1,4 @@
-// A table's state on the floor (B_CRoom): its named states, reading its row, and the one
-// state machine that changes it.
+// A table's state on the floor (B_CRoom): its named states, reading its row, and the one state machine that changes it.
 #pragma once
 #include "core/logic/Db.h"
 
