@@ -186,7 +186,7 @@ Rows loadActiveEmployees(Db& db)
 
 Rows loadConsumptionTypes(Db& db)
 {
-    return db.query(QStringLiteral("SELECT Aut_ID, X_ID, XWay FROM B_XF ORDER BY Aut_ID"));
+    return db.query(QStringLiteral("SELECT Aut_ID, X_ID, XWay, PerMoney, FWL, ZDXF, XType, RoomMoney FROM B_XF ORDER BY Aut_ID"));
 }
 
 Rows LoadGroupContacts(Db& db, qint64 groupKey)

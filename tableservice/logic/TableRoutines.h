@@ -63,7 +63,8 @@ QString containsPattern(const QString& typed);
 core::Rows LoadServerMen(core::Db& db);
 // Every employee not stopped (Aut_ID, E_ID, E_Name), by code: the salespeople a bill may name.
 core::Rows loadActiveEmployees(core::Db& db);
-// The consumption types (Aut_ID, X_ID, XWay) of B_XF, by key.
+// The consumption types of B_XF with what the checkout charges by them (Aut_ID, X_ID, XWay,
+// PerMoney, FWL, ZDXF, XType, RoomMoney), by key.
 core::Rows loadConsumptionTypes(core::Db& db);
 core::Rows LoadDepartments(core::Db& db);
 // The employee picker's filters; each replaces the one before.
