@@ -176,8 +176,9 @@ void CorrectBill(Db& db, qint64 billKey, BillCorrection kind, const QString& rea
         const auto before = db.one(QStringLiteral("SELECT KType FROM XFMaster WHERE Aut_ID = :id"), {{":id", billKey}});
         const qint64 seenKind = before ? before->integer(QStringLiteral("KType")) : 0;
         const bool paid = seenKind == 0;
-        // A void is undone with it, so the bill is not left counted as void once paid again.
-        changed = db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = 0, KType = 0, isZF = 0, GathRemark = :r "
+        // A void is undone with it, so the bill is not left counted as void once paid again;
+        // the time of payment goes too, since the bill is no takings until settled again.
+        changed = db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = 0, KType = 0, isZF = 0, GathDate = NULL, GathRemark = :r "
                                          "WHERE Aut_ID = :id AND isFinish = 1 AND COALESCE(KType, 0) = :kind AND %1")
                               .arg(kTaken),
                           {{":r", reason}, {":id", billKey}, {":kind", seenKind}});
