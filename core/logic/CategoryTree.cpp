@@ -149,6 +149,41 @@ QVariant typed(const QString& text, int metaType, bool money)
 
 } // namespace
 
+TypeContentForm readTypeContent(Db& db, const QString& table, const QString& code)
+{
+    TypeContentForm form;
+    const QList<BaseColumn> cols = readBaseColumns(db, table);
+    if (cols.isEmpty()) {
+        seedBaseColumns(db, table);
+        form.seeded = true;
+        return form;
+    }
+    const QString t = db.checkedTable(table);
+    QStringList names;
+    for (const BaseColumn& c : cols) {
+        if (!c.visible)
+            continue;
+        const QString column = db.checkedColumn(t, c.field);
+        form.fields.append({column, c.caption.isEmpty() ? c.field : c.caption});
+        names.append(column);
+    }
+    if (form.fields.isEmpty())
+        return form;
+    QString sql = QStringLiteral("SELECT Aut_ID, %1 FROM %2").arg(names.join(QStringLiteral(", ")), t);
+    Params p;
+    if (!code.isEmpty()) {
+        sql += QStringLiteral(" WHERE %1 = :code").arg(db.checkedColumn(t, QStringLiteral("ID")));
+        p.append({QStringLiteral(":code"), code});
+    }
+    const std::optional<Row> row = db.one(sql + QStringLiteral(" ORDER BY Aut_ID"), p);
+    if (row) {
+        form.key = row->integer(QStringLiteral("Aut_ID"));
+        for (int i = 0; i < form.fields.size(); ++i)
+            form.values.append(row->value(i + 1).toString());
+    }
+    return form;
+}
+
 qint64 saveTypeContent(Db& db, const QString& table, qint64 key, const QList<std::pair<QString, QString>>& values)
 {
     const QString t = db.checkedTable(table);

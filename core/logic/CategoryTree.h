@@ -55,6 +55,25 @@ QList<BaseColumn> readBaseColumns(Db& db, const QString& table);
 // Seeds one dit_Base row per column of the table (shown, in column order).
 void seedBaseColumns(Db& db, const QString& table);
 
+// The category editor's form for `table`: its shown dit_Base columns in their order (names
+// checked against the catalog) with their titles (the column name when no caption is set),
+// and the values of the row whose ID is `code` (without a code, the first row); key 0 and no
+// values when there is none. A table without dit_Base rows has them seeded and answers an
+// empty form marked `seeded`: its first opening only creates them.
+struct TypeContentForm
+{
+    struct Field
+    {
+        QString column;
+        QString title;
+    };
+    bool seeded = false;
+    QList<Field> fields;
+    qint64 key = 0;
+    QStringList values;
+};
+TypeContentForm readTypeContent(Db& db, const QString& table, const QString& code);
+
 // Checks a category row before it is written: the code (first column) and the name
 // (second) filled, the code of even length. Throws UserError with the editor's message.
 void checkTypeContent(const QString& codeTitle, const QString& code, const QString& nameTitle,

@@ -151,8 +151,8 @@ public:
             if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
                 throw DbError(mode);
             m_db.execStored(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-            m_db.execStored(QStringLiteral("BEGIN EXCLUSIVE"));
-            m_db.execStored(QStringLiteral("COMMIT"));
+            // In exclusive locking mode the lock the transaction takes outlives its commit.
+            ExclusiveTransaction(m_db).commit();
         } catch (const DbError&) {
             restore();
             throw UserError(kHeldElsewhere);

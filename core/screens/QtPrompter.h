@@ -1,3 +1,4 @@
+// The programs' prompter: message boxes, questions and input boxes as modal Qt dialogs.
 #pragma once
 #include "core/logic/Prompter.h"
 

@@ -1,3 +1,4 @@
+// The back office's own message box, used by the prompter for skinned messages and questions.
 #pragma once
 #include "core/logic/Prompter.h"
 
