@@ -340,7 +340,7 @@ int stateOfBill(Db& db, const QString& rid, const TableRow& t, const QString& bn
 {
     if (!t.found)
         return RoomNoState;
-    if (t.bno == bno)
+    if (t.BNo == bno)
         return t.iType;
     const auto party = db.one(QStringLiteral("SELECT iType FROM XFDTRoom WHERE R_ID = :rid AND BNo = :bno ORDER BY Aut_ID"),
                               {{":rid", rid}, {":bno", bno}});
@@ -379,7 +379,7 @@ void MarkTableServed(Db& db, const QString& rid, const QString& bno, qint64 bill
         // state or bill meanwhile is left as it is.
         const TableRow t = readTable(db, rid);
         if (stateOfBill(db, rid, t, bno) == RoomOrdered)
-            SetRoomStatus(db, rid, KindState, RoomServed, bno, SeenTable{t.iType, t.bno, false}, opts);
+            SetRoomStatus(db, rid, KindState, RoomServed, bno, t.seen(), opts);
     }
     tx.commit();
 }

@@ -93,11 +93,11 @@ void giveBackVouchers(Db& db, qint64 billKey)
 // that still shows this bill checked out.
 void retakeTable(Db& db, const QString& rid, const QString& BNo)
 {
-    const Rows tables = db.query(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = :r"), {{":r", rid}});
-    if (tables.size() != 1)
+    const core::TableRow table = core::readTable(db, rid);
+    if (!table.found)
         return;
-    const int state = int(tables.first().integer(QStringLiteral("iType")));
-    const QString seenBill = tables.first().text(QStringLiteral("BNo"));
+    const int state = table.iType;
+    const QString seenBill = table.BNo;
     if (state == core::RoomFree) {
         core::SetRoomStatus(db, rid, core::KindState, core::RoomOpened, BNo, core::SeenTable{state, seenBill});
         core::SetRoomStatus(db, rid, core::KindState, core::RoomOrdered, BNo, core::SeenTable{core::RoomOpened, BNo});

@@ -212,10 +212,10 @@ GrantResult GrantLineQuantity(Db& db, const core::KitchenOptions& options, const
     // extra are amounts of the line, which every calculation adds whatever is charged: they
     // go with the last portion.
     const bool nothingCharged = (after.Amount - after.SongAmount - after.TuiAmount - after.FeiAmount) <= Money();
-    QString sql = QStringLiteral("UPDATE XFDetail SET %1 = :q, Remark1 = :memo").arg(grantColumn(kind));
+    core::Params values{{grantColumn(kind), QVariant::fromValue(*quantity)}, {QStringLiteral("Remark1"), approvalText}};
     if (nothingCharged)
-        sql += QStringLiteral(", JPrice = 0, AddPrice = 0");
-    db.exec(sql + QStringLiteral(" WHERE Aut_ID = :id"), {{":q", QVariant::fromValue(*quantity)}, {":memo", approvalText}, {":id", lineId}});
+        values.append(core::Params{{QStringLiteral("JPrice"), 0}, {QStringLiteral("AddPrice"), 0}});
+    db.updateRow(QStringLiteral("XFDetail"), values, {{QStringLiteral("Aut_ID"), lineId}});
     result.changed = true;
     if (kind != LineGrant::Gift) {
         const core::LineChange change = kind == LineGrant::Return ? core::LineChange::Return : core::LineChange::Void;

@@ -1,7 +1,6 @@
 #include "tableservice/logic/ReservationForm.h"
 
 #include "core/logic/Rights.h"
-#include "tableservice/logic/BillLock.h"
 #include "tableservice/logic/TableRoutines.h"
 
 #include <QSqlField>
@@ -96,10 +95,8 @@ QString reservationKeyText(qint64 key)
 void releaseTable(Db& db, const QString& R_ID, qint64 key, const core::RoomStatusOptions& rooms)
 {
     const QString keyText = reservationKeyText(key);
-    const auto table = db.one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = :r ORDER BY Aut_ID"),
-                              {{":r", R_ID}});
-    if (!table || table->integer(QStringLiteral("iType")) != core::RoomReserved
-        || table->text(QStringLiteral("BNo")) != keyText)
+    const core::TableRow table = core::readTable(db, R_ID);
+    if (!table.found || table.iType != core::RoomReserved || table.BNo != keyText)
         return;
     core::SetRoomStatus(db, R_ID, core::KindState, core::RoomFree, QString(),
                         core::SeenTable{core::RoomReserved, keyText, false}, rooms);
@@ -332,18 +329,10 @@ ReservationDraft SaveReservation(Db& db, const ReservationDraft& draft, const Re
         const auto held = db.one(QStringLiteral("SELECT DPay, isPayGath FROM C_Order WHERE Aut_ID = :k"), {{":k", key}});
         if (held && (held->money(QStringLiteral("DPay")) != h.DPay || held->flag(QStringLiteral("isPayGath")) != h.isPayGath)
             && !refundedOf(db, h.CNo).isZero())
-            throw core::ConflictError(QStringLiteral("预订 %1 的订金已办理退订，订金和“计消费”不能再修改：%2").arg(h.CNo, kChangedMeanwhile));
-        QStringList sets;
-        core::Params params;
-        for (const auto& [column, value] : editedColumns(h)) {
-            sets << QStringLiteral("%1 = :%1").arg(column);
-            params.append({QLatin1Char(':') + column, value});
-        }
-        params.append({QStringLiteral(":key"), key});
-        const int changed = db.exec(QStringLiteral("UPDATE C_Order SET %1 WHERE Aut_ID = :key AND COALESCE(isFinish, 0) = 0 "
-                                                   "AND COALESCE(Status, 0) IN (0, 1)")
-                                        .arg(sets.join(QStringLiteral(", "))),
-                                    params);
+            throw core::ConflictError(
+                QStringLiteral("预订 %1 的订金已办理退订，订金和“计消费”不能再修改，请刷新后再试。").arg(h.CNo));
+        const int changed = db.updateRow(QStringLiteral("C_Order"), editedColumns(h), {{QStringLiteral("Aut_ID"), key}},
+                                         QStringLiteral("COALESCE(isFinish, 0) = 0 AND COALESCE(Status, 0) IN (0, 1)"));
         const auto stored = db.one(QStringLiteral("SELECT Status FROM C_Order WHERE Aut_ID = :k"), {{":k", key}});
         if (!stored)
             throw core::ConflictError(QStringLiteral("预订 %1 已被删除，请重新打开。").arg(h.CNo));

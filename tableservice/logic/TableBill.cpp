@@ -140,15 +140,12 @@ void SaveTableBillHeader(Db& db, const BillHeader& shown, const BillHeader& h)
 
     // Only what the operator changed is written, and only over the value the form showed:
     // guests or a card changed by the follow-up meanwhile are not undone by this save.
-    QStringList sets;
-    core::Params params{{":k", h.Aut_ID}};
+    core::Params values;
     const auto field = [&](const char* column, const QVariant& value, bool changed, bool storedAsShown) {
         if (!changed)
             return;
         requireShown(storedAsShown);
-        const QString c = QString::fromLatin1(column);
-        sets << c + QStringLiteral(" = :") + c;
-        params.append({QLatin1Char(':') + c, value});
+        values.append({QString::fromLatin1(column), value});
     };
     field("X_ID", h.X_ID, h.X_ID != shown.X_ID, stored.X_ID == shown.X_ID);
     field("MNum", h.MNum, h.MNum != shown.MNum, stored.MNum == shown.MNum);
@@ -165,15 +162,12 @@ void SaveTableBillHeader(Db& db, const BillHeader& shown, const BillHeader& h)
     const Rows lines = db.query(QStringLiteral("SELECT JPrice, Total FROM XFDetail WHERE XFMasterAut_ID = :k"),
                                 {{":k", h.Aut_ID}});
     const TableBillTotals t = CalcTableBillTotals(*master, guests, lines);
-    sets << QStringLiteral("JGMoney = :jg") << QStringLiteral("ServerMoney = :server") << QStringLiteral("TeaMoney = :tea")
-         << QStringLiteral("Total = :total");
-    params.append({QStringLiteral(":jg"), mv(t.JGMoney)});
-    params.append({QStringLiteral(":server"), mv(t.ServerMoney)});
-    params.append({QStringLiteral(":tea"), mv(t.TeaMoney)});
-    params.append({QStringLiteral(":total"), mv(t.Total)});
-    const int changed = db.exec(QStringLiteral("UPDATE XFMaster SET %1 WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0")
-                                    .arg(sets.join(QStringLiteral(", "))),
-                                params);
+    values.append(core::Params{{QStringLiteral("JGMoney"), mv(t.JGMoney)},
+                               {QStringLiteral("ServerMoney"), mv(t.ServerMoney)},
+                               {QStringLiteral("TeaMoney"), mv(t.TeaMoney)},
+                               {QStringLiteral("Total"), mv(t.Total)}});
+    const int changed = db.updateRow(QStringLiteral("XFMaster"), values, {{QStringLiteral("Aut_ID"), h.Aut_ID}},
+                                     QStringLiteral("COALESCE(isFinish, 0) = 0"));
     if (changed != 1)
         throw core::ConflictError(kBillGone);
     tx.commit();
@@ -294,13 +288,10 @@ GrantResult SaveBillLine(Db& db, const core::KitchenOptions& options, const QStr
 
     // The editor writes what the operator changed, over the value it showed; a quantity or
     // price that the follow-up changed meanwhile refuses the save instead of being undone.
-    QStringList sets;
-    core::Params params{{":id", lineId}};
+    core::Params values;
     const auto field = [&](const char* column, const QVariant& value, bool storedAsShown) {
         requireShown(storedAsShown);
-        const QString c = QString::fromLatin1(column);
-        sets << c + QStringLiteral(" = :") + c;
-        params.append({QLatin1Char(':') + c, value});
+        values.append({QString::fromLatin1(column), value});
     };
     const bool amountChanged = amount != shownAmount;
     const bool wayChanged = edit.JGWay != shown.JGWay;
@@ -327,14 +318,14 @@ GrantResult SaveBillLine(Db& db, const core::KitchenOptions& options, const QStr
     }
     if (edit.Remark != shown.Remark)
         field("Remark", edit.Remark, stored.text(QStringLiteral("Remark")) == shown.Remark);
-    if (!sets.isEmpty())
-        db.exec(QStringLiteral("UPDATE XFDetail SET %1 WHERE Aut_ID = :id").arg(sets.join(QStringLiteral(", "))), params);
+    if (!values.isEmpty())
+        db.updateRow(QStringLiteral("XFDetail"), values, {{QStringLiteral("Aut_ID"), lineId}});
 
     GrantResult result;
     if (grant)
         result = GrantLineQuantity(db, options, operatorName, lineId, grant->kind, grant->seen, grant->typed,
                                    grant->approvalText);
-    if (sets.isEmpty() && !result.changed) {
+    if (values.isEmpty() && !result.changed) {
         tx.commit();   // nothing was changed: nothing is written
         return result;
     }

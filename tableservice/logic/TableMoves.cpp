@@ -175,14 +175,12 @@ qint64 moveWholeBill(Db& db, const QString& src, const QString& BNo, const QStri
         db.exec(QStringLiteral("UPDATE B_CRoom SET isGroup = 1 WHERE Aut_ID = :id"), {{":id", target.id}});
 
     const QString note = moveText(src);
-    const QString sets = how.writeMRemark ? QStringLiteral("R_ID = :t, R_Name = :n, Remark = :rm, MRemark = :mr")
-                                          : QStringLiteral("R_ID = :t, R_Name = :n, Remark = :rm");
-    core::Params p{{":t", dst}, {":n", target.TZContent}, {":rm", how.remark}, {":k", billKey}, {":s", src}};
+    core::Params values{{QStringLiteral("R_ID"), dst}, {QStringLiteral("R_Name"), target.TZContent},
+                        {QStringLiteral("Remark"), how.remark}};
     if (how.writeMRemark)
-        p.append({QStringLiteral(":mr"), note});
-    if (db.exec(QStringLiteral("UPDATE XFMaster SET %1 WHERE Aut_ID = :k AND R_ID = :s AND COALESCE(isFinish, 0) = 0")
-                    .arg(sets),
-                p)
+        values.append({QStringLiteral("MRemark"), note});
+    if (db.updateRow(QStringLiteral("XFMaster"), values, {{QStringLiteral("Aut_ID"), billKey}, {QStringLiteral("R_ID"), src}},
+                     QStringLiteral("COALESCE(isFinish, 0) = 0"))
         != 1)
         refuseBillGone();
     WriteBillLog(db, opts.operatorName, dst, BNo, QStringLiteral("转台"), note);
@@ -215,7 +213,8 @@ QList<MoveTable> LoadMergeTargets(Db& db, const QString& excluded, qint64 typeKe
 {
     QString sql = QStringLiteral("SELECT r.R_ID, r.TZContent, r.iType, r.BNo, t.TName FROM B_CRoom r "
                                  "LEFT JOIN B_CRoomType t ON r.TAut_ID = t.Aut_ID "
-                                 "WHERE r.R_ID <> :x AND r.iType IN (2, 4, 5, 6)");
+                                 "WHERE r.R_ID <> :x AND r.iType IN (%1)")
+                              .arg(core::roomStatesSql(core::kTableInUse));
     core::Params p{{":x", bound(excluded)}};
     if (typeKey != 0) {
         sql += QStringLiteral(" AND r.TAut_ID = :t");
@@ -369,23 +368,15 @@ MoveResult MoveLines(Db& db, const QString& R_ID, const QString& BNo, const QStr
             const int meal = mealOf(l);
             if (!chosen.contains(id) && !(meal != 0 && meals.contains(meal)))
                 continue;
-            QString sets = QStringLiteral("XFMasterAut_ID = :t, Remark = :rm");
-            core::Params p{{":t", targetKey}, {":rm", R_ID + QStringLiteral(" 并入")}, {":id", id}, {":s", sourceKey}};
-            if (meal != 0) {
-                sets += QStringLiteral(", TNO = :tno");
-                p.append({QStringLiteral(":tno"), newMeal.value(meal)});
-            }
-            if (salesman != 0) {
-                sets += QStringLiteral(", tcEAut_ID = :e, TCEName = :en");
-                p.append({QStringLiteral(":e"), salesman});
-                p.append({QStringLiteral(":en"), salesmanName});
-            }
-            if (!l.text(QStringLiteral("R_ID")).isEmpty()) {
-                sets += QStringLiteral(", R_ID = :tr, B_CRoomAut_ID = :tid");
-                p.append({QStringLiteral(":tr"), dst});
-                p.append({QStringLiteral(":tid"), locked.id});
-            }
-            if (db.exec(QStringLiteral("UPDATE XFDetail SET %1 WHERE Aut_ID = :id AND XFMasterAut_ID = :s").arg(sets), p)
+            core::Params values{{QStringLiteral("XFMasterAut_ID"), targetKey}, {QStringLiteral("Remark"), R_ID + QStringLiteral(" 并入")}};
+            if (meal != 0)
+                values.append({QStringLiteral("TNO"), newMeal.value(meal)});
+            if (salesman != 0)
+                values.append(core::Params{{QStringLiteral("tcEAut_ID"), salesman}, {QStringLiteral("TCEName"), salesmanName}});
+            if (!l.text(QStringLiteral("R_ID")).isEmpty())
+                values.append(core::Params{{QStringLiteral("R_ID"), dst}, {QStringLiteral("B_CRoomAut_ID"), locked.id}});
+            if (db.updateRow(QStringLiteral("XFDetail"), values,
+                             {{QStringLiteral("Aut_ID"), id}, {QStringLiteral("XFMasterAut_ID"), sourceKey}})
                 != 1)
                 refuseBillGone();
             WriteBillLog(db, opts.operatorName, R_ID, targetBNo, QStringLiteral("并台"),
