@@ -39,6 +39,8 @@ struct ChangedLine
     bool isPrint = false;   // released to the kitchen
 };
 
+// The bill's lock every save takes first (lockOpenBill, then the bill's table) is BillLock's.
+
 // The line with its bill; ConflictError when the line is gone or its bill is closed.
 ChangedLine ReadOpenLine(core::Db& db, qint64 lineId);
 // The same inside the caller's transaction, with the bill, its table and then the line

@@ -11,7 +11,7 @@
 #include "tableservice/logic/TableBoard.h"
 #include "tableservice/logic/LineChanges.h"
 #include "tableservice/logic/TableBill.h"
-#include "tableservice/screens/BillLineDelegate.h"
+#include "tableservice/screens/BillLineColours.h"
 #include "ui_UBaseMGenDan.h"
 
 #include <QAction>
@@ -81,7 +81,7 @@ TFrmBaseMGenDan::TFrmBaseMGenDan(QWidget* parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmBaseMGenDan"));
-    ui->grdDetail->view()->setItemDelegate(new BillLineDelegate(ui->grdDetail->view()));
+    paintBillLines(ui->grdDetail);
 
     auto* moveMenu = new QMenu(ui->sbtMove);
     pmMoveBill = moveMenu->addAction(QStringLiteral("整台移"));
