@@ -74,10 +74,14 @@ QString TreeNodeToAutID(Db& db, const QString& nodeText, const QString& table, c
     return v.isNull() ? QString() : QString::number(v.toLongLong());
 }
 
-QString TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table)
+CategoryCondition TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table)
 {
-    if (!nodeText.contains(QLatin1Char('[')))
-        return nodeText == allCategoriesText() ? QString() : nodeText;
+    CategoryCondition out;
+    if (!nodeText.contains(QLatin1Char('['))) {
+        if (nodeText != allCategoriesText())
+            out.flatText = nodeText;
+        return out;
+    }
     const QString t = db.checkedTable(table);
     const QString code = nodeCode(nodeText);
     const Rows rows = db.query(
@@ -86,7 +90,8 @@ QString TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table)
     QStringList terms;
     for (const Row& r : rows)
         terms.append(t + QStringLiteral("Aut_ID=") + QString::number(r.integer(QStringLiteral("Aut_ID"))));
-    return terms.join(QStringLiteral(" or "));
+    out.keys = terms.join(QStringLiteral(" or "));
+    return out;
 }
 
 QList<BaseColumn> readBaseColumns(Db& db, const QString& table)
@@ -194,31 +199,20 @@ qint64 saveTypeContent(Db& db, const QString& table, qint64 key, const QList<std
                    for (int i = 0; i < r.count(); ++i)
                        types.insert(r.fieldName(i).toLower(), r.record().field(i).metaType().id());
                });
-    QStringList cols, names;
-    Params p;
-    for (int i = 0; i < values.size(); ++i) {
-        const QString c = db.checkedColumn(t, values[i].first);
-        if (c.compare(QLatin1String("Aut_ID"), Qt::CaseInsensitive) == 0)
+    Params columnValues;
+    for (const auto& [column, text] : values) {
+        if (column.compare(QLatin1String("Aut_ID"), Qt::CaseInsensitive) == 0)
             continue;
-        const QString ph = QStringLiteral(":v%1").arg(i);
-        cols.append(c);
-        names.append(ph);
-        p.append({ph, typed(values[i].second, types.value(c.toLower(), QMetaType::QString), false)});
+        columnValues.append({column, typed(text, types.value(column.toLower(), QMetaType::QString), false)});
     }
-    if (cols.isEmpty())
+    if (columnValues.isEmpty())
         return key;
     if (key > 0) {
-        QStringList sets;
-        for (int i = 0; i < cols.size(); ++i)
-            sets.append(cols[i] + QStringLiteral(" = ") + names[i]);
-        p.append({QStringLiteral(":key"), key});
-        if (db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE Aut_ID = :key").arg(t, sets.join(QStringLiteral(", "))), p) != 1)
+        if (db.updateRow(t, columnValues, {{QStringLiteral("Aut_ID"), key}}) != 1)
             throw ConflictError(QStringLiteral("这条资料已被其他站点删除"));
         return key;
     }
-    return db.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING Aut_ID")
-                         .arg(t, cols.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
-                     p);
+    return db.insertRow(t, columnValues, QStringLiteral("Aut_ID"));
 }
 
 } // namespace core

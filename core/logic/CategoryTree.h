@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace core {
 
@@ -37,12 +38,20 @@ QString nodeCode(const QString& nodeText);
 QString TreeNodeToAutID(Db& db, const QString& nodeText, const QString& table,
                         const QString& keyColumn);
 
-// The condition on a child table that selects the rows of a category and of all its
-// sub-categories: "<table>Aut_ID=3 or <table>Aut_ID=7" with the keys of every category
-// whose ID begins with the node's code (keys are the table's own integers). Empty for the
-// root or when no category matches. A node without a code (a flat tree) answers its text,
-// which a caller compares as a value and never runs as SQL.
-QString TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table);
+// What a category node selects in a child table. The two answers travel apart: the keys'
+// condition is SQL made only of checked names and the table's own integers, while a flat
+// node's text is what someone typed into the category table and is only ever bound.
+struct CategoryCondition
+{
+    // "<table>Aut_ID=3 or <table>Aut_ID=7": the keys of every category whose ID begins with
+    // the node's code, so the rows of the category and of all its sub-categories. Empty for
+    // the root, for a flat node, or when no category matches.
+    QString keys;
+    // A node without a code (a flat tree): its text, as a value to bind; invalid otherwise.
+    QVariant flatText;
+    bool isFlat() const { return flatText.isValid(); }
+};
+CategoryCondition TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table);
 
 // The category editor's columns: the dit_Base rows of a table in isOrder order.
 struct BaseColumn
