@@ -2,8 +2,8 @@
 
 #include "core/logic/Guard.h"
 #include "core/logic/KitchenNotice.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UBaseSelTSMemo.h"
 #include "tableservice/logic/FollowUpBill.h"
