@@ -1,3 +1,4 @@
+// Making a catalog (live or training) from the one schema on either engine, with its seed rows.
 #pragma once
 #include "core/logic/Db.h"
 

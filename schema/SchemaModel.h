@@ -1,3 +1,4 @@
+// The schema read from its one text: tables, columns, indexes and where each table is kept.
 #pragma once
 #include "core/logic/Db.h"
 

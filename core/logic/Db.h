@@ -1,3 +1,4 @@
+// The one database connection class: bound statements, transactions and savepoints on SQLite and PostgreSQL.
 #pragma once
 #include "core/logic/Errors.h"
 #include "core/logic/Money.h"

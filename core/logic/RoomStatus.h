@@ -1,3 +1,4 @@
+// The table-state machine of B_CRoom: states, the changes allowed between them, compare-and-set writes.
 #pragma once
 #include "core/logic/Db.h"
 

@@ -1,4 +1,4 @@
-// The prompter of the programs (modal Qt dialogs) and the colour choice in QColor terms.
+// The programs' prompter: message boxes, questions, input boxes and file and colour choices as modal Qt dialogs, and askColor in QColor terms.
 #pragma once
 #include "core/logic/Prompter.h"
 

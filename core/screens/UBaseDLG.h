@@ -1,4 +1,4 @@
-// The back office's skinned message box and the prompter that shows notices and questions in it.
+// The back office's own message box, used by the prompter for skinned messages and questions.
 #pragma once
 #include "core/screens/QtPrompter.h"
 

@@ -1,3 +1,4 @@
+// The back office's login screen: password, card or fingerprint, with the catalog's branding.
 #pragma once
 #include "core/logic/Login.h"
 #include "core/logic/ZuzOvoPublic.h"

@@ -1,3 +1,4 @@
+// Mesaro's touch table board "点菜收银"; the back office's board of the same name is tableservice/screens/UBaseRoomPos.
 #include "frontdesk/screens/UBaseRoomPos.h"
 #include "ui_UBaseRoomPos.h"
 

@@ -1,3 +1,4 @@
+// The back office's table board "点菜收银" (tag 3102); Mesaro's touch board of the same name is frontdesk/screens/UBaseRoomPos.
 #include "tableservice/screens/UBaseRoomPos.h"
 
 #include "core/logic/Guard.h"
