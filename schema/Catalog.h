@@ -30,6 +30,14 @@ QString defaultAdminId();
 void createCatalog(core::Db& db, CatalogKind kind);
 void createCatalog(core::Db& db, CatalogKind kind, const CatalogSettings& settings);
 
+// Brings a catalog made by an older build up to this one, in one transaction: every index
+// the schema has and the catalog lacks is made (the one open shift per station, unique
+// voucher numbers, one row per print template file ...), and each fixed print template
+// without its B_MPrint row gets one. When rows already break an index that must be unique,
+// nothing is changed and UserError lists the repeated values. Answers what was done, a line
+// each (nothing for a catalog that is up to date).
+QStringList upgradeCatalog(core::Db& db);
+
 // The local branding file "tmp/Temp.db" (DBOEM with one row, UpGradeTable) and the local
 // grid dictionary "Report/sysDit.mdb" (dit_Grid), on an empty SQLite database.
 void createTempFile(core::Db& db);

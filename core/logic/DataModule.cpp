@@ -138,9 +138,9 @@ bool TDM::connectNetwork()
 
 QString TDM::networkCatalog() const
 {
-    if (trainingCatalog)
-        return sampleCatalog;
-    if (m_kind == ProgramKind::Corvane && platform::markerExists(QStringLiteral("sample")))
+    // Every program of a station with the marker works on the training catalog: the front
+    // desks' title says "学习帐套", so trainees' sales must not reach the live books.
+    if (trainingCatalog || platform::markerExists(QStringLiteral("sample")))
         return sampleCatalog;
     return liveCatalog;
 }

@@ -59,7 +59,8 @@ public:
     // The server dialog's "确定": connects with what was typed and, only when that works,
     // stores it (the password sealed). False leaves the stored settings as they were.
     bool linkServer(const QString& server, const QString& user, const QString& password);
-    // The catalog the network mode connects to: the front desks always use the live one.
+    // The catalog the network mode connects to: the training one in practice mode or with
+    // the marker "sample", for every program alike.
     QString networkCatalog() const;
 
     // The stored network settings; DBPWD opened (an older plain value is re-stored sealed).

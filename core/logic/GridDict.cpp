@@ -265,4 +265,11 @@ GridColTick tickGridColFlag(const QString& flag, bool on, int dataType)
     return t;
 }
 
+Statement gridColumnSettingsStatement(const QString& name, const QStringList& columns)
+{
+    return {QStringLiteral("SELECT %1 FROM dit_Grid WHERE TableName = :name ORDER BY isOrder, Aut_ID")
+                .arg(columns.join(QStringLiteral(", "))),
+            {{QStringLiteral(":name"), name}}};
+}
+
 } // namespace core

@@ -156,6 +156,52 @@ void SetReportShown(Db& db, qint64 autId, bool shown)
             {{QStringLiteral(":s"), shown ? 1 : 0}, {QStringLiteral(":k"), autId}});
 }
 
+Rows designerTreeRows(Db& db, bool rightsOnly)
+{
+    return db.query(rightsOnly ? QStringLiteral("SELECT iNode, iParentNode, BMName FROM B_Model WHERE isRight = 1 "
+                                                "ORDER BY iParentNode, iNode")
+                               : QStringLiteral("SELECT iNode, iParentNode, BMName FROM B_Model ORDER BY iParentNode, iNode"));
+}
+
+QStringList designerFunctionFields()
+{
+    return QStringList{QStringLiteral("BID")} + functionGridColumns() + operationCaptionColumns();
+}
+
+Rows designerFunctionRows(Db& db, bool rightsOnly, std::optional<int> node)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM B_Model WHERE 1 = 1").arg(designerFunctionFields().join(QStringLiteral(", ")));
+    Params p;
+    if (rightsOnly)
+        sql += QStringLiteral(" AND isRight = 1");
+    if (node) {
+        sql += QStringLiteral(" AND (iParentNode = :n OR iNode = :n2)");
+        p = {{QStringLiteral(":n"), *node}, {QStringLiteral(":n2"), *node}};
+    }
+    return db.query(sql + QStringLiteral(" ORDER BY iNode"), p);
+}
+
+Rows designerReportRows(Db& db)
+{
+    return db.query(QStringLiteral("SELECT Aut_ID, RName, isShow FROM S_Rep ORDER BY Aut_ID"));
+}
+
+void saveFunctions(Db& db, const QList<std::pair<int, QVariantMap>>& rows)
+{
+    Transaction tx(db);
+    for (const auto& [bid, values] : rows)
+        SaveFunction(db, bid, values);
+    tx.commit();
+}
+
+void setReportsShown(Db& db, const QList<std::pair<qint64, bool>>& rows)
+{
+    Transaction tx(db);
+    for (const auto& [autId, shown] : rows)
+        SetReportShown(db, autId, shown);
+    tx.commit();
+}
+
 Rows FilterLog(Db& db, const LogFilter& f)
 {
     QString sql = QStringLiteral("SELECT Aut_ID, LDate, Operator, FrmName, sType, Log FROM S_Log WHERE 1 = 1");

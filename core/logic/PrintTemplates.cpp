@@ -67,7 +67,15 @@ void syncTemplates(Db& db, int tag, const QString& folder)
     Transaction tx(db);
     QSet<QString> listed;
     for (const TemplateRow& r : templateRows(db, tag)) {
-        if (files.contains(r.FileName) && isSafeTemplateFileName(r.FileName)) {
+        const bool safe = isSafeTemplateFileName(r.FileName);
+        if (files.contains(r.FileName) && safe) {
+            listed.insert(r.FileName);
+            continue;
+        }
+        // The rows are shared by every station and the folder is this station's own: a
+        // default or system template missing here is missing on this station only, and
+        // printing says so, rather than taking it from the others.
+        if (safe && (r.isDefault || r.isSys)) {
             listed.insert(r.FileName);
             continue;
         }
@@ -78,8 +86,10 @@ void syncTemplates(Db& db, int tag, const QString& folder)
     for (const QString& f : added) {
         if (listed.contains(f))
             continue;
+        // Another station syncing the same tag may add the file first; the unique index on
+        // (Tag, FileName) keeps one row, and this station takes that one.
         db.exec(QStringLiteral("INSERT INTO B_MPrint (Tag, FileName, FileTitle, isDefault, isSys) "
-                               "VALUES (:tag, :file, :title, 0, 0)"),
+                               "VALUES (:tag, :file, :title, 0, 0) ON CONFLICT DO NOTHING"),
                 {{QStringLiteral(":tag"), tag}, {QStringLiteral(":file"), f}, {QStringLiteral(":title"), f}});
     }
     tx.commit();

@@ -1,5 +1,7 @@
 #include "core/logic/RoomStatus.h"
 
+#include "core/logic/Columns.h"
+
 #include <QCoreApplication>
 #include <QMutexLocker>
 
@@ -18,27 +20,31 @@ QString bound(const QString& s)
     return s.isNull() ? QString("") : s;
 }
 
-struct TableRow
-{
-    bool found = false;
-    qint64 id = 0;
-    int iType = 0;
-    QString bno;
+// The table's own columns as readTable hands them out; the kind's name is joined.
+const Columns<TableRow> kTableColumns = {
+    {QStringLiteral("Aut_ID"), &TableRow::id, ColumnUse::Key},
+    {QStringLiteral("R_ID"), &TableRow::R_ID},
+    {QStringLiteral("TZContent"), &TableRow::TZContent},
+    {QStringLiteral("TAut_ID"), &TableRow::TAut_ID},
+    {QStringLiteral("TName"), &TableRow::TName, ColumnUse::Joined},
+    {QStringLiteral("fAut_ID"), &TableRow::fAut_ID},
+    {QStringLiteral("MNum"), &TableRow::MNum},
+    {QStringLiteral("iType"), &TableRow::iType},
+    {QStringLiteral("BNo"), &TableRow::BNo},
+    {QStringLiteral("isGroup"), &TableRow::isGroup},
+    {QStringLiteral("GR_ID"), &TableRow::GR_ID},
 };
 
-// Codes are not unique in B_CRoom; the first row carrying the code is the table.
-TableRow readTable(Db& db, const QString& rid)
+TableRow firstTableWhere(Db& db, const QString& column, const QString& value)
 {
-    const auto r = db.one(QStringLiteral("SELECT Aut_ID, iType, BNo FROM B_CRoom WHERE R_ID = :rid "
-                                         "ORDER BY Aut_ID"),
-                          {{":rid", rid}});
-    TableRow t;
+    const auto r = db.one(QStringLiteral("SELECT %1, t.TName FROM B_CRoom r LEFT JOIN B_CRoomType t "
+                                         "ON t.Aut_ID = r.TAut_ID WHERE r.%2 = :v ORDER BY r.Aut_ID")
+                              .arg(selectList(kTableColumns, QStringLiteral("r")), column),
+                          {{":v", value}});
     if (!r)
-        return t;
+        return {};
+    TableRow t = fromRow(*r, kTableColumns);
     t.found = true;
-    t.id = r->integer(QStringLiteral("Aut_ID"));
-    t.iType = int(r->integer(QStringLiteral("iType")));
-    t.bno = r->text(QStringLiteral("BNo"));
     return t;
 }
 
@@ -55,7 +61,7 @@ void updateTable(Db& db, const QString& rid, const TableRow& seen, const QString
 {
     params.append({QStringLiteral(":id"), seen.id});
     params.append({QStringLiteral(":seenType"), seen.iType});
-    params.append({QStringLiteral(":seenBno"), bound(seen.bno)});
+    params.append({QStringLiteral(":seenBno"), bound(seen.BNo)});
     const int changed = db.exec(QStringLiteral("UPDATE B_CRoom SET %1 WHERE Aut_ID = :id "
                                                "AND COALESCE(iType, 0) = :seenType "
                                                "AND COALESCE(BNo, '') = :seenBno")
@@ -156,7 +162,7 @@ void moveState(Db& db, const QString& rid, const TableRow& t, RoomState state, c
             setState(db, rid, t, state);
         } else {
             setSubBillState(db, sub, state);
-            if (t.bno == bno)
+            if (t.BNo == bno)
                 setState(db, rid, t, state);
         }
         break;
@@ -168,7 +174,7 @@ void moveState(Db& db, const QString& rid, const TableRow& t, RoomState state, c
         }
         const qint64 sub = firstSubBill(db, bno);
         if (sub == 0) {
-            if (t.bno == bno)
+            if (t.BNo == bno)
                 setState(db, rid, t, state);
             break;
         }
@@ -181,7 +187,7 @@ void moveState(Db& db, const QString& rid, const TableRow& t, RoomState state, c
             if (stillOpen > 0)
                 break;
         }
-        if (t.bno == bno)
+        if (t.BNo == bno)
             setState(db, rid, t, state);
         break;
     }
@@ -217,7 +223,7 @@ bool clearBill(Db& db, const QString& rid, const TableRow& t, const QString& bno
                 .arg(kFlagsOff),
             {{":rid", rid}, {":bno", bno}, {":free", int(RoomFree)}});
 
-    if (t.bno != bno)
+    if (t.BNo != bno)
         return true;   // the table has moved on to another bill
     updateTable(db, rid, t, QStringLiteral("BNo = '', %1, isGroup = 0, GR_ID = '', iType = :free").arg(kFlagsOff),
                 {{":free", int(RoomFree)}});
@@ -232,13 +238,39 @@ bool clearBill(Db& db, const QString& rid, const TableRow& t, const QString& bno
 
 } // namespace
 
+bool isRoomStateIn(int iType, std::span<const RoomState> states)
+{
+    for (RoomState s : states)
+        if (int(s) == iType)
+            return true;
+    return false;
+}
+
+QString roomStatesSql(std::span<const RoomState> states)
+{
+    QStringList numbers;
+    for (RoomState s : states)
+        numbers << QString::number(int(s));
+    return numbers.join(QStringLiteral(", "));
+}
+
+TableRow readTable(Db& db, const QString& rid)
+{
+    return firstTableWhere(db, QStringLiteral("R_ID"), rid);
+}
+
+TableRow readTableOfBill(Db& db, const QString& bno)
+{
+    return firstTableWhere(db, QStringLiteral("BNo"), bno);
+}
+
 void SetRoomStatus(Db& db, const QString& rid, RoomStatusKind kind, RoomState state, const QString& billNo,
                    const SeenTable& seen, const RoomStatusOptions& opts)
 {
     const QString bno = bound(billNo);
     Transaction tx(db);   // joins the caller's; a refusal leaves that one unable to commit
     const TableRow t = readTable(db, rid);
-    if (!seen.nothingSeen && (!t.found || t.iType != seen.iType || t.bno != bound(seen.bno)))
+    if (!seen.nothingSeen && (!t.found || t.iType != seen.iType || t.BNo != bound(seen.bno)))
         refuse(rid);
     if (!t.found) {
         tx.commit();   // nothing to change is no reason to spoil the caller's save

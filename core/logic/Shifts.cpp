@@ -169,13 +169,20 @@ qint64 startShift(Db& db, const Operator& op, const std::optional<MealPeriod>& p
         throw UserError::numbered(1159, program);
     qint64 id = 0;
     try {
+        Savepoint sp(db);
         id = db.insert(QStringLiteral("INSERT INTO S_PosClass (ClassName, U_ID, UName, PosID, BDate, EDate, InMoney, "
                                       "BeginDate, isFinish) VALUES (:name, :uid, :uname, :pos, :bdate, :edate, :money, "
                                       ":now, 0) RETURNING Aut_ID"),
                        {{":name", period->B_Name}, {":uid", operatorKey(op.U_ID)}, {":uname", op.UName},
                         {":pos", stationId}, {":bdate", period->BeginDate}, {":edate", period->EndDate},
                         {":money", QVariant::fromValue(inMoney)}, {":now", db.serverNow()}});
+        sp.release();
     } catch (const DbError&) {
+        // Under PostgreSQL the check above cannot see another station's start that has not
+        // committed yet; the unique index of the open shifts refuses the second one, and once
+        // the first has committed the station's open shift is there to see.
+        if (openShiftOnStation(db, stationId))
+            throw UserError::numbered(1159, program);
         throw UserError::numbered(1155, program);
     }
     // A shift the station does not know of could not take payment here: keep neither.

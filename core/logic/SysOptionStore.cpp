@@ -1,6 +1,7 @@
 #include "core/logic/SysOptionStore.h"
 
 #include "core/logic/Errors.h"
+#include "core/logic/MifareCard.h"
 #include "core/logic/Money.h"
 #include "core/logic/Secrets.h"
 #include "platform/logic/ProgramStarter.h"
@@ -135,7 +136,7 @@ QVariantHash readOptionValues(Db& db)
         QVariant v = stored(c, row->value(name));
         if (c.kind == K::CardKey) {
             try {
-                v = openSecret(v.toString());
+                v = openStoredKey(v.toString());
             } catch (const Error&) {
                 // Another site's key: the operator types the key text again.
                 v = QString();
@@ -143,6 +144,15 @@ QVariantHash readOptionValues(Db& db)
         }
         out.insert(name, v);
     }
+    return out;
+}
+
+QVariantHash changedOptions(const QVariantHash& shownAtOpen, const QVariantHash& shownNow)
+{
+    QVariantHash out;
+    for (auto it = shownNow.constBegin(); it != shownNow.constEnd(); ++it)
+        if (!shownAtOpen.contains(it.key()) || shownAtOpen.value(it.key()) != it.value())
+            out.insert(it.key(), it.value());
     return out;
 }
 
@@ -198,7 +208,14 @@ const QStringList& numberingColumns()
 
 void SaveSysOptions(Db& db, const QVariantHash& options, const QList<QVariantHash>& numbering, ProgramKind program)
 {
-    CheckOptionDefaults(options.value(QStringLiteral("disFAAut_ID")), options.value(QStringLiteral("XFAut_ID")), program);
+    {
+        // A default the caller leaves alone counts as it is stored.
+        const auto stored = db.one(QStringLiteral("SELECT disFAAut_ID, XFAut_ID FROM S_Option ORDER BY Aut_ID"));
+        auto chosen = [&](const QString& column) {
+            return options.contains(column) ? options.value(column) : stored ? stored->value(column) : QVariant();
+        };
+        CheckOptionDefaults(chosen(QStringLiteral("disFAAut_ID")), chosen(QStringLiteral("XFAut_ID")), program);
+    }
 
     QStringList sets;
     Params params;

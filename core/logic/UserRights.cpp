@@ -137,6 +137,22 @@ void DeleteUserGroup(Db& db, qint64 R_ID)
     tx.commit();
 }
 
+void checkGroupChange(qint64 fromGroup, qint64 toGroup, bool byAdministrator, ProgramKind program)
+{
+    if (fromGroup == toGroup || byAdministrator)
+        return;
+    if (fromGroup == kSystemKey || toGroup == kSystemKey)
+        throw UserError::numbered(1113, program);
+}
+
+QList<UserGroup> groupsOffered(Db& db, bool byAdministrator)
+{
+    QList<UserGroup> out = userGroups(db);
+    if (!byAdministrator)
+        out.removeIf([](const UserGroup& g) { return g.R_ID == kSystemKey; });
+    return out;
+}
+
 qint64 AddUser(Db& db, const NewUser& user, ProgramKind program)
 {
     const QString id = user.UserID.trimmed();
@@ -149,6 +165,7 @@ qint64 AddUser(Db& db, const NewUser& user, ProgramKind program)
         throw UserError::numbered(1135, program);
     if (user.RType <= 0)
         throw UserError(QStringLiteral("请选择操作用户组！"));
+    checkGroupChange(0, user.RType, user.byAdministrator, program);
 
     const QString usedId = QStringLiteral("操作员编号“%1”已经被使用，请换一个编号！");
     Transaction tx(db);

@@ -183,7 +183,7 @@ QString TreeNodeToAutID(const QString& nodeText, const QString& table, const QSt
     return TreeNodeToAutID(gridBusinessDb(), nodeText, table, keyColumn);
 }
 
-QString TreeNodeToWhere(const QString& nodeText, const QString& table)
+CategoryCondition TreeNodeToWhere(const QString& nodeText, const QString& table)
 {
     return TreeNodeToWhere(gridBusinessDb(), nodeText, table);
 }

@@ -46,7 +46,7 @@ bool isSwatch(const QString& column)
 
 int toWindowsColor(const QColor& c)
 {
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
+    return windowsColorValue(c.red(), c.green(), c.blue());
 }
 
 DataGrid* placeGrid(QWidget* panel, const QString& name)
@@ -130,9 +130,19 @@ void TFrmBaseSysOption::load()
     for (const OptionColumn& c : editedOptionColumns())
         setControlValue(QString::fromLatin1(c.column), int(c.kind), values.value(QString::fromLatin1(c.column)));
     cbOpenBoxChange();
+    m_shownAtOpen = shownValues();
 
-    gridNumbering->setQuery(db, QStringLiteral("SELECT Aut_ID, BillType, BillCaption, Prex, isOperator, isYear, isDate, "
-                                               "iLen, LastID, isPerDate, isUse, isFD FROM D_BID ORDER BY Aut_ID"));
+    {
+        const QStringList fields = QStringList{QStringLiteral("Aut_ID")} + numberingColumns();
+        QList<QVariantList> data;
+        for (const Row& r : numberingRules(db)) {
+            QVariantList values;
+            for (const QString& f : fields)
+                values << r.value(f);
+            data << values;
+        }
+        gridNumbering->setRows(fields, data);
+    }
     gridNumbering->model()->setEditable(true);
     gridNumbering->model()->clearModified();
     setTitle(gridNumbering, QStringLiteral("BillType"), QStringLiteral("类型"));
@@ -369,6 +379,16 @@ void TFrmBaseSysOption::setControlValue(const QString& column, int kind, const Q
     }
 }
 
+QVariantHash TFrmBaseSysOption::shownValues() const
+{
+    QVariantHash values;
+    for (const OptionColumn& c : editedOptionColumns()) {
+        const QString column = QString::fromLatin1(c.column);
+        values.insert(column, controlValue(column, int(c.kind)));
+    }
+    return values;
+}
+
 bool TFrmBaseSysOption::defaultsChosen()
 {
     return guarded([&] {
@@ -388,11 +408,7 @@ void TFrmBaseSysOption::sbtSaveClick()
         CheckRight(kRightSave, rightsMask(), true, golPub().programKind());
         if (!defaultsChosen())
             return;
-        QVariantHash values;
-        for (const OptionColumn& c : editedOptionColumns()) {
-            const QString column = QString::fromLatin1(c.column);
-            values.insert(column, controlValue(column, int(c.kind)));
-        }
+        const QVariantHash values = changedOptions(m_shownAtOpen, shownValues());
         // A cell still being typed in counts as typed.
         gridNumbering->view()->setCurrentIndex(gridNumbering->view()->currentIndex());
         GridModel* m = gridNumbering->model();

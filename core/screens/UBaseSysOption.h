@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QVariantHash>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -75,12 +76,15 @@ private:
     void setSwatch(const QString& column, const QColor& c);
     QVariant controlValue(const QString& column, int kind) const;
     void setControlValue(const QString& column, int kind, const QVariant& v);
+    // Every edited option as the controls show it now.
+    QVariantHash shownValues() const;
     // The defaults check of saving and closing; false after its message.
     bool defaultsChosen();
     bool saveShiftCell(int row, int col, const QVariant& value);
 
     std::unique_ptr<Ui::TFrmBaseSysOption> ui;
     QHash<QString, QColor> m_colors;
+    QVariantHash m_shownAtOpen;   // what the controls showed once loaded
     int m_startPage = 0;
     bool m_saved = false;
     bool m_design = false;

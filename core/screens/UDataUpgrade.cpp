@@ -10,6 +10,7 @@
 #include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UFunctions.h"
+#include "core/screens/UUser1.h"
 #include "platform/logic/ProgramFolder.h"
 
 #include "ui_UBaseDataBR.h"
@@ -20,6 +21,7 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
 
@@ -83,6 +85,9 @@ void TFrmDataUpgrade::btnRepairClick()
             return;
         }
         RequireAdministrator(golPub().currentOperator);
+        TDM& dm = requireDm(m_dm);
+        if (!ConfirmAdministrator(this) || !askConfirm(repairQuestion(dm)))
+            return;
         RepairProgress progress;
         progress.overall = [this](int pos, int max) {
             ui->ProgressBar1->setMaximum(max);
@@ -93,7 +98,7 @@ void TFrmDataUpgrade::btnRepairClick()
             ui->ProgressBar2->setMaximum(qMax(1, max));
             ui->ProgressBar2->setValue(pos);
         };
-        RepairDatabase(requireDm(m_dm), progress);
+        RepairDatabase(dm, progress);
         done = true;
     });
     if (done) {
@@ -107,7 +112,10 @@ void TFrmDataUpgrade::btnClearClick()
     guarded([&] {
         RequireAdministrator(golPub().currentOperator);
         TDM& dm = requireDm(m_dm);
-        ClearData(*dm.DBCon, ui->chkNoBase->isChecked());
+        const bool masterToo = ui->chkNoBase->isChecked();
+        if (!ConfirmAdministrator(this) || !askConfirm(clearDataQuestion(masterToo)))
+            return;
+        ClearData(*dm.DBCon, masterToo);
         golPub().LoadSysOption();
         ShowMsg(1134);
     });
@@ -207,7 +215,15 @@ TFrmBaseLearnAccount::TFrmBaseLearnAccount(TDM& dm, QWidget* parent)
     ui->setupUi(this);
     auto* group = new QButtonGroup(this);
     bool first = true;
-    for (const LearnAccountSet& set : LearnAccountSets()) {
+    const QList<LearnAccountSet> sets = LearnAccountSets();
+    if (sets.isEmpty()) {
+        // Nothing to choose: the training catalog is used as it stands.
+        auto* none = new QLabel(QStringLiteral("没有准备好的学习帐套，按“确定”直接使用现有的学习帐套。"), ui->rgAccount);
+        none->setObjectName(QStringLiteral("lblNoSets"));
+        none->setWordWrap(true);
+        ui->rgAccount->layout()->addWidget(none);
+    }
+    for (const LearnAccountSet& set : sets) {
         auto* b = new QRadioButton(set.name, ui->rgAccount);
         ui->rgAccount->layout()->addWidget(b);
         group->addButton(b);
@@ -226,6 +242,10 @@ TFrmBaseLearnAccount::~TFrmBaseLearnAccount() = default;
 void TFrmBaseLearnAccount::btnOKClick()
 {
     const QList<QRadioButton*> buttons = ui->rgAccount->findChildren<QRadioButton*>();
+    if (buttons.isEmpty()) {
+        accept();
+        return;
+    }
     int chosen = -1;
     for (int i = 0; i < buttons.size(); ++i)
         if (buttons[i]->isChecked())

@@ -246,7 +246,11 @@ public:
         m.Timer1.start();
     }
     QDate today() override { return m.today(); }
-    int buttonColour() override { return int(m.palette().color(QPalette::Button).rgb() & 0xFFFFFF); }
+    int buttonColour() override
+    {
+        const QColor c = m.palette().color(QPalette::Button);
+        return windowsColorValue(c.red(), c.green(), c.blue());
+    }
     void applySkin(int skinNo) override
     {
         m.skinNo = skinNo;

@@ -3,6 +3,7 @@
 #include "core/screens/GridServices.h"
 #include "core/tests/GridTestEnv.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <zlib.h>
 
@@ -84,6 +85,7 @@ private slots:
     void exportsEveryKind();
     void excelWorkbook();
     void cancelledOrUnknownWritesNothing();
+    void excelRefusalKeepsTheOldFile();
     void hiddenColumnsStayOut();
 };
 
@@ -189,6 +191,35 @@ void TstGridExport::cancelledOrUnknownWritesNothing()
     env.prompter->queueFile(env.dir() + "/no/such/folder/x");
     QVERIFY_THROWS_EXCEPTION(UserError, ExportGrid(&grid, 1));
     QVERIFY_THROWS_EXCEPTION(UserError, ExportGrid(&grid, 5));
+}
+
+// A text longer than a workbook cell holds: the export says so and the file from before
+// is still there, whole.
+void TstGridExport::excelRefusalKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.xlsx");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the workbook of yesterday");
+    }
+    GridExportData data;
+    data.columns = {{QStringLiteral("备注"), ColumnFormat::Text}};
+    data.rows = {{QStringLiteral("短")}, {QString(40000, QLatin1Char('x'))}};
+    try {
+        writeGridExport(path, int(ExportKind::Excel), data);
+        QFAIL("the export reported success");
+    } catch (const UserError& e) {
+        QVERIFY2(e.text().contains("32767") && e.text().contains(QStringLiteral("第 3 行")), qPrintable(e.text()));
+    }
+    QCOMPARE(readAll(path), QByteArray("the workbook of yesterday"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.xlsx"});
+
+    // The same data without the long text replaces it.
+    data.rows.removeLast();
+    writeGridExport(path, int(ExportKind::Excel), data);
+    QVERIFY(readAll(path).startsWith("PK"));
 }
 
 void TstGridExport::hiddenColumnsStayOut()

@@ -5,6 +5,7 @@
 #include "core/logic/StartUp.h"
 #include "core/logic/Services.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/DataGrid.h"
 #include "core/screens/MenuDesign.h"
 #include "core/screens/UBG.h"
 #include "core/screens/UBase.h"
@@ -114,6 +115,7 @@ private slots:
     void administratorWorksTheShell();
     void clerkIsHeldBack();
     void childWindowsReachTheMainWindow();
+    void gridTitleColourIsTheButtonColour();
     void reminderRisesAndCloses();
     void webAddressFromBranding_data();
     void webAddressFromBranding();
@@ -296,6 +298,27 @@ void TstShell::administratorWorksTheShell()
     QVERIFY(!main.lblTime->text().isEmpty());
     main.Timer1Timer();
     QCOMPARE(main.tickCount, 0);
+}
+
+// The grids read FixColor as a Windows colour value; the shell must store the window's
+// button colour in that form, or a coloured theme comes out with red and blue swapped.
+void TstShell::gridTitleColourIsTheButtonColour()
+{
+    const QPalette before = QApplication::palette();
+    QPalette tinted = before;
+    tinted.setColor(QPalette::Button, QColor(10, 20, 200));
+    QApplication::setPalette(tinted);
+    const bool started = startShell([](Db&) {
+        Operator op;
+        op.U_ID = "1";
+        op.UserID = "admin";
+        op.RType = 1;
+        return op;
+    });
+    const int stored = started ? m_main->pub().option.FixColor : 0;
+    QApplication::setPalette(before);
+    QVERIFY(started);
+    QCOMPARE(windowsColor(stored, QColor()), QColor(10, 20, 200));
 }
 
 void TstShell::clerkIsHeldBack()

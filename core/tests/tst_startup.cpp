@@ -365,10 +365,14 @@ private slots:
         training.sampleCatalog = cat.pgDatabase();
         QVERIFY(training.ConnectDatabase());
         QCOMPARE(training.DBCon->databaseName(), cat.pgDatabase());
-        // The front desks always take the live one.
-        TDM desk(ProgramKind::Mesaro);
-        desk.liveCatalog = "kalodb101x";
-        QCOMPARE(desk.networkCatalog(), QStringLiteral("kalodb101x"));
+        // So do the front desks, whose title then says "学习帐套".
+        for (const ProgramKind kind : {ProgramKind::Mesaro, ProgramKind::Quillet}) {
+            TDM desk(kind);
+            desk.liveCatalog = "no_such_catalog";
+            desk.sampleCatalog = cat.pgDatabase();
+            QVERIFY(desk.ConnectDatabase());
+            QCOMPARE(desk.DBCon->databaseName(), cat.pgDatabase());
+        }
     }
 
     // The dialog stores nothing that did not connect; what did connect is stored with the

@@ -67,6 +67,11 @@ TFrmMainPOS::TFrmMainPOS(const StationParams& params, QWidget* parent)
     Image2->hide();
     Edit1 = new TCardCatcher(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    lblStationHint = new QLabel(stationSetupHint(), this);
+    lblStationHint->setObjectName(QStringLiteral("lblStationHint"));
+    lblStationHint->setWordWrap(true);
+    lblStationHint->setAlignment(Qt::AlignCenter);
+    lblStationHint->hide();
 
     bsSkinSpeedButton1 = key(this, QStringLiteral("bsSkinSpeedButton1"), QStringLiteral("登陆点菜"));
     bsSkinSpeedButton2 = key(this, QStringLiteral("bsSkinSpeedButton2"), QStringLiteral("参数设置"));
@@ -85,6 +90,7 @@ TFrmMainPOS::TFrmMainPOS(const StationParams& params, QWidget* parent)
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(Label1);
     lay->addWidget(Image1, 1);
+    lay->addWidget(lblStationHint);
     lay->addLayout(keys);
     lay->addWidget(Label2);
 
@@ -145,8 +151,10 @@ void TFrmMainPOS::end()
 
 void TFrmMainPOS::readColours()
 {
-    m_pub->buttonColor = readStationNumber(m_params.section, QStringLiteral("panel1"));
-    m_pub->buttonFontColor = readStationNumber(m_params.section, QStringLiteral("panel2"));
+    const StationColours colours = readStationColours(m_params.section);
+    m_pub->buttonColor = colours.back;
+    m_pub->buttonFontColor = colours.font;
+    lblStationHint->setVisible(!colours.setUp);
     SetButtonColor(this);
 }
 

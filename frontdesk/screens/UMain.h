@@ -58,6 +58,7 @@ public:
     QLabel* Label1;
     core::TLoginPicture* Image1;
     QLabel* Label2;
+    QLabel* lblStationHint;   // shown while the station was never set up
     core::TLoginPicture* Image2;
     TCardCatcher* Edit1;
     TSkinButton* bsSkinSpeedButton1;

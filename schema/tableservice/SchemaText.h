@@ -135,6 +135,8 @@ table S_PosClass
   Aut_ID:key ClassName U_ID:int UName PosID BDate:datetime EDate:datetime
   BeginDate:datetime EndDate:datetime InMoney:money GathTotal:money isFinish:bit
 index S_PosClass(U_ID, isFinish)
+# One open shift per station: two stations starting one at once cannot both pass the check.
+unique S_PosClass(PosID) where isFinish = 0
 
 table B_XSName
   Aut_ID:key X:text(10) PY:text(10) uTime:datetime

@@ -23,40 +23,8 @@ QString bound(const QString& s)
     return s.isNull() ? QString("") : s;
 }
 
-// A table row as a move reads it inside its transaction. Codes are not unique in B_CRoom;
-// the first row carrying the code is the table, as for the state machine.
-struct TableRow
-{
-    bool found = false;
-    qint64 id = 0;
-    int iType = 0;
-    QString BNo;
-    QString TZContent;
-    QString TName;
-    bool isGroup = false;
-    QString GR_ID;
-    SeenTable seen() const { return {iType, BNo, false}; }
-};
-
-TableRow readTable(Db& db, const QString& rid)
-{
-    TableRow t;
-    const auto r = db.one(QStringLiteral("SELECT r.Aut_ID, r.iType, r.BNo, r.TZContent, r.isGroup, r.GR_ID, t.TName "
-                                         "FROM B_CRoom r LEFT JOIN B_CRoomType t ON t.Aut_ID = r.TAut_ID "
-                                         "WHERE r.R_ID = :r ORDER BY r.Aut_ID"),
-                          {{":r", rid}});
-    if (!r)
-        return t;
-    t.found = true;
-    t.id = r->integer(QStringLiteral("Aut_ID"));
-    t.iType = int(r->integer(QStringLiteral("iType")));
-    t.BNo = r->text(QStringLiteral("BNo"));
-    t.TZContent = r->text(QStringLiteral("TZContent"));
-    t.TName = r->text(QStringLiteral("TName"));
-    t.isGroup = r->flag(QStringLiteral("isGroup"));
-    t.GR_ID = r->text(QStringLiteral("GR_ID"));
-    return t;
-}
+// A move reads its tables inside its transaction.
+using core::TableRow;
 
 // The open bill `BNo` at table `rid`, or nothing.
 std::optional<Row> openBillAt(Db& db, const QString& rid, const QString& BNo)
