@@ -199,31 +199,20 @@ qint64 saveTypeContent(Db& db, const QString& table, qint64 key, const QList<std
                    for (int i = 0; i < r.count(); ++i)
                        types.insert(r.fieldName(i).toLower(), r.record().field(i).metaType().id());
                });
-    QStringList cols, names;
-    Params p;
-    for (int i = 0; i < values.size(); ++i) {
-        const QString c = db.checkedColumn(t, values[i].first);
-        if (c.compare(QLatin1String("Aut_ID"), Qt::CaseInsensitive) == 0)
+    Params columnValues;
+    for (const auto& [column, text] : values) {
+        if (column.compare(QLatin1String("Aut_ID"), Qt::CaseInsensitive) == 0)
             continue;
-        const QString ph = QStringLiteral(":v%1").arg(i);
-        cols.append(c);
-        names.append(ph);
-        p.append({ph, typed(values[i].second, types.value(c.toLower(), QMetaType::QString), false)});
+        columnValues.append({column, typed(text, types.value(column.toLower(), QMetaType::QString), false)});
     }
-    if (cols.isEmpty())
+    if (columnValues.isEmpty())
         return key;
     if (key > 0) {
-        QStringList sets;
-        for (int i = 0; i < cols.size(); ++i)
-            sets.append(cols[i] + QStringLiteral(" = ") + names[i]);
-        p.append({QStringLiteral(":key"), key});
-        if (db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE Aut_ID = :key").arg(t, sets.join(QStringLiteral(", "))), p) != 1)
+        if (db.updateRow(t, columnValues, {{QStringLiteral("Aut_ID"), key}}) != 1)
             throw ConflictError(QStringLiteral("这条资料已被其他站点删除"));
         return key;
     }
-    return db.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING Aut_ID")
-                         .arg(t, cols.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
-                     p);
+    return db.insertRow(t, columnValues, QStringLiteral("Aut_ID"));
 }
 
 } // namespace core

@@ -24,7 +24,7 @@ namespace {
 
 // Documents, journals and logs: what a day of business writes.
 const char* const kBusinessTables[] = {
-    "XFMaster", "XFDetail", "XFDetailTmp", "XFPayList", "XFRoom", "XFDTRoom", "XFTicket",
+    "XFMaster", "XFDetail", "XFDetailTmp", "XFPayList", "XFCardDebit", "XFRoom", "XFDTRoom", "XFTicket",
     "XFlwList", "XFTime", "XFSongCan", "C_Order", "C_OrderRoom", "C_OrderMenu", "C_OrderMan",
     "tmp_MDRoom", "Y_KFMessage", "Y_SKDJ", "C_GuaZhang", "S_PosClass", "BillMaster", "BillDetail",
     "S_StoreSum", "tmpBOMStore", "P_VIPMoney", "B_ClientRecordUse", "C_JSCF", "C_JSCFDetail",

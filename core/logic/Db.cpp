@@ -238,6 +238,7 @@ void Db::reopen()
     if (m_txDepth > 0)
         throw DbError(QStringLiteral("事务进行中，不能重新打开数据库"));
     m_db.close();
+    m_writableColumns.clear();   // another file may stand here now
     if (!m_db.open())
         throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(m_db.databaseName(), errorText(m_db.lastError())));
     m_db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
@@ -440,10 +441,23 @@ void Db::checkColumnIn(const QString& table, const QStringList& known, const QSt
         throw DbError(QStringLiteral("数据表 %1 没有字段 %2").arg(table, column));
 }
 
-qint64 Db::insertRow(const QString& table, const Params& columnValues, const QString& keyColumn)
+const QStringList& Db::writableColumns(const QString& table)
 {
+    if (!identifierPattern().match(table).hasMatch())
+        throw DbError(QStringLiteral("没有数据表 %1").arg(table));
+    const QString key = table.toLower();
+    if (const auto it = m_writableColumns.constFind(key); it != m_writableColumns.constEnd())
+        return *it;
     checkedTable(table);
     const QStringList known = columns(table);
+    if (known.isEmpty())
+        throw DbError(QStringLiteral("没有数据表 %1").arg(table));
+    return *m_writableColumns.insert(key, known);
+}
+
+qint64 Db::insertRow(const QString& table, const Params& columnValues, const QString& keyColumn)
+{
+    const QStringList& known = writableColumns(table);
     auto check = [&](const QString& column) { checkColumnIn(table, known, column); };
     QStringList names;
     QStringList holders;
@@ -468,12 +482,11 @@ qint64 Db::insertRow(const QString& table, const Params& columnValues, const QSt
 int Db::updateRow(const QString& table, const Params& columnValues, const Params& where,
                   const QString& condition, const Params& conditionParams)
 {
-    checkedTable(table);
+    const QStringList& known = writableColumns(table);
     if (columnValues.isEmpty())
         throw DbError(QStringLiteral("更新数据表 %1 时没有给出字段").arg(table));
     if (where.isEmpty() && condition.trimmed().isEmpty())
         throw DbError(QStringLiteral("更新数据表 %1 时没有给出条件").arg(table));
-    const QStringList known = columns(table);
     QStringList sets;
     QStringList tests;
     Params params;
@@ -485,13 +498,6 @@ int Db::updateRow(const QString& table, const Params& columnValues, const Params
     }
     for (qsizetype i = 0; i < where.size(); ++i) {
         checkColumnIn(table, known, where[i].first);
-        // "= NULL" matches no row, so a pair asking for NULL is asked as IS NULL (a null
-        // text binds as NULL too).
-        const QVariant& v = where[i].second;
-        if (!v.isValid() || v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().isNull())) {
-            tests << where[i].first + QStringLiteral(" IS NULL");
-            continue;
-        }
         const QString holder = QStringLiteral(":key%1").arg(i);
         tests << where[i].first + QStringLiteral(" = ") + holder;
         params.append({holder, where[i].second});

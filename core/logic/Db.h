@@ -4,6 +4,7 @@
 #include "core/logic/Money.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -92,12 +93,14 @@ public:
     // bound. With `keyColumn` the new row's key is returned, otherwise 0.
     qint64 insertRow(const QString& table, const Params& columnValues, const QString& keyColumn = {});
     // Sets `columnValues` on the rows of `table` where every column of `where` equals its
-    // value (a null value matches NULL), and, when given, `condition` holds too: SQL written
-    // in code for what a pair cannot say ("COALESCE(isFinish, 0) = 0"), never holding a
-    // value; its values go in `conditionParams` (placeholders of its own, not ":set…" or
-    // ":key…"). Names are checked against the catalog, values bound. Returns the rows
-    // changed, so a compare-and-set sees 0 when another station changed the row first.
-    // Refuses (DbError) an update without any condition, which would change the whole table.
+    // value and, when given, `condition` holds too: SQL written in code for what a pair
+    // cannot say ("COALESCE(isFinish, 0) = 0", "BNo IS NULL"), never holding a value; its
+    // values go in `conditionParams` (placeholders of its own, not ":set…" or ":key…").
+    // A null value in `where` matches no row, as "= NULL" does in SQL: a bill number read
+    // as null never picks every table without one. Names are checked against the catalog,
+    // values bound. Returns the rows changed, so a compare-and-set sees 0 when another
+    // station changed the row first. Refuses (DbError) an update without any condition,
+    // which would change the whole table.
     int updateRow(const QString& table, const Params& columnValues, const Params& where,
                   const QString& condition = {}, const Params& conditionParams = {});
     Rows query(const QString& sql, const Params& params = {});
@@ -139,6 +142,10 @@ private:
     Db(Engine e, QString name);
     QSqlQuery prepared(const QString& sql, const Params& params, bool streamed = false);
     void run(QSqlQuery& q, const QString& sql);
+    // The columns of `table` for insertRow and updateRow (DbError for a table that is not
+    // here), kept per connection: the schema does not change under a running program, and
+    // the frequent saves (a table's state) would otherwise ask the catalog on every write.
+    const QStringList& writableColumns(const QString& table);
     // Throws DbError unless `column` is a plain identifier among `known` (of `table`).
     void checkColumnIn(const QString& table, const QStringList& known, const QString& column) const;
     void begin();
@@ -152,6 +159,7 @@ private:
     int m_txDepth = 0;
     bool m_rollbackOnly = false;
     int m_savepoints = 0;   // numbers the savepoints of this connection
+    QHash<QString, QStringList> m_writableColumns;   // by lower-case table name
 };
 
 // Rolls back unless commit() runs. Nested guards join the outermost one: routines that

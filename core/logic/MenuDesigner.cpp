@@ -128,26 +128,21 @@ const QStringList& operationCaptionColumns()
 
 void SaveFunction(Db& db, int bid, const QVariantMap& values)
 {
-    QStringList sets;
-    Params p;
-    int n = 0;
+    Params sets;
     for (const QStringList* cols : {&functionGridColumns(), &operationCaptionColumns()})
         for (const QString& col : *cols) {
             if (!values.contains(col))
                 continue;
-            const QString name = QStringLiteral(":v%1").arg(n++);
-            sets << QStringLiteral("%1 = %2").arg(col, name);
             QVariant v = values.value(col);
             const bool caption = cols == &operationCaptionColumns() || col == QLatin1String("BModel")
                 || col == QLatin1String("BMName");
             if (!caption)
                 v = v.toString().trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(v.toInt());
-            p.append({name, v});
+            sets.append({col, v});
         }
     if (sets.isEmpty())
         return;
-    p.append({QStringLiteral(":bid"), bid});
-    db.exec(QStringLiteral("UPDATE B_Model SET %1 WHERE BID = :bid").arg(sets.join(QStringLiteral(", "))), p);
+    db.updateRow(QStringLiteral("B_Model"), sets, {{QStringLiteral("BID"), bid}});
 }
 
 void SetReportShown(Db& db, qint64 autId, bool shown)

@@ -9,9 +9,24 @@ namespace core {
 
 namespace {
 
-// The seven status flags the board shows; a freed table carries none of them.
-const QString kFlagsOff = QStringLiteral(
-    "isCheck = 0, isFCheck = 0, isMorning = 0, isMessage = 0, isMoveGo = 0, isClear = 0, isLock = 0");
+// A freed table carries no bill and none of the seven status flags the board shows.
+Params freedTable()
+{
+    return {{QStringLiteral("BNo"), QStringLiteral("")}, {QStringLiteral("isCheck"), 0},
+            {QStringLiteral("isFCheck"), 0},             {QStringLiteral("isMorning"), 0},
+            {QStringLiteral("isMessage"), 0},            {QStringLiteral("isMoveGo"), 0},
+            {QStringLiteral("isClear"), 0},              {QStringLiteral("isLock"), 0},
+            {QStringLiteral("iType"), int(RoomFree)}};
+}
+
+// A freed table also leaves the banquet it was part of.
+Params freedFromBanquet()
+{
+    Params p = freedTable();
+    p.append({QStringLiteral("isGroup"), 0});
+    p.append({QStringLiteral("GR_ID"), QStringLiteral("")});
+    return p;
+}
 
 // A null QString binds as SQL NULL, which equals nothing; an empty bill number is compared
 // as the empty text that COALESCE gives.
@@ -56,26 +71,20 @@ TableRow firstTableWhere(Db& db, const QString& column, const QString& value)
 
 // Writes the table row only while it still holds the state and bill this call read, so a
 // change made by another station in between is never overwritten.
-void updateTable(Db& db, const QString& rid, const TableRow& seen, const QString& assignments,
-                 Params params = {})
+void updateTable(Db& db, const QString& rid, const TableRow& seen, const Params& values)
 {
-    params.append({QStringLiteral(":id"), seen.id});
-    params.append({QStringLiteral(":seenType"), seen.iType});
-    params.append({QStringLiteral(":seenBno"), bound(seen.BNo)});
-    const int changed = db.exec(QStringLiteral("UPDATE B_CRoom SET %1 WHERE Aut_ID = :id "
-                                               "AND COALESCE(iType, 0) = :seenType "
-                                               "AND COALESCE(BNo, '') = :seenBno")
-                                    .arg(assignments),
-                                params);
+    const int changed = db.updateRow(QStringLiteral("B_CRoom"), values, {{QStringLiteral("Aut_ID"), seen.id}},
+                                     QStringLiteral("COALESCE(iType, 0) = :seenType AND COALESCE(BNo, '') = :seenBno"),
+                                     {{QStringLiteral(":seenType"), seen.iType},
+                                      {QStringLiteral(":seenBno"), bound(seen.BNo)}});
     if (changed == 0)
         refuse(rid);
 }
 
 // A single status flag does not depend on the state, so it is set without comparing.
-void setFlags(Db& db, const TableRow& t, const QString& assignments, Params params = {})
+void setFlags(Db& db, const TableRow& t, const Params& flags)
 {
-    params.append({QStringLiteral(":id"), t.id});
-    db.exec(QStringLiteral("UPDATE B_CRoom SET %1 WHERE Aut_ID = :id").arg(assignments), params);
+    db.updateRow(QStringLiteral("B_CRoom"), flags, {{QStringLiteral("Aut_ID"), t.id}});
 }
 
 // The first sub-bill row of a shared table that carries this bill, or id 0.
@@ -88,13 +97,12 @@ qint64 firstSubBill(Db& db, const QString& bno)
 
 void setSubBillState(Db& db, qint64 subId, RoomState state)
 {
-    db.exec(QStringLiteral("UPDATE XFDTRoom SET iType = :state WHERE Aut_ID = :id"),
-            {{":state", int(state)}, {":id", subId}});
+    db.updateRow(QStringLiteral("XFDTRoom"), {{QStringLiteral("iType"), int(state)}}, {{QStringLiteral("Aut_ID"), subId}});
 }
 
 void setState(Db& db, const QString& rid, const TableRow& t, RoomState state)
 {
-    updateTable(db, rid, t, QStringLiteral("iType = :state"), {{":state", int(state)}});
+    updateTable(db, rid, t, {{QStringLiteral("iType"), int(state)}});
 }
 
 // Places a reservation on its table, or records why it could not be placed.
@@ -109,14 +117,13 @@ void placeReservation(Db& db, const QString& rid, const TableRow& t, const QStri
         if (order) {
             // A reservation voided or arrived meanwhile (another station, or since the check
             // read it) has nothing left to place.
-            const int changed = db.exec(QStringLiteral("UPDATE C_Order SET Status = 1 WHERE Aut_ID = :k "
-                                                       "AND Status IN (0, 1) AND COALESCE(isFinish, 0) = 0"),
-                                        {{":k", orderId}});
+            const int changed = db.updateRow(QStringLiteral("C_Order"), {{QStringLiteral("Status"), 1}},
+                                             {{QStringLiteral("Aut_ID"), orderId}},
+                                             QStringLiteral("Status IN (0, 1) AND COALESCE(isFinish, 0) = 0"));
             if (changed == 0)
                 return;
         }
-        updateTable(db, rid, t, QStringLiteral("iType = :reserved, BNo = :key"),
-                    {{":reserved", int(RoomReserved)}, {":key", key}});
+        updateTable(db, rid, t, {{QStringLiteral("iType"), int(RoomReserved)}, {QStringLiteral("BNo"), key}});
         return;
     }
     if (t.iType == RoomReserved || !order)
@@ -138,16 +145,16 @@ void moveState(Db& db, const QString& rid, const TableRow& t, RoomState state, c
 {
     switch (state) {
     case RoomFree:
-        updateTable(db, rid, t, QStringLiteral("BNo = '', %1, iType = :free").arg(kFlagsOff),
-                    {{":free", int(RoomFree)}});
+        updateTable(db, rid, t, freedTable());
         break;
     case RoomOpened:
         // A table already in use keeps its bill; only a move marker is dropped.
         if (t.iType == RoomFree || t.iType == RoomReserved)
-            updateTable(db, rid, t, QStringLiteral("iType = :opened, BNo = :bno, isMoveGo = 0"),
-                        {{":opened", int(RoomOpened)}, {":bno", bno}});
+            updateTable(db, rid, t,
+                        {{QStringLiteral("iType"), int(RoomOpened)}, {QStringLiteral("BNo"), bno},
+                         {QStringLiteral("isMoveGo"), 0}});
         else
-            updateTable(db, rid, t, QStringLiteral("isMoveGo = 0"));
+            updateTable(db, rid, t, {{QStringLiteral("isMoveGo"), 0}});
         break;
     case RoomReserved:
         placeReservation(db, rid, t, bno);
@@ -207,9 +214,9 @@ bool clearBill(Db& db, const QString& rid, const TableRow& t, const QString& bno
     if (parties.size() == 1) {
         // The last party left owns the table alone again.
         const Row& last = parties.first();
-        updateTable(db, rid, t, QStringLiteral("BNo = :bno, iType = :state"),
-                    {{":bno", last.text(QStringLiteral("BNo"))},
-                     {":state", int(last.integer(QStringLiteral("iType")))}});
+        updateTable(db, rid, t,
+                    {{QStringLiteral("BNo"), last.text(QStringLiteral("BNo"))},
+                     {QStringLiteral("iType"), int(last.integer(QStringLiteral("iType")))}});
         db.exec(QStringLiteral("DELETE FROM XFDTRoom WHERE Aut_ID = :id"),
                 {{":id", last.integer(QStringLiteral("Aut_ID"))}});
     }
@@ -218,20 +225,17 @@ bool clearBill(Db& db, const QString& rid, const TableRow& t, const QString& bno
 
     // Side tables of a banquet carry its bill; a table that only kept a stale GR_ID from an
     // earlier banquet and now serves another party is left alone.
-    db.exec(QStringLiteral("UPDATE B_CRoom SET BNo = '', %1, isGroup = 0, GR_ID = '', iType = :free "
-                           "WHERE GR_ID = :rid AND COALESCE(BNo, '') = :bno AND R_ID <> :rid")
-                .arg(kFlagsOff),
-            {{":rid", rid}, {":bno", bno}, {":free", int(RoomFree)}});
+    db.updateRow(QStringLiteral("B_CRoom"), freedFromBanquet(), {{QStringLiteral("GR_ID"), rid}},
+                 QStringLiteral("COALESCE(BNo, '') = :bno AND R_ID <> :rid"), {{":bno", bno}, {":rid", rid}});
 
     if (t.BNo != bno)
         return true;   // the table has moved on to another bill
-    updateTable(db, rid, t, QStringLiteral("BNo = '', %1, isGroup = 0, GR_ID = '', iType = :free").arg(kFlagsOff),
-                {{":free", int(RoomFree)}});
+    updateTable(db, rid, t, freedFromBanquet());
     if (t.iType == RoomReserved && !bno.isEmpty()) {
         bool isKey = false;
         const qint64 orderId = bno.toLongLong(&isKey);
         if (isKey)
-            db.exec(QStringLiteral("UPDATE C_Order SET Status = 3 WHERE Aut_ID = :k"), {{":k", orderId}});
+            db.updateRow(QStringLiteral("C_Order"), {{QStringLiteral("Status"), 3}}, {{QStringLiteral("Aut_ID"), orderId}});
     }
     return true;
 }
@@ -286,16 +290,16 @@ void SetRoomStatus(Db& db, const QString& rid, RoomStatusKind kind, RoomState st
         redraw = clearBill(db, rid, t, bno);
         break;
     case KindChecked:
-        setFlags(db, t, QStringLiteral("isCheck = 1, isFCheck = 0"));
+        setFlags(db, t, {{QStringLiteral("isCheck"), 1}, {QStringLiteral("isFCheck"), 0}});
         break;
     case KindFChecked:
-        setFlags(db, t, QStringLiteral("isFCheck = 1, isCheck = 0"));
+        setFlags(db, t, {{QStringLiteral("isFCheck"), 1}, {QStringLiteral("isCheck"), 0}});
         break;
     case KindMorningOn:
-        setFlags(db, t, QStringLiteral("isMorning = 1"));
+        setFlags(db, t, {{QStringLiteral("isMorning"), 1}});
         break;
     case KindMorningOff:
-        setFlags(db, t, QStringLiteral("isMorning = 0"));
+        setFlags(db, t, {{QStringLiteral("isMorning"), 0}});
         break;
     case KindMessage: {
         const bool waiting = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Y_KFMessage WHERE BNo = :bno "
@@ -303,26 +307,26 @@ void SetRoomStatus(Db& db, const QString& rid, RoomStatusKind kind, RoomState st
                                        {{":bno", bno}})
                                  .toInt()
                              > 0;
-        setFlags(db, t, QStringLiteral("isMessage = :on"), {{":on", waiting ? 1 : 0}});
+        setFlags(db, t, {{QStringLiteral("isMessage"), waiting ? 1 : 0}});
         break;
     }
     case KindMoveGoOn:
-        setFlags(db, t, QStringLiteral("isMoveGo = 1"));
+        setFlags(db, t, {{QStringLiteral("isMoveGo"), 1}});
         break;
     case KindMoveGoOff:
-        setFlags(db, t, QStringLiteral("isMoveGo = 0"));
+        setFlags(db, t, {{QStringLiteral("isMoveGo"), 0}});
         break;
     case KindLockOn:
-        setFlags(db, t, QStringLiteral("isLock = 1"));
+        setFlags(db, t, {{QStringLiteral("isLock"), 1}});
         break;
     case KindLockOff:
-        setFlags(db, t, QStringLiteral("isLock = 0"));
+        setFlags(db, t, {{QStringLiteral("isLock"), 0}});
         break;
     case KindClearFlagOn:
-        setFlags(db, t, QStringLiteral("isClear = 1"));
+        setFlags(db, t, {{QStringLiteral("isClear"), 1}});
         break;
     case KindClearFlagOff:
-        setFlags(db, t, QStringLiteral("isClear = 0"));
+        setFlags(db, t, {{QStringLiteral("isClear"), 0}});
         break;
     default:
         break;

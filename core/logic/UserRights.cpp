@@ -267,30 +267,27 @@ void SetFunctionRights(Db& db, const RightsOwner& owner, const GrantContext& ctx
                        const QStringList& columns, bool on)
 {
     CheckRightsEditable(owner, ctx);
-    QStringList sets;
+    Params sets;
     for (const QString& c : columns) {
         if (!rightsColumnNames().contains(c))
             throw DbError(QStringLiteral("没有权限字段 %1").arg(c));
-        sets << QStringLiteral("%1 = :v").arg(c);
+        sets.append({c, on ? 1 : 0});
     }
     if (sets.isEmpty() || rowIds.isEmpty())
         return;
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE Aut_ID = :id AND %3 = :owner")
-                            .arg(rightsTable(owner), sets.join(QStringLiteral(", ")), ownerColumn(owner));
     Transaction tx(db);
     for (qint64 id : rowIds)
-        db.exec(sql, {{QStringLiteral(":v"), on ? 1 : 0}, {QStringLiteral(":id"), id}, {QStringLiteral(":owner"), owner.key}});
+        db.updateRow(rightsTable(owner), sets, {{QStringLiteral("Aut_ID"), id}, {ownerColumn(owner), owner.key}});
     tx.commit();
 }
 
 void SetReportRights(Db& db, const RightsOwner& owner, const GrantContext& ctx, const QList<qint64>& rowIds, bool on)
 {
     CheckRightsEditable(owner, ctx);
-    const QString sql = QStringLiteral("UPDATE %1 SET bBrower = :v WHERE Aut_ID = :id AND %2 = :owner")
-                            .arg(reportTable(owner), ownerColumn(owner));
     Transaction tx(db);
     for (qint64 id : rowIds)
-        db.exec(sql, {{QStringLiteral(":v"), on ? 1 : 0}, {QStringLiteral(":id"), id}, {QStringLiteral(":owner"), owner.key}});
+        db.updateRow(reportTable(owner), {{QStringLiteral("bBrower"), on ? 1 : 0}},
+                     {{QStringLiteral("Aut_ID"), id}, {ownerColumn(owner), owner.key}});
     tx.commit();
 }
 

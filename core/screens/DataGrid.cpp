@@ -155,6 +155,16 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const RowColours c = m_grid->rowColours(index.row());
+    if (c.background.isValid())
+        option->backgroundBrush = c.background;
+    if (c.text.isValid())
+        option->palette.setColor(QPalette::Text, c.text);
+}
+
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
@@ -215,6 +225,13 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
             emit rowActivated(i.row());
     });
     connect(m_view, &GridView::enterPressed, this, [this] { emit rowActivated(currentRow()); });
+}
+
+DataGrid::~DataGrid()
+{
+    // An editor still open commits as the view goes, after this part of the grid is gone.
+    m_model->disconnect(this);
+    m_view->disconnect(this);
 }
 
 void DataGrid::setQuery(Db& db, const QString& sql, const Params& params)
@@ -360,6 +377,17 @@ void DataGrid::applyGridOptions(const SysOption& option)
     if (option.FooterColor != 0)
         m_footerColor = windowsColor(option.FooterColor, palette().color(QPalette::Button));
     m_footer->update();
+}
+
+void DataGrid::setRowColours(RowColourFunction colours)
+{
+    m_rowColours = std::move(colours);
+    m_view->viewport()->update();
+}
+
+RowColours DataGrid::rowColours(int row) const
+{
+    return m_rowColours && row >= 0 && row < m_model->totalRows() ? m_rowColours(row) : RowColours{};
 }
 
 int DataGrid::currentRow() const

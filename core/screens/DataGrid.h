@@ -1,13 +1,15 @@
-// The one data grid of the suite: a table view over GridModel with a footer row, display formats, Tab stops, read-only columns and pick lists.
+// The one data grid of the suite: a table view over GridModel with a footer row, display formats, Tab stops, read-only columns, pick lists and per-row colours.
 #pragma once
 #include "core/logic/GridDict.h"
 #include "core/logic/GridExport.h"
 #include "core/logic/GridModel.h"
 
+#include <QColor>
 #include <QHash>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 
 namespace core {
 
@@ -48,7 +50,8 @@ private:
     DataGrid* m_grid;
 };
 
-// Editors by column: numbers take only numbers, dates a date, pick-list columns a list.
+// Editors by column: numbers take only numbers, dates a date, pick-list columns a list;
+// cells take the colours of their row.
 class GridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -59,8 +62,19 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
 private:
     DataGrid* m_grid;
+};
+
+// The colours of one row; an invalid colour leaves the grid's own (the alternate row
+// colour, the palette's text).
+struct RowColours
+{
+    QColor text;
+    QColor background;
 };
 
 class DataGrid : public QWidget
@@ -68,6 +82,7 @@ class DataGrid : public QWidget
     Q_OBJECT
 public:
     explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
 
     GridModel* model() const { return m_model; }
     GridView* view() const { return m_view; }
@@ -99,6 +114,21 @@ public:
     void applyGridOptions(const SysOption& option);
     QColor footerColor() const { return m_footerColor; }
 
+    // Colours by row, asked for each cell as it is painted, so they follow the values after
+    // every reload and edit. A screen paints its rows from what they hold, e.g. set-meal
+    // members on silver:
+    //     grid->setRowColours([grid](int row) {
+    //         core::RowColours c;
+    //         if (!grid->model()->value(row, "B_TaoCanAut_ID").isNull())
+    //             c.background = QColor(0xC0, 0xC0, 0xC0);
+    //         return c;
+    //     });
+    // `row` is the model's row as the grid shows it. The grid keeps its own editors; a
+    // screen never replaces the grid's delegate for colours. An empty function: no colours.
+    using RowColourFunction = std::function<RowColours(int row)>;
+    void setRowColours(RowColourFunction colours);
+    RowColours rowColours(int row) const;
+
     int currentRow() const;
     QVariant currentValue(const QString& field) const;
     // Every row and the footer of the shown columns, for an export.
@@ -118,6 +148,7 @@ private:
     QHash<int, int> m_widths;          // widths of hidden columns, kept for when they show
     QHash<int, QStringList> m_pickLists;
     QColor m_footerColor;
+    RowColourFunction m_rowColours;
 };
 
 // A Windows colour value (0x00BBGGRR; system colours have the top bit set) as a colour.

@@ -1,3 +1,4 @@
+#include "core/logic/Columns.h"
 #include "core/logic/Db.h"
 #include "testsupport/TestCatalog.h"
 
@@ -24,6 +25,25 @@ void createProbe(Db& db)
 
 TestCatalog::Options bare() { return {false, false}; }
 
+struct ProbeRow
+{
+    qint64 id = 0;
+    QString name;
+    Money amount;
+    bool flag = false;
+    QDateTime at;
+    QString label;   // not a column of Probe
+};
+
+const core::Columns<ProbeRow> kProbeColumns = {
+    {QStringLiteral("Aut_ID"), &ProbeRow::id, core::ColumnUse::Key},
+    {QStringLiteral("Name"), &ProbeRow::name},
+    {QStringLiteral("Amount"), &ProbeRow::amount},
+    {QStringLiteral("isFlag"), &ProbeRow::flag},
+    {QStringLiteral("X_Date"), &ProbeRow::at},
+    {QStringLiteral("Label"), &ProbeRow::label, core::ColumnUse::Joined},
+};
+
 QVariant money(const char* text) { return QVariant::fromValue(Money::parse(QString::fromLatin1(text))); }
 
 } // namespace
@@ -46,6 +66,8 @@ private slots:
     void checkedNames();
     void updateRowChangesOnlyWhatMatches_data() { testsupport::engineRows(); }
     void updateRowChangesOnlyWhatMatches();
+    void columnsWriteAndReadAStruct_data() { testsupport::engineRows(); }
+    void columnsWriteAndReadAStruct();
     void updateRowRefuses_data();
     void updateRowRefuses();
     void exclusiveTransactionKeepsWritersOut_data() { testsupport::engineRows(); }
@@ -231,9 +253,10 @@ void TstDb::updateRowChangesOnlyWhatMatches()
     // A compare-and-set on what was seen before changes nothing once the row moved on.
     QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"isFlag", 1}}, {{"Name", "A"}, {"Memo", "x"}}), 0);
     QCOMPARE(row("A"), hostile + QStringLiteral("/2.5/0"));
-    // A null asked for is a NULL found, not "= NULL" matching nothing.
-    QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"Amount", money("7")}}, {{"Memo", QVariant()}}), 1);
-    QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"Amount", money("8")}}, {{"Memo", QString()}}), 1);
+    // A null read for a value never picks the rows that hold NULL; the condition asks for them.
+    QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"Amount", money("7")}}, {{"Memo", QVariant()}}), 0);
+    QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"Amount", money("7")}}, {{"Memo", QString()}}), 0);
+    QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"Amount", money("8")}}, {}, QStringLiteral("Memo IS NULL")), 1);
     QCOMPARE(row("B"), QStringLiteral("/8/0"));
     // The fixed condition holds beside the pairs; its values are bound as well.
     QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"Memo", "z"}}, {{"isFlag", 0}},
@@ -243,6 +266,46 @@ void TstDb::updateRowChangesOnlyWhatMatches()
     QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"Memo", "w"}}, {}, QStringLiteral("isFlag = 1")), 1);
     QCOMPARE(row("C"), QStringLiteral("w/0/1"));
     QCOMPARE(row("B"), QStringLiteral("/8/0"));
+}
+
+void TstDb::columnsWriteAndReadAStruct()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine, bare());
+    Db& db = cat.db();
+    createProbe(db);
+    db.insertRow(QStringLiteral("Probe"), {{"Name", "first"}});
+    // The key and the joined column are read, never written.
+    ProbeRow row{999, QStringLiteral("汤"), Money::parse(QStringLiteral("12.3456")), true,
+                 QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)), QStringLiteral("ignored")};
+    const qint64 id = db.insertRow(QStringLiteral("Probe"), core::columnValues(row, kProbeColumns), QStringLiteral("Aut_ID"));
+    QVERIFY(id != 999);
+    const auto read = [&] {
+        return core::fromRow(db.one(QStringLiteral("SELECT %1, 'shown' AS Label FROM Probe WHERE Aut_ID = :id")
+                                        .arg(core::selectList(kProbeColumns, QStringLiteral("Probe"))),
+                                    {{":id", id}})
+                                 .value(),
+                             kProbeColumns);
+    };
+    ProbeRow back = read();
+    QCOMPARE(back.id, id);
+    QCOMPARE(back.name, row.name);
+    QCOMPARE(back.amount, row.amount);
+    QCOMPARE(back.flag, true);
+    QCOMPARE(back.at, row.at);
+    QCOMPARE(back.label, QStringLiteral("shown"));
+
+    back.flag = false;
+    back.amount = Money::parse(QStringLiteral("-0.0001"));
+    QCOMPARE(db.updateRow(QStringLiteral("Probe"), core::columnValues(back, kProbeColumns), {{"Aut_ID", id}}), 1);
+    const ProbeRow again = read();
+    QCOMPARE(again.flag, false);
+    QCOMPARE(again.amount, back.amount);
+    QCOMPARE(again.name, row.name);
+    // A row without one of the struct's columns is a fault of the query, not an empty value.
+    QVERIFY_THROWS_EXCEPTION(core::DbError,
+                             core::fromRow(db.one(QStringLiteral("SELECT Aut_ID, Name FROM Probe")).value(), kProbeColumns));
 }
 
 void TstDb::updateRowRefuses_data()

@@ -358,7 +358,7 @@ void TstPrintTemplates::receiptFromStoredBill()
         {{":d", opened}, {":xf", Money::parse("81.5").toVariant()}, {":t", Money::parse("81.5").toVariant()}, {":r", Money::parse("18.5").toVariant()},
          {":g", QStringLiteral("张三")}});
     const auto line = [&](const char* name, const char* amount, const char* price, const char* total) {
-        db().exec("INSERT INTO XFDetail (XFMasterAut_ID, C_Name, Amount, Price, Total) VALUES (:b, :n, :a, :p, :t)",
+        db().exec("INSERT INTO XFDetail (XFMasterAut_ID, C_Name, Amount, SPrice, Total) VALUES (:b, :n, :a, :p, :t)",
                   {{":b", bill}, {":n", QString::fromUtf8(name)}, {":a", Money::parse(amount).toVariant()},
                    {":p", Money::parse(price).toVariant()}, {":t", Money::parse(total).toVariant()}});
     };

@@ -28,7 +28,7 @@ const char* const kExpectedTables[] = {
     "S_Option", "D_BID", "B_BC", "B_User", "B_UGroup", "B_Model", "B_UMRight", "B_GMRight",
     "B_UMRRight", "B_UGRRight", "B_MPrint", "S_Log", "S_PrintList", "S_CardPwdHistory", "L_FD",
     "dit_Grid", "dit_Base", "RepQuery", "RepQuery1", "RoomColor",
-    "B_CRoom", "B_CRoomType", "XFMaster", "XFDetail", "XFDetailTmp", "XFPayList", "XFRoom",
+    "B_CRoom", "B_CRoomType", "XFMaster", "XFDetail", "XFDetailTmp", "XFPayList", "XFCardDebit", "XFRoom",
     "XFDTRoom", "XFTicket", "XFlwList", "XFTime", "C_Order", "C_OrderRoom", "C_OrderMenu",
     "C_OrderMan", "tmp_MDRoom", "Y_KFMessage", "C_GuaZhang", "B_Ticket", "S_PosClass",
     "B_XSName", "XFSongCan", "Y_KFClient", "Y_SKDJ",

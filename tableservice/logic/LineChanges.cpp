@@ -34,20 +34,6 @@ std::optional<Money> typedNumber(const QString& typed)
     return value;
 }
 
-// Locks the open bill for the change (a write takes the row on both engines), so a station
-// settling it at the same moment waits for the change or sees the bill closed.
-core::Row lockOpenBill(Db& db, qint64 billKey)
-{
-    if (db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = isFinish WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0"),
-                {{":k", billKey}})
-        == 0)
-        throw ConflictError(kBillGone);
-    const auto bill = db.one(QStringLiteral("SELECT Aut_ID, BNo, R_ID, MNum, X_ID, Log FROM XFMaster WHERE Aut_ID = :k"),
-                             {{":k", billKey}});
-    if (!bill)
-        throw ConflictError(kBillGone);
-    return *bill;
-}
 
 
 void logChange(Db& db, const QString& operatorName, const ChangedLine& line, const QString& action, const QString& text)
@@ -62,6 +48,19 @@ QString lineText(const ChangedLine& line, const QString& was, const QString& wha
 }
 
 } // namespace
+
+core::Row lockOpenBill(Db& db, qint64 billKey)
+{
+    if (db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = isFinish WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0"),
+                {{":k", billKey}})
+        == 0)
+        throw ConflictError(kBillGone);
+    const auto bill = db.one(QStringLiteral("SELECT Aut_ID, BNo, R_ID, MNum, X_ID, Log FROM XFMaster WHERE Aut_ID = :k"),
+                             {{":k", billKey}});
+    if (!bill)
+        throw ConflictError(kBillGone);
+    return *bill;
+}
 
 ChangedLine ReadOpenLine(Db& db, qint64 lineId)
 {

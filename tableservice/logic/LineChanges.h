@@ -33,6 +33,12 @@ struct ChangedLine
     bool isPrint = false;   // released to the kitchen
 };
 
+// Takes the lock of an open bill (a write of its XFMaster row, which holds it on both engines)
+// inside the caller's transaction and reads the bill. Every save of a bill takes this first,
+// then the bill's table: an order and a settle at the same moment then run one after the
+// other, and the second sees what the first did. ConflictError when the bill is closed or gone.
+core::Row lockOpenBill(core::Db& db, qint64 billKey);
+
 // The line with its bill; ConflictError when the line is gone or its bill is closed.
 ChangedLine ReadOpenLine(core::Db& db, qint64 lineId);
 // The same inside the caller's transaction, with the bill and then the line locked for a

@@ -9,7 +9,7 @@
 #include "tableservice/logic/FollowUpBill.h"
 #include "tableservice/logic/TableBoard.h"
 #include "tableservice/logic/LineChanges.h"
-#include "tableservice/screens/BillLineDelegate.h"
+#include "tableservice/screens/BillLineColours.h"
 #include "ui_UBaseMGenDan.h"
 
 #include <QAction>
@@ -79,7 +79,7 @@ TFrmBaseMGenDan::TFrmBaseMGenDan(QWidget* parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmBaseMGenDan"));
-    ui->grdDetail->view()->setItemDelegate(new BillLineDelegate(ui->grdDetail->view()));
+    paintBillLines(ui->grdDetail);
 
     auto* moveMenu = new QMenu(ui->sbtMove);
     pmMoveBill = moveMenu->addAction(QStringLiteral("整台移"));

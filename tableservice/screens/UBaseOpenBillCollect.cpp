@@ -17,35 +17,22 @@
 
 #include <QEvent>
 #include <QMenu>
-#include <QStyledItemDelegate>
 
 namespace tableservice {
 
 namespace {
 
 // Red while open; closed: black paid, brown (the colour value 128) walked out, blue void.
-class BillColourDelegate : public QStyledItemDelegate
+QColor billTextColour(BillCheckColour colour)
 {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    std::function<BillCheckColour(int row)> colourOf;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (!colourOf)
-            return;
-        QColor c(Qt::black);
-        switch (colourOf(index.row())) {
-        case BillCheckColour::Open: c = QColor(Qt::red); break;
-        case BillCheckColour::Paid: break;
-        case BillCheckColour::WalkOut: c = core::windowsColor(128, c); break;
-        case BillCheckColour::Void: c = QColor(Qt::blue); break;
-        }
-        option->palette.setColor(QPalette::Text, c);
+    switch (colour) {
+    case BillCheckColour::Open: return QColor(Qt::red);
+    case BillCheckColour::Paid: break;
+    case BillCheckColour::WalkOut: return core::windowsColor(128, QColor(Qt::black));
+    case BillCheckColour::Void: return QColor(Qt::blue);
     }
-};
+    return QColor(Qt::black);
+}
 
 } // namespace
 
@@ -63,11 +50,11 @@ TFrmBaseOpenBillCollect::TFrmBaseOpenBillCollect(QWidget* parent)
     m_shiftMenu->setObjectName(QStringLiteral("pmShift"));
     ui->btnShift->setMenu(m_shiftMenu);
 
-    auto* delegate = new BillColourDelegate(ui->grdBills->view());
-    delegate->colourOf = [this](int row) {
-        return row >= 0 && row < m_shown.size() ? billCheckColour(m_shown.at(row)) : BillCheckColour::Paid;
-    };
-    ui->grdBills->view()->setItemDelegate(delegate);
+    ui->grdBills->setRowColours([this](int row) {
+        core::RowColours c;
+        c.text = billTextColour(row < m_shown.size() ? billCheckColour(m_shown.at(row)) : BillCheckColour::Paid);
+        return c;
+    });
     ui->pnlTop->installEventFilter(this);
 
     connect(ui->btnRefresh, &QPushButton::clicked, this, &TFrmBaseOpenBillCollect::btnRefreshClick);

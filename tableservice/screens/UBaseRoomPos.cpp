@@ -12,7 +12,7 @@
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UPrintDesign.h"
-#include "tableservice/screens/BillLineDelegate.h"
+#include "tableservice/screens/BillLineColours.h"
 #include "tableservice/screens/RoomBoard.h"
 #include "tableservice/screens/TableScreens.h"
 
@@ -183,7 +183,7 @@ void TFrmBaseRoomPos::buildBoardTab()
     (new QVBoxLayout(gbBillInfo))->addWidget(lblBillInfo);
     grdDetail = new core::DataGrid(pnlLeft);
     grdDetail->setObjectName(QStringLiteral("grdDetail"));
-    grdDetail->view()->setItemDelegate(new BillLineDelegate(grdDetail->view()));
+    paintBillLines(grdDetail);
     auto* left = new QVBoxLayout(pnlLeft);
     left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(gbRoomInfo);

@@ -9,7 +9,7 @@
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseSelTSMemo.h"
 #include "core/screens/UFunctions.h"
-#include "tableservice/screens/BillLineDelegate.h"
+#include "tableservice/screens/BillLineColours.h"
 #include "tableservice/screens/RowsGrid.h"
 #include "tableservice/screens/UBaseSelRoom.h"
 #include "tableservice/screens/UBaseXFPosChuPin.h"
@@ -96,7 +96,7 @@ TFrmBaseXFPos::TFrmBaseXFPos(QWidget* parent) : core::TFrmBase(parent), ui(std::
         connect(g->view(), &QWidget::customContextMenuRequested, this,
                 [this, g](const QPoint& at) { m_lineMenu->popup(g->view()->viewport()->mapToGlobal(at)); });
     }
-    ui->grdDetail->view()->setItemDelegate(new BillLineDelegate(ui->grdDetail->view()));
+    paintBillLines(ui->grdDetail);
 
     connect(ui->btnSelRoom, &QPushButton::clicked, this, &TFrmBaseXFPos::btnSelRoomClick);
     connect(actOldOpen, &QAction::triggered, this, &TFrmBaseXFPos::actOldOpenClick);

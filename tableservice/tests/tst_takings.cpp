@@ -1,4 +1,4 @@
-#include "core/logic/Checkout.h"
+#include "tableservice/logic/Checkout.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Rights.h"
 #include "tableservice/logic/Settle.h"
@@ -51,12 +51,12 @@ qint64 addBill(Db& db, const QString& bno, int lines, const char* price, const Q
 
 SettleInput prepare(Db& db, const QString& bno, const QDateTime& now)
 {
-    const auto loaded = core::loadCheckoutBill(db, bno);
+    const auto loaded = tableservice::loadCheckoutBill(db, bno);
     EnsurePayRows(db, loaded->header.Aut_ID);
     SettleInput in;
-    in.bill = core::CalcBill(*core::loadCheckoutBill(db, bno), core::CheckoutOptions(), now);
+    in.bill = tableservice::CalcBill(*tableservice::loadCheckoutBill(db, bno), tableservice::CheckoutOptions(), now);
     in.header.R_ID = QStringLiteral("T-") + bno;
-    for (const core::CheckoutPayRow& p : in.bill.payRows)
+    for (const tableservice::CheckoutPayRow& p : in.bill.payRows)
         in.pays.append(SettlePay{p.Aut_ID, p.PName, p.Rate, Money(), Money(), QString()});
     return in;
 }
@@ -78,6 +78,8 @@ void settle(Db& db, const QString& bno, const QString& way, Money received, Gath
 {
     SettleInput in = prepare(db, bno, when);
     in.header.gathType = type;
+    if (type == GathType::WriteOff)
+        in.header.GathRemark = QStringLiteral("经理 批准");
     for (SettlePay& p : in.pays)
         if (p.PName == way) {
             p.YTotal = received;
