@@ -115,6 +115,11 @@ Rows LoadBillCheck(Db& db, const QDateTime& from, const QDateTime& to)
                     {{":from", from}, {":to", to}});
 }
 
+QStringList billCheckFields(Db& db)
+{
+    return db.columns(QStringLiteral("XFMaster"));
+}
+
 Rows filterBillCheck(const Rows& rows, const BillCheckFilter& f)
 {
     Rows out;

@@ -49,19 +49,6 @@ QString lineText(const ChangedLine& line, const QString& was, const QString& wha
 
 } // namespace
 
-core::Row lockOpenBill(Db& db, qint64 billKey)
-{
-    if (db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = isFinish WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0"),
-                {{":k", billKey}})
-        == 0)
-        throw ConflictError(kBillGone);
-    const auto bill = db.one(QStringLiteral("SELECT Aut_ID, BNo, R_ID, MNum, X_ID, Log FROM XFMaster WHERE Aut_ID = :k"),
-                             {{":k", billKey}});
-    if (!bill)
-        throw ConflictError(kBillGone);
-    return *bill;
-}
-
 ChangedLine ReadOpenLine(Db& db, qint64 lineId)
 {
     const auto r = db.one(QStringLiteral("SELECT d.Aut_ID, d.XFMasterAut_ID, d.C_Name, d.Amount, d.SongAmount, d.TuiAmount, "
@@ -95,7 +82,7 @@ ChangedLine LockOpenLine(Db& db, qint64 lineId)
     const auto parent = db.scalar(QStringLiteral("SELECT XFMasterAut_ID FROM XFDetail WHERE Aut_ID = :id"), {{":id", lineId}});
     if (parent.isNull())
         throw ConflictError(kLineGone);
-    lockOpenBill(db, parent.toLongLong());
+    lockOpenBill(db, parent.toLongLong(), kBillGone);
     db.exec(QStringLiteral("UPDATE XFDetail SET Amount = Amount WHERE Aut_ID = :id"), {{":id", lineId}});
     return ReadOpenLine(db, lineId);
 }
@@ -207,7 +194,7 @@ bool ChangeGuests(Db& db, const QString& operatorName, qint64 billKey, const QSt
     if (!ok || guests < 0)
         throw UserError(QStringLiteral("人数须为不小于 0 的整数。"));
     core::Transaction tx(db);
-    const core::Row bill = lockOpenBill(db, billKey);
+    const core::Row bill = lockOpenBill(db, billKey, kBillGone);
     WriteBillLog(db, operatorName, bill.text(QStringLiteral("R_ID")), bill.text(QStringLiteral("BNo")), QStringLiteral("人数"),
                  QStringLiteral("原人数为 ") + bill.text(QStringLiteral("MNum")) + QStringLiteral(" 修改人数为: ") + t
                      + QStringLiteral(" 操作"));
@@ -222,7 +209,7 @@ bool ChangeTableCard(Db& db, const QString& operatorName, qint64 billKey, const 
     if (t.isEmpty())
         return false;
     core::Transaction tx(db);
-    const core::Row bill = lockOpenBill(db, billKey);
+    const core::Row bill = lockOpenBill(db, billKey, kBillGone);
     const QString old = bill.text(QStringLiteral("X_ID"));
     WriteBillLog(db, operatorName, bill.text(QStringLiteral("R_ID")), bill.text(QStringLiteral("BNo")), QStringLiteral("卡号"),
                  QStringLiteral("原卡号为 ") + old + QStringLiteral(" 修改卡号为: ") + t + QStringLiteral(" 操作"));

@@ -10,6 +10,7 @@
 #include "core/logic/Db.h"
 #include "core/logic/KitchenNotice.h"
 #include "core/logic/Money.h"
+#include "tableservice/logic/BillLock.h"
 
 #include <QString>
 
@@ -32,12 +33,6 @@ struct ChangedLine
     bool isPrice = false;   // a dish whose price is set at the table
     bool isPrint = false;   // released to the kitchen
 };
-
-// Takes the lock of an open bill (a write of its XFMaster row, which holds it on both engines)
-// inside the caller's transaction and reads the bill. Every save of a bill takes this first,
-// then the bill's table: an order and a settle at the same moment then run one after the
-// other, and the second sees what the first did. ConflictError when the bill is closed or gone.
-core::Row lockOpenBill(core::Db& db, qint64 billKey);
 
 // The line with its bill; ConflictError when the line is gone or its bill is closed.
 ChangedLine ReadOpenLine(core::Db& db, qint64 lineId);

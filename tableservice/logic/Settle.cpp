@@ -730,11 +730,6 @@ SettleBillView loadSettleBill(Db& db, const SettleRequest& request)
     return v;
 }
 
-core::Rows loadConsumptionWays(Db& db)
-{
-    return db.query(QStringLiteral("SELECT Aut_ID, XWay, PerMoney, FWL, ZDXF, XType, RoomMoney FROM B_XF ORDER BY Aut_ID"));
-}
-
 core::Rows loadDiscountSchemes(Db& db)
 {
     return db.query(QStringLiteral("SELECT Aut_ID, disName FROM disFA ORDER BY Aut_ID"));

@@ -236,9 +236,6 @@ struct SettleBillView
 // operator's name in disE_Name, and takes the default way when it has none.
 SettleBillView loadSettleBill(core::Db& db, const SettleRequest& request);
 
-// The consumption ways with what page 5 shows of each: Aut_ID, XWay, PerMoney, FWL, ZDXF,
-// XType, RoomMoney.
-core::Rows loadConsumptionWays(core::Db& db);
 // The discount schemes (Aut_ID, disName) and one scheme's rates (ID, TName, Discount).
 core::Rows loadDiscountSchemes(core::Db& db);
 core::Rows loadSchemeDetail(core::Db& db, qint64 scheme);

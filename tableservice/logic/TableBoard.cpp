@@ -1,5 +1,7 @@
 #include "tableservice/logic/TableBoard.h"
+
 #include "core/logic/Rights.h"
+#include "tableservice/logic/BillLock.h"
 
 #include <cmath>
 
@@ -344,8 +346,10 @@ void ClearTable(Db& db, const TRoomStatus& cell)
     // A party that sat down since the board asked would lose its table with the host.
     if (cell.iType == core::RoomOpened && !LoadSharedCells(db, cell.R_ID).isEmpty())
         throw core::UserError::numbered(QStringLiteral("1101"));
-    // The table row is taken before the bill: a station saving an order for it waits behind
-    // this change, and then finds the table changed.
+    // The bill first and then the table, as every change of a bill takes them: a station
+    // saving an order for it waits behind this change and then finds the bill gone, or this
+    // change waits for the order and then finds lines on the bill.
+    lockBillNumber(db, cell.BNo);
     core::SetRoomStatus(db, cell.R_ID, core::KindClear, core::RoomNoState, cell.BNo, cell.seen());
     if (cell.iType == core::RoomOpened && !cell.BNo.isEmpty())
         removeEmptyBill(db, cell.BNo, cell.R_ID);
@@ -357,6 +361,7 @@ void ClearSharedParty(Db& db, const TRoomStatus& party, const TRoomStatus& host)
     if (host.R_ID.isEmpty() && party.BNo.isEmpty())
         return;
     core::Transaction tx(db);
+    lockBillNumber(db, party.BNo);
     core::SetRoomStatus(db, host.R_ID, core::KindClear, core::RoomNoState, party.BNo, host.seen());
     if (!party.BNo.isEmpty())
         removeEmptyBill(db, party.BNo, party.GR_ID.isEmpty() ? host.R_ID : party.GR_ID);

@@ -262,7 +262,7 @@ void TFrmGath::LoadBill()
     m_bill.vouchers.clear();
     for (const BillVoucher& v : m_vouchers)
         m_bill.vouchers << v.Money;
-    m_ways = loadConsumptionWays(pub.db());
+    m_ways = loadConsumptionTypes(pub.db());
     m_giftChoices = loadGiftChoices(pub.db());
     ui->lblKType->setText(m_view.KType == 1 ? QStringLiteral("作废") : m_view.KType == 2 ? QStringLiteral("跑单") : QString());
     ui->chkMTea->setChecked(m_bill.header.isMTea);
