@@ -3,6 +3,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/LimitedSale.h"
 #include "tableservice/logic/BillLock.h"
+#include "tableservice/logic/ReservationForm.h"
 
 #include <QMap>
 #include <QSet>
@@ -498,8 +499,9 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
         values.append({QStringLiteral("TCWay"), bill.TCWay});
         values.append({QStringLiteral("OpenUser"), bill.OpenUser});
         values.append({QStringLiteral("isFinish"), 0});
-        if (order && order->flag(QStringLiteral("isPayGath")))
-            values.append({QStringLiteral("Pay"), order->money(QStringLiteral("DPay")).toVariant()});
+        // Read after the reservation was taken: a deposit refunded meanwhile is not credited.
+        if (order)
+            values.append({QStringLiteral("Pay"), creditedDeposit(db, draft.reservationKey).toVariant()});
         bill.Aut_ID = db.insertRow(QStringLiteral("XFMaster"), values, QStringLiteral("Aut_ID"));
     } else {
         db.updateRow(QStringLiteral("XFMaster"), headerValues(bill), {{QStringLiteral("Aut_ID"), bill.Aut_ID}});

@@ -77,22 +77,30 @@ bool FloorHasTables(core::Db& db)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_CRoom")).toInt() > 0;
 }
 
-QList<TRoomStatus> LoadRoomCells(Db& db, const BoardFilter& filter)
+namespace {
+
+// The board's filter as a condition on B_CRoom R, with its parameters.
+QString filterWhere(const BoardFilter& filter, core::Params& params)
 {
-    QString where;
-    core::Params params;
     switch (filter.kind) {
     case BoardFilter::Kind::All:
         break;
     case BoardFilter::Kind::RoomType:
-        where = QStringLiteral(" WHERE R.TAut_ID = :type");
         params.append({QStringLiteral(":type"), filter.typeKey});
-        break;
+        return QStringLiteral(" WHERE R.TAut_ID = :type");
     case BoardFilter::Kind::State:
-        where = QStringLiteral(" WHERE R.iType = :state");
         params.append({QStringLiteral(":state"), filter.state});
-        break;
+        return QStringLiteral(" WHERE R.iType = :state");
     }
+    return {};
+}
+
+} // namespace
+
+QList<TRoomStatus> LoadRoomCells(Db& db, const BoardFilter& filter)
+{
+    core::Params params;
+    const QString where = filterWhere(filter, params);
     QList<TRoomStatus> cells;
     db.forEachValues(QStringLiteral("SELECT %1 FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID"
                                     "%2 ORDER BY R.R_ID, R.Aut_ID")
@@ -224,6 +232,16 @@ std::optional<Row> LoadCellBill(Db& db, const QString& BNo)
     return db.one(QStringLiteral("SELECT Aut_ID, BNo, R_ID, R_Name, X_ID, X_Date, C_Name, MNum, OpenUser, isFinish, Total "
                                  "FROM XFMaster WHERE BNo = :bno ORDER BY Aut_ID"),
                   {{":bno", BNo}});
+}
+
+Rows LoadBoardPrintTables(Db& db, const BoardFilter& filter)
+{
+    core::Params params;
+    const QString where = filterWhere(filter, params);
+    return db.query(QStringLiteral("SELECT R.*, T.TName FROM B_CRoom R LEFT JOIN B_CRoomType T "
+                                   "ON R.TAut_ID = T.Aut_ID%1 ORDER BY R.R_ID, R.Aut_ID")
+                        .arg(where),
+                    params);
 }
 
 Rows LoadBillLines(Db& db, qint64 billKey)

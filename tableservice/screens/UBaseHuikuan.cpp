@@ -192,8 +192,7 @@ void TFrmBaseHuikuan::showNew(const QString& operatorName, const QDateTime& now)
 {
     cbWay->clear();
     cbWay->addItem(QString());
-    for (const core::Row& w : core::golPub().db().query(QStringLiteral("SELECT PName FROM B_PayWay ORDER BY P_ID, Aut_ID")))
-        cbWay->addItem(w.text(QStringLiteral("PName")));
+    cbWay->addItems(LoadPayWayNames(core::golPub().db()));
     edtBNo->clear();
     edtGDate->setText(shownTime(now));
     edtOperator->setText(operatorName);

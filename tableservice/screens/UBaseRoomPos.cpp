@@ -869,19 +869,7 @@ void TFrmBaseRoomPos::pmCancelClick()
 core::PrintData TFrmBaseRoomPos::printData()
 {
     core::PrintData data;
-    QString where;
-    core::Params params;
-    if (m_filter.kind == BoardFilter::Kind::RoomType) {
-        where = QStringLiteral(" WHERE R.TAut_ID = :type");
-        params.append({QStringLiteral(":type"), m_filter.typeKey});
-    } else if (m_filter.kind == BoardFilter::Kind::State) {
-        where = QStringLiteral(" WHERE R.iType = :state");
-        params.append({QStringLiteral(":state"), m_filter.state});
-    }
-    core::Rows rooms = db().query(QStringLiteral("SELECT R.*, T.TName FROM B_CRoom R LEFT JOIN B_CRoomType T "
-                                                 "ON R.TAut_ID = T.Aut_ID%1 ORDER BY R.R_ID, R.Aut_ID")
-                                      .arg(where),
-                                  params);
+    const core::Rows rooms = LoadBoardPrintTables(db(), m_filter);
     data.addDataset(core::reportDatasetName(QStringLiteral("Query")),
                     std::make_shared<core::RowsDataSource>(rooms, qMax(0, grdRoom->selectedIndex())));
     data.addDataset(core::reportDatasetName(QStringLiteral("QueryInfo")),

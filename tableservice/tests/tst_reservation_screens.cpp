@@ -372,8 +372,9 @@ void TstReservationScreens::refundAndDeleteTheRefund()
     press(&form, QStringLiteral("btnSave"));
     QVERIFY(shown().contains(QStringLiteral("保存成功！")));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE IOType = -1 AND DPay = 200")), 1);
-    QCOMPARE(count(db(), QStringLiteral("SELECT isReturn FROM C_Order WHERE Aut_ID = :k"), {{":k", key}}), 1);
-    QVERIFY(form.refundable().isEmpty());
+    // Refunded in part: the rest stays held and the reservation is still offered.
+    QCOMPARE(count(db(), QStringLiteral("SELECT isReturn FROM C_Order WHERE Aut_ID = :k"), {{":k", key}}), 0);
+    QCOMPARE(form.refundable().size(), 1);
     QCOMPARE(form.refunds().size(), 1);
     QVERIFY(child<QPushButton>(&form, "btnDelete")->isVisible());
 
