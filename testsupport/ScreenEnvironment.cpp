@@ -1,6 +1,7 @@
 #include "testsupport/ScreenEnvironment.h"
 
 #include "core/logic/Services.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/QtServices.h"
 #include "core/screens/PrintRender.h"
@@ -29,7 +30,6 @@ ScreenEnvironment::ScreenEnvironment(const QString& engine, const MessageTexts& 
     core::services().printDocument = [this](const core::DisplayDocument& d, const QString&) { printed << d; };
     core::services().previewDocument = [this](QWidget*, const core::DisplayDocument& d) { previewed << d; };
     core::services().grids.localDictionary = [this] { return &db(); };
-    answerFileDialogs();
     m_pub = std::make_unique<core::TZuzOvoPublic>(kind);
     m_pub->setDb(&db());
     m_pub->programDir = m_catalog->programDir();
@@ -51,18 +51,6 @@ ScreenEnvironment::~ScreenEnvironment()
     m_catalog.reset();
 }
 
-void ScreenEnvironment::answerFileDialogs()
-{
-    core::services().grids.saveFileName = [this](QWidget*, const QString& proposed, const QString& filter) {
-        filters << proposed + QLatin1Char('|') + filter;
-        return saveAs;
-    };
-    core::services().grids.openFileName = [this](QWidget*, const QString& filter) {
-        filters << filter;
-        return openAs;
-    };
-}
-
 void ScreenEnvironment::registerGridScreens()
 {
     if (!m_localDictionary) {
@@ -75,7 +63,6 @@ void ScreenEnvironment::registerGridScreens()
     s.localDictionary = [this] { return m_localDictionary.get(); };
     s.business = [this] { return &db(); };
     core::registerGridScreens(s);
-    answerFileDialogs();
 }
 
 core::Db& ScreenEnvironment::localDictionary()
@@ -83,6 +70,14 @@ core::Db& ScreenEnvironment::localDictionary()
     if (!m_localDictionary)
         qFatal("no local dictionary: call registerGridScreens() first");
     return *m_localDictionary;
+}
+
+QStringList ScreenEnvironment::filesAsked() const
+{
+    QStringList out;
+    for (const auto& f : m_prompter->filesAsked)
+        out << (f.mode == core::Prompter::FileMode::Save ? f.proposed + QLatin1Char('|') + f.filter : f.filter);
+    return out;
 }
 
 QString ScreenEnvironment::shown() const

@@ -2,7 +2,7 @@
 // with its own program folder, the message texts the screens under test show, the Qt
 // services with a scripted prompter, prints and previews recorded instead of sent to a
 // printer, the grids' dictionary kept in the catalog (or in a local file of its own, for the
-// grid screens' tests), their file dialogs answered, and an administrator on golPub.
+// grid screens' tests), and an administrator on golPub.
 #pragma once
 #include "core/logic/Prompter.h"
 #include "core/logic/PrintLayout.h"
@@ -39,28 +39,22 @@ public:
     core::ScriptedPrompter& prompter() { return *m_prompter; }
     // What the prompter showed and asked so far, joined by "|".
     QString shown() const;
+    // What the file choices were given so far: "proposed|filter" for a save, the filter for an
+    // open.
+    QStringList filesAsked() const;
 
     QList<core::DisplayDocument> printed;
     QList<core::DisplayDocument> previewed;
 
-    // What the grids' file dialogs answer (empty: cancelled), and what they were given:
-    // "proposed|filter" for a save, the filter for an open.
-    QString saveAs;
-    QString openAs;
-    QStringList filters;
-
     // Registers the grid screens as this environment's program does at start (back office
     // or front desk by its kind), with the grids' local dictionary in a file of its own,
-    // "Report/sysDit.mdb" of the program folder, and the file dialogs answered as above.
-    // After core::registerScreens(), which puts the program's own grid settings in place,
-    // call it again.
+    // "Report/sysDit.mdb" of the program folder. After core::registerScreens(), which puts
+    // the program's own grid settings in place, call it again.
     void registerGridScreens();
     // That local dictionary file; made by registerGridScreens().
     core::Db& localDictionary();
 
 private:
-    void answerFileDialogs();
-
     std::unique_ptr<TestCatalog> m_catalog;
     std::unique_ptr<ProgramFolderFixture> m_folder;
     std::shared_ptr<core::ScriptedPrompter> m_prompter;

@@ -4,8 +4,8 @@
 #include "core/logic/MenuDesigner.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "ui_UBaseMenuDesign.h"
 
 #include <QCheckBox>

@@ -6,9 +6,10 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/Services.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
-#include "core/screens/UMain.h"
+#include "core/screens/UFunctions.h"
 #include "core/screens/UUser1.h"
 #include "platform/logic/ProgramFolder.h"
 
@@ -17,30 +18,14 @@
 #include "ui_UDataUpgrade.h"
 #include "ui_UInitSys.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
 
 namespace core {
-
-TDM* mainDataModule()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* main = qobject_cast<TFrmMain*>(w))
-            return &main->dm();
-    return nullptr;
-}
-
-std::function<void()>& programEnder()
-{
-    static std::function<void()> ender = [] { QCoreApplication::quit(); };
-    return ender;
-}
 
 namespace {
 
@@ -53,8 +38,8 @@ TDM& requireDm(TDM* dm)
 
 void endProgram()
 {
-    if (programEnder())
-        programEnder()();
+    if (const auto ender = services().programEnder)
+        ender();
 }
 
 } // namespace
@@ -69,7 +54,7 @@ TFrmDataUpgrade::TFrmDataUpgrade(QWidget* parent) : TFrmBase(parent), ui(std::ma
     connect(ui->btnLearn, &QPushButton::clicked, this, &TFrmDataUpgrade::btnLearnClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
     ui->pnlBottom->installEventFilter(this);
-    setDataModule(mainDataModule());
+    setDataModule(frameDataModule());
 }
 
 TFrmDataUpgrade::~TFrmDataUpgrade() = default;
@@ -161,7 +146,7 @@ void TFrmDataUpgrade::pnlBottomDblClick()
 TFrmBaseDataBR::TFrmBaseDataBR(QWidget* parent) : TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseDataBR>())
 {
     ui->setupUi(this);
-    m_dm = mainDataModule();
+    m_dm = frameDataModule();
     connect(ui->btnFile, &QToolButton::clicked, this, &TFrmBaseDataBR::btnFileClick);
     connect(ui->btnOK, &QPushButton::clicked, this, &TFrmBaseDataBR::btnOKClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -179,8 +164,7 @@ void TFrmBaseDataBR::btnFileClick()
     QDir().mkpath(folder);
     const QString filter = QStringLiteral("备份文件 (*.cbt)");
     const bool backup = ui->PageControl1->currentWidget() == ui->tsBackup;
-    const QString file = backup ? QFileDialog::getSaveFileName(this, QString(), folder, filter)
-                                : QFileDialog::getOpenFileName(this, QString(), folder, filter);
+    const QString file = askFile(backup ? Prompter::FileMode::Save : Prompter::FileMode::Open, folder, filter);
     if (!file.isEmpty())
         ui->edtFile->setText(file);
 }

@@ -1,9 +1,9 @@
 #include "core/screens/UPrintDesign.h"
 
 #include "core/logic/Guard.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/logic/Prompter.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/PrintRender.h"
 #include "core/screens/UFunctions.h"
 #include "core/screens/UPrintDesignAdd.h"

@@ -4,11 +4,10 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/UFunctions.h"
-#include "core/screens/UMain.h"
 #include "core/screens/UUGroup.h"
 #include "core/screens/UUser.h"
 #include "ui_URight.h"
@@ -211,8 +210,7 @@ void TFrmRight::showEvent(QShowEvent* e)
     TFrmBase::showEvent(e);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         sub->showMaximized();
-        if (auto* main = qobject_cast<TFrmMain*>(sub->window()))
-            main->ShowNavPanel(false);
+        hideNavPanelFor(sub);
     }
 }
 

@@ -1,8 +1,8 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/RegisterScreens.h"
 #include "core/screens/UBaseMenuDesign.h"
@@ -115,7 +115,7 @@ void TstDesignScreens::logViewer()
     QCOMPARE(shownColumn(form->gridLog, "Log"), (QStringList{"first", "late on the end date"}));
 
     // Export writes the rows shown.
-    env.saveAs = env.dir() + "/log";
+    env.prompter().queueFile(env.dir() + "/log");
     QAction* text = form->pmExport->findChild<QAction*>("miText");
     QVERIFY(text);
     text->trigger();

@@ -139,10 +139,10 @@ void TstGridExport::exportsEveryKind()
     env.registerGridScreens();
     DataGrid grid;
     fillGrid(grid);
-    env.saveAs = env.dir() + "/file1";
+    env.prompter().queueFile(env.dir() + "/file1");
     const QString path = ExportGrid(&grid, kind);
     QCOMPARE(path, env.dir() + "/file1." + ext);
-    QCOMPARE(env.filters, QStringList{"file1|*." + ext});
+    QCOMPARE(env.filesAsked(), QStringList{"file1|*." + ext});
     QByteArray bytes = readAll(path);
     if (kind <= 2) {
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
@@ -163,7 +163,7 @@ void TstGridExport::excelWorkbook()
     fillGrid(grid);
     const QString old = env.dir() + "/old.xlsx";
     QFile(old).open(QIODevice::WriteOnly);
-    env.saveAs = env.dir() + "/old";
+    env.prompter().queueFile(env.dir() + "/old");
     QCOMPARE(ExportGrid(&grid, 5), old);             // replaces the file there
     const QByteArray zip = readAll(old);
     QVERIFY(zip.startsWith("PK"));
@@ -186,15 +186,12 @@ void TstGridExport::cancelledOrUnknownWritesNothing()
     env.registerGridScreens();
     DataGrid grid;
     fillGrid(grid);
-    env.saveAs.clear();
-    QVERIFY(ExportGrid(&grid, 2).isEmpty());
-    env.saveAs = env.dir() + "/x";
+    QVERIFY(ExportGrid(&grid, 2).isEmpty());          // the dialog cancelled
     QVERIFY(ExportGrid(&grid, 6).isEmpty());
-    QVERIFY(env.filters.size() == 1);                 // the unknown kind asked nothing
-    QVERIFY(!QFile::exists(env.dir() + "/x"));
-    QVERIFY(!QFile::exists(env.dir() + "/x.csv"));
+    QVERIFY(env.filesAsked().size() == 1);               // the unknown kind asked nothing
     // A folder that cannot be written is reported, not passed over.
-    env.saveAs = env.dir() + "/no/such/folder/x";
+    env.prompter().queueFile(env.dir() + "/no/such/folder/x");
+    env.prompter().queueFile(env.dir() + "/no/such/folder/x");
     QVERIFY_THROWS_EXCEPTION(UserError, ExportGrid(&grid, 1));
     QVERIFY_THROWS_EXCEPTION(UserError, ExportGrid(&grid, 5));
 }
@@ -238,7 +235,7 @@ void TstGridExport::hiddenColumnsStayOut()
     s[1].visible = false;
     s.move(3, 0);
     grid.setColumnStates(s);
-    env.saveAs = env.dir() + "/a.csv";
+    env.prompter().queueFile(env.dir() + "/a.csv");
     ExportGrid(&grid, 2);
     const QString text = QString::fromUtf8(readAll(env.dir() + "/a.csv").mid(3));
     QVERIFY2(text.startsWith("备注,菜名,金额\r\n"), qPrintable(text));

@@ -315,14 +315,13 @@ void TstGridLists::pickListsAndPictures()
     red.save(env.dir() + "/red.bmp");
     blue.save(env.dir() + "/blue.bmp");
     QLabel picture;
-    env.openAs = env.dir() + "/red.bmp";
+    env.prompter().queueFile(env.dir() + "/red.bmp");
     PickPicture(folder, &picture, "17");
-    QCOMPARE(env.filters.last(), QStringLiteral("bmp图片 (*.bmp)"));
+    QCOMPARE(env.filesAsked().last(), QStringLiteral("bmp图片 (*.bmp)"));
     QCOMPARE(QImage(folder + "17.bmp").pixelColor(0, 0), QColor(Qt::red));
-    env.openAs = env.dir() + "/blue.bmp";
+    env.prompter().queueFile(env.dir() + "/blue.bmp");
     PickPicture(folder, &picture, "17");
     QCOMPARE(QImage(folder + "17.bmp").pixelColor(0, 0), QColor(Qt::blue));
-    env.openAs.clear();
     PickPicture(folder, &picture, "17");                              // cancelled: nothing changes
     QCOMPARE(QImage(folder + "17.bmp").pixelColor(0, 0), QColor(Qt::blue));
     QLabel shown;

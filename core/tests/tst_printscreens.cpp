@@ -2,7 +2,7 @@
 #include "core/logic/PrintTemplate.h"
 #include "core/logic/PrintTemplates.h"
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/PrintRender.h"
 #include "core/screens/UPrintDesign.h"
 #include "core/screens/UPrintDesignAdd.h"

@@ -3,7 +3,7 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 #include "core/logic/Shifts.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/Keypad.h"
 #include "core/screens/PrintRender.h"
 #include "core/screens/FunctionRegistry.h"

@@ -6,9 +6,9 @@
 #include "core/logic/Services.h"
 #include "core/logic/SysOptionStore.h"
 #include "core/logic/UserRights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/RegisterScreens.h"
 #include "core/screens/UBaseEmpPWD.h"
 #include "core/screens/UBaseKeyBoard.h"
@@ -452,8 +452,8 @@ void TstUserScreens::optionsScreen()
 
     TFrmBaseSysOption form;
     form.setRightsMask(kFullMask);
-    form.chooseColor = [](QWidget*, const QColor&) { return QColor(1, 2, 3); };
-    form.chooseFile = [](QWidget*, const QString&) { return QStringLiteral("/usr/local/bin/drawer"); };
+    env.prompter().queueFile(QStringLiteral("/usr/local/bin/drawer"));
+    env.prompter().queueColor(0x010203);
     form.show();
     QCOMPARE(form.pcOption->currentIndex(), 0);
     QCOMPARE(form.pcOption->count(), 5);

@@ -4,9 +4,11 @@
 #include "core/logic/CardServerLink.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
+#include "core/logic/Services.h"
 #include "core/logic/Shifts.h"
 #include "core/screens/CardWaiter.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBase.h"
 #include "core/screens/UBaseKeyBoard.h"
@@ -107,7 +109,8 @@ TFrmMainPOS::TFrmMainPOS(const StationParams& params, QWidget* parent)
     };
     // A network station without working server settings asks for them, typed on the touch
     // keyboard.
-    m_dm->showLinkDB = [](core::TDM& dm) {
+    m_previousLinkDB = core::services().showLinkDB;
+    core::services().showLinkDB = [](core::TDM& dm) {
         return core::showLinkDBDialog(dm, [](QLineEdit* field) {
             field->setText(core::TouchKeyboard(field->echoMode() == QLineEdit::Password ? 1 : 0,
                                                nullptr, field->window()));
@@ -120,6 +123,7 @@ TFrmMainPOS::TFrmMainPOS(const StationParams& params, QWidget* parent)
 TFrmMainPOS::~TFrmMainPOS()
 {
     cardTimer.stop();
+    core::services().showLinkDB = m_previousLinkDB;
     if (m_pub && core::hasGolPub() && &core::golPub() == m_pub.get())
         core::setGolPub(nullptr);
 }

@@ -99,6 +99,7 @@ private:
     core::LoginRules rules() const { return core::LoginRules{true, false}; }
 
     StationParams m_params;
+    std::function<bool(core::TDM&)> m_previousLinkDB;
     std::unique_ptr<core::TZuzOvoPublic> m_pub;
     std::unique_ptr<core::TDM> m_dm;
     std::unique_ptr<core::CardPoll> m_poll;

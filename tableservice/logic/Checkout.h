@@ -2,7 +2,7 @@
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/Money.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/Options.h"
 
 #include <QDateTime>
 #include <QHash>

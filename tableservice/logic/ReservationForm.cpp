@@ -7,14 +7,14 @@
 
 namespace tableservice {
 
-ReservationContext reservationContextOf(const core::TZuzOvoPublic& pub, int mask)
+ReservationContext reservationContextOf(const core::Operator& op, core::ProgramKind program, int mask)
 {
     ReservationContext c;
     c.mask = mask;
-    c.operatorName = pub.currentOperator.UName;
-    c.operatorKey = pub.currentOperator.U_ID.toLongLong();
-    c.numbering.U_ID = pub.currentOperator.U_ID.toInt();
-    c.program = pub.programKind();
+    c.operatorName = op.UName;
+    c.operatorKey = op.U_ID.toLongLong();
+    c.numbering.U_ID = op.U_ID.toInt();
+    c.program = program;
     return c;
 }
 

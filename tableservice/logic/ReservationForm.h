@@ -5,7 +5,7 @@
 #include "core/logic/Money.h"
 #include "core/logic/ProgramKind.h"
 #include "core/logic/RoomStatus.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/Operator.h"
 #include "tableservice/logic/Ordering.h"
 
 #include <QDateTime>
@@ -106,8 +106,8 @@ struct ReservationContext
     core::RoomStatusOptions rooms = core::RoomStatusOptions::backOffice();
 };
 
-// The context of the operator logged in on `pub`, with the screen's mask.
-ReservationContext reservationContextOf(const core::TZuzOvoPublic& pub, int mask);
+// The context of the operator logged in, in the program, with the screen's mask.
+ReservationContext reservationContextOf(const core::Operator& op, core::ProgramKind program, int mask);
 
 // A new reservation: the next "C_Order" number, entered now, due today at 12:00, taken by
 // the operator, "订台".

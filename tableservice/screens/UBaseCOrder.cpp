@@ -4,7 +4,7 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UPrintDesign.h"
 #include "tableservice/logic/ReservationPrint.h"
@@ -113,7 +113,8 @@ TFrmBaseCOrder::~TFrmBaseCOrder() = default;
 
 ReservationContext TFrmBaseCOrder::context() const
 {
-    return reservationContextOf(core::golPub(), rightsMask());
+    const core::TZuzOvoPublic& pub = core::golPub();
+    return reservationContextOf(pub.currentOperator, pub.programKind(), rightsMask());
 }
 
 void TFrmBaseCOrder::setVisit(const TableVisit& visit)
@@ -266,19 +267,15 @@ void TFrmBaseCOrder::btnSaveClick()
     core::guarded([&] {
         readFields();
         core::Db& db = core::golPub().db();
-        try {
+        // A failure keeps nothing; the form still holds everything the operator entered.
+        const core::SaveOutcome saved = core::guardedSave([&] {
             m_draft = SaveReservation(db, m_draft, context(), db.serverNow());
             m_loaded = m_draft;
-        } catch (const core::UserError&) {
-            throw;
-        } catch (const core::DbError&) {
-            // Nothing was kept; the form still holds everything the operator entered.
-            core::ShowMsg(QStringLiteral("1030"));
+        });
+        if (saved != core::SaveOutcome::Saved)
             return;
-        }
         m_listsChanged = false;
         showDraft();
-        core::ShowMsg(QStringLiteral("1029"));
     });
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "tableservice/screens/UBaseMMemo.h"
 #include "tableservice/screens/UBaseXFPos.h"
 #include "tableservice/screens/USelBillRemark.h"

@@ -2,7 +2,7 @@
 
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UPrintDesign.h"
 #include "ui_UBaseHuikuan.h"
@@ -128,13 +128,9 @@ void TFrmLedgerMovement::sbtSaveClick()
         ctx.now = pub.db().serverNow();
         ctx.numbering.U_ID = pub.currentOperator.U_ID.toInt();
         LedgerSaved result;
-        // The reason of a failure is shown first, then that nothing was kept.
-        if (!core::guarded([&] { result = save(pub.db(), m, ctx); })) {
-            core::ShowMsg(1030);
+        if (core::guardedSave([&] { result = save(pub.db(), m, ctx); }) != core::SaveOutcome::Saved)
             return;
-        }
         m_saved = true;
-        core::ShowMsg(1029);
         showRow(result.Aut_ID);
         sbtSave->setVisible(false);
         sbtPrint->setVisible(true);

@@ -3,7 +3,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "tableservice/logic/TableRoutines.h"
 #include "tableservice/screens/UBaseSelRoom.h"
@@ -171,7 +171,7 @@ void TFrmBaseOpenBill::btnOKClick()
         return;
     readFields();
     bool finished = false;
-    core::guarded([&] {
+    const core::SaveOutcome saved = core::guardedSave([&] {
         try {
             const OpenBillResult r = SaveOpenBill(core::golPub().db(), m_draft, options());
             // The board goes on to the bill only of a single or shared table.
@@ -181,12 +181,10 @@ void TFrmBaseOpenBill::btnOKClick()
         } catch (const core::ConflictError&) {
             finished = true;   // nothing was written; the board shows who has the table
             throw;
-        } catch (const core::DbError&) {
-            finished = true;
-            core::ShowMsg(QStringLiteral("1030"), false, m_variant.program);
         }
-    });
-    if (finished)
+    }, m_variant.program, core::SaveNotice::FailedOnly);
+    // A database failure closes the form too: nothing was kept, the board is redrawn.
+    if (finished || saved == core::SaveOutcome::Failed)
         accept();
 }
 

@@ -5,9 +5,10 @@
 #include "core/logic/Reservations.h"
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/BoardRefresh.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
+#include "core/screens/QtPrompter.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UPrintDesign.h"
@@ -17,7 +18,6 @@
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QColorDialog>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -531,7 +531,7 @@ void TFrmBaseRoomPos::legendClick(int state)
 
 void TFrmBaseRoomPos::legendDblClick(int state)
 {
-    const QColor chosen = QColorDialog::getColor(m_colors[state - 1], this, QStringLiteral("选择颜色"));
+    const QColor chosen = core::askColor(m_colors[state - 1]);
     if (!chosen.isValid())
         return;
     core::guarded([&] {

@@ -3,7 +3,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UBaseSelTSMemo.h"
 #include "tableservice/logic/TableRoutines.h"

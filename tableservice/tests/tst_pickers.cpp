@@ -1,7 +1,7 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/QtServices.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseMMemo.h"

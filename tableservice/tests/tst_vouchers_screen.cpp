@@ -403,7 +403,7 @@ void TstVouchersScreen::printAndExport()
 
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("vouchers.txt"));
-    core::services().grids.saveFileName = [&](QWidget*, const QString&, const QString&) { return file; };
+    m_env->prompter().queueFile(file);
     form->setRightsMask(4095 & ~128);
     form->pmExport->actions().last()->trigger();
     QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("你没有操作此功能的权限！"));
