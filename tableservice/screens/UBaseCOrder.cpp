@@ -1,5 +1,6 @@
 #include "tableservice/screens/UBaseCOrder.h"
 
+#include "tableservice/screens/RowsGrid.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
@@ -28,21 +29,6 @@ const QStringList kMenuFields{QStringLiteral("C_ID"),   QStringLiteral("C_Name")
                               QStringLiteral("SPrice"), QStringLiteral("Amount"), QStringLiteral("Total")};
 const QStringList kManFields{QStringLiteral("BName"), QStringLiteral("Remark")};
 
-// The rows under the column titles; a list only the screen's own commands change is read-only.
-void showRows(core::DataGrid* grid, const QStringList& fields, const QStringList& titles, const QList<QVariantList>& rows,
-              bool editable = false)
-{
-    grid->model()->setEditable(editable);
-    grid->setRows(fields, rows);
-    QList<core::GridColumnState> cols = grid->columnStates();
-    for (core::GridColumnState& c : cols) {
-        const qsizetype at = fields.indexOf(c.field);
-        if (at >= 0)
-            c.title = titles.at(at);
-        c.readOnly = !editable;
-    }
-    grid->setColumnStates(cols);
-}
 
 void prepare(core::DataGrid* grid)
 {
@@ -177,12 +163,12 @@ void TFrmBaseCOrder::showLists()
                                d.money("Amount").toString(), d.money("Total").toString(2)};
     for (const ReservationGuest& g : std::as_const(m_draft.guests))
         guests << QVariantList{g.BName, g.Remark};
-    showRows(ui->grdRoom, kRoomFields, {QStringLiteral("房台号"), QStringLiteral("房台名称")}, rooms);
-    showRows(ui->grdMenu, kMenuFields,
+    showTitledRows(ui->grdRoom, kRoomFields, {QStringLiteral("房台号"), QStringLiteral("房台名称")}, rooms);
+    showTitledRows(ui->grdMenu, kMenuFields,
              {QStringLiteral("编号"), QStringLiteral("出品名称"), QStringLiteral("单位"), QStringLiteral("价格"),
               QStringLiteral("数量"), QStringLiteral("金额")},
              dishes);
-    showRows(ui->grdMan, kManFields, {QStringLiteral("姓名"), QStringLiteral("备注")}, guests, !m_draft.readOnly());
+    showTitledRows(ui->grdMan, kManFields, {QStringLiteral("姓名"), QStringLiteral("备注")}, guests, !m_draft.readOnly());
     m_filling = false;
 }
 

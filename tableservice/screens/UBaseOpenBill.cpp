@@ -1,5 +1,6 @@
 #include "tableservice/screens/UBaseOpenBill.h"
 
+#include "tableservice/screens/RowsGrid.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
@@ -26,19 +27,6 @@ void selectKey(QComboBox* box, qint64 key)
     box->setCurrentIndex(i >= 0 ? i : 0);
 }
 
-// Shows the rows read-only under the given column titles.
-void showRows(core::DataGrid* grid, const QStringList& fields, const QStringList& titles, const QList<QVariantList>& rows)
-{
-    grid->setRows(fields, rows);
-    QList<core::GridColumnState> cols = grid->columnStates();
-    for (core::GridColumnState& c : cols) {
-        const qsizetype at = fields.indexOf(c.field);
-        if (at >= 0)
-            c.title = titles.at(at);
-        c.readOnly = true;
-    }
-    grid->setColumnStates(cols);
-}
 
 } // namespace
 
@@ -139,7 +127,7 @@ void TFrmBaseOpenBill::showDraft()
         orders << QVariantList{o.text(QStringLiteral("CName")),
                                o.dateTime(QStringLiteral("DDate")).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
                                o.money(QStringLiteral("DPay")).toString(2)};
-    showRows(ui->grdOrder, {QStringLiteral("CName"), QStringLiteral("DDate"), QStringLiteral("DPay")},
+    showTitledRows(ui->grdOrder, {QStringLiteral("CName"), QStringLiteral("DDate"), QStringLiteral("DPay")},
              {QStringLiteral("客人"), QStringLiteral("到达时间"), QStringLiteral("订金")}, orders);
 }
 
@@ -148,7 +136,7 @@ void TFrmBaseOpenBill::showRooms()
     QList<QVariantList> rooms;
     for (const BanquetTable& t : m_draft.rooms)
         rooms << QVariantList{t.R_ID, t.TName, t.R_Name};
-    showRows(ui->grdRoom, {QStringLiteral("R_ID"), QStringLiteral("TName"), QStringLiteral("R_Name")},
+    showTitledRows(ui->grdRoom, {QStringLiteral("R_ID"), QStringLiteral("TName"), QStringLiteral("R_Name")},
              {QStringLiteral("房台号"), QStringLiteral("类型"), QStringLiteral("名称")}, rooms);
     actDeleteRoom->setEnabled(m_draft.bill.Aut_ID == 0);
 }
