@@ -330,11 +330,11 @@ void TstDb::updateRowRefuses_data()
         {"column with SQL compared", "Probe", "Memo", "Name = Name OR Name"},
         {"no condition", "Probe", "Memo", ""},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(c.name))))
-                << QString::fromLatin1(engine) << QString::fromLatin1(c.table) << QString::fromLatin1(c.set)
+            row(c.name) << QString::fromLatin1(c.table) << QString::fromLatin1(c.set)
                 << QString::fromLatin1(c.where);
+    });
 }
 
 void TstDb::updateRowRefuses()
@@ -447,10 +447,10 @@ void TstDb::savepointTakesBackOnlyItsStep_data()
         {"nested, outer taken back", "a z"},
         {"one after another", "a c z"},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& [step, kept] : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(step))))
-                << QString::fromLatin1(engine) << QString::fromLatin1(step) << QString::fromLatin1(kept);
+            row(step) << QString::fromLatin1(step) << QString::fromLatin1(kept);
+    });
 }
 
 void TstDb::savepointTakesBackOnlyItsStep()
@@ -597,10 +597,10 @@ void TstDb::textWithNulIsRefused_data()
         {"stored", "INSERT INTO Probe (Name) VALUES (:n)"},
         {"stored in a long text", "INSERT INTO Probe (Memo) VALUES (:n)"},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& [name, sql] : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(name))))
-                << QString::fromLatin1(engine) << QString::fromLatin1(sql);
+            row(name) << QString::fromLatin1(sql);
+    });
 }
 
 void TstDb::textWithNulIsRefused()
@@ -639,10 +639,10 @@ void TstDb::amountsReadBackExactly_data()
         {"largest", "922337203685477.5807", false},
         {"decimals above 2^53 units", "900719925474.0993", false},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(c.name))))
-                << QString::fromLatin1(engine) << QString::fromLatin1(c.amount) << c.sqliteKeeps;
+            row(c.name) << QString::fromLatin1(c.amount) << c.sqliteKeeps;
+    });
 }
 
 void TstDb::amountsReadBackExactly()

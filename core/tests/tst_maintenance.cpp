@@ -130,12 +130,11 @@ void TstMaintenance::clearingKeepsItsRows_data()
     QTest::addColumn<QString>("routine");
     QTest::addColumn<bool>("masterKept");
     QTest::addColumn<bool>("numberingKept");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "business"))) << e << "MP_ClearAccount1" << true << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "master too"))) << e << "MP_ClearAccount" << false << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "for a repair"))) << e << "MP_ClearAccount2" << false << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("business") << "MP_ClearAccount1" << true << true;
+        row("master too") << "MP_ClearAccount" << false << true;
+        row("for a repair") << "MP_ClearAccount2" << false << false;
+    });
 }
 
 void TstMaintenance::clearingKeepsItsRows()

@@ -368,15 +368,13 @@ void TstShifts::startRefusals_data()
     QTest::addColumn<bool>("stationTaken");
     QTest::addColumn<bool>("storeFails");
     QTest::addColumn<QString>("number");
-    for (const char* e : {"sqlite", "postgres"}) {
-        const QString engine = QString::fromLatin1(e);
-        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(testsupport::engineRowName(engine, name))); };
-        row("no meal period") << engine << false << "200" << false << false << "1152";
-        row("no float") << engine << true << "  " << false << false << "1153";
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("no meal period") << false << "200" << false << false << "1152";
+        row("no float") << true << "  " << false << false << "1153";
         // The previous cashier did not hand over.
-        row("station has an open shift") << engine << true << "200" << true << false << "1159";
-        row("station cannot record it") << engine << true << "200" << false << true << "1155";
-    }
+        row("station has an open shift") << true << "200" << true << false << "1159";
+        row("station cannot record it") << true << "200" << false << true << "1155";
+    });
 }
 
 void TstShifts::startRefusals()
@@ -460,13 +458,11 @@ void TstShifts::handOverRefusals_data()
     QTest::addColumn<QString>("station");
     QTest::addColumn<bool>("finished");
     QTest::addColumn<QString>("refusal");
-    for (const char* e : {"sqlite", "postgres"}) {
-        const QString engine = QString::fromLatin1(e);
-        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(testsupport::engineRowName(engine, name))); };
-        row("another operator's shift") << engine << "7" << kStation << false << "此班次不是你的当班，不可以交班！";
-        row("a shift handed over") << engine << "1" << kStation << true << "此班次已经交班，不可以再交班！";
-        row("a shift of another station") << engine << "1" << "10.0.0.9" << false << "1160";
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("another operator's shift") << "7" << kStation << false << "此班次不是你的当班，不可以交班！";
+        row("a shift handed over") << "1" << kStation << true << "此班次已经交班，不可以再交班！";
+        row("a shift of another station") << "1" << "10.0.0.9" << false << "1160";
+    });
 }
 
 void TstShifts::handOverRefusals()
@@ -694,13 +690,10 @@ void TstShifts::screenViewsAnotherShift_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("program");
     QTest::addColumn<bool>("startStays");
-    for (const char* e : {"sqlite", "postgres"}) {
-        const QString engine = QString::fromLatin1(e);
-        QTest::newRow(qPrintable(testsupport::engineRowName(engine, "back office")))
-            << engine << int(ProgramKind::Corvane) << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(engine, "front desk")))
-            << engine << int(ProgramKind::Mesaro) << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("back office") << int(ProgramKind::Corvane) << true;
+        row("front desk") << int(ProgramKind::Mesaro) << false;
+    });
 }
 
 void TstShifts::screenViewsAnotherShift()

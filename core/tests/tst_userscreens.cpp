@@ -252,16 +252,15 @@ void TstUserScreens::administratorsGroupNeedsAdministrator_data()
     QTest::addColumn<int>("mask");       // his rights on the rights screen
     QTest::addColumn<bool>("opens");     // the new operator dialog opens
     QTest::addColumn<bool>("offered");   // its pick list offers the administrators' group
-    for (const char* engine : {"sqlite", "postgres"}) {
+    testsupport::forEachEngine([&](const testsupport::EngineRow& engineRow) {
         auto row = [&](const char* name, int rType, int mask, bool opens, bool offered) {
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, name)))
-                << QString::fromLatin1(engine) << rType << mask << opens << offered;
+            engineRow(name) << rType << mask << opens << offered;
         };
         row("clerk without the add right", 2, kRightBrowse, false, false);
         row("clerk with the add right only", 2, kRightBrowse | kRightAdd, true, false);
         row("clerk with every right", 2, kFullMask, true, false);
         row("administrator with the add right", 1, kRightBrowse | kRightAdd, true, true);
-    }
+    });
 }
 
 void TstUserScreens::administratorsGroupNeedsAdministrator()
@@ -549,15 +548,14 @@ void TstUserScreens::optionsKeepWhatWasNotChanged_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("stored");   // empCardPWD as an older program or another site left it
     QTest::addColumn<QString>("shown");    // what the key box shows and the card routines read
-    for (const char* engine : {"sqlite", "postgres"}) {
+    testsupport::forEachEngine([&](const testsupport::EngineRow& engineRow) {
         auto row = [&](const char* name, const QString& stored, const QString& shown) {
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, name)))
-                << QString::fromLatin1(engine) << stored << shown;
+            engineRow(name) << stored << shown;
         };
         row("older enciphered form", EncryptText("KEY1", true), "KEY1");
         row("plain text", "KEY2", "KEY2");
         row("sealed by another site", "sealed1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "");
-    }
+    });
 }
 
 void TstUserScreens::optionsKeepWhatWasNotChanged()

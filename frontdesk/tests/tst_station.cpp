@@ -294,18 +294,17 @@ void TstStation::startUp_data()
     QTest::addColumn<bool>("practice");
     QTest::addColumn<bool>("readers");
     QTest::addColumn<QString>("title");
-    for (const char* engine : {"sqlite", "postgres"}) {
+    testsupport::forEachEngine([&](const testsupport::EngineRow& engineRow) {
         auto row = [&](const char* name, core::ProgramKind p, bool sample, bool practice, bool readers,
                        const QString& title) {
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, name)))
-                << QString::fromLatin1(engine) << int(p) << sample << practice << readers << title;
+            engineRow(name) << int(p) << sample << practice << readers << title;
         };
         row("mesaro plain", core::ProgramKind::Mesaro, false, false, false, "餐饮前台");
         row("mesaro sample", core::ProgramKind::Mesaro, true, false, false, "餐饮前台--[学习帐套]");
         row("mesaro practice, readers", core::ProgramKind::Mesaro, false, true, true, "餐饮前台");
         row("quillet plain", core::ProgramKind::Quillet, false, false, false, "餐饮前台");
         row("quillet sample practice", core::ProgramKind::Quillet, true, true, true, "餐饮前台-[学习帐套]");
-    }
+    });
 }
 
 void TstStation::startUp()
@@ -355,10 +354,11 @@ void TstStation::firstStartWithoutSettings_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("program");
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& [name, p] : {std::pair{"mesaro", core::ProgramKind::Mesaro},
                                       std::pair{"quillet", core::ProgramKind::Quillet}})
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, name))) << QString::fromLatin1(engine) << int(p);
+            row(name) << int(p);
+    });
 }
 
 void TstStation::firstStartWithoutSettings()
@@ -420,11 +420,11 @@ void TstStation::logins_data()
         {"finger unknown", "finger", "FP-X", "", false, "指纹不匹配，不可以登陆！", ""},
         {"finger no right", "finger", "FP-B", "", false, "你没有操作此功能的权限！", "E02"},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, c.name)))
-                << QString::fromLatin1(engine) << QString::fromLatin1(c.way) << QString::fromUtf8(c.input)
+            row(c.name) << QString::fromLatin1(c.way) << QString::fromUtf8(c.input)
                 << QString::fromLatin1(c.pwd) << c.opens << QString::fromUtf8(c.msg) << QString::fromLatin1(c.kept);
+    });
 }
 
 void TstStation::logins()

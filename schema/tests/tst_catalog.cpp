@@ -637,11 +637,11 @@ void TstCatalog::overlongTextIsRefused_data()
         {"changed to too long", "B_Memo", "Memo", "update", "备", 1},
         {"inserted by column names", "B_Memo", "mType", "insertRow", "x", 5},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(c.name))))
-                << QString::fromLatin1(engine) << QString::fromLatin1(c.table) << QString::fromLatin1(c.column)
+            row(c.name) << QString::fromLatin1(c.table) << QString::fromLatin1(c.column)
                 << QString::fromLatin1(c.how) << QString::fromUtf8(c.ch) << c.over;
+    });
 }
 
 void TstCatalog::overlongTextIsRefused()

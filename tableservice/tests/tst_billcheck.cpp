@@ -244,22 +244,21 @@ void TstBillCheck::refusals_data()
     QTest::addColumn<QString>("refusal");
     const int all = core::kUncontrolledMask;
     const int walk = int(BillCorrection::WalkOut), voidIt = int(BillCorrection::Void), reopen = int(BillCorrection::Reopen);
-    for (const QString engine : {"sqlite", "postgres"}) {
-        auto row = [&](const char* name) { return &QTest::newRow(qPrintable(testsupport::engineRowName(engine, name))); };
-        *row("walk-out of an open bill") << engine << walk << 0 << 0 << 0 << all << "跑了" << "";
-        *row("void of an open bill") << engine << voidIt << 0 << 0 << 0 << all << "错单" << "";
-        *row("re-open of a paid bill") << engine << reopen << 1 << 0 << 0 << all << "收错" << "";
-        *row("walk-out of a paid bill") << engine << walk << 1 << 0 << 0 << all << "x" << "-";
-        *row("void of a paid bill") << engine << voidIt << 1 << 0 << 0 << all << "x" << "-";
-        *row("re-open of an open bill") << engine << reopen << 0 << 0 << 0 << all << "x" << "-";
-        *row("without right 8") << engine << walk << 0 << 0 << 0 << (all & ~8) << "x" << "#1064";
-        *row("on account") << engine << voidIt << 1 << 1 << 0 << all << "x" << "挂账单不可以特殊处理！";
-        *row("on account, re-open") << engine << reopen << 1 << 1 << 0 << all << "x" << "挂账单不可以补救！";
-        *row("costed") << engine << walk << 0 << 0 << 1 << all << "x" << "账单已经很核算用料，不可以特殊处理！";
-        *row("costed, re-open") << engine << reopen << 1 << 0 << 1 << all << "x" << "账单已经很核算用料，不可以补救！";
-        *row("no reason") << engine << walk << 0 << 0 << 0 << all << "  " << "#1110";
-        *row("no reason, re-open") << engine << reopen << 1 << 0 << 0 << all << "" << "#1117";
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("walk-out of an open bill") << walk << 0 << 0 << 0 << all << "跑了" << "";
+        row("void of an open bill") << voidIt << 0 << 0 << 0 << all << "错单" << "";
+        row("re-open of a paid bill") << reopen << 1 << 0 << 0 << all << "收错" << "";
+        row("walk-out of a paid bill") << walk << 1 << 0 << 0 << all << "x" << "-";
+        row("void of a paid bill") << voidIt << 1 << 0 << 0 << all << "x" << "-";
+        row("re-open of an open bill") << reopen << 0 << 0 << 0 << all << "x" << "-";
+        row("without right 8") << walk << 0 << 0 << 0 << (all & ~8) << "x" << "#1064";
+        row("on account") << voidIt << 1 << 1 << 0 << all << "x" << "挂账单不可以特殊处理！";
+        row("on account, re-open") << reopen << 1 << 1 << 0 << all << "x" << "挂账单不可以补救！";
+        row("costed") << walk << 0 << 0 << 1 << all << "x" << "账单已经很核算用料，不可以特殊处理！";
+        row("costed, re-open") << reopen << 1 << 0 << 1 << all << "x" << "账单已经很核算用料，不可以补救！";
+        row("no reason") << walk << 0 << 0 << 0 << all << "  " << "#1110";
+        row("no reason, re-open") << reopen << 1 << 0 << 0 << all << "" << "#1117";
+    });
 }
 
 void TstBillCheck::refusals()
@@ -306,12 +305,11 @@ void TstBillCheck::closeFreesOnlyItsTables_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("walkOut");
     QTest::addColumn<bool>("clearRoom");
-    for (const QString engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
         for (const bool walkOut : {true, false})
             for (const bool clear : {false, true})
-                QTest::newRow(qPrintable(testsupport::engineRowName(
-                    engine, QStringLiteral("%1%2").arg(walkOut ? "walk-out" : "void", clear ? ", clear" : ""))))
-                    << engine << walkOut << clear;
+                row(QStringLiteral("%1%2").arg(walkOut ? "walk-out" : "void", clear ? ", clear" : "")) << walkOut << clear;
+    });
 }
 
 void TstBillCheck::closeFreesOnlyItsTables()
@@ -449,14 +447,13 @@ void TstBillCheck::reopenTable_data()
     QTest::addColumn<QString>("tableBill");
     QTest::addColumn<int>("expectedState");
     QTest::addColumn<QString>("expectedBill");
-    for (const QString engine : {"sqlite", "postgres"}) {
-        auto row = [&](const char* name) { return &QTest::newRow(qPrintable(testsupport::engineRowName(engine, name))); };
-        *row("free") << engine << 1 << "" << 4 << "B1";
-        *row("still checked out on it") << engine << 6 << "B1" << 4 << "B1";
-        *row("checked out on another bill") << engine << 6 << "B2" << 6 << "B2";
-        *row("another party ordering") << engine << 4 << "B2" << 4 << "B2";
-        *row("reserved") << engine << 3 << "17" << 3 << "17";
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("free") << 1 << "" << 4 << "B1";
+        row("still checked out on it") << 6 << "B1" << 4 << "B1";
+        row("checked out on another bill") << 6 << "B2" << 6 << "B2";
+        row("another party ordering") << 4 << "B2" << 4 << "B2";
+        row("reserved") << 3 << "17" << 3 << "17";
+    });
 }
 
 void TstBillCheck::reopenTable()

@@ -335,14 +335,11 @@ void TstGathScreen::memberByTypedNumber_data()
     QTest::addColumn<bool>("pinSetting");
     QTest::addColumn<QStringList>("pins");    // typed in the PIN dialog in turn; "" leaves it by 退出
     QTest::addColumn<bool>("attached");
-    for (const QString engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("no pin asked") << false << QStringList() << true;
-        *row("wrong then right pin") << true << QStringList{QStringLiteral("1111"), QStringLiteral("4321")} << true;
-        *row("pin dialog left") << true << QStringList{QStringLiteral("1111"), QString()} << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("no pin asked") << false << QStringList() << true;
+        row("wrong then right pin") << true << QStringList{QStringLiteral("1111"), QStringLiteral("4321")} << true;
+        row("pin dialog left") << true << QStringList{QStringLiteral("1111"), QString()} << false;
+    });
 }
 
 // A card number typed in the member field attaches the member only with the card's PIN
@@ -477,14 +474,11 @@ void TstGathScreen::onAccountButtonsByCustomer_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("isGZ");
     QTest::addColumn<bool>("onBill");    // the bill carries the customer when it opens
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("may buy on account, picked") << true << false;
-        *row("may not buy on account, picked") << false << false;
-        *row("may buy on account, on the bill") << true << true;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("may buy on account, picked") << true << false;
+        row("may not buy on account, picked") << false << false;
+        row("may buy on account, on the bill") << true << true;
+    });
 }
 
 // "挂账" and "打印挂账单" on the on-account page show only for a customer who may buy on
@@ -529,15 +523,12 @@ void TstGathScreen::itemDiscount_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("rate");      // the line's rate afterwards; empty when refused
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("eighty percent") << QStringLiteral("0.8") << QStringLiteral("0.8");
-        *row("above one") << QStringLiteral("1.5") << QStringLiteral("1");
-        *row("zero refused") << QStringLiteral("0") << QString();
-        *row("negative refused") << QStringLiteral("-0.5") << QString();
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("eighty percent") << QStringLiteral("0.8") << QStringLiteral("0.8");
+        row("above one") << QStringLiteral("1.5") << QStringLiteral("1");
+        row("zero refused") << QStringLiteral("0") << QString();
+        row("negative refused") << QStringLiteral("-0.5") << QString();
+    });
 }
 
 // On the lines page the button beside the settle reads "单品折扣": after the discount
@@ -614,13 +605,10 @@ void TstGathScreen::schemeButton_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("approved");
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("approved") << true;
-        *row("approval left") << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("approved") << true;
+        row("approval left") << false;
+    });
 }
 
 // A scheme button switches the bill's scheme only after the discount approval; the approval
@@ -675,13 +663,10 @@ void TstGathScreen::lineDiscountWithoutScheme_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("lineTotal");
     QTest::addColumn<QString>("due");
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("priced line") << 0 << QStringLiteral("10") << QStringLiteral("22.5");
-        *row("given free") << 1 << QStringLiteral("0") << QStringLiteral("25");
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("priced line") << 0 << QStringLiteral("10") << QStringLiteral("22.5");
+        row("given free") << 1 << QStringLiteral("0") << QStringLiteral("25");
+    });
 }
 
 // On a bill without a scheme the recalculation leaves the lines alone, so a line's new rate
@@ -719,13 +704,10 @@ void TstGathScreen::schemeMarkedWithDetail_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("approved");
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("approved") << true;
-        *row("approval left") << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("approved") << true;
+        row("approval left") << false;
+    });
 }
 
 // Page 4 marks the bill's scheme among the scheme buttons and lists that scheme's rates;
@@ -822,15 +804,12 @@ void TstGathScreen::billRequested_data()
     QTest::addColumn<bool>("withBillNo");
     QTest::addColumn<int>("tableState");
     QTest::addColumn<bool>("asks");
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("bill number, dishes ordered") << true << int(core::RoomOrdered) << true;
-        *row("bill number, dishes served") << true << int(core::RoomServed) << true;
-        *row("bill number, bill asked already") << true << int(core::RoomBillAsked) << false;
-        *row("table only, dishes ordered") << false << int(core::RoomOrdered) << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("bill number, dishes ordered") << true << int(core::RoomOrdered) << true;
+        row("bill number, dishes served") << true << int(core::RoomServed) << true;
+        row("bill number, bill asked already") << true << int(core::RoomBillAsked) << false;
+        row("table only, dishes ordered") << false << int(core::RoomOrdered) << false;
+    });
 }
 
 // With "买单再收款" a bill opened by its number on a table with dishes ordered is first asked
@@ -888,17 +867,14 @@ void TstGathScreen::changeButtons_data()
     QTest::addColumn<QString>("writtenOff");
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("changeTitle");
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("找赎 gives change") << QStringLiteral("sbtZS0") << QStringLiteral("40") << QStringLiteral("0")
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("找赎 gives change") << QStringLiteral("sbtZS0") << QStringLiteral("40") << QStringLiteral("0")
                                  << QStringLiteral("2.5") << QStringLiteral("找赎");
-        *row("收差抹零 approved") << QStringLiteral("sbtZS1") << QStringLiteral("35") << QStringLiteral("2.5")
+        row("收差抹零 approved") << QStringLiteral("sbtZS1") << QStringLiteral("35") << QStringLiteral("2.5")
                                  << QStringLiteral("0") << QStringLiteral("找赎");
-        *row("溢额小费 keeps a tip") << QStringLiteral("sbtZS2") << QStringLiteral("40") << QStringLiteral("0")
+        row("溢额小费 keeps a tip") << QStringLiteral("sbtZS2") << QStringLiteral("40") << QStringLiteral("0")
                                    << QStringLiteral("2.5") << QStringLiteral("小费");
-    }
+    });
 }
 
 // Each change button sets how the difference is treated and is logged; "收差抹零" first takes

@@ -607,15 +607,12 @@ void TstGathSettle::typedMemberNeedsPin_data()
     QTest::addColumn<QString>("typedPin");   // empty: the PIN dialog is left without a PIN
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("allowed");
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("no pin setting") << false << QString() << false << true;
-        *row("right pin") << true << QStringLiteral("4321") << true << true;
-        *row("wrong pin") << true << QStringLiteral("1111") << true << false;
-        *row("no pin given") << true << QString() << true << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("no pin setting") << false << QString() << false << true;
+        row("right pin") << true << QStringLiteral("4321") << true << true;
+        row("wrong pin") << true << QStringLiteral("1111") << true << false;
+        row("no pin given") << true << QString() << true << false;
+    });
 }
 
 // The typed card number is no proof of the card: with the PIN setting on, the member's own
@@ -792,15 +789,12 @@ void TstGathSettle::staleTotalRefused_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("meanwhile");
     QTest::addColumn<bool>("refused");
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("a dish of 55 ordered") << int(Meanwhile::DishOrdered) << true;
-        *row("a dish returned") << int(Meanwhile::DishReturned) << true;
-        *row("a deposit taken") << int(Meanwhile::DepositTaken) << true;
-        *row("a note on a line, amount the same") << int(Meanwhile::LineNoted) << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("a dish of 55 ordered") << int(Meanwhile::DishOrdered) << true;
+        row("a dish returned") << int(Meanwhile::DishReturned) << true;
+        row("a deposit taken") << int(Meanwhile::DepositTaken) << true;
+        row("a note on a line, amount the same") << int(Meanwhile::LineNoted) << false;
+    });
 }
 
 // The cashier opened a bill due 20; another station changed it before the settle. The settle
@@ -902,16 +896,13 @@ void TstGathSettle::payRowChecks_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("fault");
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("a pay row no bill has") << int(PayFault::UnknownRow);
-        *row("a pay row of another bill") << int(PayFault::RowOfAnotherBill);
-        *row("local amount not typed x rate") << int(PayFault::NotAtRate);
-        *row("rows not adding up to received") << int(PayFault::SumNotReceived);
-        *row("an amount left on a stored row") << int(PayFault::StoredAmountLeft);
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("a pay row no bill has") << int(PayFault::UnknownRow);
+        row("a pay row of another bill") << int(PayFault::RowOfAnotherBill);
+        row("local amount not typed x rate") << int(PayFault::NotAtRate);
+        row("rows not adding up to received") << int(PayFault::SumNotReceived);
+        row("an amount left on a stored row") << int(PayFault::StoredAmountLeft);
+    });
 }
 
 // The pay rows must hold exactly what was received, each written to a row of this bill at
@@ -991,14 +982,11 @@ void TstGathSettle::shiftReread_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("handedOver");   // else: no shift at all while the option asks for one
     QTest::addColumn<bool>("onAccount");
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("shift handed over, settle") << true << false;
-        *row("shift handed over, on account") << true << true;
-        *row("no shift, settle") << false << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("shift handed over, settle") << true << false;
+        row("shift handed over, on account") << true << true;
+        row("no shift, settle") << false << false;
+    });
 }
 
 // The takings go into the shift the close re-reads inside its transaction: one handed over
@@ -1056,13 +1044,10 @@ void TstGathSettle::chainPendingDebitSurvivesKill_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("retryCard");   // what the retry pays by card; the rest in cash
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("retried as before") << QStringLiteral("40");
-        *row("retried with less on the card") << QStringLiteral("25");
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("retried as before") << QStringLiteral("40");
+        row("retried with less on the card") << QStringLiteral("25");
+    });
 }
 
 // A station in chain mode is killed after the card server took a payment and before the bill

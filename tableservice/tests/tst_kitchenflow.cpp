@@ -230,20 +230,17 @@ void TstKitchenFlow::servedOnlyFromOrdered_data()
     QTest::addColumn<QString>("party");     // the bill's shared-table party row's iType, or empty
     QTest::addColumn<bool>("setMeal");      // the bill holds a set meal whose members are served
     QTest::addColumn<QString>("after");     // the table, then the party row, afterwards
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) -> QTestData& {
-            return QTest::newRow(qPrintable(testsupport::engineRowName(e, QLatin1String(name))));
-        };
-        row("ordered") << e << "4:B1" << "" << false << "5:B1";
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("ordered") << "4:B1" << "" << false << "5:B1";
         // The set meal's own line never comes out of the kitchen; its members do.
-        row("set meal served by its members") << e << "4:B1" << "" << true << "5:B1";
-        row("bill asked stays") << e << "8:B1" << "" << false << "8:B1";
-        row("opened stays") << e << "2:B1" << "" << false << "2:B1";
+        row("set meal served by its members") << "4:B1" << "" << true << "5:B1";
+        row("bill asked stays") << "8:B1" << "" << false << "8:B1";
+        row("opened stays") << "2:B1" << "" << false << "2:B1";
         // Another station cleared and reopened the table for another bill meanwhile.
-        row("table moved on") << e << "4:B9" << "" << false << "4:B9";
-        row("shared party ordered") << e << "4:B9" << "4" << false << "4:B9 5";
-        row("shared party served already") << e << "4:B9" << "5" << true << "4:B9 5";
-    }
+        row("table moved on") << "4:B9" << "" << false << "4:B9";
+        row("shared party ordered") << "4:B9" << "4" << false << "4:B9 5";
+        row("shared party served already") << "4:B9" << "5" << true << "4:B9 5";
+    });
 }
 
 // The runner's "菜上齐" moves only an ordered bill, as it stands when it looks, to served.

@@ -119,26 +119,23 @@ void TstLineChanges::grants_data()
     QTest::addColumn<QString>("after");     // given, returned, voided; empty: refused
     QTest::addColumn<bool>("extrasZero");   // the cooking extra and the surcharge went with the last portion
     QTest::addColumn<bool>("logged");
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) -> QTestData& {
-            return QTest::newRow(qPrintable(testsupport::engineRowName(e, QLatin1String(name))));
-        };
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         // 5 with 1 returned and 1 voided: the gift limit is 3 and the typed 2 is the new total.
-        row("gift within the limit") << e << 0 << "5 0 1 1" << "2" << "2 1 1" << false << true;
-        row("gift of the whole rest") << e << 0 << "5 0 1 1" << "3" << "3 1 1" << true << true;
-        row("gift above the limit") << e << 0 << "5 0 1 1" << "4" << "" << false << false;
+        row("gift within the limit") << 0 << "5 0 1 1" << "2" << "2 1 1" << false << true;
+        row("gift of the whole rest") << 0 << "5 0 1 1" << "3" << "3 1 1" << true << true;
+        row("gift above the limit") << 0 << "5 0 1 1" << "4" << "" << false << false;
         // A second return replaces the first; its limit leaves the current return out.
-        row("second return replaces") << e << 1 << "5 1 2 0" << "4" << "1 4 0" << true << true;
+        row("second return replaces") << 1 << "5 1 2 0" << "4" << "1 4 0" << true << true;
         // Corrected down from wholly returned: the dish is charged at its price again.
-        row("return corrected down") << e << 1 << "2 0 2 0" << "1" << "0 1 0" << false << true;
-        row("void") << e << 2 << "5 1 0 0" << "1" << "1 0 1" << false << true;
+        row("return corrected down") << 1 << "2 0 2 0" << "1" << "0 1 0" << false << true;
+        row("void") << 2 << "5 1 0 0" << "1" << "1 0 1" << false << true;
         // Wholly returned: nothing may be given any more, or the line would charge below nothing.
-        row("limit 0 refuses") << e << 0 << "2 0 2 0" << "1" << "" << false << false;
+        row("limit 0 refuses") << 0 << "2 0 2 0" << "1" << "" << false << false;
         // The total typed again as it stands writes nothing: no log row, no second slip.
-        row("unchanged total") << e << 1 << "5 0 2 0" << "2" << "0 2 0" << false << false;
-        row("negative") << e << 1 << "5 0 0 0" << "-1" << "" << false << false;
-        row("not a number") << e << 2 << "5 0 0 0" << "两" << "" << false << false;
-    }
+        row("unchanged total") << 1 << "5 0 2 0" << "2" << "0 2 0" << false << false;
+        row("negative") << 1 << "5 0 0 0" << "-1" << "" << false << false;
+        row("not a number") << 2 << "5 0 0 0" << "两" << "" << false << false;
+    });
 }
 
 void TstLineChanges::grants()
@@ -198,15 +195,12 @@ void TstLineChanges::returnNotices_data()
     QTest::addColumn<bool>("BFTDL");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("kinds");
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) -> QTestData& {
-            return QTest::newRow(qPrintable(testsupport::engineRowName(e, QLatin1String(name))));
-        };
-        row("return, both") << e << true << true << 1 << "DI";
-        row("void, department only") << e << true << false << 2 << "D";
-        row("return, neither") << e << false << false << 1 << "";
-        row("gift never") << e << true << true << 0 << "";
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("return, both") << true << true << 1 << "DI";
+        row("void, department only") << true << false << 2 << "D";
+        row("return, neither") << false << false << 1 << "";
+        row("gift never") << true << true << 0 << "";
+    });
 }
 
 void TstLineChanges::returnNotices()
@@ -340,19 +334,16 @@ void TstLineChanges::changedMeanwhileRefused_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("column");      // the column that keeps the other station's value
     QTest::addColumn<QString>("kept");
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) -> QTestData& {
-            return QTest::newRow(qPrintable(testsupport::engineRowName(e, QLatin1String(name))));
-        };
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         // A stale "1" after another station voided all five would lower the void to one.
-        row("void after a void of all") << e << "void" << "UPDATE XFDetail SET FeiAmount = 5" << "0" << "1" << "FeiAmount" << "5";
-        row("gift after another gift") << e << "gift" << "UPDATE XFDetail SET SongAmount = 2" << "0" << "1" << "SongAmount" << "2";
-        row("quantity") << e << "quantity" << "UPDATE XFDetail SET Amount = 7" << "5" << "4" << "Amount" << "7";
-        row("surcharge") << e << "surcharge" << "UPDATE XFDetail SET AddPrice = 9" << "2" << "3" << "AddPrice" << "9";
-        row("unit price") << e << "price" << "UPDATE XFDetail SET SPrice = 70" << "88" << "60" << "SPrice" << "70";
-        row("guests") << e << "guests" << "UPDATE XFMaster SET MNum = 6" << "4" << "5" << "MNum" << "6";
-        row("card") << e << "card" << "UPDATE XFMaster SET X_ID = 'K20'" << "K08" << "K09" << "X_ID" << "K20";
-    }
+        row("void after a void of all") << "void" << "UPDATE XFDetail SET FeiAmount = 5" << "0" << "1" << "FeiAmount" << "5";
+        row("gift after another gift") << "gift" << "UPDATE XFDetail SET SongAmount = 2" << "0" << "1" << "SongAmount" << "2";
+        row("quantity") << "quantity" << "UPDATE XFDetail SET Amount = 7" << "5" << "4" << "Amount" << "7";
+        row("surcharge") << "surcharge" << "UPDATE XFDetail SET AddPrice = 9" << "2" << "3" << "AddPrice" << "9";
+        row("unit price") << "price" << "UPDATE XFDetail SET SPrice = 70" << "88" << "60" << "SPrice" << "70";
+        row("guests") << "guests" << "UPDATE XFMaster SET MNum = 6" << "4" << "5" << "MNum" << "6";
+        row("card") << "card" << "UPDATE XFMaster SET X_ID = 'K20'" << "K08" << "K09" << "X_ID" << "K20";
+    });
 }
 
 // Another connection changes the value after the screen showed it: the change is refused

@@ -301,9 +301,10 @@ void TstOpenBill::sharedPartyAfterTheHostLeft_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("meanwhile");
-    for (const char* e : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const char* m : {"host settled", "table moved on"})
-            QTest::newRow(qPrintable(testsupport::engineRowName(e, m))) << e << m;
+            row(m) << m;
+    });
 }
 
 // A party sits down at a shared table only while the host it was shown is still there.
@@ -395,10 +396,10 @@ void TstOpenBill::reservationAtOneTable_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("payOnBill");
     QTest::addColumn<int>("dishes");
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "deposit on the bill, dishes"))) << e << true << 2;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "deposit kept, no dishes"))) << e << false << 0;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("deposit on the bill, dishes") << true << 2;
+        row("deposit kept, no dishes") << false << 0;
+    });
 }
 
 void TstOpenBill::reservationAtOneTable()
@@ -459,10 +460,10 @@ void TstOpenBill::clientOnTheBill_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("cardMode");
     QTest::addColumn<int>("scheme");
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "member with a scheme"))) << e << true << 7;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "customer without a scheme"))) << e << false << 0;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("member with a scheme") << true << 7;
+        row("customer without a scheme") << false << 0;
+    });
 }
 
 void TstOpenBill::clientOnTheBill()
@@ -620,10 +621,10 @@ void TstOpenBill::tableCardRule_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("otherFinished");
     QTest::addColumn<bool>("refused");
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "card of an open bill"))) << e << false << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "card of a paid bill"))) << e << true << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("card of an open bill") << false << true;
+        row("card of a paid bill") << true << false;
+    });
 }
 
 void TstOpenBill::tableCardRule()
@@ -658,17 +659,14 @@ void TstOpenBill::takenMeanwhileWritesNothing_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("banquet");
     QTest::addColumn<bool>("boardBehind");   // taken before the form read the table
-    for (const char* e : {"sqlite", "postgres"}) {
-        const auto row = [&](const char* name) -> QTestData& {
-            return QTest::newRow(qPrintable(testsupport::engineRowName(e, name)));
-        };
-        row("single table") << e << "301" << 0 << false << false;
-        row("banquet side table") << e << "302" << 0 << true << false;
-        row("reserved main table") << e << "301" << 3 << true << false;
-        row("reserved side table") << e << "302" << 3 << true << false;
-        row("single table, board behind") << e << "301" << 0 << false << true;
-        row("banquet main table, board behind") << e << "301" << 0 << true << true;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("single table") << "301" << 0 << false << false;
+        row("banquet side table") << "302" << 0 << true << false;
+        row("reserved main table") << "301" << 3 << true << false;
+        row("reserved side table") << "302" << 3 << true << false;
+        row("single table, board behind") << "301" << 0 << false << true;
+        row("banquet main table, board behind") << "301" << 0 << true << true;
+    });
 }
 
 void TstOpenBill::takenMeanwhileWritesNothing()
@@ -753,10 +751,10 @@ void TstOpenBill::eightStationsOneTable_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("boardsBehind");
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "one picture"))) << e << false;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "boards behind"))) << e << true;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("one picture") << false;
+        row("boards behind") << true;
+    });
 }
 
 // Stations whose boards still show the table free while another opens it: the ones reading

@@ -316,18 +316,17 @@ void TstOrdering::addDishRefusals_data()
     QTest::addColumn<bool>("reservation");
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<int>("lines");
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(testsupport::engineRowName(e, QLatin1String(name)))); };
-        row("no order-taker") << e << "D2" << false << false << false << false << "1089" << 0;
-        row("sold out") << e << "GQ" << true << false << false << false << "1085" << 1;
-        row("sold out for a reservation") << e << "GQ" << true << false << false << true << "" << 2;
-        row("limit used up") << e << "XL" << true << false << false << false << "1086" << 1;
-        row("limit with a rest") << e << "XR" << true << false << false << false << "" << 2;
-        row("again, not allowed") << e << "D1" << true << false << false << false << "1094" << 1;
-        row("again, answered no") << e << "D1" << true << true << false << false << "" << 1;
-        row("again, answered yes") << e << "D1" << true << true << true << false << "" << 2;
-        row("two units") << e << "U2" << true << false << false << false << "" << 2;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("no order-taker") << "D2" << false << false << false << false << "1089" << 0;
+        row("sold out") << "GQ" << true << false << false << false << "1085" << 1;
+        row("sold out for a reservation") << "GQ" << true << false << false << true << "" << 2;
+        row("limit used up") << "XL" << true << false << false << false << "1086" << 1;
+        row("limit with a rest") << "XR" << true << false << false << false << "" << 2;
+        row("again, not allowed") << "D1" << true << false << false << false << "1094" << 1;
+        row("again, answered no") << "D1" << true << true << false << false << "" << 1;
+        row("again, answered yes") << "D1" << true << true << true << false << "" << 2;
+        row("two units") << "U2" << true << false << false << false << "" << 2;
+    });
 }
 
 void TstOrdering::addDishRefusals()
@@ -506,10 +505,10 @@ void TstOrdering::kitchenFlags_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("isCFPrint");
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, QStringLiteral("isCFPrint on")))) << e << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, QStringLiteral("isCFPrint off")))) << e << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("isCFPrint on") << true;
+        row("isCFPrint off") << false;
+    });
 }
 
 void TstOrdering::kitchenFlags()
@@ -591,18 +590,17 @@ void TstOrdering::dailySpecials_data()
     QTest::addColumn<int>("dayOffset");       // from Monday
     QTest::addColumn<int>("weekday");         // the only weekday flag set
     QTest::addColumn<bool>("inForce");
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(testsupport::engineRowName(e, QLatin1String(name)))); };
-        row("in force") << e << true << "份" << QTime(12, 0) << 0 << 1 << true;
-        row("not active") << e << false << "份" << QTime(12, 0) << 0 << 1 << false;
-        row("other unit") << e << true << "大份" << QTime(12, 0) << 0 << 1 << true;
-        row("window start") << e << true << "份" << QTime(6, 0) << 0 << 1 << true;
-        row("before the window") << e << true << "份" << QTime(5, 59) << 0 << 1 << false;
-        row("after the window") << e << true << "份" << QTime(23, 59, 30) << 0 << 1 << false;
-        row("other weekday") << e << true << "份" << QTime(12, 0) << 1 << 1 << false;
-        row("sunday") << e << true << "份" << QTime(12, 0) << 6 << 7 << true;
-        row("past the last day") << e << true << "份" << QTime(12, 0) << 8 << 2 << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("in force") << true << "份" << QTime(12, 0) << 0 << 1 << true;
+        row("not active") << false << "份" << QTime(12, 0) << 0 << 1 << false;
+        row("other unit") << true << "大份" << QTime(12, 0) << 0 << 1 << true;
+        row("window start") << true << "份" << QTime(6, 0) << 0 << 1 << true;
+        row("before the window") << true << "份" << QTime(5, 59) << 0 << 1 << false;
+        row("after the window") << true << "份" << QTime(23, 59, 30) << 0 << 1 << false;
+        row("other weekday") << true << "份" << QTime(12, 0) << 1 << 1 << false;
+        row("sunday") << true << "份" << QTime(12, 0) << 6 << 7 << true;
+        row("past the last day") << true << "份" << QTime(12, 0) << 8 << 2 << false;
+    });
 }
 
 void TstOrdering::dailySpecials()
@@ -709,9 +707,10 @@ void TstOrdering::twoStationsOrderForOneBill_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("meanwhile");
-    for (const char* e : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const char* m : {"another order", "served", "host ordered, party saves"})
-            QTest::newRow(qPrintable(testsupport::engineRowName(e, m))) << e << m;
+            row(m) << m;
+    });
 }
 
 // The ordering screen reads the bill when it opens; another station changes the table's state

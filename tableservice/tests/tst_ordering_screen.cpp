@@ -255,11 +255,11 @@ void TstOrderingScreen::quantityTypedThenF4_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("saved");        // the quantity saved, 0: nothing saved
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "three"))) << e << "3" << 3;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "nothing"))) << e << "0" << 0;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "below nothing"))) << e << "-5" << 0;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("three") << "3" << 3;
+        row("nothing") << "0" << 0;
+        row("below nothing") << "-5" << 0;
+    });
 }
 
 // F9, a quantity typed, F4: the box is part of the order, without Enter or leaving it first.

@@ -374,10 +374,10 @@ void TstReservations::deleteAllowedAndRefused_data()
         {"guests arrived", true, 0, false, kAll, false},
         {"no delete right", false, 0, false, kAll & ~core::kRightDelete, false},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QString::fromLatin1(engine), QString::fromLatin1(c.name))))
-                << QString::fromLatin1(engine) << c.arrived << c.deposit << c.refunded << c.mask << c.allowed;
+            row(c.name) << c.arrived << c.deposit << c.refunded << c.mask << c.allowed;
+    });
 }
 
 void TstReservations::deleteAllowedAndRefused()

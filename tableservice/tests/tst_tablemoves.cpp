@@ -278,12 +278,11 @@ void TstTableMoves::moveBill_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("remark");
     QTest::addColumn<bool>("notice");
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "ordered, no remark, notice"))) << e << 4 << QString() << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "served, remark, no notice")))
-            << e << 5 << QStringLiteral("台7") << false;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "opened, no remark, no notice"))) << e << 2 << QString() << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("ordered, no remark, notice") << 4 << QString() << true;
+        row("served, remark, no notice") << 5 << QStringLiteral("台7") << false;
+        row("opened, no remark, no notice") << 2 << QString() << false;
+    });
 }
 
 void TstTableMoves::moveBill()
@@ -348,9 +347,10 @@ void TstTableMoves::moveBillRefused_data()
         {"banquet side table", "side", "7", ""},
         {"host of a shared table", "shared", "7", ""},
     };
-    for (const char* e : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(e, c[0]))) << e << c[1] << c[2] << c[3];
+            row(c[0]) << c[1] << c[2] << c[3];
+    });
 }
 
 void TstTableMoves::moveBillRefused()
@@ -550,14 +550,11 @@ void TstTableMoves::mergedBillLeavesItsTable_data()
     QTest::addColumn<QString>("case_");
     QTest::addColumn<QString>("bno");        // the bill merged away from table 3
     QTest::addColumn<QString>("tables");     // "code=iType:BNo" of tables 3, 31 and 32 afterwards
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "banquet main frees its side tables")))
-            << e << "banquet" << "B3" << "3=1: 31=1: 32=1:";
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "shared party leaves the host")))
-            << e << "party" << "B5" << "3=4:B3 31=1: 32=1:";
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "shared host leaves the party the table")))
-            << e << "host" << "B3" << "3=2:B5 31=1: 32=1:";
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("banquet main frees its side tables") << "banquet" << "B3" << "3=1: 31=1: 32=1:";
+        row("shared party leaves the host") << "party" << "B5" << "3=4:B3 31=1: 32=1:";
+        row("shared host leaves the party the table") << "host" << "B3" << "3=2:B5 31=1: 32=1:";
+    });
 }
 
 void TstTableMoves::mergedBillLeavesItsTable()
@@ -635,9 +632,10 @@ void TstTableMoves::linesRefused_data()
         {"the source itself", "self", "此房号不存在或在已经在使用中，不可以转台"},
         {"no target", "none", "请选择目标房台号！"},
     };
-    for (const char* e : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(e, c[0]))) << e << c[1] << QString::fromUtf8(c[2]);
+            row(c[0]) << c[1] << QString::fromUtf8(c[2]);
+    });
 }
 
 void TstTableMoves::linesRefused()
@@ -695,11 +693,11 @@ void TstTableMoves::databaseFailureKeepsNothing_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("move");
     QTest::addColumn<QString>("message");
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "whole bill"))) << e << "bill" << QString();
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "lines"))) << e << "lines" << kLinesSaveFailed;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "lines onto a free table"))) << e << "free" << kMoveSaveFailed;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("whole bill") << "bill" << QString();
+        row("lines") << "lines" << kLinesSaveFailed;
+        row("lines onto a free table") << "free" << kMoveSaveFailed;
+    });
 }
 
 void TstTableMoves::databaseFailureKeepsNothing()

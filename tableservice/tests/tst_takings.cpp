@@ -245,11 +245,10 @@ void TstTakings::seededDay_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("cashier");   // 0 all, 1 or 2
-    for (const char* e : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (int c : {0, 1, 2})
-            QTest::newRow(qPrintable(testsupport::engineRowName(QString::fromLatin1(e), c == 0 ? QStringLiteral("all")
-                                                                                              : QStringLiteral("cashier %1").arg(c))))
-                << QString::fromLatin1(e) << c;
+            row(c == 0 ? QStringLiteral("all") : QStringLiteral("cashier %1").arg(c)) << c;
+    });
 }
 
 void TstTakings::seededDay()

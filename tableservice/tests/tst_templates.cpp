@@ -120,10 +120,10 @@ void TstTemplates::fieldsOffered_data()
         {"rep/776/776.rmf", 776, Builder::LedgerSlip},
         {"rep/777/777.rmf", 777, Builder::LedgerSlip},
     };
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& t : shipped)
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, QString::fromLatin1(t.file))))
-                << engine << QString::fromLatin1(t.file) << t.tag << int(t.builder);
+            row(t.file) << QString::fromLatin1(t.file) << t.tag << int(t.builder);
+    });
 }
 
 // Each shipped template is read as shipped and every dataset field it asks for is one the
