@@ -1,4 +1,4 @@
-// The one data grid of the suite: a table view over GridModel with a footer row, display formats, Tab stops, read-only columns, pick lists and per-row colours.
+// The one data grid of the suite: a table view over GridModel with a footer row, display formats, Tab stops, read-only columns, pick lists, per-row colours, title sort and a row filter.
 #pragma once
 #include "core/logic/GridDict.h"
 #include "core/logic/GridExport.h"
@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QWidget>
 #include <functional>
+
+class QLineEdit;
 
 namespace core {
 
@@ -77,6 +79,17 @@ struct RowColours
     QColor background;
 };
 
+// Rows: every row number the grid takes or gives (currentRow, rowActivated, the row colour
+// function) is the model's row as read, which stays the same row however the user sorts
+// or filters (see GridModel).
+//
+// Once a screen turns them on (setSortable, setFilterable): a click on a column title sorts
+// the rows by it, a second click the other way round, a third goes back to the order read,
+// and the title shows the marker; Ctrl+F (or showFilter) opens a filter line over the grid
+// that keeps the rows where each typed word appears in a shown column, and Esc clears and
+// closes it. They are off by default because a screen that selects rows by their place
+// (model()->index(row, ...)) or paints them by index.row() must move to setCurrentRow and
+// setRowColours first. Footers, exports and printing take the rows as shown.
 class DataGrid : public QWidget
 {
     Q_OBJECT
@@ -131,15 +144,42 @@ public:
 
     int currentRow() const;
     QVariant currentValue(const QString& field) const;
-    // Every row and the footer of the shown columns, for an export.
+    // Every row shown, in the order shown, and the footer of the shown columns, for an
+    // export or a print.
     GridExportData exportData();
+
+    // Puts the cursor on a row (a row as read), wherever it is shown; nothing when the
+    // filter hides it.
+    void setCurrentRow(int row);
+
+    bool isSortable() const { return m_sortable; }
+    void setSortable(bool on) { m_sortable = on; }
+    bool isFilterable() const { return m_filterable; }
+    void setFilterable(bool on) { m_filterable = on; }
+    // Sorts as a click on the column's title does; -1 goes back to the order read.
+    void sortByColumn(int logical, Qt::SortOrder order);
+
+    // The row filter over the shown columns; an empty text shows every row. A screen may
+    // set it whether the filter line is on or not.
+    void setFilterText(const QString& text);
+    QString filterText() const;
+    void showFilter();
+    QLineEdit* filterEdit() const { return m_filterEdit; }
 
 signals:
     // Enter or a double-click on a row.
     void rowActivated(int row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refreshFooter();
+    void titleClicked(int logical);
+    void applyFilter();
+    void syncSortMarker();
+    // Runs a change of the rows' arrangement and puts the cursor back on the row it was on.
+    void keepCurrentRow(const std::function<void()>& change);
 
     GridModel* m_model;
     GridView* m_view;
@@ -149,6 +189,10 @@ private:
     QHash<int, QStringList> m_pickLists;
     QColor m_footerColor;
     RowColourFunction m_rowColours;
+    bool m_sortable = false;
+    bool m_filterable = false;
+    QWidget* m_filterBar;
+    QLineEdit* m_filterEdit;
 };
 
 // A Windows colour value (0x00BBGGRR; system colours have the top bit set) as a colour.
