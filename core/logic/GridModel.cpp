@@ -98,41 +98,48 @@ bool parseEdit(const QVariant& in, ColumnFormat format, QVariant* out)
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void GridModel::setQuery(Db& db, const QString& sql, const Params& params)
+GridRows readGridRows(Db& db, const QString& sql, const Params& params, const std::function<void(int rows)>& onRow,
+                      bool streamed)
 {
-    QList<QVariant> cells;
-    int rows = 0;
-    QStringList fields;
-    QList<int> types;
-    auto take = [&](const Row& r) {
-        if (fields.isEmpty() && types.isEmpty()) {
-            const QSqlRecord& rec = r.record();
-            for (int i = 0; i < rec.count(); ++i) {
-                fields.append(rec.fieldName(i));
-                types.append(rec.field(i).metaType().id());
-            }
-        }
-    };
-    db.forEach(sql, params, [&](const Row& r) {
-        if (rows == 0)
-            take(r);
-        const QSqlRecord& rec = r.record();
-        const int n = int(fields.size());
-        for (int i = 0; i < n; ++i)
-            cells.append(rec.value(i));
-        ++rows;
-    });
+    GridRows out;
+    QSqlRecord fields;
+    db.forEachValues(sql, params, [&](QVariantList& values) {
+        for (QVariant& v : values)
+            out.cells.append(std::move(v));
+        ++out.rows;
+        if (onRow)
+            onRow(out.rows);
+    }, &fields, streamed);
+    for (int i = 0; i < fields.count(); ++i) {
+        out.fields.append(fields.fieldName(i));
+        out.metaTypes.append(fields.field(i).metaType().id());
+    }
     QString select = sql.trimmed();
     while (select.endsWith(QLatin1Char(';')))
         select.chop(1);
-    if (fields.isEmpty() && select.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
-        // No row tells the field names; the same statement joined to one row of nothing
-        // answers them as a row of nulls.
-        db.forEach(QStringLiteral("SELECT q.* FROM (SELECT 1 AS kalo_one) one LEFT JOIN (%1) q ON 1 = 1")
-                       .arg(select),
-                   params, take);
+    if (out.fields.isEmpty() && select.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+        // A driver that tells no fields without a row: the same statement joined to one row
+        // of nothing answers them as a row of nulls.
+        db.forEach(QStringLiteral("SELECT q.* FROM (SELECT 1 AS kalo_one) one LEFT JOIN (%1) q ON 1 = 1").arg(select),
+                   params, [&](const Row& r) {
+                       const QSqlRecord& rec = r.record();
+                       for (int i = 0; i < rec.count(); ++i) {
+                           out.fields.append(rec.fieldName(i));
+                           out.metaTypes.append(rec.field(i).metaType().id());
+                       }
+                   });
     }
-    resetRows(std::move(cells), rows, fields, types);
+    return out;
+}
+
+void GridModel::setQuery(Db& db, const QString& sql, const Params& params)
+{
+    setReadRows(readGridRows(db, sql, params));
+}
+
+void GridModel::setReadRows(GridRows rows)
+{
+    resetRows(std::move(rows.cells), rows.rows, rows.fields, rows.metaTypes);
 }
 
 void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& rows)
@@ -313,14 +320,8 @@ bool GridModel::canFetchMore(const QModelIndex& parent) const
 
 void GridModel::fetchMore(const QModelIndex& parent)
 {
-    const int shown = shownRows();
-    if (parent.isValid() || m_exposed >= shown)
-        return;
-    // Each batch as large as what the view has, so the end is a few steps away.
-    const int more = qMin(qMax(m_batch, m_exposed), shown - m_exposed);
-    beginInsertRows(QModelIndex(), m_exposed, m_exposed + more - 1);
-    m_exposed += more;
-    endInsertRows();
+    if (!parent.isValid())
+        fetchAll();
 }
 
 void GridModel::fetchAll()

@@ -11,10 +11,27 @@
 
 namespace core {
 
+// Rows read for a grid: the fields with their types, and the values row after row.
+struct GridRows
+{
+    QStringList fields;
+    QList<int> metaTypes;        // QMetaType ids as the driver declares them
+    QList<QVariant> cells;       // rows * fields.size() values
+    int rows = 0;
+};
+
+// Reads a statement's rows for a grid, without a record per row. `onRow`, when given, is
+// told the rows read so far after each row (a reader in the background reports progress
+// and stops by throwing from it). `streamed` as for Db::forEachValues. An empty result
+// still gives its fields.
+GridRows readGridRows(Db& db, const QString& sql, const Params& params = {},
+                      const std::function<void(int rows)>& onRow = {}, bool streamed = false);
+
 // Rows are read in one pass (footers and exports need them all, and the rows stay one
-// consistent snapshot) into one block of values; the view receives them in batches that
-// grow as it scrolls, so a list of a hundred thousand rows opens at once and reaches its
-// end in a few steps.
+// consistent snapshot) into one block of values; the view receives a first batch, so a
+// list of a hundred thousand rows opens at once, and the rest the first time it scrolls to
+// the end of that batch. Handing the view rows already read costs next to nothing; each
+// step on the way costs it a layout and a paint, and moves the scroll bar under the user.
 //
 // Two kinds of row number: a row (value, setValue, rowValues, appendRow, removeRowAt,
 // editFilter) is a row as it was read or added, and stays that row however the list is
@@ -45,6 +62,8 @@ public:
     void setQuery(Db& db, const QString& sql, const Params& params = {});
     // Rows the caller holds, one value per field.
     void setRows(const QStringList& fields, const QList<QVariantList>& rows);
+    // Rows read by readGridRows (here or on another thread), as setQuery shows them.
+    void setReadRows(GridRows rows);
     void clear();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -1,6 +1,9 @@
 #include "core/screens/DataGrid.h"
 
+#include "core/logic/BackgroundQuery.h"
+#include "core/logic/Guard.h"
 #include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/QueryProgress.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -260,26 +263,61 @@ DataGrid::~DataGrid()
     // An editor still open commits as the view goes, after this part of the grid is gone.
     m_model->disconnect(this);
     m_view->disconnect(this);
+    // A read still running is stopped before the grid it would fill goes.
+    delete m_progress;
+    delete m_query;
 }
 
 void DataGrid::setQuery(Db& db, const QString& sql, const Params& params)
 {
-    const QList<GridColumnState> before = columnStates();
-    const QStringList fields = m_model->fields();
-    m_model->setQuery(db, sql, params);
-    if (!fields.isEmpty() && fields == m_model->fields())
-        setColumnStates(before);
-    else
-        m_tabStops.clear();
-    if (m_model->rowFilter() != filterText())
-        applyFilter();
+    setReadRows(readGridRows(db, sql, params));
+}
+
+void DataGrid::setReadRows(GridRows rows)
+{
+    const QStringList fields = rows.fields;
+    reload(fields, [&] { m_model->setReadRows(std::move(rows)); });
+}
+
+void DataGrid::loadInBackground(Db& db, const QString& sql, const Params& params)
+{
+    if (m_query && m_queryDb != &db) {
+        delete m_progress;
+        delete m_query;
+        m_progress = nullptr;
+        m_query = nullptr;
+    }
+    if (!m_query) {
+        m_query = new BackgroundQuery(db, this);
+        m_queryDb = &db;
+        m_progress = new QueryProgress(m_query, this);
+        connect(m_query, &BackgroundQuery::finished, this, [this] {
+            switch (m_query->state()) {
+            case BackgroundQuery::Done:
+                setReadRows(m_query->takeResult());
+                emit loaded();
+                break;
+            case BackgroundQuery::Failed:
+                reportError(m_query->errorText());
+                break;
+            default:
+                break;
+            }
+        });
+    }
+    m_query->start(sql, params);
 }
 
 void DataGrid::setRows(const QStringList& fields, const QList<QVariantList>& rows)
 {
+    reload(fields, [&] { m_model->setRows(fields, rows); });
+}
+
+void DataGrid::reload(const QStringList& fields, const std::function<void()>& load)
+{
     const QList<GridColumnState> before = columnStates();
     const bool same = !fields.isEmpty() && fields == m_model->fields();
-    m_model->setRows(fields, rows);
+    load();
     if (same)
         setColumnStates(before);
     else

@@ -16,7 +16,9 @@ class QLineEdit;
 namespace core {
 
 struct SysOption;
+class BackgroundQuery;
 class DataGrid;
+class QueryProgress;
 
 // The view: Tab and Shift+Tab move between the columns that are Tab stops (on to the next
 // row at the end of one), and Enter is the grid's own.
@@ -104,6 +106,16 @@ public:
     // Loads the rows of a statement (the column layout stays on a reload).
     void setQuery(Db& db, const QString& sql, const Params& params = {});
     void setRows(const QStringList& fields, const QList<QVariantList>& rows);
+    // Rows read by readGridRows, e.g. by a BackgroundQuery.
+    void setReadRows(GridRows rows);
+    // Reads the statement on a second connection in the background (BackgroundQuery) and
+    // shows its rows once they are all in; meanwhile the rows shown stay and the progress
+    // with "取消" shows over the grid. A cancelled read leaves the rows as they were; a
+    // failed one goes to the application error handler. A new load replaces one running.
+    void loadInBackground(Db& db, const QString& sql, const Params& params = {});
+    // The grid's background read (null before the first).
+    BackgroundQuery* backgroundQuery() const { return m_query; }
+    QueryProgress* queryProgress() const { return m_progress; }
 
     // Columns in their visual order, as the dictionary reads and writes them.
     QList<GridColumnState> columnStates() const;
@@ -169,12 +181,16 @@ public:
 signals:
     // Enter or a double-click on a row.
     void rowActivated(int row);
+    // The rows of a background read are shown.
+    void loaded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshFooter();
+    // Loads rows of `fields`; a reload of the same fields keeps the columns' layout.
+    void reload(const QStringList& fields, const std::function<void()>& load);
     void titleClicked(int logical);
     void applyFilter();
     void syncSortMarker();
@@ -193,6 +209,9 @@ private:
     bool m_filterable = false;
     QWidget* m_filterBar;
     QLineEdit* m_filterEdit;
+    BackgroundQuery* m_query = nullptr;
+    Db* m_queryDb = nullptr;
+    QueryProgress* m_progress = nullptr;
 };
 
 // A Windows colour value (0x00BBGGRR; system colours have the top bit set) as a colour.

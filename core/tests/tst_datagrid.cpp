@@ -1,11 +1,17 @@
+#include "core/logic/BackgroundQuery.h"
 #include "core/logic/PrintLayout.h"
 #include "core/logic/Services.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/GridServices.h"
+#include "core/screens/QueryProgress.h"
+#include "testsupport/TestCatalog.h"
 
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace core;
@@ -85,6 +91,8 @@ private slots:
     void sortedRowsKeepTheirNumbers();
     void filterAndWhatFollowsIt();
     void printsTheRowsShown();
+    void loadsInTheBackground_data() { testsupport::engineRows(); }
+    void loadsInTheBackground();
 };
 
 void TstDataGrid::rowColoursFollowTheValues()
@@ -347,6 +355,47 @@ void TstDataGrid::printsTheRowsShown()
     QVERIFY(last.contains("100"));
     QVERIFY(last.contains(grid.footerText("Total")));
     QCOMPARE(grid.footerText("Total"), QStringLiteral("￥10050.00"));
+}
+
+// The window stays usable while the rows come; "取消" stops the read and keeps what was shown.
+void TstDataGrid::loadsInTheBackground()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    testsupport::TestCatalog cat(engine);
+    {
+        Transaction tx(cat.db());
+        for (int i = 0; i < 500; ++i)
+            cat.db().exec("INSERT INTO XFDetail (C_ID, C_Name) VALUES (:id, :n)",
+                          {{":id", QStringLiteral("C%1").arg(i)}, {":n", QStringLiteral("菜%1").arg(i)}});
+        tx.commit();
+    }
+    DataGrid grid;
+    grid.resize(600, 400);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QSignalSpy loaded(&grid, &DataGrid::loaded);
+    grid.loadInBackground(cat.db(), "SELECT C_ID, C_Name FROM XFDetail ORDER BY Aut_ID");
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(grid.model()->totalRows(), 500);
+    QCOMPARE(grid.model()->value(499, "C_Name").toString(), QStringLiteral("菜499"));
+    QVERIFY(!grid.queryProgress()->isVisible());
+
+    BackgroundQuery* q = grid.backgroundQuery();
+    QSignalSpy started(q, &BackgroundQuery::started);
+    QSignalSpy finished(q, &BackgroundQuery::finished);
+    grid.loadInBackground(cat.db(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000000) "
+                                    "SELECT COUNT(*) AS C_ID, 'x' AS C_Name FROM n");
+    QVERIFY(started.wait(20000));
+    QueryProgress* progress = grid.queryProgress();
+    QVERIFY(progress->isVisible());
+    QCOMPARE(progress->text(), QStringLiteral("正在读取数据…"));
+    QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(q->state(), BackgroundQuery::Cancelled);
+    QVERIFY(!progress->isVisible());
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(grid.model()->totalRows(), 500);
 }
 
 QTEST_MAIN(TstDataGrid)
