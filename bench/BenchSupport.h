@@ -1,3 +1,4 @@
+// Shared set-up of the benchmarks: the engines to run on, seeded catalogs and the ratio report.
 #pragma once
 #include "testsupport/TestCatalog.h"
 

@@ -1,3 +1,4 @@
+// Making a catalog (live or training) from the one schema on either engine, with its seed rows.
 #pragma once
 #include "core/logic/Db.h"
 
@@ -28,6 +29,14 @@ QString defaultAdminId();
 // seeds what a new catalog needs; the sample kind adds the demo restaurant.
 void createCatalog(core::Db& db, CatalogKind kind);
 void createCatalog(core::Db& db, CatalogKind kind, const CatalogSettings& settings);
+
+// Brings a catalog made by an older build up to this one, in one transaction: every index
+// the schema has and the catalog lacks is made (the one open shift per station, unique
+// voucher numbers, one row per print template file ...), and each fixed print template
+// without its B_MPrint row gets one. When rows already break an index that must be unique,
+// nothing is changed and UserError lists the repeated values. Answers what was done, a line
+// each (nothing for a catalog that is up to date).
+QStringList upgradeCatalog(core::Db& db);
 
 // The local branding file "tmp/Temp.db" (DBOEM with one row, UpGradeTable) and the local
 // grid dictionary "Report/sysDit.mdb" (dit_Grid), on an empty SQLite database.

@@ -96,17 +96,18 @@ Column parseColumn(const QString& token, int line)
     return c;
 }
 
-// "Table(col, col)" after the keyword.
+// "Table(col, col)" after the keyword, and for a partial index "where <condition>".
 Index parseIndex(const QString& text, bool unique, int line)
 {
     static const QRegularExpression re(
-        QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*\\(([^()]*)\\)$"));
+        QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*\\(([^()]*)\\)(?:\\s+where\\s+(\\S.*))?$"));
     const auto m = re.match(text.trimmed());
     if (!m.hasMatch())
         fail(line, QStringLiteral("索引定义不合法"));
     Index ix;
     ix.table = m.captured(1);
     ix.unique = unique;
+    ix.where = m.captured(3).trimmed();
     for (const QString& c : m.captured(2).split(QLatin1Char(','))) {
         const QString col = c.trimmed();
         if (!isIdentifier(col))
@@ -325,6 +326,16 @@ QString lengthCheck(const Column& c, core::Engine engine)
     return QStringLiteral("CONSTRAINT %1 CHECK (length(%2) <= %3)").arg(name, c.name).arg(c.width);
 }
 
+QString indexStatement(const Index& ix)
+{
+    QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                      .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name(), ix.table,
+                           ix.columns.join(QStringLiteral(", ")));
+    if (!ix.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + ix.where;
+    return sql;
+}
+
 QStringList ddlStatements(const Model& m, Store store, core::Engine engine)
 {
     QStringList out;
@@ -338,9 +349,7 @@ QStringList ddlStatements(const Model& m, Store store, core::Engine engine)
     }
     for (const Index& ix : m.indexes)
         if (here.contains(ix.table.toLower()))
-            out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name(), ix.table,
-                            ix.columns.join(QStringLiteral(", ")));
+            out << indexStatement(ix);
     if (store == Store::Business)
         for (const View& v : m.views)
             out << QStringLiteral("CREATE VIEW %1 AS %2").arg(v.name, v.sql);

@@ -1,3 +1,4 @@
+// The schema read from its one text: tables, columns, indexes and where each table is kept.
 #pragma once
 #include "core/logic/Db.h"
 
@@ -29,6 +30,7 @@ struct Index
     QString table;
     QStringList columns;
     bool unique = false;
+    QString where;            // a partial index: the rows it holds (portable SQL), or empty
     QString name() const;     // ix_<table>_<cols>, ux_ for unique ones
 };
 
@@ -65,6 +67,9 @@ const Model& model();
 // The statements that create every table, index (and, for the business catalog, view) of
 // one store on one engine, in order.
 QStringList ddlStatements(const Model& m, Store store, core::Engine engine);
+
+// The statement that makes one index ("CREATE UNIQUE INDEX ux_T_A ON T (A) WHERE ...").
+QString indexStatement(const Index& ix);
 
 // One column's type, default and length check as the engine's DDL writes them
 // ("DECIMAL(19,4) DEFAULT 0").

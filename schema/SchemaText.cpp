@@ -14,7 +14,7 @@ namespace schema {
 //
 //   table NAME [like OTHER] [in CATALOG ...]   catalogs: business (default), temp, dit
 //     Column:type[=default] ...                 several per line, in column order
-//   index TABLE(col, col)     unique TABLE(col, col)
+//   index TABLE(col, col)     unique TABLE(col, col)     unique TABLE(col) where CONDITION
 //   view NAME ... end         portable SQL, run as it stands on both engines
 //
 // Types: key (identity row key), int, bit (0/1, default 0), money (DECIMAL(19,4), default 0

@@ -1,3 +1,4 @@
+// The seed rows a new live or training catalog needs before any program can start on it.
 #pragma once
 #include "schema/Catalog.h"
 

@@ -1,6 +1,7 @@
 #include "testsupport/ScreenEnvironment.h"
 
 #include "core/logic/Services.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/QtServices.h"
 #include "core/screens/PrintRender.h"
 #include "platform/logic/IniFile.h"

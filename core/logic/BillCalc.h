@@ -1,3 +1,4 @@
+// Bill recalculation and money rounding: the totals of a bill from its lines and the options.
 #pragma once
 #include "core/logic/Db.h"
 

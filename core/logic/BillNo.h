@@ -1,3 +1,4 @@
+// Document numbers drawn from the numbering table D_BID, tested against the bills already kept.
 #pragma once
 #include "core/logic/Db.h"
 

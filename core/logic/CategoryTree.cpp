@@ -74,10 +74,14 @@ QString TreeNodeToAutID(Db& db, const QString& nodeText, const QString& table, c
     return v.isNull() ? QString() : QString::number(v.toLongLong());
 }
 
-QString TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table)
+CategoryCondition TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table)
 {
-    if (!nodeText.contains(QLatin1Char('[')))
-        return nodeText == allCategoriesText() ? QString() : nodeText;
+    CategoryCondition out;
+    if (!nodeText.contains(QLatin1Char('['))) {
+        if (nodeText != allCategoriesText())
+            out.flatText = nodeText;
+        return out;
+    }
     const QString t = db.checkedTable(table);
     const QString code = nodeCode(nodeText);
     const Rows rows = db.query(
@@ -86,7 +90,8 @@ QString TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table)
     QStringList terms;
     for (const Row& r : rows)
         terms.append(t + QStringLiteral("Aut_ID=") + QString::number(r.integer(QStringLiteral("Aut_ID"))));
-    return terms.join(QStringLiteral(" or "));
+    out.keys = terms.join(QStringLiteral(" or "));
+    return out;
 }
 
 QList<BaseColumn> readBaseColumns(Db& db, const QString& table)
@@ -149,6 +154,41 @@ QVariant typed(const QString& text, int metaType, bool money)
 
 } // namespace
 
+TypeContentForm readTypeContent(Db& db, const QString& table, const QString& code)
+{
+    TypeContentForm form;
+    const QList<BaseColumn> cols = readBaseColumns(db, table);
+    if (cols.isEmpty()) {
+        seedBaseColumns(db, table);
+        form.seeded = true;
+        return form;
+    }
+    const QString t = db.checkedTable(table);
+    QStringList names;
+    for (const BaseColumn& c : cols) {
+        if (!c.visible)
+            continue;
+        const QString column = db.checkedColumn(t, c.field);
+        form.fields.append({column, c.caption.isEmpty() ? c.field : c.caption});
+        names.append(column);
+    }
+    if (form.fields.isEmpty())
+        return form;
+    QString sql = QStringLiteral("SELECT Aut_ID, %1 FROM %2").arg(names.join(QStringLiteral(", ")), t);
+    Params p;
+    if (!code.isEmpty()) {
+        sql += QStringLiteral(" WHERE %1 = :code").arg(db.checkedColumn(t, QStringLiteral("ID")));
+        p.append({QStringLiteral(":code"), code});
+    }
+    const std::optional<Row> row = db.one(sql + QStringLiteral(" ORDER BY Aut_ID"), p);
+    if (row) {
+        form.key = row->integer(QStringLiteral("Aut_ID"));
+        for (int i = 0; i < form.fields.size(); ++i)
+            form.values.append(row->value(i + 1).toString());
+    }
+    return form;
+}
+
 qint64 saveTypeContent(Db& db, const QString& table, qint64 key, const QList<std::pair<QString, QString>>& values)
 {
     const QString t = db.checkedTable(table);
@@ -159,31 +199,20 @@ qint64 saveTypeContent(Db& db, const QString& table, qint64 key, const QList<std
                    for (int i = 0; i < r.count(); ++i)
                        types.insert(r.fieldName(i).toLower(), r.record().field(i).metaType().id());
                });
-    QStringList cols, names;
-    Params p;
-    for (int i = 0; i < values.size(); ++i) {
-        const QString c = db.checkedColumn(t, values[i].first);
-        if (c.compare(QLatin1String("Aut_ID"), Qt::CaseInsensitive) == 0)
+    Params columnValues;
+    for (const auto& [column, text] : values) {
+        if (column.compare(QLatin1String("Aut_ID"), Qt::CaseInsensitive) == 0)
             continue;
-        const QString ph = QStringLiteral(":v%1").arg(i);
-        cols.append(c);
-        names.append(ph);
-        p.append({ph, typed(values[i].second, types.value(c.toLower(), QMetaType::QString), false)});
+        columnValues.append({column, typed(text, types.value(column.toLower(), QMetaType::QString), false)});
     }
-    if (cols.isEmpty())
+    if (columnValues.isEmpty())
         return key;
     if (key > 0) {
-        QStringList sets;
-        for (int i = 0; i < cols.size(); ++i)
-            sets.append(cols[i] + QStringLiteral(" = ") + names[i]);
-        p.append({QStringLiteral(":key"), key});
-        if (db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE Aut_ID = :key").arg(t, sets.join(QStringLiteral(", "))), p) != 1)
+        if (db.updateRow(t, columnValues, {{QStringLiteral("Aut_ID"), key}}) != 1)
             throw ConflictError(QStringLiteral("这条资料已被其他站点删除"));
         return key;
     }
-    return db.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING Aut_ID")
-                         .arg(t, cols.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
-                     p);
+    return db.insertRow(t, columnValues, QStringLiteral("Aut_ID"));
 }
 
 } // namespace core

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace core {
 
@@ -37,12 +38,20 @@ QString nodeCode(const QString& nodeText);
 QString TreeNodeToAutID(Db& db, const QString& nodeText, const QString& table,
                         const QString& keyColumn);
 
-// The condition on a child table that selects the rows of a category and of all its
-// sub-categories: "<table>Aut_ID=3 or <table>Aut_ID=7" with the keys of every category
-// whose ID begins with the node's code (keys are the table's own integers). Empty for the
-// root or when no category matches. A node without a code (a flat tree) answers its text,
-// which a caller compares as a value and never runs as SQL.
-QString TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table);
+// What a category node selects in a child table. The two answers travel apart: the keys'
+// condition is SQL made only of checked names and the table's own integers, while a flat
+// node's text is what someone typed into the category table and is only ever bound.
+struct CategoryCondition
+{
+    // "<table>Aut_ID=3 or <table>Aut_ID=7": the keys of every category whose ID begins with
+    // the node's code, so the rows of the category and of all its sub-categories. Empty for
+    // the root, for a flat node, or when no category matches.
+    QString keys;
+    // A node without a code (a flat tree): its text, as a value to bind; invalid otherwise.
+    QVariant flatText;
+    bool isFlat() const { return flatText.isValid(); }
+};
+CategoryCondition TreeNodeToWhere(Db& db, const QString& nodeText, const QString& table);
 
 // The category editor's columns: the dit_Base rows of a table in isOrder order.
 struct BaseColumn
@@ -54,6 +63,25 @@ struct BaseColumn
 QList<BaseColumn> readBaseColumns(Db& db, const QString& table);
 // Seeds one dit_Base row per column of the table (shown, in column order).
 void seedBaseColumns(Db& db, const QString& table);
+
+// The category editor's form for `table`: its shown dit_Base columns in their order (names
+// checked against the catalog) with their titles (the column name when no caption is set),
+// and the values of the row whose ID is `code` (without a code, the first row); key 0 and no
+// values when there is none. A table without dit_Base rows has them seeded and answers an
+// empty form marked `seeded`: its first opening only creates them.
+struct TypeContentForm
+{
+    struct Field
+    {
+        QString column;
+        QString title;
+    };
+    bool seeded = false;
+    QList<Field> fields;
+    qint64 key = 0;
+    QStringList values;
+};
+TypeContentForm readTypeContent(Db& db, const QString& table, const QString& code);
 
 // Checks a category row before it is written: the code (first column) and the name
 // (second) filled, the code of even length. Throws UserError with the editor's message.

@@ -13,8 +13,10 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace core {
 
@@ -22,7 +24,7 @@ namespace {
 
 // Documents, journals and logs: what a day of business writes.
 const char* const kBusinessTables[] = {
-    "XFMaster", "XFDetail", "XFDetailTmp", "XFPayList", "XFRoom", "XFDTRoom", "XFTicket",
+    "XFMaster", "XFDetail", "XFDetailTmp", "XFPayList", "XFCardDebit", "XFRoom", "XFDTRoom", "XFTicket",
     "XFlwList", "XFTime", "XFSongCan", "C_Order", "C_OrderRoom", "C_OrderMenu", "C_OrderMan",
     "tmp_MDRoom", "Y_KFMessage", "Y_SKDJ", "C_GuaZhang", "S_PosClass", "BillMaster", "BillDetail",
     "S_StoreSum", "tmpBOMStore", "P_VIPMoney", "B_ClientRecordUse", "C_JSCF", "C_JSCFDetail",
@@ -136,6 +138,30 @@ bool renameOver(const QString& from, const QString& to)
     return !ec;
 }
 
+// Waits until what was written to the file or folder is on the disk. A rename is only as
+// safe as this: without it a power cut may leave the new name on a file whose contents
+// never reached the disk, and the old file already gone.
+bool flushToDisk(const QString& path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// `from` (complete) takes the place of `to`, so that after a power cut either the old or
+// the new file stands there whole.
+bool replaceDurably(const QString& from, const QString& to)
+{
+    if (!flushToDisk(from, false) || !renameOver(from, to))
+        return false;
+    // The rename itself lives in the folder.
+    flushToDisk(QFileInfo(to).absolutePath(), true);
+    return true;
+}
+
 // Keeps every other connection of this machine away from a catalog while it is replaced.
 // A connection that is open elsewhere keeps the catalog in WAL mode; leaving WAL needs the
 // file to itself, so the switch answers whether anyone else has it open. The exclusive lock
@@ -151,8 +177,8 @@ public:
             if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
                 throw DbError(mode);
             m_db.execStored(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-            m_db.execStored(QStringLiteral("BEGIN EXCLUSIVE"));
-            m_db.execStored(QStringLiteral("COMMIT"));
+            // In exclusive locking mode the lock the transaction takes outlives its commit.
+            ExclusiveTransaction(m_db).commit();
         } catch (const DbError&) {
             restore();
             throw UserError(kHeldElsewhere);
@@ -217,12 +243,16 @@ void swapIn(Db& holder, CatalogHold& hold, const QString& fresh)
 {
     const QString live = holder.databaseName();
     const QString aside = scratchBeside(live, QStringLiteral("old"));
+    // On the disk before the old file moves: a power cut in between leaves both whole.
+    if (!flushToDisk(fresh, false))
+        throw UserError(QStringLiteral("无法写入新帐套文件 %1").arg(fresh));
     if (!renameOver(live, aside))
         throw UserError(QStringLiteral("无法移开原帐套文件 %1").arg(live));
     if (!renameOver(fresh, live)) {
         renameOver(aside, live);
         throw UserError(QStringLiteral("无法放入新帐套文件 %1").arg(live));
     }
+    flushToDisk(QFileInfo(live).absolutePath(), true);
     // The hold stays on the old file's inode until the connection closes.
     for (const char* suffix : {"-wal", "-shm", "-journal"})
         QFile::remove(live + QLatin1String(suffix));
@@ -277,7 +307,7 @@ void writeBackup(Db& db, const QString& file)
         removeDbFile(part);
         throw UserError(QStringLiteral("备份失败！\n%1").arg(e.text()));
     }
-    if (!renameOver(part, info.absoluteFilePath())) {
+    if (!replaceDurably(part, info.absoluteFilePath())) {
         removeDbFile(part);
         throw UserError(QStringLiteral("备份失败！\n无法写入 %1").arg(info.absoluteFilePath()));
     }
@@ -337,6 +367,80 @@ void copyTables(Db& db, const QList<UpgradeRow>& rows, const RepairProgress& pro
     }
 }
 
+// The unique indexes of the new catalog "upg" (the template's), read from its own schema.
+QList<UniqueIndex> templateUniqueIndexes(Db& db)
+{
+    QList<UniqueIndex> out;
+    for (const Row& r : db.query(QStringLiteral("SELECT name, tbl_name, sql FROM upg.sqlite_master "
+                                                "WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"))) {
+        const QString sql = r.text(QStringLiteral("sql")).simplified();
+        const QString name = r.text(QStringLiteral("name"));
+        if (!sql.startsWith(QLatin1String("CREATE UNIQUE"), Qt::CaseInsensitive) || !isPlainName(name))
+            continue;
+        UniqueIndex ix;
+        ix.table = r.text(QStringLiteral("tbl_name"));
+        for (const Row& c : db.query(QStringLiteral("PRAGMA upg.index_info(%1)").arg(name)))
+            ix.columns << c.text(QStringLiteral("name"));
+        const int where = int(sql.indexOf(QLatin1String(" WHERE "), 0, Qt::CaseInsensitive));
+        if (where >= 0)
+            ix.where = sql.mid(where + 7).trimmed();
+        out << ix;
+    }
+    return out;
+}
+
+// The copy would stop at the first row that breaks a unique index of the new template with
+// the driver's terse text; the operator hears every repeated value at once instead, and
+// nothing has been copied yet.
+void refuseRepeats(Db& db, const QList<UpgradeRow>& rows)
+{
+    QSet<QString> copied;
+    for (const UpgradeRow& r : rows)
+        copied.insert(r.name.toLower());
+    QStringList lines;
+    for (const UniqueIndex& ix : templateUniqueIndexes(db)) {
+        if (!copied.contains(ix.table.toLower()) || !db.hasTable(ix.table))
+            continue;
+        bool columns = !ix.columns.isEmpty();
+        for (const QString& c : ix.columns)
+            columns = columns && db.hasColumn(ix.table, c);
+        if (!columns)
+            continue;
+        const QString line = repeatedValuesLine(db, ix);
+        if (!line.isEmpty())
+            lines << line;
+    }
+    if (!lines.isEmpty())
+        throw UserError(QStringLiteral("修复数据没有进行：以下资料应当唯一却有重复，请先修改或删除重复的行再修复。\n%1")
+                            .arg(lines.join(QLatin1Char('\n'))));
+}
+
+// The print templates the new program lists itself (isSys), which the copy of an older
+// catalog's B_MPrint would otherwise take away.
+Rows templatePrints(Db& db)
+{
+    return db.query(QStringLiteral("SELECT Tag, FileName, FileTitle FROM upg.B_MPrint WHERE isSys = 1 ORDER BY Aut_ID"));
+}
+
+void keepTemplatePrints(Db& db, const Rows& prints)
+{
+    for (const Row& p : prints) {
+        const Params key{{QStringLiteral(":tag"), p.value(QStringLiteral("Tag"))},
+                         {QStringLiteral(":file"), p.value(QStringLiteral("FileName"))}};
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM upg.B_MPrint WHERE Tag = :tag AND FileName = :file"), key).toInt() > 0)
+            continue;
+        // A tag whose default the site chose keeps it.
+        const bool hasDefault = db.scalar(QStringLiteral("SELECT COUNT(*) FROM upg.B_MPrint WHERE Tag = :tag AND isDefault = 1"),
+                                          {key.first()})
+                                    .toInt()
+                              > 0;
+        db.exec(QStringLiteral("INSERT INTO upg.B_MPrint (Tag, FileName, FileTitle, isDefault, isSys) "
+                               "VALUES (:tag, :file, :title, :def, 1)"),
+                {key[0], key[1], {QStringLiteral(":title"), p.value(QStringLiteral("FileTitle"))},
+                 {QStringLiteral(":def"), hasDefault ? 0 : 1}});
+    }
+}
+
 void carryNumbering(Db& db)
 {
     for (const Row& r : db.query(QStringLiteral("SELECT BillType, LastID, uDate FROM main.D_BID")))
@@ -390,6 +494,51 @@ void finishNewCatalog(Db& db)
 
 } // namespace
 
+QStringList repeatedValues(Db& db, const UniqueIndex& ix)
+{
+    // How many repeated values the refusal lists before it only counts the rest.
+    constexpr int kListed = 20;
+    const QString t = db.checkedTable(ix.table);
+    QStringList cols;
+    QStringList conditions;
+    for (const QString& c : ix.columns) {
+        cols << db.checkedColumn(t, c);
+        conditions << cols.last() + QStringLiteral(" IS NOT NULL");
+    }
+    if (!ix.where.isEmpty())
+        conditions << QLatin1Char('(') + ix.where + QLatin1Char(')');
+    const QString list = cols.join(QStringLiteral(", "));
+    const QString sql = QStringLiteral("SELECT %1, COUNT(*) AS kalo_rows FROM %2 WHERE %3 GROUP BY %1 "
+                                       "HAVING COUNT(*) > 1 ORDER BY %1")
+                            .arg(list, t, conditions.join(QStringLiteral(" AND ")));
+    QStringList out;
+    int more = 0;
+    for (const Row& r : db.query(sql)) {
+        if (out.size() >= kListed) {
+            ++more;
+            continue;
+        }
+        QStringList value;
+        for (const QString& c : cols)
+            value << r.text(c);
+        out << QStringLiteral("%1（%2 行）").arg(value.join(QStringLiteral(" / "))).arg(r.integer(QStringLiteral("kalo_rows")));
+    }
+    if (more > 0)
+        out << QStringLiteral("另有 %1 个").arg(more);
+    return out;
+}
+
+QString repeatedValuesLine(Db& db, const UniqueIndex& ix)
+{
+    const QStringList values = repeatedValues(db, ix);
+    if (values.isEmpty())
+        return {};
+    return QStringLiteral("%1 的 %2%3：%4")
+        .arg(ix.table, ix.columns.join(QStringLiteral("、")),
+             ix.where.isEmpty() ? QString() : QStringLiteral("（") + ix.where + QStringLiteral(" 的行）"),
+             values.join(QStringLiteral("、")));
+}
+
 QList<std::pair<QString, Procedure>> clearingRoutines()
 {
     auto wrap = [](Rows (*fn)(Db&)) { return Procedure([fn](Db& db, const QVariantList&) { return fn(db); }); };
@@ -409,6 +558,42 @@ void ClearData(Db& db, bool masterToo)
     callProcedure(db, masterToo ? QStringLiteral("MP_ClearAccount") : QStringLiteral("MP_ClearAccount1"), {0});
     db.exec(QStringLiteral("UPDATE B_CRoom SET iType = 1, BNo = ''"));
     tx.commit();
+}
+
+QString clearDataQuestion(bool masterToo)
+{
+    QString what = QStringLiteral("所有单据、收款记录、挂账、会员储值和积分流水、库存单据和库存、当班记录和日志");
+    if (masterToo)
+        what += QStringLiteral("，以及出品、套餐、员工、客户、会员、供应商、仓库、礼物和现金券等基本资料");
+    return QStringLiteral("清除数据将删除%1，所有房台置为空闲。\n删除后不能恢复，确定要清除吗？").arg(what);
+}
+
+QString repairQuestion(TDM& dm)
+{
+    requireSingleMachine(dm, kNetworkRefusal);
+    Db& db = *dm.DBCon;
+    QSet<QString> carried;
+    for (const UpgradeRow& r : upgradeRows(dm))
+        carried.insert(r.name.toLower());
+    // The repair carries these itself.
+    for (const char* t : {"S_Option", "D_BID", "B_Model"})
+        carried.insert(QString::fromLatin1(t).toLower());
+    QStringList lost;
+    QStringList tables = db.handle().tables(QSql::Tables);
+    tables.sort(Qt::CaseInsensitive);
+    for (const QString& t : tables) {
+        if (t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) || carried.contains(t.toLower())
+            || !isPlainName(t))
+            continue;
+        const qint64 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(db.checkedTable(t))).toLongLong();
+        if (n > 0)
+            lost << QStringLiteral("%1（%2 行）").arg(t).arg(n);
+    }
+    const QString head = QStringLiteral("修复数据将用当前程序的数据模板重建帐套，把原帐套的资料复制过去，完成后程序退出。");
+    if (lost.isEmpty())
+        return head + QStringLiteral("\n确定要修复吗？");
+    return head + QStringLiteral("\n以下数据表不在升级列表中，其中的资料将被删除：%1。\n确定要修复吗？")
+                      .arg(lost.join(QStringLiteral("、")));
 }
 
 QString backupFileName(const QString& typed)
@@ -460,9 +645,12 @@ void RepairDatabase(TDM& dm, const RepairProgress& progress)
         }
         db.exec(QStringLiteral("ATTACH DATABASE :file AS upg"), {{QStringLiteral(":file"), fresh}});
         attached = true;
+        refuseRepeats(db, rows);
+        const Rows prints = templatePrints(db);
         {
             Transaction tx(db);
             copyTables(db, rows, progress, step, total);
+            keepTemplatePrints(db, prints);
             carryNumbering(db);
             carryOptions(db);
             tx.commit();

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <utility>
 
@@ -22,12 +23,33 @@ class TDM;
 // Operators, rights, functions, options, reports, rooms and the front-desk setup stay.
 QList<std::pair<QString, Procedure>> clearingRoutines();
 
+// An index whose columns must not repeat, as the schema or a catalog template declares it.
+struct UniqueIndex
+{
+    QString table;
+    QStringList columns;
+    QString where;     // a partial index: the rows it holds (SQL of the schema), or empty
+};
+// The values that several rows of the table share where the index wants them unique, each
+// as "A001（2 行）" (the first 20, then how many more); rows with an empty (null) column
+// never clash. The names come from the schema or a template and are checked first.
+QStringList repeatedValues(Db& db, const UniqueIndex& ix);
+// One line of a refusal: "B_Ticket 的 TID：A001（2 行）、A002（3 行）"; empty when nothing repeats.
+QString repeatedValuesLine(Db& db, const UniqueIndex& ix);
+
 // Single machine only: the network mode's server keeps its own backups (pg_dump).
 bool isNetworkMode();
 
 // "清除": the business data (with `masterToo` the master data as well) and every table
 // free. The caller reloads the options.
 void ClearData(Db& db, bool masterToo);
+// The question asked before clearing, naming what goes.
+QString clearDataQuestion(bool masterToo);
+
+// The question asked before a repair, naming what it leaves behind: the tables of the
+// catalog that hold rows and are not in UpGradeTable, whose rows the new catalog will not
+// have.
+QString repairQuestion(TDM& dm);
 
 // The name a typed backup file is written as: a path without any "." gets ".cbt".
 QString backupFileName(const QString& typed);

@@ -3,6 +3,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Secrets.h"
 #include "core/logic/ServerAddress.h"
+#include "core/logic/Services.h"
 #include "core/logic/StartUp.h"
 #include "platform/logic/ProgramFolder.h"
 #include "platform/logic/SettingsStore.h"
@@ -107,16 +108,17 @@ bool TDM::connectSingleMachine()
         throw UserError(text);
     }
     catalogName = name;
-    if (sample && ReadRegistryValue(QStringLiteral("LearnAccountNotRun")) != QStringLiteral("true")
-        && showLearnAccount)
-        showLearnAccount(*this);
+    if (sample && ReadRegistryValue(QStringLiteral("LearnAccountNotRun")) != QStringLiteral("true"))
+        if (const auto chooser = services().showLearnAccount)
+            chooser(*this);
     return true;
 }
 
 bool TDM::connectNetwork()
 {
     auto viaDialog = [this] {
-        const bool stored = showLinkDB && showLinkDB(*this);
+        const auto dialog = services().showLinkDB;
+        const bool stored = dialog && dialog(*this);
         return stored && DBCon != nullptr;
     };
     const QString server = storedServer();
@@ -136,9 +138,9 @@ bool TDM::connectNetwork()
 
 QString TDM::networkCatalog() const
 {
-    if (trainingCatalog)
-        return sampleCatalog;
-    if (m_kind == ProgramKind::Corvane && platform::markerExists(QStringLiteral("sample")))
+    // Every program of a station with the marker works on the training catalog: the front
+    // desks' title says "学习帐套", so trainees' sales must not reach the live books.
+    if (trainingCatalog || platform::markerExists(QStringLiteral("sample")))
         return sampleCatalog;
     return liveCatalog;
 }

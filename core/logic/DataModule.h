@@ -2,11 +2,10 @@
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/OperatorLookup.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/ProgramKind.h"
 
 #include <QDate>
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace core {
@@ -42,10 +41,9 @@ public:
     QString Version;        // DBOEM.Version as text
     QString catalogName;    // "KaloDB101"/"KaloDBSample" on a single machine, empty on a server
 
-    // Screens the connection may need. The server dialog answers whether it stored working
-    // settings (and left DBCon open); the training-account chooser returns nothing.
-    std::function<bool(TDM&)> showLinkDB;
-    std::function<void(TDM&)> showLearnAccount;
+    // The screens the connection may need come from the program's services (showLinkDB,
+    // showLearnAccount): the server dialog answers whether it stored working settings (and
+    // left DBCon open); the training-account chooser returns nothing.
 
     // Opens "Report/sysDit.mdb" of the program folder as ConDit.
     void openConDit();
@@ -61,7 +59,8 @@ public:
     // The server dialog's "确定": connects with what was typed and, only when that works,
     // stores it (the password sealed). False leaves the stored settings as they were.
     bool linkServer(const QString& server, const QString& user, const QString& password);
-    // The catalog the network mode connects to: the front desks always use the live one.
+    // The catalog the network mode connects to: the training one in practice mode or with
+    // the marker "sample", for every program alike.
     QString networkCatalog() const;
 
     // The stored network settings; DBPWD opened (an older plain value is re-stored sealed).

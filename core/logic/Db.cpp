@@ -238,6 +238,7 @@ void Db::reopen()
     if (m_txDepth > 0)
         throw DbError(QStringLiteral("事务进行中，不能重新打开数据库"));
     m_db.close();
+    m_writableColumns.clear();   // another file may stand here now
     if (!m_db.open())
         throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(m_db.databaseName(), errorText(m_db.lastError())));
     m_db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
@@ -438,14 +439,30 @@ bool Db::hasTable(const QString& table)
     return false;
 }
 
-qint64 Db::insertRow(const QString& table, const Params& columnValues, const QString& keyColumn)
+void Db::checkColumnIn(const QString& table, const QStringList& known, const QString& column) const
 {
+    if (!identifierPattern().match(column).hasMatch() || !known.contains(column, Qt::CaseInsensitive))
+        throw DbError(QStringLiteral("数据表 %1 没有字段 %2").arg(table, column));
+}
+
+const QStringList& Db::writableColumns(const QString& table)
+{
+    if (!identifierPattern().match(table).hasMatch())
+        throw DbError(QStringLiteral("没有数据表 %1").arg(table));
+    const QString key = table.toLower();
+    if (const auto it = m_writableColumns.constFind(key); it != m_writableColumns.constEnd())
+        return *it;
     checkedTable(table);
     const QStringList known = columns(table);
-    auto check = [&](const QString& column) {
-        if (!identifierPattern().match(column).hasMatch() || !known.contains(column, Qt::CaseInsensitive))
-            throw DbError(QStringLiteral("数据表 %1 没有字段 %2").arg(table, column));
-    };
+    if (known.isEmpty())
+        throw DbError(QStringLiteral("没有数据表 %1").arg(table));
+    return *m_writableColumns.insert(key, known);
+}
+
+qint64 Db::insertRow(const QString& table, const Params& columnValues, const QString& keyColumn)
+{
+    const QStringList& known = writableColumns(table);
+    auto check = [&](const QString& column) { checkColumnIn(table, known, column); };
     QStringList names;
     QStringList holders;
     Params params;
@@ -464,6 +481,37 @@ qint64 Db::insertRow(const QString& table, const Params& columnValues, const QSt
     }
     check(keyColumn);
     return insert(sql + QStringLiteral(" RETURNING ") + keyColumn, params);
+}
+
+int Db::updateRow(const QString& table, const Params& columnValues, const Params& where,
+                  const QString& condition, const Params& conditionParams)
+{
+    const QStringList& known = writableColumns(table);
+    if (columnValues.isEmpty())
+        throw DbError(QStringLiteral("更新数据表 %1 时没有给出字段").arg(table));
+    if (where.isEmpty() && condition.trimmed().isEmpty())
+        throw DbError(QStringLiteral("更新数据表 %1 时没有给出条件").arg(table));
+    QStringList sets;
+    QStringList tests;
+    Params params;
+    for (qsizetype i = 0; i < columnValues.size(); ++i) {
+        checkColumnIn(table, known, columnValues[i].first);
+        const QString holder = QStringLiteral(":set%1").arg(i);
+        sets << columnValues[i].first + QStringLiteral(" = ") + holder;
+        params.append({holder, columnValues[i].second});
+    }
+    for (qsizetype i = 0; i < where.size(); ++i) {
+        checkColumnIn(table, known, where[i].first);
+        const QString holder = QStringLiteral(":key%1").arg(i);
+        tests << where[i].first + QStringLiteral(" = ") + holder;
+        params.append({holder, where[i].second});
+    }
+    if (!condition.trimmed().isEmpty())
+        tests << QLatin1Char('(') + condition + QLatin1Char(')');
+    params.append(conditionParams);
+    return exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                    .arg(table, sets.join(QStringLiteral(", ")), tests.join(QStringLiteral(" AND "))),
+                params);
 }
 
 QStringList Db::columns(const QString& table)
@@ -507,6 +555,31 @@ void Db::begin()
     execStored(isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 
+void Db::beginExclusive()
+{
+    if (isSqlite()) {
+        execStored(QStringLiteral("BEGIN EXCLUSIVE"));
+        return;
+    }
+    // No lock covers a whole PostgreSQL catalog; locking each of its tables in EXCLUSIVE
+    // mode keeps every writer out and lets readers on, as SQLite's does in WAL mode. The
+    // names come from the catalog itself; one statement takes them all, so no writer can
+    // slip in between two of them.
+    QStringList tables;
+    for (const QString& t : m_db.tables(QSql::Tables))
+        if (identifierPattern().match(t).hasMatch())
+            tables << t;
+    execStored(QStringLiteral("BEGIN"));
+    if (tables.isEmpty())
+        return;
+    try {
+        execStored(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
 void Db::commit()
 {
     execStored(QStringLiteral("COMMIT"));
@@ -526,6 +599,17 @@ Transaction::Transaction(Db& db) : m_db(db), m_outer(db.m_txDepth == 0)
     }
     ++m_db.m_txDepth;
 }
+
+Transaction::Transaction(Db& db, Exclusive) : m_db(db), m_outer(true)
+{
+    if (m_db.m_txDepth > 0)
+        throw DbError(QStringLiteral("独占事务不能加入已经开始的事务"));
+    m_db.beginExclusive();
+    m_db.m_rollbackOnly = false;
+    ++m_db.m_txDepth;
+}
+
+ExclusiveTransaction::ExclusiveTransaction(Db& db) : m_tx(db, Transaction::Exclusive{}) {}
 
 Transaction::~Transaction()
 {

@@ -1,8 +1,10 @@
+// The one way the programs reach the database: the connection, bound statements, checked names, and the transaction guards.
 #pragma once
 #include "core/logic/Errors.h"
 #include "core/logic/Money.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -90,6 +92,17 @@ public:
     // catalog (they often come from lists kept in code or stored definitions), the values
     // bound. With `keyColumn` the new row's key is returned, otherwise 0.
     qint64 insertRow(const QString& table, const Params& columnValues, const QString& keyColumn = {});
+    // Sets `columnValues` on the rows of `table` where every column of `where` equals its
+    // value and, when given, `condition` holds too: SQL written in code for what a pair
+    // cannot say ("COALESCE(isFinish, 0) = 0", "BNo IS NULL"), never holding a value; its
+    // values go in `conditionParams` (placeholders of its own, not ":set…" or ":key…").
+    // A null value in `where` matches no row, as "= NULL" does in SQL: a bill number read
+    // as null never picks every table without one. Names are checked against the catalog,
+    // values bound. Returns the rows changed, so a compare-and-set sees 0 when another
+    // station changed the row first. Refuses (DbError) an update without any condition,
+    // which would change the whole table.
+    int updateRow(const QString& table, const Params& columnValues, const Params& where,
+                  const QString& condition = {}, const Params& conditionParams = {});
     Rows query(const QString& sql, const Params& params = {});
     // First row; nullopt when there is none, so a missing row cannot be read by mistake.
     std::optional<Row> one(const QString& sql, const Params& params = {});
@@ -133,7 +146,14 @@ private:
     Db(Engine e, QString name);
     QSqlQuery prepared(const QString& sql, const Params& params, bool streamed = false);
     void run(QSqlQuery& q, const QString& sql);
+    // The columns of `table` for insertRow and updateRow (DbError for a table that is not
+    // here), kept per connection: the schema does not change under a running program, and
+    // the frequent saves (a table's state) would otherwise ask the catalog on every write.
+    const QStringList& writableColumns(const QString& table);
+    // Throws DbError unless `column` is a plain identifier among `known` (of `table`).
+    void checkColumnIn(const QString& table, const QStringList& known, const QString& column) const;
     void begin();
+    void beginExclusive();
     void commit();
     void rollback();
 
@@ -143,6 +163,7 @@ private:
     int m_txDepth = 0;
     bool m_rollbackOnly = false;
     int m_savepoints = 0;   // numbers the savepoints of this connection
+    QHash<QString, QStringList> m_writableColumns;   // by lower-case table name
 };
 
 // Rolls back unless commit() runs. Nested guards join the outermost one: routines that
@@ -157,9 +178,29 @@ public:
     void commit();
 
 private:
+    friend class ExclusiveTransaction;
+    struct Exclusive {};
+    Transaction(Db& db, Exclusive);
+
     Db& m_db;
     bool m_outer;
     bool m_done = false;
+};
+
+// A transaction that keeps every other connection from writing until it ends (SQLite:
+// BEGIN EXCLUSIVE, which outside WAL mode keeps readers away too; PostgreSQL: every table
+// of the catalog locked in EXCLUSIVE mode, so others may still read). For maintenance that
+// must see the catalog still. It cannot join a caller's transaction, which began without
+// the lock: made inside one it throws DbError. Transactions and savepoints made inside it
+// join it as they join a Transaction. Rolls back unless commit() runs.
+class ExclusiveTransaction
+{
+public:
+    explicit ExclusiveTransaction(Db& db);
+    void commit() { m_tx.commit(); }
+
+private:
+    Transaction m_tx;
 };
 
 // A step that may fail without spoiling its caller's save (a kitchen slip, a notice):

@@ -1,3 +1,4 @@
+// The event log S_Log: who did what, written when the options keep a log and always for bills.
 #pragma once
 #include "core/logic/Db.h"
 

@@ -1,3 +1,4 @@
+// The function table B_Model: function tags, how each screen opens, and the rights that go with it.
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/Rights.h"

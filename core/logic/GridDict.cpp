@@ -1,66 +1,49 @@
 #include "core/logic/GridDict.h"
 
+#include "core/logic/Columns.h"
+
 #include <QHash>
 
 namespace core {
 
 namespace {
 
-const QString kColumns = QStringLiteral(
-    "TableName, Fileld, DataType, Caption, ECaption, FCaption, CusterCaption, isShow, isOrder, "
-    "iWidth, isMoney, isGridMoney, isLable, isFoot, isSum, isCount, isCursor, isSet, isReadOnly");
-
-Params rowParams(const GridDictRow& r)
+const Columns<GridDictRow>& dictColumns()
 {
-    auto b = [](bool v) { return QVariant(v ? 1 : 0); };
-    return {{QStringLiteral(":TableName"), r.TableName},
-            {QStringLiteral(":Fileld"), r.Fileld},
-            {QStringLiteral(":DataType"), r.DataType},
-            {QStringLiteral(":Caption"), r.Caption},
-            {QStringLiteral(":ECaption"), r.ECaption},
-            {QStringLiteral(":FCaption"), r.FCaption},
-            {QStringLiteral(":CusterCaption"), r.CusterCaption},
-            {QStringLiteral(":isShow"), b(r.isShow)},
-            {QStringLiteral(":isOrder"), r.isOrder},
-            {QStringLiteral(":iWidth"), r.iWidth},
-            {QStringLiteral(":isMoney"), b(r.isMoney)},
-            {QStringLiteral(":isGridMoney"), b(r.isGridMoney)},
-            {QStringLiteral(":isLable"), b(r.isLable)},
-            {QStringLiteral(":isFoot"), b(r.isFoot)},
-            {QStringLiteral(":isSum"), b(r.isSum)},
-            {QStringLiteral(":isCount"), b(r.isCount)},
-            {QStringLiteral(":isCursor"), b(r.isCursor)},
-            {QStringLiteral(":isSet"), b(r.isSet)},
-            {QStringLiteral(":isReadOnly"), b(r.isReadOnly)}};
-}
-
-QString placeholders()
-{
-    QStringList names = kColumns.split(QStringLiteral(", "));
-    for (QString& n : names)
-        n.prepend(QLatin1Char(':'));
-    return names.join(QStringLiteral(", "));
-}
-
-QString assignments()
-{
-    QStringList names = kColumns.split(QStringLiteral(", "));
-    for (QString& n : names)
-        n = n + QStringLiteral(" = :") + n;
-    return names.join(QStringLiteral(", "));
+    using R = GridDictRow;
+    static const Columns<R> cols = {
+        {QStringLiteral("Aut_ID"), &R::Aut_ID, ColumnUse::Key},
+        {QStringLiteral("TableName"), &R::TableName},
+        {QStringLiteral("Fileld"), &R::Fileld},
+        {QStringLiteral("DataType"), &R::DataType},
+        {QStringLiteral("Caption"), &R::Caption},
+        {QStringLiteral("ECaption"), &R::ECaption},
+        {QStringLiteral("FCaption"), &R::FCaption},
+        {QStringLiteral("CusterCaption"), &R::CusterCaption},
+        {QStringLiteral("isShow"), &R::isShow},
+        {QStringLiteral("isOrder"), &R::isOrder},
+        {QStringLiteral("iWidth"), &R::iWidth},
+        {QStringLiteral("isMoney"), &R::isMoney},
+        {QStringLiteral("isGridMoney"), &R::isGridMoney},
+        {QStringLiteral("isLable"), &R::isLable},
+        {QStringLiteral("isFoot"), &R::isFoot},
+        {QStringLiteral("isSum"), &R::isSum},
+        {QStringLiteral("isCount"), &R::isCount},
+        {QStringLiteral("isCursor"), &R::isCursor},
+        {QStringLiteral("isSet"), &R::isSet},
+        {QStringLiteral("isReadOnly"), &R::isReadOnly},
+    };
+    return cols;
 }
 
 void insertRow(Db& db, const GridDictRow& r)
 {
-    db.exec(QStringLiteral("INSERT INTO dit_Grid (%1) VALUES (%2)").arg(kColumns, placeholders()),
-            rowParams(r));
+    db.insertRow(QStringLiteral("dit_Grid"), columnValues(r, dictColumns()));
 }
 
 void updateRow(Db& db, qint64 key, const GridDictRow& r)
 {
-    Params p = rowParams(r);
-    p.append({QStringLiteral(":key"), key});
-    db.exec(QStringLiteral("UPDATE dit_Grid SET %1 WHERE Aut_ID = :key").arg(assignments()), p);
+    db.updateRow(QStringLiteral("dit_Grid"), columnValues(r, dictColumns()), {{QStringLiteral("Aut_ID"), key}});
 }
 
 int findField(const QList<GridColumnState>& cols, const QString& field)
@@ -107,36 +90,15 @@ void moveTo(QList<GridColumnState>& cols, int from, int position)
 
 GridDictRow GridDictRow::fromRow(const Row& r)
 {
-    GridDictRow d;
-    d.Aut_ID = r.integer(QStringLiteral("Aut_ID"));
-    d.TableName = r.text(QStringLiteral("TableName"));
-    d.Fileld = r.text(QStringLiteral("Fileld"));
-    d.DataType = int(r.integer(QStringLiteral("DataType")));
-    d.Caption = r.text(QStringLiteral("Caption"));
-    d.ECaption = r.text(QStringLiteral("ECaption"));
-    d.FCaption = r.text(QStringLiteral("FCaption"));
-    d.CusterCaption = r.text(QStringLiteral("CusterCaption"));
-    d.isShow = r.flag(QStringLiteral("isShow"));
-    d.isOrder = int(r.integer(QStringLiteral("isOrder")));
-    d.iWidth = int(r.integer(QStringLiteral("iWidth")));
-    d.isMoney = r.flag(QStringLiteral("isMoney"));
-    d.isGridMoney = r.flag(QStringLiteral("isGridMoney"));
-    d.isLable = r.flag(QStringLiteral("isLable"));
-    d.isFoot = r.flag(QStringLiteral("isFoot"));
-    d.isSum = r.flag(QStringLiteral("isSum"));
-    d.isCount = r.flag(QStringLiteral("isCount"));
-    d.isCursor = r.flag(QStringLiteral("isCursor"));
-    d.isSet = r.flag(QStringLiteral("isSet"));
-    d.isReadOnly = r.flag(QStringLiteral("isReadOnly"));
-    return d;
+    return core::fromRow(r, dictColumns());
 }
 
 QList<GridDictRow> readGridDict(Db& dict, const QString& name)
 {
     QList<GridDictRow> out;
     const Rows rows = dict.query(
-        QStringLiteral("SELECT Aut_ID, %1 FROM dit_Grid WHERE TableName = :name ORDER BY isOrder, Aut_ID")
-            .arg(kColumns),
+        QStringLiteral("SELECT %1 FROM dit_Grid WHERE TableName = :name ORDER BY isOrder, Aut_ID")
+            .arg(selectList(dictColumns())),
         {{QStringLiteral(":name"), name}});
     for (const Row& r : rows)
         out.append(GridDictRow::fromRow(r));
@@ -263,6 +225,13 @@ GridColTick tickGridColFlag(const QString& flag, bool on, int dataType)
         t.footOn = true;
     }
     return t;
+}
+
+Statement gridColumnSettingsStatement(const QString& name, const QStringList& columns)
+{
+    return {QStringLiteral("SELECT %1 FROM dit_Grid WHERE TableName = :name ORDER BY isOrder, Aut_ID")
+                .arg(columns.join(QStringLiteral(", "))),
+            {{QStringLiteral(":name"), name}}};
 }
 
 } // namespace core

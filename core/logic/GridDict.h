@@ -2,9 +2,11 @@
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/GridFormat.h"
+#include "core/logic/Statement.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace core {
 
@@ -67,6 +69,10 @@ void CopyGridDict(Db& local, Db& business, bool toLocal, const QString& name);
 // Writes the rows edited in the column settings: rows with a key are updated, rows without
 // one added, `deleted` keys removed; all in one transaction.
 void saveGridDictRows(Db& dict, const QList<GridDictRow>& rows, const QList<qint64>& deleted);
+
+// The column settings' rows of a grid name for its grid to read: the dit_Grid columns given
+// (names kept in code), in isOrder order.
+Statement gridColumnSettingsStatement(const QString& name, const QStringList& columns);
 
 // Ticking a flag of the column settings. A sum on a column that is not a number is refused
 // with `message`; a sum, a label or a count turns the footer on.

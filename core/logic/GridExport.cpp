@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <filesystem>
+#include <system_error>
 #include <xlsxwriter.h>
 
 namespace core {
@@ -174,72 +176,123 @@ bool numberValue(const QVariant& v, ColumnFormat f, double* out)
     return true;
 }
 
+// The workbook's writes each answer a code; the first failure stops the export with the
+// cell it happened at, so a text the format cannot hold is never dropped while the export
+// says it succeeded.
+class WorkbookCheck
+{
+public:
+    explicit WorkbookCheck(QString path) : m_path(std::move(path)) {}
+    void operator()(lxw_error err, lxw_row_t row, lxw_col_t col)
+    {
+        if (err == LXW_NO_ERROR)
+            return;
+        QString why = QString::fromUtf8(lxw_strerror(err));
+        if (err == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+            why = QStringLiteral("单元格内容超过 Excel 允许的 32767 个字符");
+        throw UserError(QStringLiteral("导出 Excel 失败（第 %1 行第 %2 列）：%3\n文件 %4 没有改动。")
+                            .arg(row + 1)
+                            .arg(col + 1)
+                            .arg(why, QDir::toNativeSeparators(m_path)));
+    }
+
+private:
+    QString m_path;
+};
+
 void xlsx(const QString& path, const GridExportData& d)
 {
     const QFileInfo target(path);
-    // libxlsxwriter writes the whole file at close; a temporary name keeps a failed
-    // export from replacing a good file.
+    // libxlsxwriter writes the whole file at close; it goes to a temporary name beside the
+    // chosen one and takes its place in one step only when complete, so a failed export
+    // leaves the old file as it was.
     QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.export-XXXXXX.xlsx"));
     if (!tmp.open())
         throw UserError(QStringLiteral("无法写入文件 %1").arg(QDir::toNativeSeparators(path)));
-    const QByteArray tmpName = QFile::encodeName(tmp.fileName());
+    tmp.setAutoRemove(false);
+    const QString tmpPath = tmp.fileName();
+    const QByteArray tmpName = QFile::encodeName(tmpPath);
     tmp.close();
 
     lxw_workbook* wb = workbook_new(tmpName.constData());
-    if (!wb)
+    if (!wb) {
+        QFile::remove(tmpPath);
         throw UserError(QStringLiteral("无法写入文件 %1").arg(QDir::toNativeSeparators(path)));
-    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format* head = workbook_add_format(wb);
-    format_set_bold(head);
-    lxw_format* money = workbook_add_format(wb);
-    format_set_num_format(money, "\"\xEF\xBF\xA5\"0.00");
-    lxw_format* moneyBold = workbook_add_format(wb);
-    format_set_num_format(moneyBold, "\"\xEF\xBF\xA5\"0.00");
-    format_set_bold(moneyBold);
-
-    for (int c = 0; c < d.columns.size(); ++c) {
-        worksheet_write_string(ws, 0, lxw_col_t(c), d.columns[c].title.toUtf8().constData(), head);
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), 14, nullptr);
     }
-    lxw_row_t row = 1;
-    for (const QVariantList& r : d.rows) {
+    WorkbookCheck check(path);
+    try {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+        lxw_format* head = workbook_add_format(wb);
+        lxw_format* money = workbook_add_format(wb);
+        lxw_format* moneyBold = workbook_add_format(wb);
+        if (!ws || !head || !money || !moneyBold)
+            check(LXW_ERROR_MEMORY_MALLOC_FAILED, 0, 0);
+        format_set_bold(head);
+        format_set_num_format(money, "\"\xEF\xBF\xA5\"0.00");
+        format_set_num_format(moneyBold, "\"\xEF\xBF\xA5\"0.00");
+        format_set_bold(moneyBold);
+
         for (int c = 0; c < d.columns.size(); ++c) {
-            const ColumnFormat f = d.columns[c].format;
-            const QVariant v = r.value(c);
-            double n = 0;
-            if (numberValue(v, f, &n)) {
-                worksheet_write_number(ws, row, lxw_col_t(c), n, f == ColumnFormat::Money ? money : nullptr);
-            } else {
-                const QString text = cellText(v, f);
-                if (!text.isEmpty())
-                    worksheet_write_string(ws, row, lxw_col_t(c), text.toUtf8().constData(), nullptr);
+            check(worksheet_write_string(ws, 0, lxw_col_t(c), d.columns[c].title.toUtf8().constData(), head), 0,
+                  lxw_col_t(c));
+            check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), 14, nullptr), 0, lxw_col_t(c));
+        }
+        lxw_row_t row = 1;
+        for (const QVariantList& r : d.rows) {
+            for (int c = 0; c < d.columns.size(); ++c) {
+                const ColumnFormat f = d.columns[c].format;
+                const QVariant v = r.value(c);
+                double n = 0;
+                if (numberValue(v, f, &n)) {
+                    check(worksheet_write_number(ws, row, lxw_col_t(c), n, f == ColumnFormat::Money ? money : nullptr),
+                          row, lxw_col_t(c));
+                } else {
+                    const QString text = cellText(v, f);
+                    if (!text.isEmpty())
+                        check(worksheet_write_string(ws, row, lxw_col_t(c), text.toUtf8().constData(), nullptr), row,
+                              lxw_col_t(c));
+                }
+            }
+            ++row;
+        }
+        if (!d.footer.isEmpty()) {
+            for (int c = 0; c < d.columns.size(); ++c) {
+                const QString text = d.footer.value(c);
+                if (text.isEmpty())
+                    continue;
+                Money m;
+                const ColumnFormat f = d.columns[c].format;
+                if ((f == ColumnFormat::Quantity || f == ColumnFormat::Money)
+                    && Money::tryParse(QString(text).remove(QStringLiteral("￥")), &m))
+                    check(worksheet_write_number(ws, row, lxw_col_t(c), m.toDouble(),
+                                                 f == ColumnFormat::Money ? moneyBold : head),
+                          row, lxw_col_t(c));
+                else
+                    check(worksheet_write_string(ws, row, lxw_col_t(c), text.toUtf8().constData(), head), row,
+                          lxw_col_t(c));
             }
         }
-        ++row;
-    }
-    if (!d.footer.isEmpty()) {
-        for (int c = 0; c < d.columns.size(); ++c) {
-            const QString text = d.footer.value(c);
-            if (text.isEmpty())
-                continue;
-            Money m;
-            const ColumnFormat f = d.columns[c].format;
-            if ((f == ColumnFormat::Quantity || f == ColumnFormat::Money)
-                && Money::tryParse(QString(text).remove(QStringLiteral("￥")), &m))
-                worksheet_write_number(ws, row, lxw_col_t(c), m.toDouble(), f == ColumnFormat::Money ? moneyBold : head);
-            else
-                worksheet_write_string(ws, row, lxw_col_t(c), text.toUtf8().constData(), head);
-        }
+    } catch (...) {
+        workbook_close(wb);
+        QFile::remove(tmpPath);
+        throw;
     }
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR) {
-        QFile::remove(tmp.fileName());
+        QFile::remove(tmpPath);
         throw UserError(QStringLiteral("无法写入文件 %1：%2")
                             .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(err))));
     }
-    QFile::remove(path);
-    if (!QFile::rename(tmp.fileName(), path)) {
-        QFile::remove(tmp.fileName());
+    // The file keeps the permissions an ordinary save would give it, not the temporary
+    // file's private ones.
+    QFile::setPermissions(tmpPath, target.exists() ? target.permissions()
+                                                   : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                         | QFile::ReadOther);
+    // One rename replaces the old file, which stays whole until then.
+    std::error_code ec;
+    std::filesystem::rename(tmpName.toStdString(), QFile::encodeName(target.absoluteFilePath()).toStdString(), ec);
+    if (ec) {
+        QFile::remove(tmpPath);
         throw UserError(QStringLiteral("无法写入文件 %1").arg(QDir::toNativeSeparators(path)));
     }
 }

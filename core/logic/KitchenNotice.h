@@ -1,3 +1,4 @@
+// Kitchen flags of bill lines and the notice queue S_PrintList, read by the kitchen printing program.
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/Money.h"

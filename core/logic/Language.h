@@ -1,3 +1,4 @@
+// Numbered message texts from "language.ini", and the numbers that must be written back when missing.
 #pragma once
 #include "core/logic/ProgramKind.h"
 

@@ -1,3 +1,4 @@
+// Daily limits of dishes: booking sold quantities against the limit and the sold-out mark.
 #pragma once
 #include "core/logic/Db.h"
 

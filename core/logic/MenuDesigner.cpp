@@ -128,32 +128,73 @@ const QStringList& operationCaptionColumns()
 
 void SaveFunction(Db& db, int bid, const QVariantMap& values)
 {
-    QStringList sets;
-    Params p;
-    int n = 0;
+    Params sets;
     for (const QStringList* cols : {&functionGridColumns(), &operationCaptionColumns()})
         for (const QString& col : *cols) {
             if (!values.contains(col))
                 continue;
-            const QString name = QStringLiteral(":v%1").arg(n++);
-            sets << QStringLiteral("%1 = %2").arg(col, name);
             QVariant v = values.value(col);
             const bool caption = cols == &operationCaptionColumns() || col == QLatin1String("BModel")
                 || col == QLatin1String("BMName");
             if (!caption)
                 v = v.toString().trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(v.toInt());
-            p.append({name, v});
+            sets.append({col, v});
         }
     if (sets.isEmpty())
         return;
-    p.append({QStringLiteral(":bid"), bid});
-    db.exec(QStringLiteral("UPDATE B_Model SET %1 WHERE BID = :bid").arg(sets.join(QStringLiteral(", "))), p);
+    db.updateRow(QStringLiteral("B_Model"), sets, {{QStringLiteral("BID"), bid}});
 }
 
 void SetReportShown(Db& db, qint64 autId, bool shown)
 {
     db.exec(QStringLiteral("UPDATE S_Rep SET isShow = :s WHERE Aut_ID = :k"),
             {{QStringLiteral(":s"), shown ? 1 : 0}, {QStringLiteral(":k"), autId}});
+}
+
+Rows designerTreeRows(Db& db, bool rightsOnly)
+{
+    return db.query(rightsOnly ? QStringLiteral("SELECT iNode, iParentNode, BMName FROM B_Model WHERE isRight = 1 "
+                                                "ORDER BY iParentNode, iNode")
+                               : QStringLiteral("SELECT iNode, iParentNode, BMName FROM B_Model ORDER BY iParentNode, iNode"));
+}
+
+QStringList designerFunctionFields()
+{
+    return QStringList{QStringLiteral("BID")} + functionGridColumns() + operationCaptionColumns();
+}
+
+Rows designerFunctionRows(Db& db, bool rightsOnly, std::optional<int> node)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM B_Model WHERE 1 = 1").arg(designerFunctionFields().join(QStringLiteral(", ")));
+    Params p;
+    if (rightsOnly)
+        sql += QStringLiteral(" AND isRight = 1");
+    if (node) {
+        sql += QStringLiteral(" AND (iParentNode = :n OR iNode = :n2)");
+        p = {{QStringLiteral(":n"), *node}, {QStringLiteral(":n2"), *node}};
+    }
+    return db.query(sql + QStringLiteral(" ORDER BY iNode"), p);
+}
+
+Rows designerReportRows(Db& db)
+{
+    return db.query(QStringLiteral("SELECT Aut_ID, RName, isShow FROM S_Rep ORDER BY Aut_ID"));
+}
+
+void saveFunctions(Db& db, const QList<std::pair<int, QVariantMap>>& rows)
+{
+    Transaction tx(db);
+    for (const auto& [bid, values] : rows)
+        SaveFunction(db, bid, values);
+    tx.commit();
+}
+
+void setReportsShown(Db& db, const QList<std::pair<qint64, bool>>& rows)
+{
+    Transaction tx(db);
+    for (const auto& [autId, shown] : rows)
+        SetReportShown(db, autId, shown);
+    tx.commit();
 }
 
 Rows FilterLog(Db& db, const LogFilter& f)

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <utility>
 
 namespace core {
 
@@ -47,6 +49,21 @@ const QStringList& operationCaptionColumns();
 void SaveFunction(Db& db, int bid, const QVariantMap& values);
 // The report page's "显示".
 void SetReportShown(Db& db, qint64 autId, bool shown);
+
+// The designer's function tree: iNode, iParentNode and BMName of every function row (with
+// `rightsOnly` only those under rights control), by parent and node.
+Rows designerTreeRows(Db& db, bool rightsOnly);
+// The fields of the designer grid's function rows: BID, the grid columns, the caption columns.
+QStringList designerFunctionFields();
+// The designer grid's function rows by node; with a node only that node and its children.
+Rows designerFunctionRows(Db& db, bool rightsOnly, std::optional<int> node);
+// The report page's rows: Aut_ID, RName, isShow.
+Rows designerReportRows(Db& db);
+// Writes the edited function rows (BID and values, as SaveFunction takes them) in one
+// transaction: a refused row keeps none of them.
+void saveFunctions(Db& db, const QList<std::pair<int, QVariantMap>>& rows);
+// The report page's changed "显示" values (Aut_ID and shown), in one transaction.
+void setReportsShown(Db& db, const QList<std::pair<qint64, bool>>& rows);
 
 // The event log viewer's conditions; empty ones do not filter.
 struct LogFilter

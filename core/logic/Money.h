@@ -1,3 +1,4 @@
+// The exact fixed-point type of money and quantities, with the system's rounding rules.
 #pragma once
 #include <QMetaType>
 #include <QString>

@@ -25,11 +25,18 @@ struct RoundingOptions
     int DotNum = 0;
 };
 
+// Every colour of the options and station settings is a Windows colour value, 0x00BBGGRR
+// (red in the low byte), written and read in that one form.
+inline int windowsColorValue(int red, int green, int blue)
+{
+    return (red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16);
+}
+
 // The look of lists and screens.
 struct DisplayOptions
 {
     QString imgFile = QStringLiteral("img");   // picture folder
-    int DoubleColor = 0, FooterColor = 0, RowHeight = 0, FixColor = 0;
+    int DoubleColor = 0, FooterColor = 0, RowHeight = 0, FixColor = 0;   // Windows colour values
     int Skin = 0;
     bool isPreview = false, ShowIcon = false;
 };

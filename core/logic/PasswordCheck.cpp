@@ -35,18 +35,11 @@ bool checkAndUpgradePassword(Db& db, const QString& table_, const QString& keyCo
             return true;
         const QString hash = hashPassword(typed);
         int changed = 0;
-        if (seen.isEmpty()) {
-            changed = db.exec(QStringLiteral("UPDATE %1 SET %2 = :hash WHERE %3 = :key "
-                                             "AND (%2 IS NULL OR %2 = '')")
-                                  .arg(table, column, keyColumn),
-                              {{QStringLiteral(":hash"), hash}, {QStringLiteral(":key"), key}});
-        } else {
-            changed = db.exec(QStringLiteral("UPDATE %1 SET %2 = :hash WHERE %3 = :key AND %2 = :old")
-                                  .arg(table, column, keyColumn),
-                              {{QStringLiteral(":hash"), hash},
-                               {QStringLiteral(":key"), key},
-                               {QStringLiteral(":old"), seen}});
-        }
+        if (seen.isEmpty())
+            changed = db.updateRow(table, {{column, hash}}, {{keyColumn, key}},
+                                   QStringLiteral("%1 IS NULL OR %1 = ''").arg(column));
+        else
+            changed = db.updateRow(table, {{column, hash}}, {{keyColumn, key}, {column, seen}});
         if (changed == 1)
             return true;
         const auto now = db.one(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :key")

@@ -1,5 +1,6 @@
 #include "core/logic/PrintTemplates.h"
 
+#include "core/logic/Columns.h"
 #include "core/logic/Language.h"
 
 #include <QDir>
@@ -12,19 +13,14 @@ namespace core {
 
 namespace {
 
-TemplateRow rowOf(const Row& r)
-{
-    TemplateRow t;
-    t.Aut_ID = r.integer(QStringLiteral("Aut_ID"));
-    t.Tag = int(r.integer(QStringLiteral("Tag")));
-    t.FileName = r.text(QStringLiteral("FileName"));
-    t.FileTitle = r.text(QStringLiteral("FileTitle"));
-    t.isDefault = r.flag(QStringLiteral("isDefault"));
-    t.isSys = r.flag(QStringLiteral("isSys"));
-    return t;
-}
-
-const QString kRowColumns = QStringLiteral("Aut_ID, Tag, FileName, FileTitle, isDefault, isSys");
+const Columns<TemplateRow> kRowColumns = {
+    {QStringLiteral("Aut_ID"), &TemplateRow::Aut_ID, ColumnUse::Key},
+    {QStringLiteral("Tag"), &TemplateRow::Tag},
+    {QStringLiteral("FileName"), &TemplateRow::FileName},
+    {QStringLiteral("FileTitle"), &TemplateRow::FileTitle},
+    {QStringLiteral("isDefault"), &TemplateRow::isDefault},
+    {QStringLiteral("isSys"), &TemplateRow::isSys},
+};
 
 } // namespace
 
@@ -48,12 +44,10 @@ void checkTemplateFileName(const QString& fileName)
 
 QList<TemplateRow> templateRows(Db& db, int tag)
 {
-    QList<TemplateRow> out;
-    for (const Row& r : db.query(QStringLiteral("SELECT ") + kRowColumns
-                                     + QStringLiteral(" FROM B_MPrint WHERE Tag = :tag ORDER BY Aut_ID"),
-                                 {{QStringLiteral(":tag"), tag}}))
-        out << rowOf(r);
-    return out;
+    return fromRows(db.query(QStringLiteral("SELECT %1 FROM B_MPrint WHERE Tag = :tag ORDER BY Aut_ID")
+                                 .arg(selectList(kRowColumns)),
+                             {{QStringLiteral(":tag"), tag}}),
+                    kRowColumns);
 }
 
 void syncTemplates(Db& db, int tag, const QString& folder)
@@ -67,7 +61,15 @@ void syncTemplates(Db& db, int tag, const QString& folder)
     Transaction tx(db);
     QSet<QString> listed;
     for (const TemplateRow& r : templateRows(db, tag)) {
-        if (files.contains(r.FileName) && isSafeTemplateFileName(r.FileName)) {
+        const bool safe = isSafeTemplateFileName(r.FileName);
+        if (files.contains(r.FileName) && safe) {
+            listed.insert(r.FileName);
+            continue;
+        }
+        // The rows are shared by every station and the folder is this station's own: a
+        // default or system template missing here is missing on this station only, and
+        // printing says so, rather than taking it from the others.
+        if (safe && (r.isDefault || r.isSys)) {
             listed.insert(r.FileName);
             continue;
         }
@@ -78,8 +80,10 @@ void syncTemplates(Db& db, int tag, const QString& folder)
     for (const QString& f : added) {
         if (listed.contains(f))
             continue;
+        // Another station syncing the same tag may add the file first; the unique index on
+        // (Tag, FileName) keeps one row, and this station takes that one.
         db.exec(QStringLiteral("INSERT INTO B_MPrint (Tag, FileName, FileTitle, isDefault, isSys) "
-                               "VALUES (:tag, :file, :title, 0, 0)"),
+                               "VALUES (:tag, :file, :title, 0, 0) ON CONFLICT DO NOTHING"),
                 {{QStringLiteral(":tag"), tag}, {QStringLiteral(":file"), f}, {QStringLiteral(":title"), f}});
     }
     tx.commit();
@@ -90,27 +94,25 @@ TemplateRow addTemplate(Db& db, int tag, const QString& title)
     if (title.trimmed().isEmpty())
         throw UserError(GetLanguageText(1069));
     Transaction tx(db);
-    const qint64 id = db.insert(QStringLiteral("INSERT INTO B_MPrint (Tag, FileTitle, isDefault, isSys) "
-                                               "VALUES (:tag, :title, 0, 0) RETURNING Aut_ID"),
-                                {{QStringLiteral(":tag"), tag}, {QStringLiteral(":title"), title}});
     TemplateRow row;
-    row.Aut_ID = id;
     row.Tag = tag;
     row.FileTitle = title;
+    // The file is named after the new key, so the row is written before its name is known.
+    const qint64 id = db.insertRow(QStringLiteral("B_MPrint"), columnValues(row, kRowColumns), QStringLiteral("Aut_ID"));
+    row.Aut_ID = id;
     row.FileName = QString::number(tag) + QString::number(id) + QStringLiteral(".rmf");
-    db.exec(QStringLiteral("UPDATE B_MPrint SET FileName = :file WHERE Aut_ID = :id"),
-            {{QStringLiteral(":file"), row.FileName}, {QStringLiteral(":id"), id}});
+    db.updateRow(QStringLiteral("B_MPrint"), {{QStringLiteral("FileName"), row.FileName}}, {{QStringLiteral("Aut_ID"), id}});
     tx.commit();
     return row;
 }
 
 void deleteTemplate(Db& db, const QString& folder, qint64 rowId, const QString& currentFile)
 {
-    const Rows rows = db.query(QStringLiteral("SELECT ") + kRowColumns + QStringLiteral(" FROM B_MPrint WHERE Aut_ID = :id"),
-                               {{QStringLiteral(":id"), rowId}});
-    if (rows.isEmpty())
+    const auto found = db.one(QStringLiteral("SELECT %1 FROM B_MPrint WHERE Aut_ID = :id").arg(selectList(kRowColumns)),
+                              {{QStringLiteral(":id"), rowId}});
+    if (!found)
         return;
-    const TemplateRow r = rowOf(rows.first());
+    const TemplateRow r = fromRow(*found, kRowColumns);
     if (r.isSys)
         throw UserError(QStringLiteral("系统格式不可以删除！"));
     if (!currentFile.isEmpty() && r.FileName.compare(currentFile, Qt::CaseInsensitive) == 0)
@@ -125,8 +127,8 @@ void deleteTemplate(Db& db, const QString& folder, qint64 rowId, const QString& 
 
 void setTemplateDefault(Db& db, qint64 rowId, bool isDefault)
 {
-    db.exec(QStringLiteral("UPDATE B_MPrint SET isDefault = :d WHERE Aut_ID = :id"),
-            {{QStringLiteral(":d"), isDefault ? 1 : 0}, {QStringLiteral(":id"), rowId}});
+    db.updateRow(QStringLiteral("B_MPrint"), {{QStringLiteral("isDefault"), isDefault ? 1 : 0}},
+                 {{QStringLiteral("Aut_ID"), rowId}});
 }
 
 std::optional<QString> defaultTemplateFile(Db& db, int tag)

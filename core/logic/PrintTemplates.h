@@ -3,7 +3,8 @@
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/Operator.h"
+#include "core/logic/Options.h"
 
 #include <QHash>
 #include <QList>
@@ -34,9 +35,11 @@ bool isSafeTemplateFileName(const QString& fileName);
 // The rows of a tag in the order they were added.
 QList<TemplateRow> templateRows(Db& db, int tag);
 
-// Makes the rows match the folder: a file without a row gets one named after the file,
-// a row whose file is gone is deleted. Sub-folders are not templates and are left alone;
-// so are rows with unsafe names, which are dropped rather than followed.
+// Makes the rows match the folder: a file without a row gets one named after the file
+// (once, however many stations sync at the same time), a row whose file is gone is deleted
+// unless it is a default or system template, which the other stations still print with.
+// Sub-folders are not templates and are left alone; rows with unsafe names are dropped
+// rather than followed.
 void syncTemplates(Db& db, int tag, const QString& folder);
 
 // A new row for a template named `title` (message 1069 when empty); its file is the tag,

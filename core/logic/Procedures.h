@@ -1,3 +1,4 @@
+// The catalog's stored procedures as C++ routines, reached by name from stored "exec" SQL.
 #pragma once
 #include "core/logic/Db.h"
 

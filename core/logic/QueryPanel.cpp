@@ -190,6 +190,50 @@ void saveFindSettings(Db& db, const FindSettings& s)
         db.exec(QStringLiteral("INSERT INTO RepQuery1 (ID, TableName, Caption, KeyField) VALUES (:id, :t, :c, :k)"), p);
 }
 
+Statement findRowsStatement(Db& db, const QString& tableName, const SqlCondition& where)
+{
+    QString sql = QStringLiteral("SELECT * FROM %1").arg(db.checkedTable(tableName));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.sql;
+    return {sql + QStringLiteral(" ORDER BY Aut_ID"), where.params};
+}
+
+Statement findSettingsRowsStatement(const QString& id)
+{
+    return {QStringLiteral("SELECT Aut_ID, ID, TableName, Caption, KeyField FROM RepQuery1 WHERE ID = :id ORDER BY Aut_ID"),
+            {{QStringLiteral(":id"), id}}};
+}
+
+Statement queryFieldRowsStatement(const QString& id)
+{
+    return {QStringLiteral("SELECT Aut_ID, ID, Field, ControlType, LName, Hint, fTableName, fKeyField, "
+                           "fListField, isShow, iWidth FROM RepQuery WHERE ID = :id ORDER BY SOrder, Aut_ID"),
+            {{QStringLiteral(":id"), id}}};
+}
+
+void saveQueryFieldSetup(Db& db, const std::optional<FindSettings>& settings, const QList<QueryFieldEdit>& fields)
+{
+    Transaction tx(db);
+    if (settings)
+        saveFindSettings(db, *settings);
+    for (const QueryFieldEdit& f : fields) {
+        if (!f.hint.trimmed().isEmpty())
+            parseConditionHint(f.hint);
+        db.updateRow(QStringLiteral("RepQuery"),
+                     {{QStringLiteral("Field"), f.field},
+                      {QStringLiteral("ControlType"), f.controlType},
+                      {QStringLiteral("LName"), f.label},
+                      {QStringLiteral("Hint"), f.hint},
+                      {QStringLiteral("fTableName"), f.lookupTable},
+                      {QStringLiteral("fKeyField"), f.lookupKey},
+                      {QStringLiteral("fListField"), f.lookupList},
+                      {QStringLiteral("isShow"), f.shown ? 1 : 0},
+                      {QStringLiteral("iWidth"), f.width}},
+                     {{QStringLiteral("Aut_ID"), f.Aut_ID}});
+    }
+    tx.commit();
+}
+
 void seedQueryFields(Db& db, const QString& id, const QString& tableName)
 {
     if (tableName.trimmed().isEmpty())

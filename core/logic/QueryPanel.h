@@ -1,11 +1,13 @@
 // The query panels of the lists (RepQuery) and their find settings (RepQuery1): the fields of a panel, the condition its filled fields make, and the set-up rows.
 #pragma once
 #include "core/logic/Db.h"
+#include "core/logic/Statement.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 namespace core {
 
@@ -77,6 +79,33 @@ FindSettings readFindSettings(Db& db, const QString& id);
 // Adds the list's RepQuery1 row with ID and TableName = id.
 FindSettings createFindSettings(Db& db, const QString& id);
 void saveFindSettings(Db& db, const FindSettings& s);
+
+// The rows of a find list: every column of `tableName` (checked against the catalog) under
+// the panel's condition, by key.
+Statement findRowsStatement(Db& db, const QString& tableName, const SqlCondition& where);
+
+// The query set-up screen's lists: the RepQuery1 row of `id` (Aut_ID, ID, TableName,
+// Caption, KeyField) and its RepQuery rows in their order (Aut_ID, ID, Field, ControlType,
+// LName, Hint, fTableName, fKeyField, fListField, isShow, iWidth).
+Statement findSettingsRowsStatement(const QString& id);
+Statement queryFieldRowsStatement(const QString& id);
+
+// One RepQuery row as the set-up screen edits it.
+struct QueryFieldEdit
+{
+    qint64 Aut_ID = 0;
+    QString field;           // Field
+    QVariant controlType;    // ControlType; null stores an empty value
+    QString label;           // LName
+    QString hint;            // Hint
+    QString lookupTable, lookupKey, lookupList;
+    bool shown = false;      // isShow
+    QVariant width;          // iWidth; null stores an empty value
+};
+// Writes the set-up screen's find settings (when given) and field rows in one transaction.
+// A hint whose prefix has another shape would be refused on every search, so it is refused
+// here (UserError naming it) and nothing is written.
+void saveQueryFieldSetup(Db& db, const std::optional<FindSettings>& settings, const QList<QueryFieldEdit>& fields);
 
 // When the list has no RepQuery rows and its table is set: one row per column of that
 // table (ID and Field). A table the catalog lacks is refused.

@@ -1,3 +1,4 @@
+// The reservation check run on the boards' ticks: reserving tables ahead and voiding missed reservations.
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/Money.h"

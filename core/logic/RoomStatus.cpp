@@ -1,5 +1,7 @@
 #include "core/logic/RoomStatus.h"
 
+#include "core/logic/Columns.h"
+
 #include <QCoreApplication>
 #include <QMutexLocker>
 
@@ -7,9 +9,24 @@ namespace core {
 
 namespace {
 
-// The seven status flags the board shows; a freed table carries none of them.
-const QString kFlagsOff = QStringLiteral(
-    "isCheck = 0, isFCheck = 0, isMorning = 0, isMessage = 0, isMoveGo = 0, isClear = 0, isLock = 0");
+// A freed table carries no bill and none of the seven status flags the board shows.
+Params freedTable()
+{
+    return {{QStringLiteral("BNo"), QStringLiteral("")}, {QStringLiteral("isCheck"), 0},
+            {QStringLiteral("isFCheck"), 0},             {QStringLiteral("isMorning"), 0},
+            {QStringLiteral("isMessage"), 0},            {QStringLiteral("isMoveGo"), 0},
+            {QStringLiteral("isClear"), 0},              {QStringLiteral("isLock"), 0},
+            {QStringLiteral("iType"), int(RoomFree)}};
+}
+
+// A freed table also leaves the banquet it was part of.
+Params freedFromBanquet()
+{
+    Params p = freedTable();
+    p.append({QStringLiteral("isGroup"), 0});
+    p.append({QStringLiteral("GR_ID"), QStringLiteral("")});
+    return p;
+}
 
 // A null QString binds as SQL NULL, which equals nothing; an empty bill number is compared
 // as the empty text that COALESCE gives.
@@ -18,27 +35,31 @@ QString bound(const QString& s)
     return s.isNull() ? QString("") : s;
 }
 
-struct TableRow
-{
-    bool found = false;
-    qint64 id = 0;
-    int iType = 0;
-    QString bno;
+// The table's own columns as readTable hands them out; the kind's name is joined.
+const Columns<TableRow> kTableColumns = {
+    {QStringLiteral("Aut_ID"), &TableRow::id, ColumnUse::Key},
+    {QStringLiteral("R_ID"), &TableRow::R_ID},
+    {QStringLiteral("TZContent"), &TableRow::TZContent},
+    {QStringLiteral("TAut_ID"), &TableRow::TAut_ID},
+    {QStringLiteral("TName"), &TableRow::TName, ColumnUse::Joined},
+    {QStringLiteral("fAut_ID"), &TableRow::fAut_ID},
+    {QStringLiteral("MNum"), &TableRow::MNum},
+    {QStringLiteral("iType"), &TableRow::iType},
+    {QStringLiteral("BNo"), &TableRow::BNo},
+    {QStringLiteral("isGroup"), &TableRow::isGroup},
+    {QStringLiteral("GR_ID"), &TableRow::GR_ID},
 };
 
-// Codes are not unique in B_CRoom; the first row carrying the code is the table.
-TableRow readTable(Db& db, const QString& rid)
+TableRow firstTableWhere(Db& db, const QString& column, const QString& value)
 {
-    const auto r = db.one(QStringLiteral("SELECT Aut_ID, iType, BNo FROM B_CRoom WHERE R_ID = :rid "
-                                         "ORDER BY Aut_ID"),
-                          {{":rid", rid}});
-    TableRow t;
+    const auto r = db.one(QStringLiteral("SELECT %1, t.TName FROM B_CRoom r LEFT JOIN B_CRoomType t "
+                                         "ON t.Aut_ID = r.TAut_ID WHERE r.%2 = :v ORDER BY r.Aut_ID")
+                              .arg(selectList(kTableColumns, QStringLiteral("r")), column),
+                          {{":v", value}});
     if (!r)
-        return t;
+        return {};
+    TableRow t = fromRow(*r, kTableColumns);
     t.found = true;
-    t.id = r->integer(QStringLiteral("Aut_ID"));
-    t.iType = int(r->integer(QStringLiteral("iType")));
-    t.bno = r->text(QStringLiteral("BNo"));
     return t;
 }
 
@@ -50,26 +71,20 @@ TableRow readTable(Db& db, const QString& rid)
 
 // Writes the table row only while it still holds the state and bill this call read, so a
 // change made by another station in between is never overwritten.
-void updateTable(Db& db, const QString& rid, const TableRow& seen, const QString& assignments,
-                 Params params = {})
+void updateTable(Db& db, const QString& rid, const TableRow& seen, const Params& values)
 {
-    params.append({QStringLiteral(":id"), seen.id});
-    params.append({QStringLiteral(":seenType"), seen.iType});
-    params.append({QStringLiteral(":seenBno"), bound(seen.bno)});
-    const int changed = db.exec(QStringLiteral("UPDATE B_CRoom SET %1 WHERE Aut_ID = :id "
-                                               "AND COALESCE(iType, 0) = :seenType "
-                                               "AND COALESCE(BNo, '') = :seenBno")
-                                    .arg(assignments),
-                                params);
+    const int changed = db.updateRow(QStringLiteral("B_CRoom"), values, {{QStringLiteral("Aut_ID"), seen.id}},
+                                     QStringLiteral("COALESCE(iType, 0) = :seenType AND COALESCE(BNo, '') = :seenBno"),
+                                     {{QStringLiteral(":seenType"), seen.iType},
+                                      {QStringLiteral(":seenBno"), bound(seen.BNo)}});
     if (changed == 0)
         refuse(rid);
 }
 
 // A single status flag does not depend on the state, so it is set without comparing.
-void setFlags(Db& db, const TableRow& t, const QString& assignments, Params params = {})
+void setFlags(Db& db, const TableRow& t, const Params& flags)
 {
-    params.append({QStringLiteral(":id"), t.id});
-    db.exec(QStringLiteral("UPDATE B_CRoom SET %1 WHERE Aut_ID = :id").arg(assignments), params);
+    db.updateRow(QStringLiteral("B_CRoom"), flags, {{QStringLiteral("Aut_ID"), t.id}});
 }
 
 // The first sub-bill row of a shared table that carries this bill, or id 0.
@@ -82,13 +97,12 @@ qint64 firstSubBill(Db& db, const QString& bno)
 
 void setSubBillState(Db& db, qint64 subId, RoomState state)
 {
-    db.exec(QStringLiteral("UPDATE XFDTRoom SET iType = :state WHERE Aut_ID = :id"),
-            {{":state", int(state)}, {":id", subId}});
+    db.updateRow(QStringLiteral("XFDTRoom"), {{QStringLiteral("iType"), int(state)}}, {{QStringLiteral("Aut_ID"), subId}});
 }
 
 void setState(Db& db, const QString& rid, const TableRow& t, RoomState state)
 {
-    updateTable(db, rid, t, QStringLiteral("iType = :state"), {{":state", int(state)}});
+    updateTable(db, rid, t, {{QStringLiteral("iType"), int(state)}});
 }
 
 // Places a reservation on its table, or records why it could not be placed.
@@ -103,14 +117,13 @@ void placeReservation(Db& db, const QString& rid, const TableRow& t, const QStri
         if (order) {
             // A reservation voided or arrived meanwhile (another station, or since the check
             // read it) has nothing left to place.
-            const int changed = db.exec(QStringLiteral("UPDATE C_Order SET Status = 1 WHERE Aut_ID = :k "
-                                                       "AND Status IN (0, 1) AND COALESCE(isFinish, 0) = 0"),
-                                        {{":k", orderId}});
+            const int changed = db.updateRow(QStringLiteral("C_Order"), {{QStringLiteral("Status"), 1}},
+                                             {{QStringLiteral("Aut_ID"), orderId}},
+                                             QStringLiteral("Status IN (0, 1) AND COALESCE(isFinish, 0) = 0"));
             if (changed == 0)
                 return;
         }
-        updateTable(db, rid, t, QStringLiteral("iType = :reserved, BNo = :key"),
-                    {{":reserved", int(RoomReserved)}, {":key", key}});
+        updateTable(db, rid, t, {{QStringLiteral("iType"), int(RoomReserved)}, {QStringLiteral("BNo"), key}});
         return;
     }
     if (t.iType == RoomReserved || !order)
@@ -132,16 +145,16 @@ void moveState(Db& db, const QString& rid, const TableRow& t, RoomState state, c
 {
     switch (state) {
     case RoomFree:
-        updateTable(db, rid, t, QStringLiteral("BNo = '', %1, iType = :free").arg(kFlagsOff),
-                    {{":free", int(RoomFree)}});
+        updateTable(db, rid, t, freedTable());
         break;
     case RoomOpened:
         // A table already in use keeps its bill; only a move marker is dropped.
         if (t.iType == RoomFree || t.iType == RoomReserved)
-            updateTable(db, rid, t, QStringLiteral("iType = :opened, BNo = :bno, isMoveGo = 0"),
-                        {{":opened", int(RoomOpened)}, {":bno", bno}});
+            updateTable(db, rid, t,
+                        {{QStringLiteral("iType"), int(RoomOpened)}, {QStringLiteral("BNo"), bno},
+                         {QStringLiteral("isMoveGo"), 0}});
         else
-            updateTable(db, rid, t, QStringLiteral("isMoveGo = 0"));
+            updateTable(db, rid, t, {{QStringLiteral("isMoveGo"), 0}});
         break;
     case RoomReserved:
         placeReservation(db, rid, t, bno);
@@ -156,7 +169,7 @@ void moveState(Db& db, const QString& rid, const TableRow& t, RoomState state, c
             setState(db, rid, t, state);
         } else {
             setSubBillState(db, sub, state);
-            if (t.bno == bno)
+            if (t.BNo == bno)
                 setState(db, rid, t, state);
         }
         break;
@@ -168,7 +181,7 @@ void moveState(Db& db, const QString& rid, const TableRow& t, RoomState state, c
         }
         const qint64 sub = firstSubBill(db, bno);
         if (sub == 0) {
-            if (t.bno == bno)
+            if (t.BNo == bno)
                 setState(db, rid, t, state);
             break;
         }
@@ -181,7 +194,7 @@ void moveState(Db& db, const QString& rid, const TableRow& t, RoomState state, c
             if (stillOpen > 0)
                 break;
         }
-        if (t.bno == bno)
+        if (t.BNo == bno)
             setState(db, rid, t, state);
         break;
     }
@@ -201,9 +214,9 @@ bool clearBill(Db& db, const QString& rid, const TableRow& t, const QString& bno
     if (parties.size() == 1) {
         // The last party left owns the table alone again.
         const Row& last = parties.first();
-        updateTable(db, rid, t, QStringLiteral("BNo = :bno, iType = :state"),
-                    {{":bno", last.text(QStringLiteral("BNo"))},
-                     {":state", int(last.integer(QStringLiteral("iType")))}});
+        updateTable(db, rid, t,
+                    {{QStringLiteral("BNo"), last.text(QStringLiteral("BNo"))},
+                     {QStringLiteral("iType"), int(last.integer(QStringLiteral("iType")))}});
         db.exec(QStringLiteral("DELETE FROM XFDTRoom WHERE Aut_ID = :id"),
                 {{":id", last.integer(QStringLiteral("Aut_ID"))}});
     }
@@ -212,25 +225,48 @@ bool clearBill(Db& db, const QString& rid, const TableRow& t, const QString& bno
 
     // Side tables of a banquet carry its bill; a table that only kept a stale GR_ID from an
     // earlier banquet and now serves another party is left alone.
-    db.exec(QStringLiteral("UPDATE B_CRoom SET BNo = '', %1, isGroup = 0, GR_ID = '', iType = :free "
-                           "WHERE GR_ID = :rid AND COALESCE(BNo, '') = :bno AND R_ID <> :rid")
-                .arg(kFlagsOff),
-            {{":rid", rid}, {":bno", bno}, {":free", int(RoomFree)}});
+    db.updateRow(QStringLiteral("B_CRoom"), freedFromBanquet(), {{QStringLiteral("GR_ID"), rid}},
+                 QStringLiteral("COALESCE(BNo, '') = :bno AND R_ID <> :rid"), {{":bno", bno}, {":rid", rid}});
 
-    if (t.bno != bno)
+    if (t.BNo != bno)
         return true;   // the table has moved on to another bill
-    updateTable(db, rid, t, QStringLiteral("BNo = '', %1, isGroup = 0, GR_ID = '', iType = :free").arg(kFlagsOff),
-                {{":free", int(RoomFree)}});
+    updateTable(db, rid, t, freedFromBanquet());
     if (t.iType == RoomReserved && !bno.isEmpty()) {
         bool isKey = false;
         const qint64 orderId = bno.toLongLong(&isKey);
         if (isKey)
-            db.exec(QStringLiteral("UPDATE C_Order SET Status = 3 WHERE Aut_ID = :k"), {{":k", orderId}});
+            db.updateRow(QStringLiteral("C_Order"), {{QStringLiteral("Status"), 3}}, {{QStringLiteral("Aut_ID"), orderId}});
     }
     return true;
 }
 
 } // namespace
+
+bool isRoomStateIn(int iType, std::span<const RoomState> states)
+{
+    for (RoomState s : states)
+        if (int(s) == iType)
+            return true;
+    return false;
+}
+
+QString roomStatesSql(std::span<const RoomState> states)
+{
+    QStringList numbers;
+    for (RoomState s : states)
+        numbers << QString::number(int(s));
+    return numbers.join(QStringLiteral(", "));
+}
+
+TableRow readTable(Db& db, const QString& rid)
+{
+    return firstTableWhere(db, QStringLiteral("R_ID"), rid);
+}
+
+TableRow readTableOfBill(Db& db, const QString& bno)
+{
+    return firstTableWhere(db, QStringLiteral("BNo"), bno);
+}
 
 void SetRoomStatus(Db& db, const QString& rid, RoomStatusKind kind, RoomState state, const QString& billNo,
                    const SeenTable& seen, const RoomStatusOptions& opts)
@@ -238,7 +274,7 @@ void SetRoomStatus(Db& db, const QString& rid, RoomStatusKind kind, RoomState st
     const QString bno = bound(billNo);
     Transaction tx(db);   // joins the caller's; a refusal leaves that one unable to commit
     const TableRow t = readTable(db, rid);
-    if (!seen.nothingSeen && (!t.found || t.iType != seen.iType || t.bno != bound(seen.bno)))
+    if (!seen.nothingSeen && (!t.found || t.iType != seen.iType || t.BNo != bound(seen.bno)))
         refuse(rid);
     if (!t.found) {
         tx.commit();   // nothing to change is no reason to spoil the caller's save
@@ -254,16 +290,16 @@ void SetRoomStatus(Db& db, const QString& rid, RoomStatusKind kind, RoomState st
         redraw = clearBill(db, rid, t, bno);
         break;
     case KindChecked:
-        setFlags(db, t, QStringLiteral("isCheck = 1, isFCheck = 0"));
+        setFlags(db, t, {{QStringLiteral("isCheck"), 1}, {QStringLiteral("isFCheck"), 0}});
         break;
     case KindFChecked:
-        setFlags(db, t, QStringLiteral("isFCheck = 1, isCheck = 0"));
+        setFlags(db, t, {{QStringLiteral("isFCheck"), 1}, {QStringLiteral("isCheck"), 0}});
         break;
     case KindMorningOn:
-        setFlags(db, t, QStringLiteral("isMorning = 1"));
+        setFlags(db, t, {{QStringLiteral("isMorning"), 1}});
         break;
     case KindMorningOff:
-        setFlags(db, t, QStringLiteral("isMorning = 0"));
+        setFlags(db, t, {{QStringLiteral("isMorning"), 0}});
         break;
     case KindMessage: {
         const bool waiting = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Y_KFMessage WHERE BNo = :bno "
@@ -271,26 +307,26 @@ void SetRoomStatus(Db& db, const QString& rid, RoomStatusKind kind, RoomState st
                                        {{":bno", bno}})
                                  .toInt()
                              > 0;
-        setFlags(db, t, QStringLiteral("isMessage = :on"), {{":on", waiting ? 1 : 0}});
+        setFlags(db, t, {{QStringLiteral("isMessage"), waiting ? 1 : 0}});
         break;
     }
     case KindMoveGoOn:
-        setFlags(db, t, QStringLiteral("isMoveGo = 1"));
+        setFlags(db, t, {{QStringLiteral("isMoveGo"), 1}});
         break;
     case KindMoveGoOff:
-        setFlags(db, t, QStringLiteral("isMoveGo = 0"));
+        setFlags(db, t, {{QStringLiteral("isMoveGo"), 0}});
         break;
     case KindLockOn:
-        setFlags(db, t, QStringLiteral("isLock = 1"));
+        setFlags(db, t, {{QStringLiteral("isLock"), 1}});
         break;
     case KindLockOff:
-        setFlags(db, t, QStringLiteral("isLock = 0"));
+        setFlags(db, t, {{QStringLiteral("isLock"), 0}});
         break;
     case KindClearFlagOn:
-        setFlags(db, t, QStringLiteral("isClear = 1"));
+        setFlags(db, t, {{QStringLiteral("isClear"), 1}});
         break;
     case KindClearFlagOff:
-        setFlags(db, t, QStringLiteral("isClear = 0"));
+        setFlags(db, t, {{QStringLiteral("isClear"), 0}});
         break;
     default:
         break;
@@ -300,24 +336,56 @@ void SetRoomStatus(Db& db, const QString& rid, RoomStatusKind kind, RoomState st
         BoardNotifier::instance().tableChanged(rid);
 }
 
-void MarkTableServed(Db& db, const QString& rid, const QString& bno, qint64 billId,
-                     const RoomStatusOptions& opts)
+namespace {
+
+// The state the open bill `bno` holds at table `t`: the table's own, or its shared party's;
+// RoomNoState when the bill is not there.
+int stateOfBill(Db& db, const QString& rid, const TableRow& t, const QString& bno)
 {
+    if (!t.found)
+        return RoomNoState;
+    if (t.BNo == bno)
+        return t.iType;
+    const auto party = db.one(QStringLiteral("SELECT iType FROM XFDTRoom WHERE R_ID = :rid AND BNo = :bno ORDER BY Aut_ID"),
+                              {{":rid", rid}, {":bno", bno}});
+    return party ? int(party->integer(QStringLiteral("iType"))) : int(RoomNoState);
+}
+
+bool nothingLeftToServe(Db& db, qint64 billId)
+{
+    // A set meal's own line is served through its members; it never comes out of the kitchen.
     const Rows lines = db.query(QStringLiteral("SELECT Amount, ChuPinAmount, FeiAmount, TuiAmount "
-                                               "FROM XFDetail WHERE XFMasterAut_ID = :id"),
+                                               "FROM XFDetail WHERE XFMasterAut_ID = :id AND COALESCE(isTaoCan, 0) = 0"),
                                 {{":id", billId}});
     for (const Row& l : lines) {
         const Money rest = l.money(QStringLiteral("Amount")) - l.money(QStringLiteral("ChuPinAmount"))
                            - l.money(QStringLiteral("FeiAmount")) - l.money(QStringLiteral("TuiAmount"));
         if (rest > Money())
-            return;
+            return false;
     }
-    const auto bill = db.one(QStringLiteral("SELECT isFinish FROM XFMaster WHERE Aut_ID = :id"), {{":id", billId}});
-    if (!bill || bill->flag(QStringLiteral("isFinish")))
-        return;
-    // Serving moves an open bill along; it neither takes nor frees the table, so what this
-    // reads here (the bill's lines) is all there is to compare.
-    SetRoomStatus(db, rid, KindState, RoomServed, bno, SeenTable::nothing(), opts);
+    return true;
+}
+
+} // namespace
+
+void MarkTableServed(Db& db, const QString& rid, const QString& bno, qint64 billId,
+                     const RoomStatusOptions& opts)
+{
+    Transaction tx(db);
+    // The bill first, as every change of a bill takes it: an order saved meanwhile has either
+    // committed before (its lines are read below) or waits for this one.
+    const bool open = db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = isFinish WHERE Aut_ID = :id "
+                                             "AND COALESCE(isFinish, 0) = 0"),
+                              {{":id", billId}})
+                      == 1;
+    if (open && nothingLeftToServe(db, billId)) {
+        // Only an ordered bill is served: a table (or shared party) that moved on to another
+        // state or bill meanwhile is left as it is.
+        const TableRow t = readTable(db, rid);
+        if (stateOfBill(db, rid, t, bno) == RoomOrdered)
+            SetRoomStatus(db, rid, KindState, RoomServed, bno, t.seen(), opts);
+    }
+    tx.commit();
 }
 
 BoardNotifier::BoardNotifier() = default;

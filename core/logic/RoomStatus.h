@@ -1,3 +1,4 @@
+// A table's state on the floor (B_CRoom): its named states, reading its row, and the one state machine that changes it.
 #pragma once
 #include "core/logic/Db.h"
 
@@ -5,6 +6,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <span>
 
 namespace core {
 
@@ -20,6 +22,18 @@ enum RoomState : int {
     RoomBanquetSide = 7,  // 开席
     RoomBillAsked = 8,    // 买单
 };
+
+// States callers test together. In SQL they go in as roomStatesSql(kTableInUse), so a filter
+// names them ("iType IN (%1)") and never spells the numbers.
+// A table serving a bill of its own (a move may join it).
+inline constexpr RoomState kTableInUse[] = {RoomOpened, RoomOrdered, RoomServed, RoomCheckedOut};
+// A table whose bill has dishes ordered (the checkout may ask for the bill first).
+inline constexpr RoomState kTableOrdered[] = {RoomOrdered, RoomServed, RoomCheckedOut};
+
+// Whether `iType` is one of `states`.
+bool isRoomStateIn(int iType, std::span<const RoomState> states);
+// "2, 4, 5, 6": the numbers of `states` for an IN list of SQL written in code.
+QString roomStatesSql(std::span<const RoomState> states);
 
 // Kinds of change SetRoomStatus makes: 0 moves the state, 11 clears a bill from the table,
 // the others set one status flag.
@@ -69,6 +83,32 @@ struct SeenTable
     static SeenTable nothing() { return {RoomNoState, QString(), true}; }
 };
 
+// A table's row of B_CRoom with its kind's name (B_CRoomType.TName).
+struct TableRow
+{
+    bool found = false;     // false: no row carries the code; everything else is empty
+    qint64 id = 0;          // Aut_ID
+    QString R_ID;
+    QString TZContent;
+    qint64 TAut_ID = 0;     // the kind
+    QString TName;
+    qint64 fAut_ID = 0;
+    int MNum = 0;
+    int iType = RoomNoState;
+    QString BNo;
+    bool isGroup = false;
+    QString GR_ID;
+
+    // What a caller saw of the table, to hand to SetRoomStatus.
+    SeenTable seen() const { return {iType, BNo, false}; }
+};
+
+// The table `rid`. Codes are not unique in B_CRoom; the first row carrying the code (by
+// Aut_ID) is the table. Inside a save, read it inside the save's transaction.
+TableRow readTable(Db& db, const QString& rid);
+// The table the bill `bno` stands on (its first row by Aut_ID), or found == false.
+TableRow readTableOfBill(Db& db, const QString& bno);
+
 // Moves the table `rid` as `kind` says; `state` counts only for KindState (RoomNoState
 // otherwise), `bno` is the bill (RoomReserved: the reservation key). Runs inside the
 // caller's transaction, so its writes commit or roll back with the caller's; called alone
@@ -80,7 +120,9 @@ struct SeenTable
 void SetRoomStatus(Db& db, const QString& rid, RoomStatusKind kind, RoomState state, const QString& bno,
                    const SeenTable& seen, const RoomStatusOptions& opts = RoomStatusOptions::backOffice());
 
-// Moves the table to state 5 once nothing of the open bill `billId` is left to serve.
+// Moves the open bill `billId` from state 4 to 5 once nothing of it is left to serve (a set
+// meal counts by its members). It takes the bill first and reads the lines and the table
+// after; a table or party in another state, or holding another bill, is left alone.
 void MarkTableServed(Db& db, const QString& rid, const QString& bno, qint64 billId,
                      const RoomStatusOptions& opts = RoomStatusOptions::backOffice());
 

@@ -1,3 +1,4 @@
+// Secrets that must be read back, sealed with the site key kept beside the machine settings.
 #pragma once
 #include <QString>
 

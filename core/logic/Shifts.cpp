@@ -1,5 +1,6 @@
 #include "core/logic/Shifts.h"
 
+#include "core/logic/Columns.h"
 #include "core/logic/DataModule.h"
 #include "core/logic/MachineCode.h"
 #include "core/logic/ZuzOvoPublic.h"
@@ -13,26 +14,30 @@ namespace core {
 
 namespace {
 
-const QString kShiftColumns = QStringLiteral(
-    "SELECT Aut_ID, ClassName, U_ID, UName, PosID, BDate, EDate, BeginDate, EndDate, InMoney, GathTotal, "
-    "isFinish FROM S_PosClass ");
+const Columns<Shift> kShiftColumns = {
+    {QStringLiteral("Aut_ID"), &Shift::Aut_ID, ColumnUse::Key},
+    {QStringLiteral("ClassName"), &Shift::ClassName},
+    {QStringLiteral("U_ID"), &Shift::U_ID},
+    {QStringLiteral("UName"), &Shift::UName},
+    {QStringLiteral("PosID"), &Shift::PosID},
+    {QStringLiteral("BDate"), &Shift::BDate},
+    {QStringLiteral("EDate"), &Shift::EDate},
+    {QStringLiteral("BeginDate"), &Shift::BeginDate},
+    {QStringLiteral("EndDate"), &Shift::EndDate},
+    {QStringLiteral("InMoney"), &Shift::InMoney},
+    {QStringLiteral("GathTotal"), &Shift::GathTotal},
+    {QStringLiteral("isFinish"), &Shift::isFinish},
+};
+
+// "SELECT <the shift's columns> FROM S_PosClass " and the caller's WHERE.
+QString selectShifts(const QString& where)
+{
+    return QStringLiteral("SELECT %1 FROM S_PosClass %2").arg(selectList(kShiftColumns), where);
+}
 
 Shift shiftOf(const Row& r)
 {
-    Shift s;
-    s.Aut_ID = r.integer(QStringLiteral("Aut_ID"));
-    s.ClassName = r.text(QStringLiteral("ClassName"));
-    s.U_ID = r.integer(QStringLiteral("U_ID"));
-    s.UName = r.text(QStringLiteral("UName"));
-    s.PosID = r.text(QStringLiteral("PosID"));
-    s.BDate = r.dateTime(QStringLiteral("BDate"));
-    s.EDate = r.dateTime(QStringLiteral("EDate"));
-    s.BeginDate = r.dateTime(QStringLiteral("BeginDate"));
-    s.EndDate = r.dateTime(QStringLiteral("EndDate"));
-    s.InMoney = r.money(QStringLiteral("InMoney"));
-    s.GathTotal = r.money(QStringLiteral("GathTotal"));
-    s.isFinish = r.flag(QStringLiteral("isFinish"));
-    return s;
+    return fromRow(r, kShiftColumns);
 }
 
 // Operator keys are numbers kept as text; anything else matches no shift.
@@ -63,7 +68,7 @@ QList<MealPeriod> mealPeriods(Db& db)
 
 std::optional<Shift> shiftById(Db& db, qint64 id)
 {
-    const std::optional<Row> r = db.one(kShiftColumns + QStringLiteral("WHERE Aut_ID = :id"), {{":id", id}});
+    const std::optional<Row> r = db.one(selectShifts(QStringLiteral("WHERE Aut_ID = :id")), {{":id", id}});
     if (!r)
         return std::nullopt;
     return shiftOf(*r);
@@ -71,7 +76,7 @@ std::optional<Shift> shiftById(Db& db, qint64 id)
 
 std::optional<Shift> openShiftOf(Db& db, const QString& operatorId, const QString& stationShift)
 {
-    const Rows rows = db.query(kShiftColumns + QStringLiteral("WHERE U_ID = :u AND isFinish = 0 ORDER BY Aut_ID"),
+    const Rows rows = db.query(selectShifts(QStringLiteral("WHERE U_ID = :u AND isFinish = 0 ORDER BY Aut_ID")),
                                {{":u", operatorKey(operatorId)}});
     if (rows.isEmpty())
         return std::nullopt;
@@ -85,7 +90,7 @@ std::optional<Shift> openShiftOf(Db& db, const QString& operatorId, const QStrin
 std::optional<Shift> openShiftOnStation(Db& db, const QString& stationId)
 {
     const std::optional<Row> r = db.one(
-        kShiftColumns + QStringLiteral("WHERE PosID = :pos AND isFinish = 0 ORDER BY Aut_ID"), {{":pos", stationId}});
+        selectShifts(QStringLiteral("WHERE PosID = :pos AND isFinish = 0 ORDER BY Aut_ID")), {{":pos", stationId}});
     if (!r)
         return std::nullopt;
     return shiftOf(*r);
@@ -169,13 +174,20 @@ qint64 startShift(Db& db, const Operator& op, const std::optional<MealPeriod>& p
         throw UserError::numbered(1159, program);
     qint64 id = 0;
     try {
+        Savepoint sp(db);
         id = db.insert(QStringLiteral("INSERT INTO S_PosClass (ClassName, U_ID, UName, PosID, BDate, EDate, InMoney, "
                                       "BeginDate, isFinish) VALUES (:name, :uid, :uname, :pos, :bdate, :edate, :money, "
                                       ":now, 0) RETURNING Aut_ID"),
                        {{":name", period->B_Name}, {":uid", operatorKey(op.U_ID)}, {":uname", op.UName},
                         {":pos", stationId}, {":bdate", period->BeginDate}, {":edate", period->EndDate},
                         {":money", QVariant::fromValue(inMoney)}, {":now", db.serverNow()}});
+        sp.release();
     } catch (const DbError&) {
+        // Under PostgreSQL the check above cannot see another station's start that has not
+        // committed yet; the unique index of the open shifts refuses the second one, and once
+        // the first has committed the station's open shift is there to see.
+        if (openShiftOnStation(db, stationId))
+            throw UserError::numbered(1159, program);
         throw UserError::numbered(1155, program);
     }
     // A shift the station does not know of could not take payment here: keep neither.
@@ -198,6 +210,9 @@ void checkHandOver(const Shift& shift, const Operator& op, const QString& statio
 HandOver handOverShift(Db& db, const Operator& op, qint64 shiftId, const QString& stationId, ProgramKind program)
 {
     Transaction tx(db);
+    // The shift's row first: a checkout booking into it holds the row until it commits, so
+    // the sums below count its takings (or the checkout, coming second, finds it closed).
+    db.exec(QStringLiteral("UPDATE S_PosClass SET isFinish = isFinish WHERE Aut_ID = :id"), {{":id", shiftId}});
     const std::optional<Shift> now = shiftById(db, shiftId);
     if (!now)
         throw UserError(QStringLiteral("此班次已不存在！"));

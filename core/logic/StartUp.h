@@ -67,7 +67,8 @@ public:
     virtual void catalogOpened(TDM& dm) = 0;
     // The workstation's date.
     virtual QDate today() = 0;
-    // The colour of the window's buttons, which the grids take as their fixed colour.
+    // The colour of the window's buttons as a Windows colour value, which the grids take as
+    // their fixed colour.
     virtual int buttonColour() = 0;
     virtual void applySkin(int skinNo) = 0;
     // The login; true once an operator logged in.

@@ -1,6 +1,7 @@
 #include "core/logic/SysOptionStore.h"
 
 #include "core/logic/Errors.h"
+#include "core/logic/MifareCard.h"
 #include "core/logic/Money.h"
 #include "core/logic/Secrets.h"
 #include "platform/logic/ProgramStarter.h"
@@ -135,7 +136,7 @@ QVariantHash readOptionValues(Db& db)
         QVariant v = stored(c, row->value(name));
         if (c.kind == K::CardKey) {
             try {
-                v = openSecret(v.toString());
+                v = openStoredKey(v.toString());
             } catch (const Error&) {
                 // Another site's key: the operator types the key text again.
                 v = QString();
@@ -143,6 +144,15 @@ QVariantHash readOptionValues(Db& db)
         }
         out.insert(name, v);
     }
+    return out;
+}
+
+QVariantHash changedOptions(const QVariantHash& shownAtOpen, const QVariantHash& shownNow)
+{
+    QVariantHash out;
+    for (auto it = shownNow.constBegin(); it != shownNow.constEnd(); ++it)
+        if (!shownAtOpen.contains(it.key()) || shownAtOpen.value(it.key()) != it.value())
+            out.insert(it.key(), it.value());
     return out;
 }
 
@@ -198,33 +208,33 @@ const QStringList& numberingColumns()
 
 void SaveSysOptions(Db& db, const QVariantHash& options, const QList<QVariantHash>& numbering, ProgramKind program)
 {
-    CheckOptionDefaults(options.value(QStringLiteral("disFAAut_ID")), options.value(QStringLiteral("XFAut_ID")), program);
+    {
+        // A default the caller leaves alone counts as it is stored.
+        const auto stored = db.one(QStringLiteral("SELECT disFAAut_ID, XFAut_ID FROM S_Option ORDER BY Aut_ID"));
+        auto chosen = [&](const QString& column) {
+            return options.contains(column) ? options.value(column) : stored ? stored->value(column) : QVariant();
+        };
+        CheckOptionDefaults(chosen(QStringLiteral("disFAAut_ID")), chosen(QStringLiteral("XFAut_ID")), program);
+    }
 
-    QStringList sets;
-    Params params;
-    int n = 0;
+    Params values;
     for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
         const OptionColumn* c = findColumn(it.key());
         if (!c)
             throw DbError(QStringLiteral("系统参数不能保存字段 %1").arg(it.key()));
-        const QString mark = QStringLiteral(":v%1").arg(n++);
-        sets << QStringLiteral("%1 = %2").arg(QString::fromLatin1(c->column), mark);
-        params.append({mark, toWrite(*c, it.value())});
+        values.append({QString::fromLatin1(c->column), toWrite(*c, it.value())});
     }
 
     Transaction tx(db);
-    if (!sets.isEmpty()) {
+    if (!values.isEmpty()) {
         const auto key = db.scalar(QStringLiteral("SELECT MIN(Aut_ID) FROM S_Option"));
         if (key.isNull())
             throw DbError(QStringLiteral("系统参数表 S_Option 没有记录"));
-        params.append({QStringLiteral(":key"), key});
-        db.exec(QStringLiteral("UPDATE S_Option SET %1 WHERE Aut_ID = :key").arg(sets.join(QStringLiteral(", "))), params);
+        db.updateRow(QStringLiteral("S_Option"), values, {{QStringLiteral("Aut_ID"), key}});
     }
     for (const QVariantHash& rule : numbering) {
         const QVariant id = rule.value(QStringLiteral("Aut_ID"));
-        QStringList rs;
-        Params rp{{QStringLiteral(":id"), id}};
-        int i = 0;
+        Params rv;
         for (auto it = rule.constBegin(); it != rule.constEnd(); ++it) {
             if (it.key().compare(QLatin1String("Aut_ID"), Qt::CaseInsensitive) == 0)
                 continue;
@@ -233,14 +243,12 @@ void SaveSysOptions(Db& db, const QVariantHash& options, const QList<QVariantHas
             });
             if (col == numberingColumns().end())
                 throw DbError(QStringLiteral("编号规则不能保存字段 %1").arg(it.key()));
-            const QString mark = QStringLiteral(":c%1").arg(i++);
-            rs << QStringLiteral("%1 = %2").arg(*col, mark);
             const bool isText = *col == QLatin1String("BillType") || *col == QLatin1String("BillCaption")
                                 || *col == QLatin1String("Prex");
-            rp.append({mark, isText ? QVariant(it.value().toString()) : QVariant(it.value().toInt())});
+            rv.append({*col, isText ? QVariant(it.value().toString()) : QVariant(it.value().toInt())});
         }
-        if (!rs.isEmpty())
-            db.exec(QStringLiteral("UPDATE D_BID SET %1 WHERE Aut_ID = :id").arg(rs.join(QStringLiteral(", "))), rp);
+        if (!rv.isEmpty())
+            db.updateRow(QStringLiteral("D_BID"), rv, {{QStringLiteral("Aut_ID"), id}});
     }
     tx.commit();
 }
@@ -278,9 +286,7 @@ QDateTime mealPeriodTime(const QVariant& value)
 
 void SaveMealPeriod(Db& db, qint64 autId, const QVariantHash& values)
 {
-    QStringList sets;
-    Params p{{QStringLiteral(":id"), autId}};
-    int i = 0;
+    Params sets;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         const auto col = std::find_if(kPeriodColumns.begin(), kPeriodColumns.end(),
                                       [&](const QString& c) { return c.compare(it.key(), Qt::CaseInsensitive) == 0; });
@@ -289,12 +295,10 @@ void SaveMealPeriod(Db& db, qint64 autId, const QVariantHash& values)
         if (*col == QLatin1String("B_Type") && it.value().toString() != QStringLiteral("当天")
             && it.value().toString() != QStringLiteral("次日"))
             throw UserError(QStringLiteral("限制只能是“当天”或“次日”！"));
-        const QString mark = QStringLiteral(":c%1").arg(i++);
-        sets << QStringLiteral("%1 = %2").arg(*col, mark);
-        p.append({mark, isPeriodTime(*col) ? QVariant(mealPeriodTime(it.value())) : QVariant(it.value().toString())});
+        sets.append({*col, isPeriodTime(*col) ? QVariant(mealPeriodTime(it.value())) : QVariant(it.value().toString())});
     }
     if (!sets.isEmpty())
-        db.exec(QStringLiteral("UPDATE B_BC SET %1 WHERE Aut_ID = :id").arg(sets.join(QStringLiteral(", "))), p);
+        db.updateRow(QStringLiteral("B_BC"), sets, {{QStringLiteral("Aut_ID"), autId}});
 }
 
 void DeleteMealPeriod(Db& db, qint64 autId)

@@ -24,8 +24,14 @@ struct OptionColumn
 std::span<const OptionColumn> editedOptionColumns();
 
 // The options row for the screen: one value per edited column, the staff card key opened
-// (a key this site cannot open reads empty).
+// as the card routines open it (openStoredKey: sealed, the older enciphered form or plain;
+// a key this site cannot open reads empty).
 QVariantHash readOptionValues(Db& db);
+
+// The columns the operator changed: those whose value now differs from the one the screen
+// showed when it opened. Only these are written back, so a value the screen cannot show as
+// stored (an older form of the card key, a key of another site) stays as it is.
+QVariantHash changedOptions(const QVariantHash& shownAtOpen, const QVariantHash& shownNow);
 
 // The two defaults the table board needs: 1145 without a discount scheme, 1146 without a
 // consumption type.
@@ -46,7 +52,8 @@ Rows numberingRules(Db& db);
 const QStringList& numberingColumns();
 
 // Writes the options row and the numbering rules in one transaction, after the defaults
-// check: the staff card key is stored sealed, the drawer program as an absolute path. Each
+// check (a default not given is checked as stored): the given columns only, the staff card
+// key stored sealed, the drawer program as an absolute path. Each
 // numbering row carries its Aut_ID and any of numberingColumns(). Values of columns that the
 // screen does not edit are refused.
 void SaveSysOptions(Db& db, const QVariantHash& options, const QList<QVariantHash>& numbering,

@@ -137,6 +137,22 @@ void DeleteUserGroup(Db& db, qint64 R_ID)
     tx.commit();
 }
 
+void checkGroupChange(qint64 fromGroup, qint64 toGroup, bool byAdministrator, ProgramKind program)
+{
+    if (fromGroup == toGroup || byAdministrator)
+        return;
+    if (fromGroup == kSystemKey || toGroup == kSystemKey)
+        throw UserError::numbered(1113, program);
+}
+
+QList<UserGroup> groupsOffered(Db& db, bool byAdministrator)
+{
+    QList<UserGroup> out = userGroups(db);
+    if (!byAdministrator)
+        out.removeIf([](const UserGroup& g) { return g.R_ID == kSystemKey; });
+    return out;
+}
+
 qint64 AddUser(Db& db, const NewUser& user, ProgramKind program)
 {
     const QString id = user.UserID.trimmed();
@@ -149,6 +165,7 @@ qint64 AddUser(Db& db, const NewUser& user, ProgramKind program)
         throw UserError::numbered(1135, program);
     if (user.RType <= 0)
         throw UserError(QStringLiteral("请选择操作用户组！"));
+    checkGroupChange(0, user.RType, user.byAdministrator, program);
 
     const QString usedId = QStringLiteral("操作员编号“%1”已经被使用，请换一个编号！");
     Transaction tx(db);
@@ -250,30 +267,27 @@ void SetFunctionRights(Db& db, const RightsOwner& owner, const GrantContext& ctx
                        const QStringList& columns, bool on)
 {
     CheckRightsEditable(owner, ctx);
-    QStringList sets;
+    Params sets;
     for (const QString& c : columns) {
         if (!rightsColumnNames().contains(c))
             throw DbError(QStringLiteral("没有权限字段 %1").arg(c));
-        sets << QStringLiteral("%1 = :v").arg(c);
+        sets.append({c, on ? 1 : 0});
     }
     if (sets.isEmpty() || rowIds.isEmpty())
         return;
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE Aut_ID = :id AND %3 = :owner")
-                            .arg(rightsTable(owner), sets.join(QStringLiteral(", ")), ownerColumn(owner));
     Transaction tx(db);
     for (qint64 id : rowIds)
-        db.exec(sql, {{QStringLiteral(":v"), on ? 1 : 0}, {QStringLiteral(":id"), id}, {QStringLiteral(":owner"), owner.key}});
+        db.updateRow(rightsTable(owner), sets, {{QStringLiteral("Aut_ID"), id}, {ownerColumn(owner), owner.key}});
     tx.commit();
 }
 
 void SetReportRights(Db& db, const RightsOwner& owner, const GrantContext& ctx, const QList<qint64>& rowIds, bool on)
 {
     CheckRightsEditable(owner, ctx);
-    const QString sql = QStringLiteral("UPDATE %1 SET bBrower = :v WHERE Aut_ID = :id AND %2 = :owner")
-                            .arg(reportTable(owner), ownerColumn(owner));
     Transaction tx(db);
     for (qint64 id : rowIds)
-        db.exec(sql, {{QStringLiteral(":v"), on ? 1 : 0}, {QStringLiteral(":id"), id}, {QStringLiteral(":owner"), owner.key}});
+        db.updateRow(reportTable(owner), {{QStringLiteral("bBrower"), on ? 1 : 0}},
+                     {{QStringLiteral("Aut_ID"), id}, {ownerColumn(owner), owner.key}});
     tx.commit();
 }
 

@@ -60,10 +60,20 @@ struct NewUser
     qint64 RType = 0;
     QString password;
     QString confirm;
+    bool byAdministrator = false;   // the operator adding him is an administrator
 };
-// Checks (1136 empty id or name, 1137 empty password, 1135 passwords differ, a login id
-// already in use), stores the password as a hash, gives the operator his rights rows and
-// the group's rights; all in one transaction. Answers the new U_ID.
+// An operator in the administrators' group passes every administrator check, so only an
+// administrator may put one into that group or take one out of it (1113 otherwise).
+// `fromGroup` 0: a new operator.
+void checkGroupChange(qint64 fromGroup, qint64 toGroup, bool byAdministrator,
+                      ProgramKind program = ProgramKind::Corvane);
+// The groups an operator may pick for a new operator: the administrators' group only for
+// an administrator.
+QList<UserGroup> groupsOffered(Db& db, bool byAdministrator);
+// Checks (1136 empty id or name, 1137 empty password, 1135 passwords differ, the
+// administrators' group as checkGroupChange says, a login id already in use), stores the
+// password as a hash, gives the operator his rights rows and the group's rights; all in one
+// transaction. Answers the new U_ID.
 qint64 AddUser(Db& db, const NewUser& user, ProgramKind program = ProgramKind::Corvane);
 // Refuses the system's operator; removes the operator and his function rights.
 void DeleteUser(Db& db, qint64 U_ID);

@@ -1,3 +1,4 @@
+// Screen captions from "language.cs", applied to a screen's named widgets or seeded from them.
 #pragma once
 #include "core/logic/Language.h"
 

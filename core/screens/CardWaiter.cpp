@@ -1,9 +1,12 @@
 #include "core/screens/CardWaiter.h"
 #include "core/logic/Guard.h"
+#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/ULogin.h"   // TLoginPicture
 
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QWidget>
 
@@ -81,6 +84,45 @@ void CardWaiter::stopFinger()
     m_fingerReady = false;
     m_finger.onCapture = nullptr;
     m_finger.onImage = nullptr;
+}
+
+StaffCardDialog::StaffCardDialog(TZuzOvoPublic& pub, QWidget* parent) : QDialog(parent), m_pub(pub)
+{
+    m_waiter = new CardWaiter(cardNoticesOf(pub.programKind()), this);
+    m_waiter->setKeyText(pub.option.empCardPWD);
+    connect(m_waiter, &CardWaiter::cardRead, this, &StaffCardDialog::cardRead);
+    connect(m_waiter, &CardWaiter::fingerCaptured, this, &StaffCardDialog::fingerCaptured);
+}
+
+void StaffCardDialog::setUpCardEntry(QLineEdit* card, QLabel* prompt, TLoginPicture* finger)
+{
+    edtCard = card;
+    lblCard = prompt;
+    imgFinger = finger;
+    m_waiter->setPrompt(lblCard);
+    connect(edtCard, &QLineEdit::returnPressed, this, &StaffCardDialog::edtCardEnter);
+}
+
+void StaffCardDialog::startWaiting()
+{
+    m_waiter->start();
+    m_waiter->startFinger(imgFinger);
+}
+
+void StaffCardDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void StaffCardDialog::done(int r)
+{
+    m_waiter->stop();
+    m_waiter->stopFinger();
+    QDialog::done(r);
 }
 
 QColor storedColor(const QString& text)

@@ -12,9 +12,9 @@
 #include "core/logic/ListServices.h"
 #include "core/logic/Services.h"
 #include "core/logic/Prompter.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/PrintRender.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UAbout.h"
@@ -31,7 +31,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -152,11 +151,7 @@ QString ExportGrid(DataGrid* grid, int kind)
     if (!grid || ext.isEmpty())
         return QString();
     const QString filter = QStringLiteral("*.%1").arg(ext);
-    QString chosen;
-    if (settings().saveFileName)
-        chosen = settings().saveFileName(grid, QStringLiteral("file1"), filter);
-    else
-        chosen = QFileDialog::getSaveFileName(grid, QStringLiteral("导出"), QStringLiteral("file1"), filter);
+    const QString chosen = askFile(Prompter::FileMode::Save, QStringLiteral("file1"), filter, QStringLiteral("导出"));
     if (chosen.isEmpty())
         return QString();
     const QString path = exportFileName(chosen, kind);
@@ -207,7 +202,7 @@ QString TreeNodeToAutID(const QString& nodeText, const QString& table, const QSt
     return TreeNodeToAutID(gridBusinessDb(), nodeText, table, keyColumn);
 }
 
-QString TreeNodeToWhere(const QString& nodeText, const QString& table)
+CategoryCondition TreeNodeToWhere(const QString& nodeText, const QString& table)
 {
     return TreeNodeToWhere(gridBusinessDb(), nodeText, table);
 }
@@ -361,9 +356,7 @@ void PickPicture(const QString& folder, QLabel* box, const QString& name)
     const QString target = picturePath(folder, name);
     QDir().mkpath(folder);
     const QString filter = QStringLiteral("bmp图片 (*.bmp)");
-    const QString chosen = settings().openFileName
-        ? settings().openFileName(box, filter)
-        : QFileDialog::getOpenFileName(box, QStringLiteral("选择图片"), folder, filter);
+    const QString chosen = askFile(Prompter::FileMode::Open, folder, filter, QStringLiteral("选择图片"));
     if (chosen.isEmpty())
         return;
     const QPixmap picture(chosen);

@@ -53,7 +53,7 @@ void FillTypeTree(QTreeWidget* tree, const QString& table, const QString& codeCo
                   const QString& nameColumn, bool byLevels, const QString& condition = {},
                   const Params& params = {});
 QString TreeNodeToAutID(const QString& nodeText, const QString& table, const QString& keyColumn);
-QString TreeNodeToWhere(const QString& nodeText, const QString& table);
+CategoryCondition TreeNodeToWhere(const QString& nodeText, const QString& table);
 
 // Replaces the panel's fields (its buttons stay) with a label and a field per shown
 // RepQuery row of `id`.

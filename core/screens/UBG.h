@@ -1,3 +1,4 @@
+// The back office's background window behind the child screens of the main frame.
 #pragma once
 #include <QPixmap>
 #include <QTimer>

@@ -1,3 +1,4 @@
+// The base form of every back-office screen: function tag, rights mask and the common keys.
 #pragma once
 #include <QDialog>
 #include <QString>

@@ -1,3 +1,4 @@
+// The sliding warning window of duplicate dish codes and reservations that found their table in use.
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/Reservations.h"

@@ -4,16 +4,14 @@
 #include "core/screens/CardWaiter.h"
 #include "core/screens/UBaseSelTSMemo.h"
 #include "core/screens/ULogin.h"   // TLoginPicture
+#include "ui_UBaseCarCheck.h"
 
 #include <QAction>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace core {
 
@@ -36,110 +34,34 @@ const QList<std::pair<QString, QString>> kEmployeeColumns{
     {QStringLiteral("isHand2"), QStringLiteral("指纹2")},
     {QStringLiteral("isHand3"), QStringLiteral("指纹3")}};
 
-QTableWidget* listIn(QGroupBox* box, const QString& name)
-{
-    auto* grid = new QTableWidget(box);
-    grid->setObjectName(name);
-    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    (new QVBoxLayout(box))->addWidget(grid);
-    return grid;
-}
-
 } // namespace
 
-TFrmBaseCarCheck::TFrmBaseCarCheck(TZuzOvoPublic& pub, QWidget* parent) : QDialog(parent), m_pub(pub)
+TFrmBaseCarCheck::TFrmBaseCarCheck(TZuzOvoPublic& pub, QWidget* parent)
+    : StaffCardDialog(pub, parent), ui(std::make_unique<Ui::TFrmBaseCarCheck>())
 {
-    setObjectName(QStringLiteral("FrmBaseCarCheck"));
-    setWindowTitle(QStringLiteral("卡检查"));
-    resize(760, 480);
-
-    auto* users = new QGroupBox(QStringLiteral("操作员列表"), this);
-    users->setObjectName(QStringLiteral("gbUser"));
-    grdUser = listIn(users, QStringLiteral("grdUser"));
-    auto* employees = new QGroupBox(QStringLiteral("员工列表"), this);
-    employees->setObjectName(QStringLiteral("gbEmployee"));
-    grdEmployee = listIn(employees, QStringLiteral("grdEmployee"));
-
-    pmUserClear = new QAction(QStringLiteral("清除登记信息"), grdUser);
-    pmUserClear->setObjectName(QStringLiteral("pmUserClear"));
-    grdUser->addAction(pmUserClear);
-    pmEmployeeClear = new QAction(QStringLiteral("清除登记信息"), grdEmployee);
-    pmEmployeeClear->setObjectName(QStringLiteral("pmEmployeeClear"));
-    grdEmployee->addAction(pmEmployeeClear);
-
-    edtCard = new QLineEdit(this);
-    edtCard->setObjectName(QStringLiteral("edtCard"));
-    edtCard->setPlaceholderText(QStringLiteral("点这里刷卡"));
-    edtCard->setEchoMode(QLineEdit::Password);
-    lblCard = new QLabel(QStringLiteral("请刷卡"), this);
-    lblCard->setObjectName(QStringLiteral("lblCard"));
-    lblCard->hide();
-    imgFinger = new TLoginPicture(this);
-    imgFinger->setObjectName(QStringLiteral("imgFinger"));
-    imgFinger->setFixedSize(64, 80);
-    imgFinger->hide();
-    auto* fingers = new QGroupBox(QStringLiteral("指纹检查"), this);
-    fingers->setObjectName(QStringLiteral("rgFinger"));
-    rbUser = new QRadioButton(QStringLiteral("检查操作员"), fingers);
-    rbUser->setObjectName(QStringLiteral("rbUser"));
-    rbUser->setChecked(true);
-    rbEmployee = new QRadioButton(QStringLiteral("检查员工"), fingers);
-    rbEmployee->setObjectName(QStringLiteral("rbEmployee"));
-    auto* fingerRow = new QHBoxLayout(fingers);
-    fingerRow->addWidget(rbUser);
-    fingerRow->addWidget(rbEmployee);
-
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(users, 1);
-    lists->addWidget(employees, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(imgFinger);
-    bottom->addWidget(edtCard, 1);
-    bottom->addWidget(lblCard);
-    bottom->addWidget(fingers);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(lists, 1);
-    layout->addLayout(bottom);
-
-    m_waiter = new CardWaiter(cardNoticesOf(pub.programKind()), this);
-    m_waiter->setPrompt(lblCard);
-    m_waiter->setKeyText(pub.option.empCardPWD);
-    connect(m_waiter, &CardWaiter::cardRead, this, &TFrmBaseCarCheck::cardRead);
-    connect(m_waiter, &CardWaiter::fingerCaptured, this, &TFrmBaseCarCheck::fingerCaptured);
-    connect(edtCard, &QLineEdit::returnPressed, this, &TFrmBaseCarCheck::edtCardEnter);
+    ui->setupUi(this);
+    grdUser = ui->grdUser;
+    grdEmployee = ui->grdEmployee;
+    rbUser = ui->rbUser;
+    rbEmployee = ui->rbEmployee;
+    pmUserClear = ui->pmUserClear;
+    pmEmployeeClear = ui->pmEmployeeClear;
+    setUpCardEntry(ui->edtCard, ui->lblCard, ui->imgFinger);
     connect(pmUserClear, &QAction::triggered, this, &TFrmBaseCarCheck::pmUserClearClick);
     connect(pmEmployeeClear, &QAction::triggered, this, &TFrmBaseCarCheck::pmEmployeeClearClick);
 }
 
 TFrmBaseCarCheck::~TFrmBaseCarCheck() = default;
 
-void TFrmBaseCarCheck::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
-}
-
 void TFrmBaseCarCheck::FormShow()
 {
     guarded([&] {
         showUsers(CardOwnerFilter::All);
         showEmployees(CardOwnerFilter::All);
-        if (m_pub.option.TCReadCard) {
-            m_waiter->start();
-            m_waiter->startFinger(imgFinger);
-        }
+        if (m_pub.option.TCReadCard)
+            startWaiting();
     });
     edtCard->setFocus();
-}
-
-void TFrmBaseCarCheck::done(int r)
-{
-    m_waiter->stop();
-    m_waiter->stopFinger();
-    QDialog::done(r);
 }
 
 void TFrmBaseCarCheck::showUsers(CardOwnerFilter filter, const QString& value)
@@ -176,11 +98,11 @@ void TFrmBaseCarCheck::cardRead(const QString& text)
 
 void TFrmBaseCarCheck::fingerCaptured(const QString& capturedTemplate)
 {
-    if (!m_waiter->fingerReady())
+    if (!waiter()->fingerReady())
         return;
     guarded([&] {
         const bool employees = rbEmployee->isChecked();
-        const QString code = fingerOwner(m_pub.db(), m_waiter->finger(), employees, capturedTemplate);
+        const QString code = fingerOwner(m_pub.db(), waiter()->finger(), employees, capturedTemplate);
         if (code.isEmpty()) {
             showInfo(QStringLiteral("指纹不匹配，不可以登陆！"));
             return;
@@ -212,17 +134,17 @@ void TFrmBaseCarCheck::clearCurrent(QTableWidget* grid, bool employee)
         // Clearing lets the card or finger of someone else be registered in its place, so a
         // manager approves it first.
         // The approval waits for the card and finger itself meanwhile.
-        const bool polling = m_waiter->polling();
-        const bool finger = m_waiter->fingerReady();
-        m_waiter->stop();
-        m_waiter->stopFinger();
+        const bool polling = waiter()->polling();
+        const bool finger = waiter()->fingerReady();
+        waiter()->stop();
+        waiter()->stopFinger();
         TFrmBaseSelTSMemo approval(m_pub, MemoGift, this);
         approval.setManagerOnly();
         approval.exec();
         if (polling)
-            m_waiter->start();
+            waiter()->start();
         if (finger)
-            m_waiter->startFinger(imgFinger);
+            waiter()->startFinger(imgFinger);
         if (!approval.confirmed())
             return;
         clearRegistration(m_pub.db(), employee, key);
@@ -237,7 +159,7 @@ void TFrmBaseCarCheck::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
-    QDialog::keyPressEvent(event);
+    StaffCardDialog::keyPressEvent(event);
 }
 
 } // namespace core

@@ -1,20 +1,20 @@
-// The card check "卡检查": whose card or finger this is, and clearing a registration.
+// The card check "卡检查": whose card or finger this is, and clearing a registration (layout in UBaseCarCheck.ui).
 #pragma once
 #include "core/logic/ManagerApproval.h"
 #include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/CardWaiter.h"
 
-#include <QDialog>
+#include <memory>
 
 class QAction;
-class QLabel;
-class QLineEdit;
 class QRadioButton;
 class QTableWidget;
 
-namespace core {
+namespace Ui {
+class TFrmBaseCarCheck;
+}
 
-class CardWaiter;
-class TLoginPicture;
+namespace core {
 
 // Lists every operator (grdUser, "操作员列表") and employee (grdEmployee, "员工列表") and
 // narrows them to the owner of a card swiped on the keyboard-wedge reader (edtCard), of a
@@ -22,46 +22,37 @@ class TLoginPicture;
 // or rbEmployee "检查员工" chooses whose). The lists show no password, card text or
 // template. "清除登记信息" (pmUserClear, pmEmployeeClear) clears the current row's card and
 // fingers once a manager approved it. Other objectNames: lblCard, imgFinger.
-class TFrmBaseCarCheck : public QDialog
+class TFrmBaseCarCheck : public StaffCardDialog
 {
     Q_OBJECT
 public:
     explicit TFrmBaseCarCheck(TZuzOvoPublic& pub, QWidget* parent = nullptr);
     ~TFrmBaseCarCheck() override;
 
-    CardWaiter* waiter() const { return m_waiter; }
-
     QTableWidget* grdUser;
     QTableWidget* grdEmployee;
-    QLineEdit* edtCard;
-    QLabel* lblCard;
-    TLoginPicture* imgFinger;
     QRadioButton* rbUser;
     QRadioButton* rbEmployee;
     QAction* pmUserClear;
     QAction* pmEmployeeClear;
 
 public slots:
-    void FormShow();
-    void edtCardEnter();
-    void cardRead(const QString& text);
-    void fingerCaptured(const QString& capturedTemplate);
+    void FormShow() override;
+    void edtCardEnter() override;
+    void cardRead(const QString& text) override;
+    void fingerCaptured(const QString& capturedTemplate) override;
     void pmUserClearClick();
     void pmEmployeeClearClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void done(int r) override;
 
 private:
     void showUsers(CardOwnerFilter filter, const QString& value = {});
     void showEmployees(CardOwnerFilter filter, const QString& value = {});
     void clearCurrent(QTableWidget* grid, bool employee);
 
-    TZuzOvoPublic& m_pub;
-    CardWaiter* m_waiter = nullptr;
-    bool m_shown = false;
+    std::unique_ptr<Ui::TFrmBaseCarCheck> ui;
 };
 
 } // namespace core

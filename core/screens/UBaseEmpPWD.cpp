@@ -4,7 +4,7 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/UserRights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "ui_UBaseEmpPWD.h"
 
 #include <QLineEdit>

@@ -65,8 +65,10 @@ void TFrmBaseFind::load()
     m_panel->setToolTip(s.keyField);
     if (s.tableName.isEmpty())
         return;
-    m_table = db.checkedTable(s.tableName);
-    loadRows();
+    // A table the catalog lacks is refused before the list takes it as its own.
+    const Statement rows = findRowsStatement(db, s.tableName, QueryPanelToWhere(m_panel));
+    m_table = s.tableName;
+    m_grid->setQuery(db, rows.sql, rows.params);
     ApplyGridDict(m_grid, s.tableName);
     BuildQueryPanel(m_panel, m_id);
     watchPanelFields();
@@ -74,12 +76,9 @@ void TFrmBaseFind::load()
 
 void TFrmBaseFind::loadRows()
 {
-    const SqlCondition where = QueryPanelToWhere(m_panel);
-    QString sql = QStringLiteral("SELECT * FROM %1").arg(m_table);
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.sql;
-    sql += QStringLiteral(" ORDER BY Aut_ID");
-    m_grid->setQuery(gridBusinessDb(), sql, where.params);
+    Db& db = gridBusinessDb();
+    const Statement rows = findRowsStatement(db, m_table, QueryPanelToWhere(m_panel));
+    m_grid->setQuery(db, rows.sql, rows.params);
 }
 
 void TFrmBaseFind::watchPanelFields()

@@ -80,10 +80,8 @@ void TFrmBaseGridCol::load()
         cols.append(QString::fromLatin1(c.field));
     for (const char* h : kHidden)
         cols.append(QString::fromLatin1(h));
-    m_grid->setQuery(m_dict,
-                     QStringLiteral("SELECT %1 FROM dit_Grid WHERE TableName = :name ORDER BY isOrder, Aut_ID")
-                         .arg(cols.join(QStringLiteral(", "))),
-                     {{QStringLiteral(":name"), m_table}});
+    const Statement rows = gridColumnSettingsStatement(m_table, cols);
+    m_grid->setQuery(m_dict, rows.sql, rows.params);
     m_grid->model()->fetchAll();
     m_deleted.clear();
     m_saved = false;

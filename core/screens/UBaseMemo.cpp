@@ -4,15 +4,14 @@
 #include "core/screens/CardWaiter.h"
 #include "core/screens/UBaseSelTSMemo.h"   // ConfirmByManager
 #include "core/screens/ULogin.h"           // TLoginPicture
+#include "ui_UBaseMemo.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 namespace core {
 
@@ -25,94 +24,29 @@ ChoiceColors choiceButtonColors(const TZuzOvoPublic& pub)
 }
 
 TFrmBaseMemo::TFrmBaseMemo(TZuzOvoPublic& pub, int memoKind, QWidget* parent)
-    : QDialog(parent), m_pub(pub), m_approval(pub.db(), approvalOptionsOf(pub.option), memoKind)
+    : StaffCardDialog(pub, parent),
+      ui(std::make_unique<Ui::TFrmBaseMemo>()),
+      m_approval(pub.db(), approvalOptionsOf(pub.option), memoKind)
 {
-    setObjectName(QStringLiteral("FrmBaseMemo"));
-    setWindowTitle(QStringLiteral("特权备注"));
-    resize(600, 440);
-
-    auto makeButton = [this](const QString& name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        b->setMinimumHeight(48);
-        return b;
-    };
-    btnManager = makeButton(QStringLiteral("btnManager"), QStringLiteral("经理允许"));
-    btnReason = makeButton(QStringLiteral("btnReason"), QStringLiteral("特殊原因"));
-    btnExit = makeButton(QStringLiteral("btnExit"), QStringLiteral("退出"));
-    btnPrior = makeButton(QStringLiteral("btnPrior"), QStringLiteral("▲"));
-    btnNext = makeButton(QStringLiteral("btnNext"), QStringLiteral("▼"));
-    // Held down, the scroll keys repeat.
-    for (QPushButton* b : {btnPrior, btnNext}) {
-        b->setAutoRepeat(true);
-        b->setAutoRepeatDelay(300);
-        b->setAutoRepeatInterval(100);
-    }
-
-    pnlChoice = new QScrollArea(this);
-    pnlChoice->setObjectName(QStringLiteral("pnlChoice"));
-    pnlChoice->setWidgetResizable(true);
-    pnlChoice->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pnlChoice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_panel = new QWidget;
-    m_panel->setObjectName(QStringLiteral("pnlButtons"));
-    pnlChoice->setWidget(m_panel);
-
-    // A keyboard-wedge reader types here; one pixel wide, it only holds the focus.
-    edtCard = new QLineEdit(this);
-    edtCard->setObjectName(QStringLiteral("edtCard"));
-    edtCard->setFixedSize(1, 1);
-    lblCard = new QLabel(QStringLiteral("请刷卡"), this);
-    lblCard->setObjectName(QStringLiteral("lblCard"));
-    lblCard->hide();
-    imgFinger = new TLoginPicture(this);
-    imgFinger->setObjectName(QStringLiteral("imgFinger"));
-    imgFinger->setFixedSize(64, 80);
-    imgFinger->hide();
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(btnManager);
-    top->addWidget(btnReason);
-    top->addStretch(1);
-    top->addWidget(lblCard);
-    top->addWidget(imgFinger);
-    top->addWidget(btnExit);
-    auto* scroll = new QVBoxLayout;
-    scroll->addWidget(btnPrior);
-    scroll->addStretch(1);
-    scroll->addWidget(btnNext);
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(pnlChoice, 1);
-    middle->addLayout(scroll);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(middle, 1);
-    layout->addWidget(edtCard);
-
-    m_waiter = new CardWaiter(cardNoticesOf(pub.programKind()), this);
-    m_waiter->setPrompt(lblCard);
-    m_waiter->setKeyText(pub.option.empCardPWD);
-    connect(m_waiter, &CardWaiter::cardRead, this, &TFrmBaseMemo::cardRead);
-    connect(m_waiter, &CardWaiter::fingerCaptured, this, &TFrmBaseMemo::fingerCaptured);
+    ui->setupUi(this);
+    btnManager = ui->btnManager;
+    btnReason = ui->btnReason;
+    btnExit = ui->btnExit;
+    // The scroll keys repeat while held (the form sets it).
+    btnPrior = ui->btnPrior;
+    btnNext = ui->btnNext;
+    pnlChoice = ui->pnlChoice;
+    m_panel = ui->pnlButtons;
+    // A keyboard-wedge reader types into edtCard; one pixel wide, it only holds the focus.
+    setUpCardEntry(ui->edtCard, ui->lblCard, ui->imgFinger);
     connect(btnManager, &QPushButton::clicked, this, &TFrmBaseMemo::btnManagerClick);
     connect(btnReason, &QPushButton::clicked, this, &TFrmBaseMemo::btnReasonClick);
     connect(btnExit, &QPushButton::clicked, this, &TFrmBaseMemo::btnExitClick);
     connect(btnPrior, &QPushButton::clicked, this, &TFrmBaseMemo::btnPriorClick);
     connect(btnNext, &QPushButton::clicked, this, &TFrmBaseMemo::btnNextClick);
-    connect(edtCard, &QLineEdit::returnPressed, this, &TFrmBaseMemo::edtCardEnter);
 }
 
 TFrmBaseMemo::~TFrmBaseMemo() = default;
-
-void TFrmBaseMemo::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
-}
 
 void TFrmBaseMemo::FormShow()
 {
@@ -122,18 +56,10 @@ void TFrmBaseMemo::FormShow()
             btnManager->hide();
             btnReason->hide();
             showReasons();
-            m_waiter->startFinger(imgFinger);
-            m_waiter->start();
+            startWaiting();
         }
     });
     edtCard->setFocus();
-}
-
-void TFrmBaseMemo::done(int r)
-{
-    m_waiter->stop();
-    m_waiter->stopFinger();
-    QDialog::done(r);
 }
 
 void TFrmBaseMemo::showManagers()
@@ -262,10 +188,10 @@ void TFrmBaseMemo::cardRead(const QString& text)
 
 void TFrmBaseMemo::fingerCaptured(const QString& capturedTemplate)
 {
-    if (!m_waiter->fingerReady() || m_approval.approved())
+    if (!waiter()->fingerReady() || m_approval.approved())
         return;
     guarded([&] {
-        if (m_approval.placeFinger(m_waiter->finger(), capturedTemplate) == FingerMatch::NoMatch)
+        if (m_approval.placeFinger(waiter()->finger(), capturedTemplate) == FingerMatch::NoMatch)
             showInfo(QStringLiteral("指纹不匹配，不可以登陆！"));
         if (m_approval.approved())
             accept();

@@ -1,20 +1,20 @@
-// The front desks' privilege dialog "特权备注": managers and reasons as large touch buttons.
+// The front desks' privilege dialog "特权备注": managers and reasons as large touch buttons (layout in UBaseMemo.ui).
 #pragma once
 #include "core/logic/ManagerApproval.h"
 #include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/CardWaiter.h"
 
 #include <QColor>
-#include <QDialog>
+#include <memory>
 
-class QLabel;
-class QLineEdit;
 class QPushButton;
 class QScrollArea;
 
-namespace core {
+namespace Ui {
+class TFrmBaseMemo;
+}
 
-class CardWaiter;
-class TLoginPicture;
+namespace core {
 
 // The colours of the choice buttons: keys panel11 (button) and panel12 (font) of section
 // "set" of "PosSet", read afresh each time; invalid colours leave the style's own.
@@ -32,7 +32,7 @@ ChoiceColors choiceButtonColors(const TZuzOvoPublic& pub);
 // the wedge card only with TCReadCard. "退出" (btnExit) closes without a result. Other
 // objectNames: lblCard ("请刷卡"), imgFinger; each choice button carries its row key in the
 // property "tag".
-class TFrmBaseMemo : public QDialog
+class TFrmBaseMemo : public StaffCardDialog
 {
     Q_OBJECT
 public:
@@ -47,7 +47,6 @@ public:
     // 0: the manager buttons are shown, 1: the reason buttons.
     int mode() const { return m_mode; }
     QList<QPushButton*> choiceButtons() const { return m_buttons; }
-    CardWaiter* waiter() const { return m_waiter; }
 
     QPushButton* btnManager;
     QPushButton* btnReason;
@@ -55,25 +54,18 @@ public:
     QPushButton* btnPrior;
     QPushButton* btnNext;
     QScrollArea* pnlChoice;
-    QLineEdit* edtCard;
-    QLabel* lblCard;
-    TLoginPicture* imgFinger;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void btnManagerClick();
     void btnReasonClick();
     void btnExitClick();
     void btnPriorClick();
     void btnNextClick();
     void choiceClick();
-    void edtCardEnter();
-    void cardRead(const QString& text);
-    void fingerCaptured(const QString& capturedTemplate);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int r) override;
+    void edtCardEnter() override;
+    void cardRead(const QString& text) override;
+    void fingerCaptured(const QString& capturedTemplate) override;
 
 private:
     void showManagers();
@@ -81,13 +73,11 @@ private:
     void buildButtons(const Rows& rows, const QString& captionField);
     void approveByCard(const QString& text);
 
-    TZuzOvoPublic& m_pub;
+    std::unique_ptr<Ui::TFrmBaseMemo> ui;
     ManagerApproval m_approval;
-    CardWaiter* m_waiter = nullptr;
     QWidget* m_panel = nullptr;
     QList<QPushButton*> m_buttons;
     int m_mode = 0;
-    bool m_shown = false;
 };
 
 } // namespace core

@@ -4,8 +4,8 @@
 #include "core/logic/MenuDesigner.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "ui_UBaseMenuDesign.h"
 
 #include <QCheckBox>
@@ -38,11 +38,6 @@ const QHash<QString, QString>& functionTitles()
         {QStringLiteral("tWidth"), QStringLiteral("宽度")},
     };
     return t;
-}
-
-QStringList functionFields()
-{
-    return QStringList{QStringLiteral("BID")} + functionGridColumns() + operationCaptionColumns();
 }
 
 void loadRows(DataGrid* grid, const Rows& rows, const QStringList& fields)
@@ -191,10 +186,7 @@ void TFrmBaseMenuDesign::done(int r)
 
 void TFrmBaseMenuDesign::buildTree()
 {
-    const QString sql = chkRight->isChecked()
-        ? QStringLiteral("SELECT iNode, iParentNode, BMName FROM B_Model WHERE isRight = 1 ORDER BY iParentNode, iNode")
-        : QStringLiteral("SELECT iNode, iParentNode, BMName FROM B_Model ORDER BY iParentNode, iNode");
-    const Rows rows = golPub().db().query(sql);
+    const Rows rows = designerTreeRows(golPub().db(), chkRight->isChecked());
     tvFunction->clear();
     QHash<int, QTreeWidgetItem*> items;
     for (const Row& r : rows) {
@@ -226,18 +218,9 @@ void TFrmBaseMenuDesign::loadFunctions(std::optional<int> node)
 {
     postFunctions();
     m_node = node;
-    QString sql = QStringLiteral("SELECT %1 FROM B_Model WHERE 1 = 1").arg(functionFields().join(QStringLiteral(", ")));
-    Params p;
-    if (chkRight->isChecked())
-        sql += QStringLiteral(" AND isRight = 1");
-    if (node) {
-        sql += QStringLiteral(" AND (iParentNode = :n OR iNode = :n2)");
-        p = {{QStringLiteral(":n"), *node}, {QStringLiteral(":n2"), *node}};
-    }
-    sql += QStringLiteral(" ORDER BY iNode");
     const bool first = gridFunction->model()->columnCount() == 0;
     m_showing = true;
-    loadRows(gridFunction, golPub().db().query(sql, p), functionFields());
+    loadRows(gridFunction, designerFunctionRows(golPub().db(), chkRight->isChecked(), node), designerFunctionFields());
     m_dirty.clear();
     m_showing = false;
     if (first) {
@@ -290,16 +273,16 @@ void TFrmBaseMenuDesign::postFunctions()
     TZuzOvoPublic& pub = golPub();
     RequireAdministrator(pub.currentOperator, pub.programKind());
     const GridModel* m = gridFunction->model();
-    Transaction tx(pub.db());
+    QList<std::pair<int, QVariantMap>> rows;
     for (int r : std::as_const(m_dirty)) {
         if (r >= m->totalRows())
             continue;
         QVariantMap values;
         for (const QString& f : functionGridColumns() + operationCaptionColumns())
             values.insert(f, m->value(r, f));
-        SaveFunction(pub.db(), m->value(r, QStringLiteral("BID")).toInt(), values);
+        rows.append({m->value(r, QStringLiteral("BID")).toInt(), values});
     }
-    tx.commit();
+    saveFunctions(pub.db(), rows);
     m_dirty.clear();
 }
 
@@ -420,8 +403,7 @@ void TFrmBaseMenuDesign::loadReports()
     guarded([&] {
         const QStringList fields = {QStringLiteral("Aut_ID"), QStringLiteral("RName"), QStringLiteral("isShow")};
         const bool first = gridReport->model()->columnCount() == 0;
-        loadRows(gridReport, golPub().db().query(QStringLiteral("SELECT Aut_ID, RName, isShow FROM S_Rep ORDER BY Aut_ID")),
-                 fields);
+        loadRows(gridReport, designerReportRows(golPub().db()), fields);
         gridReport->model()->clearModified();
         if (first) {
             setColumn(gridReport, QStringLiteral("Aut_ID"), QStringLiteral("Aut_ID"), false, true);
@@ -444,11 +426,10 @@ void TFrmBaseMenuDesign::postReports()
         return;
     TZuzOvoPublic& pub = golPub();
     RequireAdministrator(pub.currentOperator, pub.programKind());
-    Transaction tx(pub.db());
+    QList<std::pair<qint64, bool>> rows;
     for (int r : m->modifiedRows())
-        SetReportShown(pub.db(), m->value(r, QStringLiteral("Aut_ID")).toLongLong(),
-                       m->value(r, QStringLiteral("isShow")).toInt() != 0);
-    tx.commit();
+        rows.append({m->value(r, QStringLiteral("Aut_ID")).toLongLong(), m->value(r, QStringLiteral("isShow")).toInt() != 0});
+    setReportsShown(pub.db(), rows);
     m->clearModified();
 }
 

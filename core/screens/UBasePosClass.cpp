@@ -5,7 +5,7 @@
 #include "core/logic/PrintTemplates.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/Keypad.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UFunctions.h"

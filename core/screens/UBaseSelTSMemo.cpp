@@ -4,15 +4,14 @@
 #include "core/screens/CardWaiter.h"
 #include "core/screens/UBaseKeyBoard.h"
 #include "core/screens/ULogin.h"   // TLoginPicture
+#include "ui_UBaseSelTSMemo.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace core {
 
@@ -29,59 +28,20 @@ bool ConfirmByManager(Db& db, const QString& autId, const QString& name, QWidget
 }
 
 TFrmBaseSelTSMemo::TFrmBaseSelTSMemo(TZuzOvoPublic& pub, int memoKind, QWidget* parent)
-    : QDialog(parent), m_pub(pub), m_approval(pub.db(), approvalOptionsOf(pub.option), memoKind)
+    : StaffCardDialog(pub, parent),
+      ui(std::make_unique<Ui::TFrmBaseSelTSMemo>()),
+      m_approval(pub.db(), approvalOptionsOf(pub.option), memoKind)
 {
-    setObjectName(QStringLiteral("FrmBaseSelTSMemo"));
-    setWindowTitle(QStringLiteral("特权备注"));
-    resize(520, 420);
-
-    pcMain = new QTabWidget(this);
-    pcMain->setObjectName(QStringLiteral("pcMain"));
-    tsMemo = new QWidget(pcMain);
-    tsMemo->setObjectName(QStringLiteral("tsMemo"));
-    grdMemo = new QTableWidget(tsMemo);
-    grdMemo->setObjectName(QStringLiteral("grdMemo"));
-    (new QVBoxLayout(tsMemo))->addWidget(grdMemo);
-    tsManager = new QWidget(pcMain);
-    tsManager->setObjectName(QStringLiteral("tsManager"));
-    grdManager = new QTableWidget(tsManager);
-    grdManager->setObjectName(QStringLiteral("grdManager"));
-    (new QVBoxLayout(tsManager))->addWidget(grdManager);
-    pcMain->addTab(tsMemo, QStringLiteral("  特殊原因  "));
-    pcMain->addTab(tsManager, QStringLiteral("  经理允许  "));
-
+    ui->setupUi(this);
+    pcMain = ui->pcMain;
+    tsMemo = ui->tsMemo;
+    grdMemo = ui->grdMemo;
+    tsManager = ui->tsManager;
+    grdManager = ui->grdManager;
+    btnOK = ui->btnOK;
     // The card box: a keyboard-wedge reader types the card's text here and ends with Enter.
-    edtCard = new QLineEdit(this);
-    edtCard->setObjectName(QStringLiteral("edtCard"));
-    edtCard->setPlaceholderText(QStringLiteral("点这里刷卡"));
-    edtCard->setEchoMode(QLineEdit::Password);
-    lblCard = new QLabel(QStringLiteral("请刷卡"), this);
-    lblCard->setObjectName(QStringLiteral("lblCard"));
-    lblCard->hide();
-    imgFinger = new TLoginPicture(this);
-    imgFinger->setObjectName(QStringLiteral("imgFinger"));
-    imgFinger->setFixedSize(64, 80);
-    imgFinger->hide();
-    btnOK = new QPushButton(QStringLiteral("确定(F4)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setAutoDefault(false);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(imgFinger);
-    bottom->addWidget(edtCard, 1);
-    bottom->addWidget(lblCard);
-    bottom->addWidget(btnOK);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pcMain, 1);
-    layout->addLayout(bottom);
-
-    m_waiter = new CardWaiter(cardNoticesOf(pub.programKind()), this);
-    m_waiter->setPrompt(lblCard);
-    m_waiter->setKeyText(pub.option.empCardPWD);
-    connect(m_waiter, &CardWaiter::cardRead, this, &TFrmBaseSelTSMemo::cardRead);
-    connect(m_waiter, &CardWaiter::fingerCaptured, this, &TFrmBaseSelTSMemo::fingerCaptured);
+    setUpCardEntry(ui->edtCard, ui->lblCard, ui->imgFinger);
     connect(btnOK, &QPushButton::clicked, this, &TFrmBaseSelTSMemo::btnOKClick);
-    connect(edtCard, &QLineEdit::returnPressed, this, &TFrmBaseSelTSMemo::edtCardEnter);
     for (QTableWidget* grid : {grdMemo, grdManager}) {
         grid->installEventFilter(this);
         connect(grid, &QTableWidget::cellClicked, this, [this] { edtCard->setFocus(); });
@@ -95,15 +55,6 @@ void TFrmBaseSelTSMemo::setManagerOnly()
 {
     m_managerOnly = true;
     m_approval.requireManager();
-}
-
-void TFrmBaseSelTSMemo::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
 }
 
 void TFrmBaseSelTSMemo::FormShow()
@@ -126,18 +77,10 @@ void TFrmBaseSelTSMemo::FormShow()
         if (m_approval.cardOnly()) {
             pcMain->setTabVisible(pcMain->indexOf(tsManager), false);
             btnOK->hide();
-            m_waiter->start();
-            m_waiter->startFinger(imgFinger);
+            startWaiting();
         }
     });
     edtCard->setFocus();
-}
-
-void TFrmBaseSelTSMemo::done(int r)
-{
-    m_waiter->stop();
-    m_waiter->stopFinger();
-    QDialog::done(r);
 }
 
 QString TFrmBaseSelTSMemo::currentMemo() const
@@ -204,11 +147,11 @@ void TFrmBaseSelTSMemo::cardRead(const QString& text)
 
 void TFrmBaseSelTSMemo::fingerCaptured(const QString& capturedTemplate)
 {
-    if (!m_waiter->fingerReady() || m_approval.approved())
+    if (!waiter()->fingerReady() || m_approval.approved())
         return;
     guarded([&] {
         m_approval.setReason(currentMemo());
-        if (m_approval.placeFinger(m_waiter->finger(), capturedTemplate) == FingerMatch::NoMatch)
+        if (m_approval.placeFinger(waiter()->finger(), capturedTemplate) == FingerMatch::NoMatch)
             showInfo(QStringLiteral("指纹不匹配，不可以登陆！"));
         closeIfApproved();
     });
@@ -229,7 +172,7 @@ void TFrmBaseSelTSMemo::keyPressEvent(QKeyEvent* event)
     // Enter belongs to the card box and the lists, not to a default button.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
-    QDialog::keyPressEvent(event);
+    StaffCardDialog::keyPressEvent(event);
 }
 
 bool TFrmBaseSelTSMemo::eventFilter(QObject* watched, QEvent* event)
@@ -242,7 +185,7 @@ bool TFrmBaseSelTSMemo::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return StaffCardDialog::eventFilter(watched, event);
 }
 
 } // namespace core

@@ -1,21 +1,20 @@
-// The back office's privilege dialog "特权备注" and ConfirmByManager, the manager's password step.
+// The back office's privilege dialog "特权备注" (layout in UBaseSelTSMemo.ui) and ConfirmByManager, the manager's password step.
 #pragma once
 #include "core/logic/ManagerApproval.h"
 #include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/CardWaiter.h"
 
-#include <QDialog>
 #include <memory>
 
-class QLineEdit;
-class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
 
-namespace core {
+namespace Ui {
+class TFrmBaseSelTSMemo;
+}
 
-class CardWaiter;
-class TLoginPicture;
+namespace core {
 
 // Shows the touch keyboard in its confirmation mode for the employee of that key: true when
 // his password was typed, false when the keyboard was closed otherwise.
@@ -27,7 +26,7 @@ bool ConfirmByManager(Db& db, const QString& autId, const QString& name, QWidget
 // into edtCard, or the Mifare reader with TCReadCard) or by his finger (with TCReadCard).
 // objectNames: pcMain, tsMemo, grdMemo, tsManager, grdManager, edtCard, lblCard, imgFinger,
 // btnOK ("确定(F4)").
-class TFrmBaseSelTSMemo : public QDialog
+class TFrmBaseSelTSMemo : public StaffCardDialog
 {
     Q_OBJECT
 public:
@@ -40,40 +39,32 @@ public:
     bool confirmed() const { return m_approval.approved(); }
     QString resultText() const { return m_approval.resultText(); }
     const ManagerApproval& approval() const { return m_approval; }
-    CardWaiter* waiter() const { return m_waiter; }
 
     QTabWidget* pcMain;
     QWidget* tsMemo;
     QTableWidget* grdMemo;
     QWidget* tsManager;
     QTableWidget* grdManager;
-    QLineEdit* edtCard;
-    QLabel* lblCard;
-    TLoginPicture* imgFinger;
     QPushButton* btnOK;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void btnOKClick();
-    void edtCardEnter();
-    void cardRead(const QString& text);
-    void fingerCaptured(const QString& capturedTemplate);
+    void edtCardEnter() override;
+    void cardRead(const QString& text) override;
+    void fingerCaptured(const QString& capturedTemplate) override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void done(int r) override;
 
 private:
     QString currentMemo() const;
     void approveByCard(const QString& text);
     void closeIfApproved();
 
-    TZuzOvoPublic& m_pub;
+    std::unique_ptr<Ui::TFrmBaseSelTSMemo> ui;
     ManagerApproval m_approval;
-    CardWaiter* m_waiter = nullptr;
-    bool m_shown = false;
     bool m_managerOnly = false;
 };
 

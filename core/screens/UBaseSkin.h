@@ -1,3 +1,4 @@
+// Skins as Qt style sheets, one per skin number, applied to every screen of the program.
 #pragma once
 #include <QDialog>
 #include <QString>

@@ -4,18 +4,17 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
 #include "core/logic/SysOptionStore.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
+#include "core/screens/QtPrompter.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UFunctions.h"
 #include "ui_UBaseSysOption.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,7 +46,7 @@ bool isSwatch(const QString& column)
 
 int toWindowsColor(const QColor& c)
 {
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
+    return windowsColorValue(c.red(), c.green(), c.blue());
 }
 
 DataGrid* placeGrid(QWidget* panel, const QString& name)
@@ -91,11 +90,6 @@ TFrmBaseSysOption::TFrmBaseSysOption(QWidget* parent)
     gridShift = placeGrid(ui->pnlShift, QStringLiteral("gridShift"));
     lblNumberHelp->installEventFilter(this);
 
-    chooseColor = [](QWidget* p, const QColor& current) { return QColorDialog::getColor(current, p); };
-    chooseFile = [](QWidget* p, const QString& current) {
-        return QFileDialog::getOpenFileName(p, QStringLiteral("钱箱程序"), current);
-    };
-
     connect(sbtSave, &QPushButton::clicked, this, &TFrmBaseSysOption::sbtSaveClick);
     connect(sbtClose, &QPushButton::clicked, this, &TFrmBaseSysOption::sbtCloseClick);
     connect(ui->cbOpenBox, &QComboBox::currentIndexChanged, this, &TFrmBaseSysOption::cbOpenBoxChange);
@@ -136,9 +130,19 @@ void TFrmBaseSysOption::load()
     for (const OptionColumn& c : editedOptionColumns())
         setControlValue(QString::fromLatin1(c.column), int(c.kind), values.value(QString::fromLatin1(c.column)));
     cbOpenBoxChange();
+    m_shownAtOpen = shownValues();
 
-    gridNumbering->setQuery(db, QStringLiteral("SELECT Aut_ID, BillType, BillCaption, Prex, isOperator, isYear, isDate, "
-                                               "iLen, LastID, isPerDate, isUse, isFD FROM D_BID ORDER BY Aut_ID"));
+    {
+        const QStringList fields = QStringList{QStringLiteral("Aut_ID")} + numberingColumns();
+        QList<QVariantList> data;
+        for (const Row& r : numberingRules(db)) {
+            QVariantList values;
+            for (const QString& f : fields)
+                values << r.value(f);
+            data << values;
+        }
+        gridNumbering->setRows(fields, data);
+    }
     gridNumbering->model()->setEditable(true);
     gridNumbering->model()->clearModified();
     setTitle(gridNumbering, QStringLiteral("BillType"), QStringLiteral("类型"));
@@ -252,9 +256,7 @@ void TFrmBaseSysOption::setSwatch(const QString& column, const QColor& c)
 
 void TFrmBaseSysOption::colorClick(const QString& column)
 {
-    if (!chooseColor)
-        return;
-    const QColor c = chooseColor(this, m_colors.value(column));
+    const QColor c = askColor(m_colors.value(column));
     if (c.isValid())
         setSwatch(column, c);
 }
@@ -268,9 +270,7 @@ void TFrmBaseSysOption::cbOpenBoxChange()
 
 void TFrmBaseSysOption::btnBoxFileClick()
 {
-    if (!chooseFile)
-        return;
-    const QString file = chooseFile(this, ui->edtBoxFile->text());
+    const QString file = askFile(Prompter::FileMode::Open, ui->edtBoxFile->text(), {}, QStringLiteral("钱箱程序"));
     if (!file.isEmpty())
         ui->edtBoxFile->setText(file);
 }
@@ -379,6 +379,16 @@ void TFrmBaseSysOption::setControlValue(const QString& column, int kind, const Q
     }
 }
 
+QVariantHash TFrmBaseSysOption::shownValues() const
+{
+    QVariantHash values;
+    for (const OptionColumn& c : editedOptionColumns()) {
+        const QString column = QString::fromLatin1(c.column);
+        values.insert(column, controlValue(column, int(c.kind)));
+    }
+    return values;
+}
+
 bool TFrmBaseSysOption::defaultsChosen()
 {
     return guarded([&] {
@@ -398,11 +408,7 @@ void TFrmBaseSysOption::sbtSaveClick()
         CheckRight(kRightSave, rightsMask(), true, golPub().programKind());
         if (!defaultsChosen())
             return;
-        QVariantHash values;
-        for (const OptionColumn& c : editedOptionColumns()) {
-            const QString column = QString::fromLatin1(c.column);
-            values.insert(column, controlValue(column, int(c.kind)));
-        }
+        const QVariantHash values = changedOptions(m_shownAtOpen, shownValues());
         // A cell still being typed in counts as typed.
         gridNumbering->view()->setCurrentIndex(gridNumbering->view()->currentIndex());
         GridModel* m = gridNumbering->model();

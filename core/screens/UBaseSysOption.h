@@ -4,9 +4,9 @@
 
 #include <QColor>
 #include <QHash>
+#include <QVariantHash>
 #include <QString>
 #include <QVariant>
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -44,10 +44,6 @@ public:
     bool saved() const { return m_saved; }
     bool numberingDesign() const { return m_design; }
 
-    // The colour and file dialogs; tests answer them instead.
-    std::function<QColor(QWidget* parent, const QColor& current)> chooseColor;
-    std::function<QString(QWidget* parent, const QString& current)> chooseFile;
-
     QColor swatchColor(const QString& column) const { return m_colors.value(column); }
 
     QTabWidget* pcOption;
@@ -80,12 +76,15 @@ private:
     void setSwatch(const QString& column, const QColor& c);
     QVariant controlValue(const QString& column, int kind) const;
     void setControlValue(const QString& column, int kind, const QVariant& v);
+    // Every edited option as the controls show it now.
+    QVariantHash shownValues() const;
     // The defaults check of saving and closing; false after its message.
     bool defaultsChosen();
     bool saveShiftCell(int row, int col, const QVariant& value);
 
     std::unique_ptr<Ui::TFrmBaseSysOption> ui;
     QHash<QString, QColor> m_colors;
+    QVariantHash m_shownAtOpen;   // what the controls showed once loaded
     int m_startPage = 0;
     bool m_saved = false;
     bool m_design = false;

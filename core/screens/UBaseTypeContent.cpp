@@ -46,42 +46,25 @@ void TFrmBaseTypeContent::FormShow()
 
 void TFrmBaseTypeContent::load()
 {
-    Db& db = gridBusinessDb();
-    const QList<BaseColumn> cols = readBaseColumns(db, m_table);
-    if (cols.isEmpty()) {
-        seedBaseColumns(db, m_table);
+    const TypeContentForm form = readTypeContent(gridBusinessDb(), m_table, m_code);
+    if (form.seeded) {
         m_seededOnly = true;
         return;
     }
-    const QString table = db.checkedTable(m_table);
-    QStringList names;
-    for (const BaseColumn& c : cols) {
-        if (!c.visible)
-            continue;
-        const QString column = db.checkedColumn(table, c.field);
+    for (const TypeContentForm::Field& c : form.fields) {
         Field f;
-        f.column = column;
-        f.title = c.caption.isEmpty() ? c.field : c.caption;
+        f.column = c.column;
+        f.title = c.title;
         f.edit = new QLineEdit(this);
-        f.edit->setObjectName(QStringLiteral("edt") + c.field);
+        f.edit->setObjectName(QStringLiteral("edt") + c.column);
         m_form->addRow(f.title, f.edit);
         m_fields.append(f);
-        names.append(column);
     }
     if (m_fields.isEmpty())
         return;
-    QString sql = QStringLiteral("SELECT Aut_ID, %1 FROM %2").arg(names.join(QStringLiteral(", ")), table);
-    Params p;
-    if (!m_code.isEmpty()) {
-        sql += QStringLiteral(" WHERE %1 = :code").arg(db.checkedColumn(table, QStringLiteral("ID")));
-        p.append({QStringLiteral(":code"), m_code});
-    }
-    const Rows rows = db.query(sql + QStringLiteral(" ORDER BY Aut_ID"), p);
-    if (!rows.isEmpty()) {
-        m_key = rows[0].integer(QStringLiteral("Aut_ID"));
-        for (int i = 0; i < m_fields.size(); ++i)
-            m_fields[i].edit->setText(rows[0].value(i + 1).toString());
-    }
+    m_key = form.key;
+    for (int i = 0; i < form.values.size(); ++i)
+        m_fields[i].edit->setText(form.values.at(i));
     if (m_newRow)
         startNewRow();
     m_fields.first().edit->setFocus();
@@ -122,11 +105,8 @@ void TFrmBaseTypeContent::sbtSaveClick()
         QList<std::pair<QString, QString>> values;
         for (const Field& f : m_fields)
             values.append({f.column, f.column == m_fields[0].column ? f.edit->text().trimmed() : f.edit->text()});
-        Db& db = gridBusinessDb();
         try {
-            Transaction tx(db);
-            m_key = saveTypeContent(db, m_table, m_key, values);
-            tx.commit();
+            m_key = saveTypeContent(gridBusinessDb(), m_table, m_key, values);
         } catch (const UserError&) {
             throw;
         } catch (const DbError&) {

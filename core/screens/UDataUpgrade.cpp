@@ -6,9 +6,11 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/Services.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
-#include "core/screens/UMain.h"
+#include "core/screens/UFunctions.h"
+#include "core/screens/UUser1.h"
 #include "platform/logic/ProgramFolder.h"
 
 #include "ui_UBaseDataBR.h"
@@ -16,29 +18,14 @@
 #include "ui_UDataUpgrade.h"
 #include "ui_UInitSys.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
 
 namespace core {
-
-TDM* mainDataModule()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* main = qobject_cast<TFrmMain*>(w))
-            return &main->dm();
-    return nullptr;
-}
-
-std::function<void()>& programEnder()
-{
-    static std::function<void()> ender = [] { QCoreApplication::quit(); };
-    return ender;
-}
 
 namespace {
 
@@ -51,8 +38,8 @@ TDM& requireDm(TDM* dm)
 
 void endProgram()
 {
-    if (programEnder())
-        programEnder()();
+    if (const auto ender = services().programEnder)
+        ender();
 }
 
 } // namespace
@@ -67,7 +54,7 @@ TFrmDataUpgrade::TFrmDataUpgrade(QWidget* parent) : TFrmBase(parent), ui(std::ma
     connect(ui->btnLearn, &QPushButton::clicked, this, &TFrmDataUpgrade::btnLearnClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
     ui->pnlBottom->installEventFilter(this);
-    setDataModule(mainDataModule());
+    setDataModule(frameDataModule());
 }
 
 TFrmDataUpgrade::~TFrmDataUpgrade() = default;
@@ -98,6 +85,9 @@ void TFrmDataUpgrade::btnRepairClick()
             return;
         }
         RequireAdministrator(golPub().currentOperator);
+        TDM& dm = requireDm(m_dm);
+        if (!ConfirmAdministrator(this) || !askConfirm(repairQuestion(dm)))
+            return;
         RepairProgress progress;
         progress.overall = [this](int pos, int max) {
             ui->ProgressBar1->setMaximum(max);
@@ -108,7 +98,7 @@ void TFrmDataUpgrade::btnRepairClick()
             ui->ProgressBar2->setMaximum(qMax(1, max));
             ui->ProgressBar2->setValue(pos);
         };
-        RepairDatabase(requireDm(m_dm), progress);
+        RepairDatabase(dm, progress);
         done = true;
     });
     if (done) {
@@ -122,7 +112,10 @@ void TFrmDataUpgrade::btnClearClick()
     guarded([&] {
         RequireAdministrator(golPub().currentOperator);
         TDM& dm = requireDm(m_dm);
-        ClearData(*dm.DBCon, ui->chkNoBase->isChecked());
+        const bool masterToo = ui->chkNoBase->isChecked();
+        if (!ConfirmAdministrator(this) || !askConfirm(clearDataQuestion(masterToo)))
+            return;
+        ClearData(*dm.DBCon, masterToo);
         golPub().LoadSysOption();
         ShowMsg(1134);
     });
@@ -153,7 +146,7 @@ void TFrmDataUpgrade::pnlBottomDblClick()
 TFrmBaseDataBR::TFrmBaseDataBR(QWidget* parent) : TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseDataBR>())
 {
     ui->setupUi(this);
-    m_dm = mainDataModule();
+    m_dm = frameDataModule();
     connect(ui->btnFile, &QToolButton::clicked, this, &TFrmBaseDataBR::btnFileClick);
     connect(ui->btnOK, &QPushButton::clicked, this, &TFrmBaseDataBR::btnOKClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -171,8 +164,7 @@ void TFrmBaseDataBR::btnFileClick()
     QDir().mkpath(folder);
     const QString filter = QStringLiteral("备份文件 (*.cbt)");
     const bool backup = ui->PageControl1->currentWidget() == ui->tsBackup;
-    const QString file = backup ? QFileDialog::getSaveFileName(this, QString(), folder, filter)
-                                : QFileDialog::getOpenFileName(this, QString(), folder, filter);
+    const QString file = askFile(backup ? Prompter::FileMode::Save : Prompter::FileMode::Open, folder, filter);
     if (!file.isEmpty())
         ui->edtFile->setText(file);
 }
@@ -223,7 +215,15 @@ TFrmBaseLearnAccount::TFrmBaseLearnAccount(TDM& dm, QWidget* parent)
     ui->setupUi(this);
     auto* group = new QButtonGroup(this);
     bool first = true;
-    for (const LearnAccountSet& set : LearnAccountSets()) {
+    const QList<LearnAccountSet> sets = LearnAccountSets();
+    if (sets.isEmpty()) {
+        // Nothing to choose: the training catalog is used as it stands.
+        auto* none = new QLabel(QStringLiteral("没有准备好的学习帐套，按“确定”直接使用现有的学习帐套。"), ui->rgAccount);
+        none->setObjectName(QStringLiteral("lblNoSets"));
+        none->setWordWrap(true);
+        ui->rgAccount->layout()->addWidget(none);
+    }
+    for (const LearnAccountSet& set : sets) {
         auto* b = new QRadioButton(set.name, ui->rgAccount);
         ui->rgAccount->layout()->addWidget(b);
         group->addButton(b);
@@ -242,6 +242,10 @@ TFrmBaseLearnAccount::~TFrmBaseLearnAccount() = default;
 void TFrmBaseLearnAccount::btnOKClick()
 {
     const QList<QRadioButton*> buttons = ui->rgAccount->findChildren<QRadioButton*>();
+    if (buttons.isEmpty()) {
+        accept();
+        return;
+    }
     int chosen = -1;
     for (int i = 0; i < buttons.size(); ++i)
         if (buttons[i]->isChecked())

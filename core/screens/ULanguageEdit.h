@@ -1,3 +1,4 @@
+// The caption editor of one screen's section of "language.cs" (Ctrl+F1).
 #pragma once
 #include "core/logic/Language.h"
 

@@ -8,9 +8,9 @@
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/Keypad.h"
 #include "platform/logic/ProgramFolder.h"
+#include "ui_ULogin.h"
 
 #include <QApplication>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace core {
 
@@ -27,15 +26,6 @@ namespace {
 
 const QString kSection = QStringLiteral("FrmLogin");
 QPointer<TFrmInKeyBoard> g_keypad;
-
-QPushButton* plainButton(const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    // Enter belongs to the fields (id -> password -> login), never to a default button.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -167,75 +157,29 @@ TFrmInKeyBoard* ShowInKeyboard(QWidget* form, QLineEdit* target, int top, int le
 
 TFrmLogin::TFrmLogin(TZuzOvoPublic& pub, TDM* dm, QWidget* parent)
     : QDialog(parent),
+      ui(std::make_unique<Ui::TFrmLogin>()),
       m_pub(pub),
       m_dm(dm),
       m_reader(platform::cardReader()),
       m_finger(platform::fingerprintReader()),
       m_poll(m_reader, true)
 {
-    setObjectName(kSection);
-    setWindowTitle(QStringLiteral("登录系统"));
-    resize(420, 360);
-
-    imgLogo = new TLoginPicture(this);
-    imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    imgLogo->setMinimumHeight(120);
-
-    gbLogin = new QGroupBox(QStringLiteral("用户登录"), this);
-    gbLogin->setObjectName(QStringLiteral("gbLogin"));
-    lblHint = new QLabel(QStringLiteral("初始操作员编号：admin"), gbLogin);
-    lblHint->setObjectName(QStringLiteral("lblHint"));
-    lblHint->setStyleSheet(QStringLiteral("color: red;"));
-    lblUserID = new QLabel(QStringLiteral("用户编号"), gbLogin);
-    lblUserID->setObjectName(QStringLiteral("lblUserID"));
-    edtUserID = new QLineEdit(gbLogin);
-    edtUserID->setObjectName(QStringLiteral("edtUserID"));
-    lblPassword = new QLabel(QStringLiteral("用户密码"), gbLogin);
-    lblPassword->setObjectName(QStringLiteral("lblPassword"));
-    edtPassword = new QLineEdit(gbLogin);
-    edtPassword->setObjectName(QStringLiteral("edtPassword"));
-    edtPassword->setEchoMode(QLineEdit::Password);
-    auto* grid = new QGridLayout(gbLogin);
-    grid->addWidget(lblHint, 0, 0, 1, 2);
-    grid->addWidget(lblUserID, 1, 0);
-    grid->addWidget(edtUserID, 1, 1);
-    grid->addWidget(lblPassword, 2, 0);
-    grid->addWidget(edtPassword, 2, 1);
-
-    lblFinger = new QLabel(QStringLiteral("请按手指登录"), this);
-    lblFinger->setObjectName(QStringLiteral("lblFinger"));
-    imgFinger = new TLoginPicture(this);
-    imgFinger->setObjectName(QStringLiteral("imgFinger"));
-    imgFinger->setFixedSize(96, 96);
-    lblFinger->hide();
-    imgFinger->hide();
-
-    // A keyboard-wedge reader types the card's text into this field and ends it with Enter.
-    edtCard = new QLineEdit(this);
-    edtCard->setObjectName(QStringLiteral("edtCard"));
-    edtCard->setFixedSize(1, 1);
-
-    btnOK = plainButton(QStringLiteral("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnExit = plainButton(QStringLiteral("退出"), this);
-    btnExit->setObjectName(QStringLiteral("btnExit"));
-    btnHelp = plainButton(QStringLiteral("帮助"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-
-    auto* fingerRow = new QHBoxLayout;
-    fingerRow->addWidget(imgFinger);
-    fingerRow->addWidget(lblFinger, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(edtCard);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnExit);
-    buttons->addWidget(btnHelp);
-    auto* lay = new QVBoxLayout(this);
-    lay->addWidget(imgLogo, 1);
-    lay->addWidget(gbLogin);
-    lay->addLayout(fingerRow);
-    lay->addLayout(buttons);
+    ui->setupUi(this);
+    gbLogin = ui->gbLogin;
+    lblHint = ui->lblHint;
+    lblUserID = ui->lblUserID;
+    edtUserID = ui->edtUserID;
+    lblPassword = ui->lblPassword;
+    edtPassword = ui->edtPassword;
+    lblFinger = ui->lblFinger;
+    imgFinger = ui->imgFinger;
+    imgLogo = ui->imgLogo;
+    // A keyboard-wedge reader types the card's text into edtCard and ends it with Enter.
+    edtCard = ui->edtCard;
+    // Enter belongs to the fields (id -> password -> login): the form makes no button a default one.
+    btnOK = ui->btnOK;
+    btnExit = ui->btnExit;
+    btnHelp = ui->btnHelp;
 
     connect(edtUserID, &QLineEdit::returnPressed, this, [this] { edtPassword->setFocus(); });
     connect(edtPassword, &QLineEdit::returnPressed, this, &TFrmLogin::btnOKClick);

@@ -1,3 +1,4 @@
+// The back office's login screen (layout in ULogin.ui): password, card or fingerprint, with the catalog's branding; its docking keypad and the picture both logins show.
 #pragma once
 #include "core/logic/Login.h"
 #include "core/logic/ZuzOvoPublic.h"
@@ -9,11 +10,16 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
+
+namespace Ui {
+class TFrmLogin;
+}
 
 namespace core {
 
@@ -124,6 +130,7 @@ private:
     void loadLogo();
     void appendTitle();
 
+    std::unique_ptr<Ui::TFrmLogin> ui;
     TZuzOvoPublic& m_pub;
     TDM* m_dm;
     platform::CardReader& m_reader;

@@ -10,6 +10,7 @@
 #include "core/logic/Services.h"
 #include "core/logic/Shifts.h"
 #include "core/logic/StartUp.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/UAppError.h"
 #include "core/screens/UBG.h"
 #include "core/screens/UBaseAlater.h"
@@ -166,25 +167,20 @@ TFrmMain::TFrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
 
-    login = [this](TZuzOvoPublic& pub) { return showLogin(pub, m_dm); };
-    raiseOrStart = [](const QString& cls, const QString& program) {
-        return platform::raiseOrStart(cls, program);
-    };
-    startProgram = [](const QString& program) { return platform::startProgram(program); };
-    today = [] { return QDate::currentDate(); };
-    BuildMenus = [](TFrmMain& m) { m.buildMenusFromTable(); };
-    BuildToolbar = [](TFrmMain& m) { m.buildToolbarFromTable(); };
-    BuildReportNav = [](TFrmMain& m) { m.buildReportNavFromTable(); };
-    ShowAlerts = [](TFrmMain& m, int mode) {
-        if (m.pub().hasDb())
-            core::ShowAlerts(m.pub().db(), mode);
-    };
-    onTimer = [](TFrmMain& m) { m.timerTick(); };
-
     Services& s = services();
     m_previousErrorHandler = s.errorHandler;
     m_previousRefusalHandler = s.refusalHandler;
     m_previousNumberedHandler = s.numberedMessage;
+    m_previousLinkDB = s.showLinkDB;
+    m_previousLearnAccount = s.showLearnAccount;
+    // The data module's screens are the desktop ones unless a test put its own in.
+    if (!s.showLinkDB)
+        s.showLinkDB = [](TDM& dm) { return showLinkDBDialog(dm); };
+    if (!s.showLearnAccount)
+        s.showLearnAccount = [](TDM& dm) {
+            TFrmBaseLearnAccount dlg(dm);
+            dlg.exec();
+        };
     installAppErrorHandler(ProgramKind::Corvane, [this] { terminate(); });
     // Dialogs of the shared units show their numbered messages through the back office's
     // message routine.
@@ -193,6 +189,9 @@ TFrmMain::TFrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
         // A branding file without its row reads as no address, which opens nothing.
         return m_dm.OEMCon ? ReadBranding(*m_dm.OEMCon).Http : QString();
     });
+    s.dispatchFrame.showNavPanel = [this](bool shown) { ShowNavPanel(shown); };
+    s.dispatchFrame.navPanelKept = [this] { return bsSkinCheckRadioBox1->isChecked(); };
+    s.dispatchFrame.dataModule = [this] { return &m_dm; };
 }
 
 TFrmMain::~TFrmMain()
@@ -204,6 +203,8 @@ TFrmMain::~TFrmMain()
     s.errorHandler = m_previousErrorHandler;
     s.refusalHandler = m_previousRefusalHandler;
     s.numberedMessage = m_previousNumberedHandler;
+    s.showLinkDB = m_previousLinkDB;
+    s.showLearnAccount = m_previousLearnAccount;
     if (hasGolPub() && &golPub() == m_pub.get())
         setGolPub(nullptr);
 }
@@ -245,13 +246,21 @@ public:
         m.Timer1.start();
     }
     QDate today() override { return m.today(); }
-    int buttonColour() override { return int(m.palette().color(QPalette::Button).rgb() & 0xFFFFFF); }
+    int buttonColour() override
+    {
+        const QColor c = m.palette().color(QPalette::Button);
+        return windowsColorValue(c.red(), c.green(), c.blue());
+    }
     void applySkin(int skinNo) override
     {
         m.skinNo = skinNo;
         core::applySkin(skinNo);
     }
-    bool login(TZuzOvoPublic& pub) override { return m.login && m.login(pub); }
+    bool login(TZuzOvoPublic& pub) override
+    {
+        const auto step = services().mainWindow.login;
+        return step ? step(pub) : showLogin(pub, m.m_dm);
+    }
     void showOperator(const Operator& op) override
     {
         m.lblOperator->setText(QStringLiteral("当前操作员:    [") + op.UName + QStringLiteral("]"));
@@ -265,14 +274,12 @@ public:
         TFrmInitSys progress(&m);
         progress.setRange(3);
         progress.show();
-        if (m.BuildMenus)
-            m.BuildMenus(m);
+        const MainWindowSteps steps = services().mainWindow;
+        steps.BuildMenus ? steps.BuildMenus(m) : m.buildMenusFromTable();
         progress.step();
-        if (m.BuildToolbar)
-            m.BuildToolbar(m);
+        steps.BuildToolbar ? steps.BuildToolbar(m) : m.buildToolbarFromTable();
         progress.step();
-        if (m.BuildReportNav)
-            m.BuildReportNav(m);
+        steps.BuildReportNav ? steps.BuildReportNav(m) : m.buildReportNavFromTable();
         progress.step();
     }
     void markSample() override { m.setWindowTitle(m.windowTitle() + QStringLiteral("--[学习帐套]")); }
@@ -288,15 +295,20 @@ bool TFrmMain::runStartUp()
     m_pub = std::make_unique<TZuzOvoPublic>(ProgramKind::Corvane);
     setGolPub(m_pub.get());
     verNo = kVerNo;
-    if (!m_dm.showLinkDB)
-        m_dm.showLinkDB = [](TDM& dm) { return showLinkDBDialog(dm); };
-    if (!m_dm.showLearnAccount)
-        m_dm.showLearnAccount = [](TDM& dm) {
-            TFrmBaseLearnAccount dlg(dm);
-            dlg.exec();
-        };
     MainStartUp steps(*this);
     return RunBackOfficeStartUp(*m_pub, m_dm, steps);
+}
+
+bool TFrmMain::startProgram(const QString& program)
+{
+    const auto step = services().mainWindow.startProgram;
+    return step ? step(program) : platform::startProgram(program);
+}
+
+QDate TFrmMain::today() const
+{
+    const auto step = services().mainWindow.today;
+    return step ? step() : QDate::currentDate();
 }
 
 void TFrmMain::stop()
@@ -328,8 +340,15 @@ void TFrmMain::showEvent(QShowEvent* e)
 void TFrmMain::FormShow()
 {
     setWindowState(windowState() | Qt::WindowMaximized);
-    if (ShowAlerts)
-        guarded([&] { ShowAlerts(*this, 0); });
+    guarded([&] { showAlerts(0); });
+}
+
+void TFrmMain::showAlerts(int mode)
+{
+    if (const auto step = services().mainWindow.ShowAlerts)
+        step(*this, mode);
+    else if (pub().hasDb())
+        core::ShowAlerts(pub().db(), mode);
 }
 
 bool TFrmMain::FormCloseQuery()
@@ -354,20 +373,34 @@ void TFrmMain::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
+namespace {
+void raiseOrStartFrontDesk(const QString& windowClass, const QString& program)
+{
+    if (const auto step = services().mainWindow.raiseOrStart)
+        step(windowClass, program);
+    else
+        platform::raiseOrStart(windowClass, program);
+}
+} // namespace
+
 void TFrmMain::sbCKPosClick()
 {
-    raiseOrStart(QStringLiteral("TFrmMainKC"), QStringLiteral("Quillet.exe"));
+    raiseOrStartFrontDesk(QStringLiteral("TFrmMainKC"), QStringLiteral("Quillet.exe"));
 }
 
 void TFrmMain::sbPosClick()
 {
-    raiseOrStart(QStringLiteral("TFrmMainPOS"), QStringLiteral("Mesaro.exe"));
+    raiseOrStartFrontDesk(QStringLiteral("TFrmMainPOS"), QStringLiteral("Mesaro.exe"));
 }
 
 void TFrmMain::Timer1Timer()
 {
-    if (onTimer)
-        guarded([&] { onTimer(*this); });
+    guarded([&] {
+        if (const auto step = services().mainWindow.onTimer)
+            step(*this);
+        else
+            timerTick();
+    });
 }
 
 void TFrmMain::timerTick()

@@ -51,8 +51,7 @@ void RunBoxCommand(TFrmMain& main, const QString& text)
             return;
         }
         case BoxCommand::Alerts:
-            if (main.ShowAlerts)
-                main.ShowAlerts(main, 0);
+            main.showAlerts(0);
             return;
         case BoxCommand::Reminder:
             (new TFrmTX)->show();

@@ -1,9 +1,9 @@
 #include "core/screens/UPrintDesign.h"
 
 #include "core/logic/Guard.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/logic/Prompter.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/PrintRender.h"
 #include "core/screens/UFunctions.h"
 #include "core/screens/UPrintDesignAdd.h"
@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -118,8 +119,16 @@ void PrintByTemplate(int Tag, QWidget* Caller, const PrintData& extra, const QSt
     const std::optional<QString> file = defaultTemplateFile(pub.db(), Tag);
     if (!file)
         return;
+    const QString path = pathIn(templateFolder(pub.programDir, Tag), *file);
+    // The rows are shared and the folder is this station's: say what is missing here
+    // rather than print nothing.
+    if (!QFileInfo(path).isFile()) {
+        showWarning(QStringLiteral("没有打印：本机找不到打印格式文件 %1，请从其他站点复制过来或在“打印设置”里另选默认格式。")
+                        .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
     DisplayDocument doc;
-    if (!layoutAtOnce(pathIn(templateFolder(pub.programDir, Tag), *file), Caller, extra, &doc))
+    if (!layoutAtOnce(path, Caller, extra, &doc))
         return;
     if (pub.isInit || pub.option.isPreview)
         previewThroughServices(Caller, doc);

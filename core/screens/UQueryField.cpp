@@ -67,9 +67,8 @@ void TFrmQueryField::load()
     FindSettings s = readFindSettings(db, m_id);
     if (!s.exists)
         s = createFindSettings(db, m_id);
-    m_settings->setQuery(db, QStringLiteral("SELECT Aut_ID, ID, TableName, Caption, KeyField FROM RepQuery1 "
-                                            "WHERE ID = :id ORDER BY Aut_ID"),
-                         {{QStringLiteral(":id"), m_id}});
+    const Statement settings = findSettingsRowsStatement(m_id);
+    m_settings->setQuery(db, settings.sql, settings.params);
     titleColumns(m_settings, {{"TableName", "查询表"}, {"Caption", "标题"}, {"KeyField", "主键"}});
     // A stored table the catalog lacks is reported; the settings stay open to be mended.
     guarded([&] { seedQueryFields(db, m_id, s.tableName); });
@@ -78,10 +77,8 @@ void TFrmQueryField::load()
 
 void TFrmQueryField::loadFields()
 {
-    m_fields->setQuery(gridBusinessDb(),
-                       QStringLiteral("SELECT Aut_ID, ID, Field, ControlType, LName, Hint, fTableName, fKeyField, "
-                                      "fListField, isShow, iWidth FROM RepQuery WHERE ID = :id ORDER BY SOrder, Aut_ID"),
-                       {{QStringLiteral(":id"), m_id}});
+    const Statement fields = queryFieldRowsStatement(m_id);
+    m_fields->setQuery(gridBusinessDb(), fields.sql, fields.params);
     m_fields->model()->fetchAll();
     titleColumns(m_fields,
                  {{"Field", "字段"}, {"ControlType", "控件"}, {"LName", "标题"}, {"Hint", "条件和备注"},
@@ -93,7 +90,6 @@ void TFrmQueryField::loadFields()
 void TFrmQueryField::sbtSaveClick()
 {
     guarded([&] {
-        Db& db = gridBusinessDb();
         GridModel* s = m_settings->model();
         GridModel* f = m_fields->model();
         auto intOf = [](const QVariant& v) -> QVariant {
@@ -101,35 +97,31 @@ void TFrmQueryField::sbtSaveClick()
                 return QVariant();
             return QVariant(qint64(Money::fromVariant(v).rounded(0).raw() / Money::Scale));
         };
-        Transaction tx(db);
+        std::optional<FindSettings> settings;
         if (s->totalRows() > 0) {
             FindSettings fs;
             fs.id = m_id;
             fs.tableName = s->value(0, QStringLiteral("TableName")).toString().trimmed();
             fs.caption = s->value(0, QStringLiteral("Caption")).toString();
             fs.keyField = s->value(0, QStringLiteral("KeyField")).toString().trimmed();
-            saveFindSettings(db, fs);
+            settings = fs;
         }
+        QList<QueryFieldEdit> fields;
         for (int r = 0; r < f->totalRows(); ++r) {
-            // A condition of another shape would be refused on every search; say so now.
-            const QString hint = f->value(r, QStringLiteral("Hint")).toString();
-            if (!hint.trimmed().isEmpty())
-                parseConditionHint(hint);
-            db.exec(QStringLiteral("UPDATE RepQuery SET Field = :f, ControlType = :ct, LName = :l, Hint = :h, "
-                                   "fTableName = :ft, fKeyField = :fk, fListField = :fl, isShow = :s, iWidth = :w "
-                                   "WHERE Aut_ID = :key"),
-                    {{QStringLiteral(":f"), f->value(r, QStringLiteral("Field")).toString()},
-                     {QStringLiteral(":ct"), intOf(f->value(r, QStringLiteral("ControlType")))},
-                     {QStringLiteral(":l"), f->value(r, QStringLiteral("LName")).toString()},
-                     {QStringLiteral(":h"), f->value(r, QStringLiteral("Hint")).toString()},
-                     {QStringLiteral(":ft"), f->value(r, QStringLiteral("fTableName")).toString()},
-                     {QStringLiteral(":fk"), f->value(r, QStringLiteral("fKeyField")).toString()},
-                     {QStringLiteral(":fl"), f->value(r, QStringLiteral("fListField")).toString()},
-                     {QStringLiteral(":s"), f->value(r, QStringLiteral("isShow")).toInt() != 0 ? 1 : 0},
-                     {QStringLiteral(":w"), intOf(f->value(r, QStringLiteral("iWidth")))},
-                     {QStringLiteral(":key"), f->value(r, QStringLiteral("Aut_ID")).toLongLong()}});
+            QueryFieldEdit e;
+            e.Aut_ID = f->value(r, QStringLiteral("Aut_ID")).toLongLong();
+            e.field = f->value(r, QStringLiteral("Field")).toString();
+            e.controlType = intOf(f->value(r, QStringLiteral("ControlType")));
+            e.label = f->value(r, QStringLiteral("LName")).toString();
+            e.hint = f->value(r, QStringLiteral("Hint")).toString();
+            e.lookupTable = f->value(r, QStringLiteral("fTableName")).toString();
+            e.lookupKey = f->value(r, QStringLiteral("fKeyField")).toString();
+            e.lookupList = f->value(r, QStringLiteral("fListField")).toString();
+            e.shown = f->value(r, QStringLiteral("isShow")).toInt() != 0;
+            e.width = intOf(f->value(r, QStringLiteral("iWidth")));
+            fields.append(e);
         }
-        tx.commit();
+        saveQueryFieldSetup(gridBusinessDb(), settings, fields);
         s->clearModified();
         f->clearModified();
         showInfo(QStringLiteral("保存成功"));

@@ -9,7 +9,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QGraphicsRectItem>
@@ -814,8 +814,8 @@ void TFrmReportDesign::btnPreviewClick()
 
 void TFrmReportDesign::btnImageClick()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"), QString(),
-                                                      QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
+    const QString file = askFile(Prompter::FileMode::Open, QString(), QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"),
+                                 QStringLiteral("选择图片"));
     if (file.isEmpty())
         return;
     QFile f(file);

@@ -4,34 +4,29 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/UFunctions.h"
-#include "core/screens/UMain.h"
 #include "core/screens/UUGroup.h"
 #include "core/screens/UUser.h"
+#include "ui_URight.h"
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QListWidget>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace core {
 
@@ -39,28 +34,8 @@ namespace {
 
 constexpr int kAll = 0;   // the list item "全部"
 
-const char* const kBoxCaptions[] = {"使用", "新增", "保存", "删除", "打印", "改打印",
-                                    "导出", "审核", "冲红", "作废", "执行"};
 const char* const kColumnTitles[] = {"使用", "新增", "保存", "删除", "打印", "修打印",
                                      "导出", "审核", "冲红", "作废", "运行"};
-
-// The operator list hands the dragged operator's key to the group list.
-class OperatorList : public QListWidget
-{
-public:
-    using QListWidget::QListWidget;
-
-protected:
-    QStringList mimeTypes() const override { return {TFrmRight::operatorMimeType()}; }
-    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override
-    {
-        if (items.isEmpty())
-            return nullptr;
-        auto* data = new QMimeData;
-        data->setData(TFrmRight::operatorMimeType(), items.first()->data(Qt::UserRole).toString().toLatin1());
-        return data;
-    }
-};
 
 // Operation cells that do not apply to a function are drawn empty and take no clicks.
 class BlankCellDelegate : public QStyledItemDelegate
@@ -90,13 +65,6 @@ private:
     const TFrmRight* m_form;
     int m_column;
 };
-
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 void setColumnTitle(DataGrid* grid, const QString& field, const QString& title)
 {
@@ -142,148 +110,59 @@ QString TFrmRight::operatorMimeType()
     return QStringLiteral("application/x-kalo-operator");
 }
 
-TFrmRight::TFrmRight(QWidget* parent) : TFrmBase(parent)
+QStringList OperatorList::mimeTypes() const
 {
+    return {TFrmRight::operatorMimeType()};
+}
+
+QMimeData* OperatorList::mimeData(const QList<QListWidgetItem*>& items) const
+{
+    if (items.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setData(TFrmRight::operatorMimeType(), items.first()->data(Qt::UserRole).toString().toLatin1());
+    return data;
+}
+
+TFrmRight::TFrmRight(QWidget* parent) : TFrmBase(parent), ui(std::make_unique<Ui::TFrmRight>())
+{
+    // The base form names itself, and setupUi names only an unnamed form.
     setObjectName(QStringLiteral("FrmRight"));
-    setWindowTitle(QStringLiteral("权限控制"));
-    resize(1000, 680);
+    ui->setupUi(this);
+    lbGroup = ui->lbGroup;
+    lbUser = ui->lbUser;
+    tvFunction = ui->tvFunction;
+    gbRight = ui->gbRight;
+    pcRight = ui->pcRight;
+    gridFunction = ui->gridFunction;
+    gridReport = ui->gridReport;
+    sbtGrant = ui->sbtGrant;
+    sbtGrantMenu = ui->sbtGrantMenu;
+    gbPos = ui->gbPos;
+    chkPosUse = ui->chkPosUse;
+    chkPosPay = ui->chkPosPay;
+    sbtInitRight = ui->sbtInitRight;
+    m_columnPanel = ui->pnlColumnBoxes;
+    ui->splMain->setStretchFactor(1, 1);
 
-    // ---- left: groups, operators, function tree
-    auto* left = new QWidget(this);
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-
-    auto* gbGroup = new QGroupBox(QStringLiteral("操作用户组"), left);
-    gbGroup->setObjectName(QStringLiteral("gbGroup"));
-    auto* gl = new QVBoxLayout(gbGroup);
-    lbGroup = new QListWidget(gbGroup);
-    lbGroup->setObjectName(QStringLiteral("lbGroup"));
-    lbGroup->setAcceptDrops(true);
+    // Drops land on the list's viewport, which the filter watches.
     lbGroup->viewport()->setAcceptDrops(true);
     lbGroup->viewport()->installEventFilter(this);
-    gl->addWidget(lbGroup);
-    auto* gb = new QHBoxLayout;
-    auto* sbtAddGroup = button(QStringLiteral("sbtAddGroup"), QStringLiteral("新增"), gbGroup);
-    auto* sbtDeleteGroup = button(QStringLiteral("sbtDeleteGroup"), QStringLiteral("删除"), gbGroup);
-    gb->addWidget(sbtAddGroup);
-    gb->addWidget(sbtDeleteGroup);
-    gl->addLayout(gb);
-    leftLayout->addWidget(gbGroup);
 
-    auto* gbUser = new QGroupBox(QStringLiteral("操作用户"), left);
-    gbUser->setObjectName(QStringLiteral("gbUser"));
-    auto* ul = new QVBoxLayout(gbUser);
-    lbUser = new OperatorList(gbUser);
-    lbUser->setObjectName(QStringLiteral("lbUser"));
-    lbUser->setDragEnabled(true);
-    lbUser->setDragDropMode(QAbstractItemView::DragOnly);
-    ul->addWidget(lbUser);
-    auto* ub = new QHBoxLayout;
-    auto* sbtAddUser = button(QStringLiteral("sbtAddUser"), QStringLiteral("新增"), gbUser);
-    auto* sbtDeleteUser = button(QStringLiteral("sbtDeleteUser"), QStringLiteral("删除"), gbUser);
-    ub->addWidget(sbtAddUser);
-    ub->addWidget(sbtDeleteUser);
-    ul->addLayout(ub);
-    leftLayout->addWidget(gbUser);
-
-    auto* gbTree = new QGroupBox(QStringLiteral("功能模块"), left);
-    auto* tl = new QVBoxLayout(gbTree);
-    tvFunction = new QTreeWidget(gbTree);
-    tvFunction->setObjectName(QStringLiteral("tvFunction"));
-    tvFunction->setHeaderHidden(true);
-    tl->addWidget(tvFunction);
-    auto* tb = new QHBoxLayout;
-    auto* sbtExpand = button(QStringLiteral("sbtExpand"), QStringLiteral("展开"), gbTree);
-    auto* sbtCollapse = button(QStringLiteral("sbtCollapse"), QStringLiteral("收缩"), gbTree);
-    auto* sbtRebuild = button(QStringLiteral("sbtRebuild"), QStringLiteral("刷新"), gbTree);
-    tb->addWidget(sbtExpand);
-    tb->addWidget(sbtCollapse);
-    tb->addWidget(sbtRebuild);
-    tl->addLayout(tb);
-    leftLayout->addWidget(gbTree, 1);
-
-    // ---- right: the rights of the selection
-    gbRight = new QGroupBox(QStringLiteral("操作权限"), this);
-    gbRight->setObjectName(QStringLiteral("gbRight"));
-    auto* rl = new QVBoxLayout(gbRight);
-    auto* bar = new QHBoxLayout;
-    sbtGrant = button(QStringLiteral("sbtGrant"), QStringLiteral("授权"), gbRight);
-    bar->addWidget(sbtGrant);
     pmGrant = new QMenu(this);
     pmGrant->setObjectName(QStringLiteral("pmGrant"));
     QAction* pmGrantAll = pmGrant->addAction(QStringLiteral("全部授权"));
     pmGrantAll->setObjectName(QStringLiteral("pmGrantAll"));
     QAction* pmRevokeAll = pmGrant->addAction(QStringLiteral("全部取消"));
     pmRevokeAll->setObjectName(QStringLiteral("pmRevokeAll"));
-    sbtGrantMenu = new QToolButton(gbRight);
-    sbtGrantMenu->setObjectName(QStringLiteral("sbtGrantMenu"));
-    sbtGrantMenu->setText(QStringLiteral("授权操作"));
     sbtGrantMenu->setMenu(pmGrant);
-    sbtGrantMenu->setPopupMode(QToolButton::InstantPopup);
-    bar->addWidget(sbtGrantMenu);
-    m_columnPanel = new QWidget(gbRight);
-    m_columnPanel->setObjectName(QStringLiteral("pnlColumnBoxes"));
-    auto* cl = new QHBoxLayout(m_columnPanel);
-    cl->setContentsMargins(0, 0, 0, 0);
+
     for (int i = 0; i < rightsColumnNames().size(); ++i) {
-        auto* box = new QCheckBox(QString::fromUtf8(kBoxCaptions[i]), m_columnPanel);
-        box->setObjectName(QStringLiteral("chk") + rightsColumnNames().at(i));
-        cl->addWidget(box);
+        auto* box = m_columnPanel->findChild<QCheckBox*>(QStringLiteral("chk") + rightsColumnNames().at(i));
+        Q_ASSERT(box);
         columnBoxes.append(box);
         connect(box, &QCheckBox::clicked, this, [this, i] { columnBoxClick(i); });
     }
-    bar->addWidget(m_columnPanel);
-    bar->addStretch();
-    rl->addLayout(bar);
-
-    pcRight = new QTabWidget(gbRight);
-    pcRight->setObjectName(QStringLiteral("pcRight"));
-    auto* tsFunction = new QWidget;
-    tsFunction->setObjectName(QStringLiteral("tsFunction"));
-    auto* fl = new QVBoxLayout(tsFunction);
-    gridFunction = new DataGrid(tsFunction);
-    gridFunction->setObjectName(QStringLiteral("gridFunction"));
-    fl->addWidget(gridFunction);
-    pcRight->addTab(tsFunction, QStringLiteral("功能权限"));
-    auto* tsReport = new QWidget;
-    tsReport->setObjectName(QStringLiteral("tsReport"));
-    auto* rpl = new QVBoxLayout(tsReport);
-    gridReport = new DataGrid(tsReport);
-    gridReport->setObjectName(QStringLiteral("gridReport"));
-    rpl->addWidget(gridReport);
-    pcRight->addTab(tsReport, QStringLiteral("报表权限"));
-    rl->addWidget(pcRight, 1);
-
-    auto* bottom = new QHBoxLayout;
-    gbPos = new QGroupBox(QStringLiteral("触摸前台权限"), gbRight);
-    gbPos->setObjectName(QStringLiteral("gbPos"));
-    auto* pl = new QHBoxLayout(gbPos);
-    chkPosUse = new QCheckBox(QStringLiteral("使用前台"), gbPos);
-    chkPosUse->setObjectName(QStringLiteral("chkPosUse"));
-    chkPosPay = new QCheckBox(QStringLiteral("收款功能"), gbPos);
-    chkPosPay->setObjectName(QStringLiteral("chkPosPay"));
-    auto* sbtSavePos = button(QStringLiteral("sbtSavePos"), QStringLiteral("保存权限"), gbPos);
-    pl->addWidget(chkPosUse);
-    pl->addWidget(chkPosPay);
-    pl->addWidget(sbtSavePos);
-    bottom->addWidget(gbPos);
-    auto* sbtCard = button(QStringLiteral("sbtCard"), QStringLiteral("制作操作员登陆卡"), gbRight);
-    auto* sbtHand = button(QStringLiteral("sbtHand"), QStringLiteral("登记操作员指纹"), gbRight);
-    auto* sbtReadCard = button(QStringLiteral("sbtReadCard"), QStringLiteral("登记只读卡"), gbRight);
-    sbtInitRight = button(QStringLiteral("sbtInitRight"), QStringLiteral("初始权限"), gbRight);
-    bottom->addWidget(sbtCard);
-    bottom->addWidget(sbtHand);
-    bottom->addWidget(sbtReadCard);
-    bottom->addWidget(sbtInitRight);
-    bottom->addStretch();
-    rl->addLayout(bottom);
-
-    auto* split = new QSplitter(this);
-    split->addWidget(left);
-    split->addWidget(gbRight);
-    split->setStretchFactor(1, 1);
-    auto* top = new QVBoxLayout(this);
-    top->addWidget(split);
 
     for (int c = 1; c <= 10; ++c)
         gridFunction->view()->setItemDelegateForColumn(3 + c, new BlankCellDelegate(this, c, gridFunction));
@@ -303,34 +182,35 @@ TFrmRight::TFrmRight(QWidget* parent) : TFrmBase(parent)
 
     connect(lbGroup, &QListWidget::itemClicked, this, &TFrmRight::lbGroupClick);
     connect(lbUser, &QListWidget::itemClicked, this, &TFrmRight::lbUserClick);
-    connect(sbtAddGroup, &QPushButton::clicked, this, &TFrmRight::sbtAddGroupClick);
-    connect(sbtDeleteGroup, &QPushButton::clicked, this, &TFrmRight::sbtDeleteGroupClick);
-    connect(sbtAddUser, &QPushButton::clicked, this, &TFrmRight::sbtAddUserClick);
-    connect(sbtDeleteUser, &QPushButton::clicked, this, &TFrmRight::sbtDeleteUserClick);
+    connect(ui->sbtAddGroup, &QPushButton::clicked, this, &TFrmRight::sbtAddGroupClick);
+    connect(ui->sbtDeleteGroup, &QPushButton::clicked, this, &TFrmRight::sbtDeleteGroupClick);
+    connect(ui->sbtAddUser, &QPushButton::clicked, this, &TFrmRight::sbtAddUserClick);
+    connect(ui->sbtDeleteUser, &QPushButton::clicked, this, &TFrmRight::sbtDeleteUserClick);
     connect(sbtGrant, &QPushButton::clicked, this, &TFrmRight::sbtGrantClick);
     connect(pmGrantAll, &QAction::triggered, this, &TFrmRight::pmGrantAllClick);
     connect(pmRevokeAll, &QAction::triggered, this, &TFrmRight::pmRevokeAllClick);
-    connect(sbtSavePos, &QPushButton::clicked, this, &TFrmRight::sbtSavePosClick);
+    connect(ui->sbtSavePos, &QPushButton::clicked, this, &TFrmRight::sbtSavePosClick);
     connect(sbtInitRight, &QPushButton::clicked, this, &TFrmRight::sbtInitRightClick);
-    connect(sbtCard, &QPushButton::clicked, this, &TFrmRight::sbtCardClick);
-    connect(sbtHand, &QPushButton::clicked, this, &TFrmRight::sbtHandClick);
-    connect(sbtReadCard, &QPushButton::clicked, this, &TFrmRight::sbtReadCardClick);
+    connect(ui->sbtCard, &QPushButton::clicked, this, &TFrmRight::sbtCardClick);
+    connect(ui->sbtHand, &QPushButton::clicked, this, &TFrmRight::sbtHandClick);
+    connect(ui->sbtReadCard, &QPushButton::clicked, this, &TFrmRight::sbtReadCardClick);
     connect(tvFunction, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { tvFunctionClick(i); });
-    connect(sbtExpand, &QPushButton::clicked, this, &TFrmRight::sbtExpandClick);
-    connect(sbtCollapse, &QPushButton::clicked, this, &TFrmRight::sbtCollapseClick);
-    connect(sbtRebuild, &QPushButton::clicked, this, &TFrmRight::sbtRebuildClick);
+    connect(ui->sbtExpand, &QPushButton::clicked, this, &TFrmRight::sbtExpandClick);
+    connect(ui->sbtCollapse, &QPushButton::clicked, this, &TFrmRight::sbtCollapseClick);
+    connect(ui->sbtRebuild, &QPushButton::clicked, this, &TFrmRight::sbtRebuildClick);
 
     gbPos->hide();
     setEditing(false);
 }
+
+TFrmRight::~TFrmRight() = default;
 
 void TFrmRight::showEvent(QShowEvent* e)
 {
     TFrmBase::showEvent(e);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         sub->showMaximized();
-        if (auto* main = qobject_cast<TFrmMain*>(sub->window()))
-            main->ShowNavPanel(false);
+        hideNavPanelFor(sub);
     }
 }
 

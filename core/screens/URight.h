@@ -1,10 +1,12 @@
-// The rights screen "权限控制": groups, operators, the function tree and the rights grids.
+// The rights screen "权限控制": groups, operators, the function tree and the rights grids (layout in URight.ui).
 #pragma once
 #include "core/logic/UserRights.h"
 #include "core/screens/UBase.h"
 
 #include <QHash>
+#include <QListWidget>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -17,6 +19,10 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace Ui {
+class TFrmRight;
+}
 
 namespace core {
 
@@ -38,6 +44,18 @@ public:
     bool employeeMode = false;
 };
 
+// The operator list of the rights screen: an operator dragged from it carries his U_ID as
+// TFrmRight::operatorMimeType(), which the group list takes.
+class OperatorList : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+};
+
 // The rights of a group or an operator, edited only after "授权" (and, for the system's own
 // group and operator, only by an administrator in initialisation mode or after "初始权限").
 // objectNames: lbGroup, lbUser, sbtAddGroup, sbtDeleteGroup, sbtAddUser, sbtDeleteUser,
@@ -50,6 +68,7 @@ class TFrmRight : public TFrmBase
     Q_OBJECT
 public:
     explicit TFrmRight(QWidget* parent = nullptr);
+    ~TFrmRight() override;
 
     // The drag-and-drop data of an operator dragged from the operator list.
     static QString operatorMimeType();
@@ -120,6 +139,7 @@ private:
     bool writeCell(DataGrid* grid, bool functions, int row, int col, const QVariant& value);
     QList<int> shownRows(DataGrid* grid) const;
 
+    std::unique_ptr<Ui::TFrmRight> ui;
     std::optional<RightsOwner> m_owner;
     bool m_editing = false;
     bool m_unlocked = false;

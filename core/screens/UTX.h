@@ -1,3 +1,4 @@
+// A short reminder that rises at the bottom right of the screen and closes itself.
 #pragma once
 #include <QTimer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "core/logic/Guard.h"
 #include "core/logic/UserRights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "ui_UUser.h"
 
 #include <QComboBox>
@@ -24,7 +24,8 @@ TFrmUser::TFrmUser(QWidget* parent) : TFrmBase(parent), ui(std::make_unique<Ui::
     connect(btnOK, &QPushButton::clicked, this, &TFrmUser::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TFrmUser::reject);
     guarded([&] {
-        for (const UserGroup& g : userGroups(golPub().db()))
+        TZuzOvoPublic& pub = golPub();
+        for (const UserGroup& g : groupsOffered(pub.db(), pub.currentOperator.isAdmin()))
             cbRType->addItem(g.UGroup, g.R_ID);
     });
 }
@@ -48,6 +49,7 @@ void TFrmUser::btnOKClick()
         u.RType = cbRType->currentIndex() < 0 ? 0 : cbRType->currentData().toLongLong();
         u.password = edtPwd->text();
         u.confirm = edtPwd1->text();
+        u.byAdministrator = pub.currentOperator.isAdmin();
         m_key = AddUser(pub.db(), u, pub.programKind());
         accept();
     });

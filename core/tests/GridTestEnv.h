@@ -2,8 +2,8 @@
 #pragma once
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/QtServices.h"
 #include "testsupport/ProgramFolderFixture.h"
@@ -24,9 +24,6 @@ struct Env
     std::unique_ptr<core::Db> local;
     std::unique_ptr<core::TZuzOvoPublic> pub;
     std::shared_ptr<core::ScriptedPrompter> prompter = std::make_shared<core::ScriptedPrompter>();
-    QString saveAs;          // what the save dialog answers
-    QString openAs;          // what the picture dialog answers
-    QStringList filters;     // the filters the dialogs were given
 
     explicit Env(const QString& engine, core::GridProgram program = core::GridProgram::BackOffice,
                  bool admin = true)
@@ -52,14 +49,6 @@ struct Env
         s.program = program;
         s.localDictionary = [this] { return local.get(); };
         s.business = [this] { return &cat->db(); };
-        s.saveFileName = [this](QWidget*, const QString& proposed, const QString& filter) {
-            filters << proposed + "|" + filter;
-            return saveAs;
-        };
-        s.openFileName = [this](QWidget*, const QString& filter) {
-            filters << filter;
-            return openAs;
-        };
         core::registerGridScreens(s);
     }
     ~Env()
@@ -73,6 +62,14 @@ struct Env
     }
     core::Db& db() { return cat->db(); }
     QString dir() const { return cat->programDir(); }
+    // What the file dialogs were given: "proposed|filter" for a save, the filter for an open.
+    QStringList filters() const
+    {
+        QStringList out;
+        for (const auto& f : prompter->filesAsked)
+            out << (f.mode == core::Prompter::FileMode::Save ? f.proposed + "|" + f.filter : f.filter);
+        return out;
+    }
 };
 
 } // namespace gridtest

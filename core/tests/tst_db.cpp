@@ -1,3 +1,4 @@
+#include "core/logic/Columns.h"
 #include "core/logic/Db.h"
 #include "testsupport/TestCatalog.h"
 
@@ -24,6 +25,25 @@ void createProbe(Db& db)
 
 TestCatalog::Options bare() { return {false, false}; }
 
+struct ProbeRow
+{
+    qint64 id = 0;
+    QString name;
+    Money amount;
+    bool flag = false;
+    QDateTime at;
+    QString label;   // not a column of Probe
+};
+
+const core::Columns<ProbeRow> kProbeColumns = {
+    {QStringLiteral("Aut_ID"), &ProbeRow::id, core::ColumnUse::Key},
+    {QStringLiteral("Name"), &ProbeRow::name},
+    {QStringLiteral("Amount"), &ProbeRow::amount},
+    {QStringLiteral("isFlag"), &ProbeRow::flag},
+    {QStringLiteral("X_Date"), &ProbeRow::at},
+    {QStringLiteral("Label"), &ProbeRow::label, core::ColumnUse::Joined},
+};
+
 QVariant money(const char* text) { return QVariant::fromValue(Money::parse(QString::fromLatin1(text))); }
 
 } // namespace
@@ -44,6 +64,14 @@ private slots:
     void repeatedPlaceholder();
     void checkedNames_data() { testsupport::engineRows(); }
     void checkedNames();
+    void updateRowChangesOnlyWhatMatches_data() { testsupport::engineRows(); }
+    void updateRowChangesOnlyWhatMatches();
+    void columnsWriteAndReadAStruct_data() { testsupport::engineRows(); }
+    void columnsWriteAndReadAStruct();
+    void updateRowRefuses_data();
+    void updateRowRefuses();
+    void exclusiveTransactionKeepsWritersOut_data() { testsupport::engineRows(); }
+    void exclusiveTransactionKeepsWritersOut();
     void twoSqliteWritersShareTheFile();
     void savepointTakesBackOnlyItsStep_data();
     void savepointTakesBackOnlyItsStep();
@@ -200,6 +228,181 @@ void TstDb::checkedNames()
     QCOMPARE(db.checkedColumn(QStringLiteral("Probe"), QStringLiteral("amount")), QStringLiteral("amount"));
     QVERIFY_THROWS_EXCEPTION(core::DbError, db.checkedTable(QStringLiteral("Probe; DROP TABLE Probe")));
     QVERIFY_THROWS_EXCEPTION(core::DbError, db.checkedColumn(QStringLiteral("Probe"), QStringLiteral("Nope")));
+}
+
+void TstDb::updateRowChangesOnlyWhatMatches()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine, bare());
+    Db& db = cat.db();
+    createProbe(db);
+    db.insertRow(QStringLiteral("Probe"), {{"Name", "A"}, {"Memo", "x"}});
+    db.insertRow(QStringLiteral("Probe"), {{"Name", "B"}});
+    db.insertRow(QStringLiteral("Probe"), {{"Name", "C"}, {"Memo", "x"}, {"isFlag", 1}});
+    const auto row = [&](const char* name) {
+        const core::Row r = db.one(QStringLiteral("SELECT Memo, Amount, isFlag FROM Probe WHERE Name = :n"),
+                                   {{":n", QString::fromLatin1(name)}})
+                                .value();
+        return QStringLiteral("%1/%2/%3").arg(r.text("Memo"), r.money("Amount").toString(), r.text("isFlag"));
+    };
+
+    const QString hostile = QStringLiteral("y'; DELETE FROM Probe; --");
+    QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"memo", hostile}, {"Amount", money("2.5")}}, {{"Name", "A"}}), 1);
+    QCOMPARE(row("A"), hostile + QStringLiteral("/2.5/0"));
+    // A compare-and-set on what was seen before changes nothing once the row moved on.
+    QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"isFlag", 1}}, {{"Name", "A"}, {"Memo", "x"}}), 0);
+    QCOMPARE(row("A"), hostile + QStringLiteral("/2.5/0"));
+    // A null read for a value never picks the rows that hold NULL; the condition asks for them.
+    QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"Amount", money("7")}}, {{"Memo", QVariant()}}), 0);
+    QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"Amount", money("7")}}, {{"Memo", QString()}}), 0);
+    QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"Amount", money("8")}}, {}, QStringLiteral("Memo IS NULL")), 1);
+    QCOMPARE(row("B"), QStringLiteral("/8/0"));
+    // The fixed condition holds beside the pairs; its values are bound as well.
+    QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"Memo", "z"}}, {{"isFlag", 0}},
+                          QStringLiteral("COALESCE(Amount, 0) < :most"), {{":most", money("5")}}),
+             1);
+    QCOMPARE(row("A"), QStringLiteral("z/2.5/0"));
+    QCOMPARE(db.updateRow(QStringLiteral("Probe"), {{"Memo", "w"}}, {}, QStringLiteral("isFlag = 1")), 1);
+    QCOMPARE(row("C"), QStringLiteral("w/0/1"));
+    QCOMPARE(row("B"), QStringLiteral("/8/0"));
+}
+
+void TstDb::columnsWriteAndReadAStruct()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine, bare());
+    Db& db = cat.db();
+    createProbe(db);
+    db.insertRow(QStringLiteral("Probe"), {{"Name", "first"}});
+    // The key and the joined column are read, never written.
+    ProbeRow row{999, QStringLiteral("汤"), Money::parse(QStringLiteral("12.3456")), true,
+                 QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)), QStringLiteral("ignored")};
+    const qint64 id = db.insertRow(QStringLiteral("Probe"), core::columnValues(row, kProbeColumns), QStringLiteral("Aut_ID"));
+    QVERIFY(id != 999);
+    const auto read = [&] {
+        return core::fromRow(db.one(QStringLiteral("SELECT %1, 'shown' AS Label FROM Probe WHERE Aut_ID = :id")
+                                        .arg(core::selectList(kProbeColumns, QStringLiteral("Probe"))),
+                                    {{":id", id}})
+                                 .value(),
+                             kProbeColumns);
+    };
+    ProbeRow back = read();
+    QCOMPARE(back.id, id);
+    QCOMPARE(back.name, row.name);
+    QCOMPARE(back.amount, row.amount);
+    QCOMPARE(back.flag, true);
+    QCOMPARE(back.at, row.at);
+    QCOMPARE(back.label, QStringLiteral("shown"));
+
+    back.flag = false;
+    back.amount = Money::parse(QStringLiteral("-0.0001"));
+    QCOMPARE(db.updateRow(QStringLiteral("Probe"), core::columnValues(back, kProbeColumns), {{"Aut_ID", id}}), 1);
+    const ProbeRow again = read();
+    QCOMPARE(again.flag, false);
+    QCOMPARE(again.amount, back.amount);
+    QCOMPARE(again.name, row.name);
+    // A row without one of the struct's columns is a fault of the query, not an empty value.
+    QVERIFY_THROWS_EXCEPTION(core::DbError,
+                             core::fromRow(db.one(QStringLiteral("SELECT Aut_ID, Name FROM Probe")).value(), kProbeColumns));
+}
+
+void TstDb::updateRowRefuses_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("setColumn");
+    QTest::addColumn<QString>("whereColumn");
+    const struct
+    {
+        const char* name;
+        const char* table;
+        const char* set;
+        const char* where;   // "" for no condition at all
+    } cases[] = {
+        {"unknown table", "Nope", "Memo", "Name"},
+        {"table with SQL", "Probe SET Memo = 1 --", "Memo", "Name"},
+        {"unknown column set", "Probe", "Nope", "Name"},
+        {"column with SQL set", "Probe", "Memo = 'x', Name", "Name"},
+        {"no column set", "Probe", "", "Name"},
+        {"unknown column compared", "Probe", "Memo", "Nope"},
+        {"column with SQL compared", "Probe", "Memo", "Name = Name OR Name"},
+        {"no condition", "Probe", "Memo", ""},
+    };
+    for (const char* engine : {"sqlite", "postgres"})
+        for (const auto& c : cases)
+            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(c.name))))
+                << QString::fromLatin1(engine) << QString::fromLatin1(c.table) << QString::fromLatin1(c.set)
+                << QString::fromLatin1(c.where);
+}
+
+void TstDb::updateRowRefuses()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    QFETCH(QString, table);
+    QFETCH(QString, setColumn);
+    QFETCH(QString, whereColumn);
+    TestCatalog cat(engine, bare());
+    Db& db = cat.db();
+    createProbe(db);
+    db.insertRow(QStringLiteral("Probe"), {{"Name", "A"}, {"Memo", "kept"}});
+    const core::Params set = setColumn.isEmpty() ? core::Params{} : core::Params{{setColumn, "changed"}};
+    const core::Params where = whereColumn.isEmpty() ? core::Params{} : core::Params{{whereColumn, "A"}};
+    QVERIFY_THROWS_EXCEPTION(core::DbError, db.updateRow(table, set, where));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Memo FROM Probe")).toString(), QStringLiteral("kept"));
+}
+
+void TstDb::exclusiveTransactionKeepsWritersOut()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine, bare());
+    Db& db = cat.db();
+    createProbe(db);
+    db.insertRow(QStringLiteral("Probe"), {{"Name", "before"}});
+    auto other = cat.openAnother();
+    // The other station gives up waiting at once instead of after the usual timeout.
+    other->execStored(db.isSqlite() ? QStringLiteral("PRAGMA busy_timeout = 100") : QStringLiteral("SET lock_timeout = 100"));
+    const auto otherWrites = [&] {
+        try {
+            other->insertRow(QStringLiteral("Probe"), {{"Name", "other"}});
+            return true;
+        } catch (const core::DbError&) {
+            return false;
+        }
+    };
+    const auto rows = [](Db& on) { return on.scalar(QStringLiteral("SELECT COUNT(*) FROM Probe")).toInt(); };
+
+    {
+        core::ExclusiveTransaction tx(db);
+        db.insertRow(QStringLiteral("Probe"), {{"Name", "held"}});
+        {
+            core::Transaction inner(db);   // joins the exclusive one
+            db.insertRow(QStringLiteral("Probe"), {{"Name", "inner"}});
+            inner.commit();
+        }
+        QVERIFY(!otherWrites());
+        QCOMPARE(rows(*other), 1);   // readers go on, seeing what was committed
+        tx.commit();
+    }
+    QCOMPARE(rows(*other), 3);
+    QVERIFY(otherWrites());
+
+    {
+        core::ExclusiveTransaction tx(db);
+        db.insertRow(QStringLiteral("Probe"), {{"Name", "dropped"}});
+    }
+    QCOMPARE(rows(db), 4);
+    QVERIFY(otherWrites());   // the lock went with the rollback
+
+    // The lock cannot be taken halfway through a transaction that began without it.
+    core::Transaction outer(db);
+    QVERIFY_THROWS_EXCEPTION(core::DbError, core::ExclusiveTransaction{db});
+    db.insertRow(QStringLiteral("Probe"), {{"Name", "outer"}});
+    outer.commit();
+    QCOMPARE(rows(db), 6);
 }
 
 void TstDb::twoSqliteWritersShareTheFile()

@@ -1,8 +1,8 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/QtServices.h"
 #include "core/screens/RegisterScreens.h"
@@ -39,7 +39,6 @@ struct Env
     testsupport::ProgramFolderFixture folder{cat.programDir()};
     TZuzOvoPublic pub{ProgramKind::Corvane};
     std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
-    QString saveAs;
 
     explicit Env(const QString& engine) : cat(engine)
     {
@@ -53,9 +52,7 @@ struct Env
         pub.verNo = 3;
         setGolPub(&pub);
         registerScreens();
-        GridServiceSettings s;
-        s.saveFileName = [this](QWidget*, const QString&, const QString&) { return saveAs; };
-        registerGridScreens(s);
+        registerGridScreens({});
     }
     ~Env()
     {
@@ -136,7 +133,7 @@ void TstDesignScreens::logViewer()
     QCOMPARE(shownColumn(form->gridLog, "Log"), (QStringList{"first", "late on the end date"}));
 
     // Export writes the rows shown.
-    env.saveAs = env.cat.programDir() + "/log";
+    env.prompter->queueFile(env.cat.programDir() + "/log");
     QAction* text = form->pmExport->findChild<QAction*>("miText");
     QVERIFY(text);
     text->trigger();

@@ -1,7 +1,7 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/QtServices.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/UBase.h"
 #include "core/screens/UFunctions.h"

@@ -3,6 +3,7 @@
 #include "core/screens/GridServices.h"
 #include "core/tests/GridTestEnv.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <zlib.h>
 
@@ -84,6 +85,7 @@ private slots:
     void exportsEveryKind();
     void excelWorkbook();
     void cancelledOrUnknownWritesNothing();
+    void excelRefusalKeepsTheOldFile();
     void hiddenColumnsStayOut();
 };
 
@@ -136,10 +138,10 @@ void TstGridExport::exportsEveryKind()
     gridtest::Env env("sqlite");
     DataGrid grid;
     fillGrid(grid);
-    env.saveAs = env.dir() + "/file1";
+    env.prompter->queueFile(env.dir() + "/file1");
     const QString path = ExportGrid(&grid, kind);
     QCOMPARE(path, env.dir() + "/file1." + ext);
-    QCOMPARE(env.filters, QStringList{"file1|*." + ext});
+    QCOMPARE(env.filters(), QStringList{"file1|*." + ext});
     QByteArray bytes = readAll(path);
     if (kind <= 2) {
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
@@ -159,7 +161,7 @@ void TstGridExport::excelWorkbook()
     fillGrid(grid);
     const QString old = env.dir() + "/old.xlsx";
     QFile(old).open(QIODevice::WriteOnly);
-    env.saveAs = env.dir() + "/old";
+    env.prompter->queueFile(env.dir() + "/old");
     QCOMPARE(ExportGrid(&grid, 5), old);             // replaces the file there
     const QByteArray zip = readAll(old);
     QVERIFY(zip.startsWith("PK"));
@@ -181,17 +183,43 @@ void TstGridExport::cancelledOrUnknownWritesNothing()
     gridtest::Env env("sqlite");
     DataGrid grid;
     fillGrid(grid);
-    env.saveAs.clear();
-    QVERIFY(ExportGrid(&grid, 2).isEmpty());
-    env.saveAs = env.dir() + "/x";
+    QVERIFY(ExportGrid(&grid, 2).isEmpty());          // the dialog cancelled
     QVERIFY(ExportGrid(&grid, 6).isEmpty());
-    QVERIFY(env.filters.size() == 1);                 // the unknown kind asked nothing
-    QVERIFY(!QFile::exists(env.dir() + "/x"));
-    QVERIFY(!QFile::exists(env.dir() + "/x.csv"));
+    QVERIFY(env.filters().size() == 1);               // the unknown kind asked nothing
     // A folder that cannot be written is reported, not passed over.
-    env.saveAs = env.dir() + "/no/such/folder/x";
+    env.prompter->queueFile(env.dir() + "/no/such/folder/x");
+    env.prompter->queueFile(env.dir() + "/no/such/folder/x");
     QVERIFY_THROWS_EXCEPTION(UserError, ExportGrid(&grid, 1));
     QVERIFY_THROWS_EXCEPTION(UserError, ExportGrid(&grid, 5));
+}
+
+// A text longer than a workbook cell holds: the export says so and the file from before
+// is still there, whole.
+void TstGridExport::excelRefusalKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.xlsx");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the workbook of yesterday");
+    }
+    GridExportData data;
+    data.columns = {{QStringLiteral("备注"), ColumnFormat::Text}};
+    data.rows = {{QStringLiteral("短")}, {QString(40000, QLatin1Char('x'))}};
+    try {
+        writeGridExport(path, int(ExportKind::Excel), data);
+        QFAIL("the export reported success");
+    } catch (const UserError& e) {
+        QVERIFY2(e.text().contains("32767") && e.text().contains(QStringLiteral("第 3 行")), qPrintable(e.text()));
+    }
+    QCOMPARE(readAll(path), QByteArray("the workbook of yesterday"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.xlsx"});
+
+    // The same data without the long text replaces it.
+    data.rows.removeLast();
+    writeGridExport(path, int(ExportKind::Excel), data);
+    QVERIFY(readAll(path).startsWith("PK"));
 }
 
 void TstGridExport::hiddenColumnsStayOut()
@@ -203,7 +231,7 @@ void TstGridExport::hiddenColumnsStayOut()
     s[1].visible = false;
     s.move(3, 0);
     grid.setColumnStates(s);
-    env.saveAs = env.dir() + "/a.csv";
+    env.prompter->queueFile(env.dir() + "/a.csv");
     ExportGrid(&grid, 2);
     const QString text = QString::fromUtf8(readAll(env.dir() + "/a.csv").mid(3));
     QVERIFY2(text.startsWith("备注,菜名,金额\r\n"), qPrintable(text));

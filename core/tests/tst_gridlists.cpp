@@ -109,15 +109,28 @@ void TstGridLists::treeNodeConditions()
     const QString k01 = QString::number(typeKey(env.db(), "01"));
     const QString k0101 = QString::number(typeKey(env.db(), "0101"));
     const QString k0102 = QString::number(typeKey(env.db(), "0102"));
-    QCOMPARE(TreeNodeToWhere(QStringLiteral("[01]热菜"), "B_ChuPinType"),
+    auto keys = [](const CategoryCondition& c) {
+        return c.isFlat() ? QStringLiteral("flat!") : c.keys;
+    };
+    QCOMPARE(keys(TreeNodeToWhere(QStringLiteral("[01]热菜"), "B_ChuPinType")),
              QString("B_ChuPinTypeAut_ID=%1 or B_ChuPinTypeAut_ID=%2 or B_ChuPinTypeAut_ID=%3").arg(k01, k0101, k0102));
-    QCOMPARE(TreeNodeToWhere(QStringLiteral("[0102]粤菜"), "B_ChuPinType"), "B_ChuPinTypeAut_ID=" + k0102);
+    QCOMPARE(keys(TreeNodeToWhere(QStringLiteral("[0102]粤菜"), "B_ChuPinType")), "B_ChuPinTypeAut_ID=" + k0102);
     // "_" in a code is a character, not a wildcard: [0_] does not take 01 or 02.
-    QCOMPARE(TreeNodeToWhere(QStringLiteral("[0_]怪码"), "B_ChuPinType"),
+    QCOMPARE(keys(TreeNodeToWhere(QStringLiteral("[0_]怪码"), "B_ChuPinType")),
              "B_ChuPinTypeAut_ID=" + QString::number(typeKey(env.db(), "0_")));
-    QCOMPARE(TreeNodeToWhere(QStringLiteral("[09]无"), "B_ChuPinType"), "");
-    QCOMPARE(TreeNodeToWhere(QStringLiteral("全部"), "B_ChuPinType"), "");
-    QCOMPARE(TreeNodeToWhere(QStringLiteral("热菜"), "B_ChuPinType"), QStringLiteral("热菜"));
+    QCOMPARE(keys(TreeNodeToWhere(QStringLiteral("[09]无"), "B_ChuPinType")), "");
+    QCOMPARE(keys(TreeNodeToWhere(QStringLiteral("全部"), "B_ChuPinType")), "");
+    // A flat node's text never reaches the keys' condition: it comes back only as a value,
+    // however it is written.
+    for (const QString& typed : {QStringLiteral("热菜"), QStringLiteral("1=1 or 1"), QStringLiteral("x'); DROP TABLE B_ChuPin; --")}) {
+        const CategoryCondition c = TreeNodeToWhere(typed, "B_ChuPinType");
+        QVERIFY(c.isFlat());
+        QVERIFY(c.keys.isEmpty());
+        QCOMPARE(c.flatText.toString(), typed);
+    }
+    env.db().exec("INSERT INTO B_ChuPinType (ID, TName) VALUES (NULL, :n)", {{":n", QStringLiteral("1=1 or 1")}});
+    QCOMPARE(env.db().scalar("SELECT COUNT(*) FROM B_ChuPinType WHERE TName = :t",
+                             {{":t", TreeNodeToWhere(QStringLiteral("1=1 or 1"), "B_ChuPinType").flatText}}).toInt(), 1);
 
     QCOMPARE(TreeNodeToAutID(QStringLiteral("全部"), "B_ChuPinType", "ID"), QStringLiteral("全部"));
     QCOMPARE(TreeNodeToAutID(QStringLiteral("[0101]川菜"), "B_ChuPinType", "ID"), k0101);
@@ -128,7 +141,7 @@ void TstGridLists::treeNodeConditions()
     // The condition selects the dishes of the category and its sub-categories.
     env.db().exec("INSERT INTO B_ChuPin (C_ID, B_ChuPinTypeAut_ID) VALUES ('a', :k1), ('b', :k2), ('c', :k3)",
                   {{":k1", k0101.toLongLong()}, {":k2", typeKey(env.db(), "02")}, {":k3", k0102.toLongLong()}});
-    const QString where = TreeNodeToWhere(QStringLiteral("[01]热菜"), "B_ChuPinType");
+    const QString where = TreeNodeToWhere(QStringLiteral("[01]热菜"), "B_ChuPinType").keys;
     QCOMPARE(env.db().scalar("SELECT COUNT(*) FROM B_ChuPin WHERE " + where).toInt(), 2);
 }
 
@@ -296,14 +309,13 @@ void TstGridLists::pickListsAndPictures()
     red.save(env.dir() + "/red.bmp");
     blue.save(env.dir() + "/blue.bmp");
     QLabel picture;
-    env.openAs = env.dir() + "/red.bmp";
+    env.prompter->queueFile(env.dir() + "/red.bmp");
     PickPicture(folder, &picture, "17");
-    QCOMPARE(env.filters.last(), QStringLiteral("bmp图片 (*.bmp)"));
+    QCOMPARE(env.filters().last(), QStringLiteral("bmp图片 (*.bmp)"));
     QCOMPARE(QImage(folder + "17.bmp").pixelColor(0, 0), QColor(Qt::red));
-    env.openAs = env.dir() + "/blue.bmp";
+    env.prompter->queueFile(env.dir() + "/blue.bmp");
     PickPicture(folder, &picture, "17");
     QCOMPARE(QImage(folder + "17.bmp").pixelColor(0, 0), QColor(Qt::blue));
-    env.openAs.clear();
     PickPicture(folder, &picture, "17");                              // cancelled: nothing changes
     QCOMPARE(QImage(folder + "17.bmp").pixelColor(0, 0), QColor(Qt::blue));
     QLabel shown;

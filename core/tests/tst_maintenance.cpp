@@ -348,24 +348,36 @@ void TstMaintenance::repairKeepsEveryRow()
     QCOMPARE(files, (QStringList{"KaloDB101", "KaloDBSample"}));
 }
 
-// A catalog made before voucher numbers were unique gets the unique index from the repair;
-// one that holds a number twice keeps working as it was until the second one is renumbered.
+// A catalog made before voucher numbers and open shifts were unique gets the unique indexes
+// from the repair; one that holds a value twice keeps working as it was, and hears every
+// repeated value, until they are put right. The repaired catalog lists the voucher print.
 void TstMaintenance::repairGivesVoucherNumbersTheirUniqueIndex()
 {
     makeSite();
     const QString unique = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'ux_B_Ticket_TID'";
     db().exec("DROP INDEX ux_B_Ticket_TID");
+    db().exec("DROP INDEX ux_S_PosClass_PosID");
     db().exec("CREATE INDEX ix_B_Ticket_TID ON B_Ticket (TID)");
+    db().exec("DELETE FROM B_MPrint WHERE Tag = 5103");
     db().exec("INSERT INTO B_Ticket (TID, Money) VALUES ('QJ1', 50), ('QJ1', 50), ('QJ2', 20)");
-    QVERIFY_THROWS_EXCEPTION(UserError, RepairDatabase(*m_dm));
+    db().exec("INSERT INTO S_PosClass (PosID, isFinish) VALUES ('10.0.0.7', 0), ('10.0.0.7', 0)");
+    try {
+        RepairDatabase(*m_dm);
+        QFAIL("the repair went through");
+    } catch (const UserError& e) {
+        QVERIFY2(e.text().contains(QStringLiteral("B_Ticket 的 TID：QJ1（2 行）")), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(QStringLiteral("10.0.0.7（2 行）")), qPrintable(e.text()));
+    }
     QCOMPARE(count(db(), "B_Ticket"), 3);
     QCOMPARE(db().scalar(unique).toInt(), 0);
 
     db().exec("UPDATE B_Ticket SET TID = 'QJ3' WHERE Aut_ID = (SELECT MAX(Aut_ID) FROM B_Ticket WHERE TID = 'QJ1')");
+    db().exec("UPDATE S_PosClass SET isFinish = 1 WHERE Aut_ID = (SELECT MIN(Aut_ID) FROM S_PosClass)");
     RepairDatabase(*m_dm);
     QCOMPARE(count(db(), "B_Ticket"), 3);
     QCOMPARE(db().scalar(unique).toInt(), 1);
     QVERIFY_THROWS_EXCEPTION(DbError, db().exec("INSERT INTO B_Ticket (TID) VALUES ('QJ2')"));
+    QCOMPARE(count(db(), "B_MPrint", "Tag = 5103 AND FileName = '5103.rmf' AND isDefault = 1"), 1);
 }
 
 void TstMaintenance::repairFailureKeepsTheOldCatalog()

@@ -1,3 +1,4 @@
+#include "core/logic/Errors.h"
 #include "core/logic/MenuDesigner.h"
 #include "core/logic/StartUp.h"
 #include "testsupport/ProgramFolderFixture.h"
@@ -20,6 +21,8 @@ private slots:
     void scriptsRunAtTheNextStart();
     void logFilter_data() { testsupport::engineRows(); }
     void logFilter();
+    void designerLists_data() { testsupport::engineRows(); }
+    void designerLists();
 };
 
 void TstMenuDesigner::operationBoxes()
@@ -110,6 +113,46 @@ void TstMenuDesigner::logFilter()
     const Rows shown = FilterLog(db, {{}, {}, {}, "点菜", {}});
     DeleteLogRows(db, {shown[0].integer("Aut_ID"), shown[1].integer("Aut_ID")});
     QCOMPARE(FilterLog(db, {}).size(), 1);
+}
+
+// The designer's lists narrow to the rights-controlled rows and to a node with its
+// children; its saves keep nothing of a batch with a refused row.
+void TstMenuDesigner::designerLists()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const auto child = db.one("SELECT BID, iNode, iParentNode FROM B_Model WHERE iParentNode <> 0 ORDER BY BID");
+    QVERIFY(child);
+    const int bid = int(child->integer("BID")), parent = int(child->integer("iParentNode"));
+    db.exec("UPDATE B_Model SET isRight = 0 WHERE BID = :b", {{":b", bid}});
+    const int all = db.scalar("SELECT COUNT(*) FROM B_Model").toInt();
+
+    auto bids = [](const Rows& rows) {
+        QList<int> out;
+        for (const Row& r : rows)
+            out << int(r.integer("BID"));
+        return out;
+    };
+    const Rows every = designerFunctionRows(db, false, std::nullopt);
+    QCOMPARE(every.size(), all);
+    QCOMPARE(every.first().count(), designerFunctionFields().size());
+    QVERIFY(!bids(designerFunctionRows(db, true, std::nullopt)).contains(bid));
+    const Rows underParent = designerFunctionRows(db, false, parent);
+    QVERIFY(bids(underParent).contains(bid));
+    for (const Row& r : underParent)
+        QVERIFY(r.integer("iNode") == parent || r.integer("iParentNode") == parent);
+    QVERIFY(!bids(designerFunctionRows(db, true, parent)).contains(bid));
+    QCOMPARE(designerTreeRows(db, false).size(), all);
+    QCOMPARE(designerTreeRows(db, true).size(), all - db.scalar("SELECT COUNT(*) FROM B_Model WHERE isRight = 0").toInt());
+
+    const Rows two = db.query("SELECT BID, BMName FROM B_Model ORDER BY BID LIMIT 2");
+    const int first = int(two[0].integer("BID"));
+    QVariantMap renamed{{"BMName", QStringLiteral("改名")}};
+    QVariantMap tooLong{{"BMName", QString(101, QLatin1Char('x'))}};
+    QVERIFY_THROWS_EXCEPTION(UserError, saveFunctions(db, {{first, renamed}, {int(two[1].integer("BID")), tooLong}}));
+    QCOMPARE(db.scalar("SELECT BMName FROM B_Model WHERE BID = :b", {{":b", first}}).toString(), two[0].text("BMName"));
 }
 
 QTEST_GUILESS_MAIN(TstMenuDesigner)

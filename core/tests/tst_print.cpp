@@ -515,7 +515,7 @@ void TstPrint::receiptToPdf()
                      QList<QVariantList>{{"202603140001", "A8", 4, QDateTime(QDate(2026, 3, 14), QTime(12, 0)), 81, 0, 0, 81,
                                           100, 19, QStringLiteral("张三"), QDateTime(QDate(2026, 3, 14), QTime(13, 5)), 0}}));
     d.addDataset(QStringLiteral("RMDSQueryDetail"),
-                 std::make_shared<ValuesDataSource>(QStringList{"C_Name", "Unit", "Amount", "Price", "Total"},
+                 std::make_shared<ValuesDataSource>(QStringList{"C_Name", "Unit", "Amount", "SPrice", "Total"},
                                                     QList<QVariantList>{{"宫保鸡丁", "份", 2, 28, 56}, {"米饭", "碗", 10, 2.5, 25}}));
     d.addDataset(QStringLiteral("RMDSQueryPayList"),
                  std::make_shared<ValuesDataSource>(QStringList{"PName", "YTotal", "PTotal"},

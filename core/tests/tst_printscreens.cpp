@@ -2,7 +2,7 @@
 #include "core/logic/PrintTemplate.h"
 #include "core/logic/PrintTemplates.h"
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/PrintRender.h"
 #include "core/screens/QtServices.h"
 #include "core/screens/UPrintDesign.h"
@@ -343,6 +343,17 @@ void TstPrintScreens::printByTemplate()
     QVERIFY(texts.contains(QStringLiteral("分店")));
     QVERIFY(texts.contains(QStringLiteral("使用Quelo，明智选择")));
     QCOMPARE(m_printed.first().title, QStringLiteral("结账"));
+
+    // The default's file missing on this station: nothing printed, and the operator is told
+    // which file it is.
+    db().exec("INSERT INTO B_MPrint (Tag, FileName, FileTitle, isDefault, isSys) VALUES (:t, 'lost.rmf', 'y', 1, 0)",
+              {{":t", kTag + 1}});
+    m_prompter->clear();
+    PrintByTemplate(kTag + 1, caller);
+    QCOMPARE(m_printed.size(), 1);
+    QCOMPARE(m_prompter->messages.size(), 1);
+    QVERIFY2(m_prompter->messages.first().text.contains(QStringLiteral("lost.rmf")),
+             qPrintable(m_prompter->messages.first().text));
 
     m_pub->option.isPreview = true;
     PrintByTemplate(kTag, caller);

@@ -5,13 +5,16 @@
 #include "core/logic/Rights.h"
 
 #include "testsupport/ProgramFolderFixture.h"
+#include "testsupport/Stations.h"
 #include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
+#include <cstdio>
 #include <memory>
 
 using namespace core;
@@ -19,6 +22,7 @@ using namespace core;
 namespace {
 
 constexpr int kTag = 8802;     // a tag no seed uses
+const char* const kSyncMode = "--sync-folder";
 
 void touch(const QString& path, const QByteArray& bytes = "<kaloReport/>")
 {
@@ -54,6 +58,8 @@ private slots:
 
     void syncRowsWithFolder_data() { testsupport::engineRows(); }
     void syncRowsWithFolder();
+    void twoStationsSyncOneFolder_data() { testsupport::engineRows(); }
+    void twoStationsSyncOneFolder();
     void addNamesFileAfterRow_data() { testsupport::engineRows(); }
     void addNamesFileAfterRow();
     void deleteRules_data() { testsupport::engineRows(); }
@@ -110,28 +116,64 @@ void TstPrintTemplates::syncRowsWithFolder()
     QVERIFY(QDir(folder()).mkdir("old"));            // a sub-folder is no template
     touch(folder() + "/odd..name.rmf");              // no row could ever open it
     const qint64 kept = addRow(db(), kTag, "a.rmf", true);
-    addRow(db(), kTag, "gone.rmf", true);
-    addRow(db(), kTag, "../../etc/passwd");          // never followed, dropped
+    // The rows are shared: another station's default and system templates stay although
+    // this station's folder lacks their files; a plain row whose file is gone goes.
+    const qint64 shared = addRow(db(), kTag, "gone.rmf", true);
+    const qint64 system = addRow(db(), kTag, "sys.rmf", false, true);
+    addRow(db(), kTag, "stale.rmf");
+    addRow(db(), kTag, "../../etc/passwd", true);    // never followed, dropped
     const qint64 otherTag = addRow(db(), kTag + 1, "gone.rmf");
 
     syncTemplates(db(), kTag, folder());
     const QList<TemplateRow> rows = templateRows(db(), kTag);
-    QCOMPARE(fileNames(rows), (QStringList{"a.rmf", "copied by hand.rmf"}));
+    QCOMPARE(fileNames(rows), (QStringList{"a.rmf", "gone.rmf", "sys.rmf", "copied by hand.rmf"}));
     QCOMPARE(rows.at(0).Aut_ID, kept);
     QVERIFY(rows.at(0).isDefault);
-    QCOMPARE(rows.at(1).FileTitle, QStringLiteral("copied by hand.rmf"));
-    QVERIFY(!rows.at(1).isDefault);
-    QVERIFY(!rows.at(1).isSys);
+    QCOMPARE(rows.at(1).Aut_ID, shared);
+    QCOMPARE(rows.at(2).Aut_ID, system);
+    QCOMPARE(rows.at(3).FileTitle, QStringLiteral("copied by hand.rmf"));
+    QVERIFY(!rows.at(3).isDefault);
+    QVERIFY(!rows.at(3).isSys);
     // Other tags keep their rows.
     QCOMPARE(db().scalar("SELECT COUNT(*) FROM B_MPrint WHERE Aut_ID = :id", {{":id", otherTag}}).toInt(), 1);
 
-    // A second pass changes nothing; an empty folder leaves no rows.
+    // A second pass changes nothing; an empty folder leaves only the shared defaults.
     syncTemplates(db(), kTag, folder());
-    QCOMPARE(templateRows(db(), kTag).size(), 2);
+    QCOMPARE(templateRows(db(), kTag).size(), 4);
     QVERIFY(QFile::remove(folder() + "/a.rmf"));
     QVERIFY(QFile::remove(folder() + "/copied by hand.rmf"));
     syncTemplates(db(), kTag, folder());
-    QVERIFY(templateRows(db(), kTag).isEmpty());
+    QCOMPARE(fileNames(templateRows(db(), kTag)), (QStringList{"a.rmf", "gone.rmf", "sys.rmf"}));
+}
+
+// Child mode: one station syncing the tag's folder it is given.
+static int syncStation(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        auto db = testsupport::openCatalogAt(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        const QString dir = QString::fromLocal8Bit(argv[4]);
+        testsupport::waitForRace(QByteArray(argv[5]).toLongLong());
+        syncTemplates(*db, kTag, dir);
+        return testsupport::StationWon;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "station: %s\n", e.what());
+        return testsupport::StationFailed;
+    }
+}
+
+void TstPrintTemplates::twoStationsSyncOneFolder()
+{
+    BEGIN();
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i)
+        touch(folder() + QStringLiteral("/t%1.rmf").arg(i, 2, 10, QLatin1Char('0')));
+    const QStringList args{QString::fromLatin1(kSyncMode), engine, testsupport::catalogLocation(*m_cat), folder(),
+                           QString::number(testsupport::raceStart(2500))};
+    const testsupport::StationTally tally = testsupport::runStations({args, args, args});
+    QCOMPARE(tally.failed, 0);
+    QCOMPARE(db().scalar("SELECT COUNT(*) FROM B_MPrint WHERE Tag = :t", {{":t", kTag}}).toInt(), kFiles);
+    QCOMPARE(db().scalar("SELECT COUNT(DISTINCT FileName) FROM B_MPrint WHERE Tag = :t", {{":t", kTag}}).toInt(), kFiles);
 }
 
 void TstPrintTemplates::addNamesFileAfterRow()
@@ -316,7 +358,7 @@ void TstPrintTemplates::receiptFromStoredBill()
         {{":d", opened}, {":xf", Money::parse("81.5").toVariant()}, {":t", Money::parse("81.5").toVariant()}, {":r", Money::parse("18.5").toVariant()},
          {":g", QStringLiteral("张三")}});
     const auto line = [&](const char* name, const char* amount, const char* price, const char* total) {
-        db().exec("INSERT INTO XFDetail (XFMasterAut_ID, C_Name, Amount, Price, Total) VALUES (:b, :n, :a, :p, :t)",
+        db().exec("INSERT INTO XFDetail (XFMasterAut_ID, C_Name, Amount, SPrice, Total) VALUES (:b, :n, :a, :p, :t)",
                   {{":b", bill}, {":n", QString::fromUtf8(name)}, {":a", Money::parse(amount).toVariant()},
                    {":p", Money::parse(price).toVariant()}, {":t", Money::parse(total).toVariant()}});
     };
@@ -409,5 +451,12 @@ void TstPrintTemplates::shippedTemplatesLayOut()
                      qPrintable(i.text));
 }
 
-QTEST_MAIN(TstPrintTemplates)
+int main(int argc, char** argv)
+{
+    if (argc >= 6 && qstrcmp(argv[1], kSyncMode) == 0)
+        return syncStation(argc, argv);
+    QApplication app(argc, argv);
+    TstPrintTemplates test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_printtemplates.moc"

@@ -176,6 +176,8 @@ private slots:
     void banquetSideTables();
     void markTableServed_data() { testsupport::engineRows(); }
     void markTableServed();
+    void readTableTakesTheFirstRow_data() { testsupport::engineRows(); }
+    void readTableTakesTheFirstRow();
     void unknownTable_data() { testsupport::engineRows(); }
     void unknownTable();
     void changedMeanwhileLosesTheWholeSave_data() { testsupport::engineRows(); }
@@ -592,6 +594,45 @@ void TstRoomStatus::markTableServed()
     db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = 0 WHERE Aut_ID = :id"), {{":id", bill}});
     MarkTableServed(db, QStringLiteral("A1"), QStringLiteral("B1"), bill);
     QCOMPARE(table(db, QStringLiteral("A1")).iType, 5);
+}
+
+void TstRoomStatus::readTableTakesTheFirstRow()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const qint64 hall = db.insertRow(QStringLiteral("B_CRoomType"), {{"TName", QStringLiteral("大厅")}},
+                                     QStringLiteral("Aut_ID"));
+    // Codes are not unique: the older row is the table, whatever the newer one says.
+    const qint64 first = db.insertRow(QStringLiteral("B_CRoom"),
+                                      {{"R_ID", "A1"}, {"TZContent", QStringLiteral("一号")}, {"TAut_ID", hall},
+                                       {"MNum", 6}, {"iType", int(RoomOrdered)}, {"BNo", "X1"}, {"isGroup", 1},
+                                       {"GR_ID", "A0"}},
+                                      QStringLiteral("Aut_ID"));
+    db.insertRow(QStringLiteral("B_CRoom"), {{"R_ID", "A1"}, {"iType", int(RoomFree)}, {"BNo", "X2"}});
+    // A kind that is gone leaves the name empty and the table readable.
+    db.insertRow(QStringLiteral("B_CRoom"), {{"R_ID", "B1"}, {"TAut_ID", hall + 100}, {"iType", int(RoomFree)}});
+
+    const TableRow t = readTable(db, QStringLiteral("A1"));
+    QVERIFY(t.found);
+    QCOMPARE(t.id, first);
+    QCOMPARE(t.TName, QStringLiteral("大厅"));
+    QCOMPARE(t.TZContent, QStringLiteral("一号"));
+    QCOMPARE(t.MNum, 6);
+    QCOMPARE(t.iType, int(RoomOrdered));
+    QVERIFY(t.isGroup);
+    QCOMPARE(t.GR_ID, QStringLiteral("A0"));
+    QCOMPARE(t.seen().bno, QStringLiteral("X1"));
+
+    QCOMPARE(readTableOfBill(db, QStringLiteral("X2")).R_ID, QStringLiteral("A1"));
+    QCOMPARE(readTableOfBill(db, QStringLiteral("X2")).iType, int(RoomFree));
+    const TableRow orphan = readTable(db, QStringLiteral("B1"));
+    QVERIFY(orphan.found);
+    QVERIFY(orphan.TName.isEmpty());
+    QVERIFY(orphan.BNo.isEmpty());
+    QVERIFY(!readTable(db, QStringLiteral("NOPE")).found);
+    QVERIFY(!readTableOfBill(db, QStringLiteral("NOPE")).found);
 }
 
 void TstRoomStatus::unknownTable()

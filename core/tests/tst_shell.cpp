@@ -5,6 +5,7 @@
 #include "core/logic/StartUp.h"
 #include "core/logic/Services.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/DataGrid.h"
 #include "core/screens/MenuDesign.h"
 #include "core/screens/UBG.h"
 #include "core/screens/UBase.h"
@@ -113,6 +114,8 @@ private slots:
 
     void administratorWorksTheShell();
     void clerkIsHeldBack();
+    void childWindowsReachTheMainWindow();
+    void gridTitleColourIsTheButtonColour();
     void reminderRisesAndCloses();
     void webAddressFromBranding_data();
     void webAddressFromBranding();
@@ -180,8 +183,8 @@ bool TstShell::startShell(const std::function<Operator(Db&)>& prepare)
 {
     m_dm = std::make_unique<TDM>();
     m_main = std::make_unique<TFrmMain>(*m_dm);
-    m_main->startProgram = [](const QString&) { return true; };
-    m_main->login = [&](TZuzOvoPublic& pub) {
+    services().mainWindow.startProgram = [](const QString&) { return true; };
+    services().mainWindow.login = [&](TZuzOvoPublic& pub) {
         pub.currentOperator = prepare(pub.db());
         return true;
     };
@@ -297,6 +300,27 @@ void TstShell::administratorWorksTheShell()
     QCOMPARE(main.tickCount, 0);
 }
 
+// The grids read FixColor as a Windows colour value; the shell must store the window's
+// button colour in that form, or a coloured theme comes out with red and blue swapped.
+void TstShell::gridTitleColourIsTheButtonColour()
+{
+    const QPalette before = QApplication::palette();
+    QPalette tinted = before;
+    tinted.setColor(QPalette::Button, QColor(10, 20, 200));
+    QApplication::setPalette(tinted);
+    const bool started = startShell([](Db&) {
+        Operator op;
+        op.U_ID = "1";
+        op.UserID = "admin";
+        op.RType = 1;
+        return op;
+    });
+    const int stored = started ? m_main->pub().option.FixColor : 0;
+    QApplication::setPalette(before);
+    QVERIFY(started);
+    QCOMPARE(windowsColor(stored, QColor()), QColor(10, 20, 200));
+}
+
 void TstShell::clerkIsHeldBack()
 {
     QVERIFY(startShell([](Db& db) {
@@ -354,6 +378,49 @@ void TstShell::clerkIsHeldBack()
         QVERIFY(m_prompter->texts().contains(QStringLiteral("你没有浏览此报表的权限！")));
         QVERIFY(m_reports.isEmpty());
     }
+}
+
+// Screens opened in the frame reach the main window through the services' dispatch frame:
+// one that needs the full width hides the navigator, and its closing brings the navigator
+// back only when the operator keeps it on; a window of its own changes nothing. The
+// maintenance screens find the window's data module there, and none once it is gone.
+void TstShell::childWindowsReachTheMainWindow()
+{
+    QVERIFY(startShell([](Db& db) {
+        db.exec("INSERT INTO S_Rep (iClass, RName, iTag, SQL0, isShow, iVer3) VALUES ('x', 'y', '101', 'SELECT 1', 1, 1)");
+        Operator op;
+        op.U_ID = "1";
+        op.UName = QStringLiteral("管理员");
+        op.RType = 1;
+        return op;
+    }));
+    TFrmMain& main = *m_main;
+    QVERIFY(main.bsSkinCheckRadioBox1->isChecked());
+    main.ShowNavPanel(true);
+    OpenFunction(2004);
+    TFrmBase* child = openChildWindow(2004);
+    QVERIFY(child);
+    Probe outside;
+
+    hideNavPanelFor(&outside);
+    QVERIFY(main.pnlNav->isVisible());
+    hideNavPanelFor(child);
+    QVERIFY(!main.pnlNav->isVisible());
+    QTest::mouseClick(main.bsSkinCheckRadioBox1, Qt::LeftButton);   // the operator turns it off
+    QVERIFY(!main.bsSkinCheckRadioBox1->isChecked());
+    restoreNavPanelFor(child);
+    QVERIFY(!main.pnlNav->isVisible());
+    main.bsSkinCheckRadioBox1->setChecked(true);
+    restoreNavPanelFor(&outside);
+    QVERIFY(!main.pnlNav->isVisible());
+    restoreNavPanelFor(child);
+    QVERIFY(main.pnlNav->isVisible());
+
+    QCOMPARE(frameDataModule(), m_dm.get());
+    m_main->terminate();
+    m_main.reset();
+    QVERIFY(!frameDataModule());
+    QVERIFY(!dispatchFrame());
 }
 
 void TstShell::reminderRisesAndCloses()

@@ -3,7 +3,7 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 #include "core/logic/Shifts.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/Keypad.h"
 #include "core/screens/PrintRender.h"
 #include "core/screens/FunctionRegistry.h"
@@ -44,6 +44,7 @@ using testsupport::lineOf;
 using testsupport::pdfText;
 
 const char* const kHandOverMode = "--hand-over";
+const char* const kStartMode = "--start-shift";
 using testsupport::StationFailed;
 using testsupport::StationRefused;
 using testsupport::StationWon;
@@ -135,6 +136,38 @@ int handOverStation(int argc, char** argv)
     }
 }
 
+// Child mode: operator argv[4] starts a shift on the one station. The station's record of
+// the shift is written inside the save and takes a while, so the other station's check runs
+// while this start has not committed.
+int startStation(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString engine = QString::fromLocal8Bit(argv[2]);
+    const QString where = QString::fromLocal8Bit(argv[3]);
+    const QString who = QString::fromLocal8Bit(argv[4]);
+    const qint64 startAt = QByteArray(argv[5]).toLongLong();
+    try {
+        auto db = testsupport::openCatalogAt(engine, where);
+        const QList<MealPeriod> periods = mealPeriods(*db);
+        testsupport::waitForRace(startAt);
+        try {
+            startShift(*db, cashier(who), periods.value(0), QStringLiteral("100"), kStation, [](const QString&) {
+                QThread::msleep(400);
+                return true;
+            });
+        } catch (const UserError& e) {
+            if (e.messageNumber() == QLatin1String("1159"))
+                return StationRefused;
+            std::fprintf(stderr, "station %s: %s\n", qPrintable(who), e.what());
+            return StationFailed;
+        }
+        return StationWon;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "station: %s\n", e.what());
+        return StationFailed;
+    }
+}
+
 } // namespace
 
 class TstShifts : public QObject
@@ -161,6 +194,8 @@ private slots:
     void handOverRefusals();
     void twoProcessesHandOverOneShift_data() { testsupport::engineRows(); }
     void twoProcessesHandOverOneShift();
+    void twoProcessesStartOneStation_data() { testsupport::engineRows(); }
+    void twoProcessesStartOneStation();
     void slipToPdf_data();
     void slipToPdf();
     void screenMainPath_data() { testsupport::engineRows(); }
@@ -307,7 +342,7 @@ void TstShifts::loadOpenShift()
     begin(engine);
     QCOMPARE(LoadOpenShift(*m_pub, QStringLiteral("0")), 0);
     addShift(db(), "1", "10.0.0.1", true);
-    addShift(db(), "7", kStation);
+    addShift(db(), "7", "10.0.0.2");
     QCOMPARE(LoadOpenShift(*m_pub, QStringLiteral("0")), 0);   // closed, or another operator's
 
     const qint64 elsewhere = addShift(db(), "1", "10.0.0.1");
@@ -475,6 +510,22 @@ void TstShifts::twoProcessesHandOverOneShift()
     const Shift s = shiftById(db(), id).value();
     QVERIFY(s.isFinish);
     QCOMPARE(s.GathTotal, Money::parse("171"));
+}
+
+void TstShifts::twoProcessesStartOneStation()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const qint64 at = testsupport::raceStart(2500);
+    auto args = [&](const char* who) {
+        return QStringList{QString::fromLatin1(kStartMode), engine, testsupport::catalogLocation(*m_cat),
+                           QString::fromLatin1(who), QString::number(at)};
+    };
+    const testsupport::StationTally tally = testsupport::runStations({args("1"), args("2")});
+    QCOMPARE(tally.won, 1);
+    QCOMPARE(tally.refused, 1);
+    QCOMPARE(db().scalar("SELECT COUNT(*) FROM S_PosClass WHERE PosID = :p AND isFinish = 0", {{":p", kStation}}).toInt(), 1);
 }
 
 // ------------------------------------------------------------------ the slip
@@ -709,6 +760,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 6 && qstrcmp(argv[1], kHandOverMode) == 0)
         return handOverStation(argc, argv);
+    if (argc >= 6 && qstrcmp(argv[1], kStartMode) == 0)
+        return startStation(argc, argv);
     QApplication app(argc, argv);
     TstShifts test;
     return QTest::qExec(&test, argc, argv);

@@ -135,9 +135,9 @@ void TstUserRights::newOperatorChecks()
         }
     }
 
-    AddUser(db, {"007", QStringLiteral("甲"), 1, "a", "a"});
+    AddUser(db, {"007", QStringLiteral("甲"), 1, "a", "a", true});
     try {
-        AddUser(db, {"007", QStringLiteral("乙"), 1, "b", "b"});
+        AddUser(db, {"007", QStringLiteral("乙"), 1, "b", "b", true});
         QFAIL("a login id in use was accepted");
     } catch (const UserError& e) {
         QVERIFY2(e.text().contains("007") && e.text().contains(QStringLiteral("已经被使用")), qPrintable(e.text()));
@@ -262,7 +262,7 @@ void TstUserRights::refillAddsMissingPairs()
              db.scalar("SELECT COUNT(*) FROM B_Model").toInt());
 
     // A new operator in the administrators' group has every right at once.
-    const qint64 admin = AddUser(db, {"a2", "a", kSystemKey, "p", "p"});
+    const qint64 admin = AddUser(db, {"a2", "a", kSystemKey, "p", "p", true});
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM B_UMRight WHERE U_ID = :u AND bExec = 1", {{":u", admin}}).toInt(),
              db.scalar("SELECT COUNT(*) FROM B_Model").toInt() - 1);
 }
@@ -290,7 +290,7 @@ void TstUserRights::passwords()
     KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
-    const qint64 uid = AddUser(db, {"p1", "p", 1, "old", "old"});
+    const qint64 uid = AddUser(db, {"p1", "p", 1, "old", "old", true});
     QVERIFY_THROWS_EXCEPTION(UserError, ChangeUserPassword(db, uid, "wrong", "n", "n"));
     QVERIFY_THROWS_EXCEPTION(UserError, ChangeUserPassword(db, uid, "old", "", ""));
     QVERIFY_THROWS_EXCEPTION(UserError, ChangeUserPassword(db, uid, "old", "n", "m"));

@@ -1,11 +1,14 @@
+#include "core/logic/LegacyCipher.h"
+#include "core/logic/MifareCard.h"
 #include "core/logic/PasswordHash.h"
+#include "core/logic/Secrets.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 #include "core/logic/SysOptionStore.h"
 #include "core/logic/UserRights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/QtServices.h"
 #include "core/screens/RegisterScreens.h"
 #include "core/screens/UBaseEmpPWD.h"
@@ -117,12 +120,16 @@ class TstUserScreens : public QObject
 private slots:
     void rightsScreen_data() { testsupport::engineRows(); }
     void rightsScreen();
+    void administratorsGroupNeedsAdministrator_data();
+    void administratorsGroupNeedsAdministrator();
     void protectedSelection_data() { testsupport::engineRows(); }
     void protectedSelection();
     void passwordDialogs_data() { testsupport::engineRows(); }
     void passwordDialogs();
     void optionsScreen_data() { testsupport::engineRows(); }
     void optionsScreen();
+    void optionsKeepWhatWasNotChanged_data();
+    void optionsKeepWhatWasNotChanged();
     void posDefaultsCheck_data() { testsupport::engineRows(); }
     void posDefaultsCheck();
 };
@@ -258,6 +265,81 @@ void TstUserScreens::rightsScreen()
     QCOMPARE(env.prompter->texts().last(), QStringLiteral("你没有操作此功能的权限！"));
 }
 
+void TstUserScreens::administratorsGroupNeedsAdministrator_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("rType");      // the group of the operator who adds
+    QTest::addColumn<int>("mask");       // his rights on the rights screen
+    QTest::addColumn<bool>("opens");     // the new operator dialog opens
+    QTest::addColumn<bool>("offered");   // its pick list offers the administrators' group
+    for (const char* engine : {"sqlite", "postgres"}) {
+        auto row = [&](const char* name, int rType, int mask, bool opens, bool offered) {
+            QTest::newRow(qPrintable(testsupport::engineRowName(engine, name)))
+                << QString::fromLatin1(engine) << rType << mask << opens << offered;
+        };
+        row("clerk without the add right", 2, kRightBrowse, false, false);
+        row("clerk with the add right only", 2, kRightBrowse | kRightAdd, true, false);
+        row("clerk with every right", 2, kFullMask, true, false);
+        row("administrator with the add right", 1, kRightBrowse | kRightAdd, true, true);
+    }
+}
+
+void TstUserScreens::administratorsGroupNeedsAdministrator()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, rType);
+    QFETCH(int, mask);
+    QFETCH(bool, opens);
+    QFETCH(bool, offered);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env env(engine);
+    Db& db = env.db();
+    const qint64 cashiers = AddUserGroup(db, QStringLiteral("收银组"));
+    env.pub.currentOperator.RType = rType;
+    auto admins = [&] { return db.scalar("SELECT COUNT(*) FROM B_User WHERE RType = 1").toInt(); };
+    const int adminsBefore = admins();
+
+    TFrmRight form;
+    form.setRightsMask(mask);
+    form.show();
+    clickItem(form.lbGroup, 1);               // the administrators' group is selected
+    struct Seen
+    {
+        bool opened = false;
+        bool offered = false;
+    };
+    auto state = std::make_shared<Seen>();
+    // A script left waiting would drive the next case's dialog.
+    if (opens)
+        whenModal([state, cashiers](QDialog* d) {
+            state->opened = true;
+            auto* groups = d->findChild<QComboBox*>("cbRType");
+            state->offered = groups->findData(kSystemKey) >= 0;
+            QVERIFY(groups->findData(cashiers) >= 0);
+            groups->setCurrentIndex(groups->findData(state->offered ? kSystemKey : cashiers));
+            d->findChild<QLineEdit*>("edtUserID")->setText("n1");
+            d->findChild<QLineEdit*>("edtUName")->setText(QStringLiteral("新人"));
+            d->findChild<QLineEdit*>("edtPwd")->setText("pw");
+            d->findChild<QLineEdit*>("edtPwd1")->setText("pw");
+            press(d, "btnOK");
+        });
+    press(&form, "sbtAddUser");
+    QCOMPARE(state->opened, opens);
+    QCOMPARE(state->offered, offered);
+    QCOMPARE(admins(), adminsBefore + (offered ? 1 : 0));
+
+    // Past the dialog, the rule holds in the save itself: nothing is written.
+    const bool isAdmin = rType == 1;
+    try {
+        AddUser(db, {"n2", QStringLiteral("绕过"), kSystemKey, "pw", "pw", isAdmin});
+        QVERIFY(isAdmin);
+    } catch (const UserError& e) {
+        QVERIFY(!isAdmin);
+        QCOMPARE(e.messageNumber(), QStringLiteral("1113"));
+    }
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM B_User WHERE UserID = 'n2'").toInt(), isAdmin ? 1 : 0);
+}
+
 void TstUserScreens::protectedSelection()
 {
     QFETCH(QString, engine);
@@ -309,7 +391,7 @@ void TstUserScreens::passwordDialogs()
     KALO_SKIP_UNLESS_ENGINE(engine);
     Env env(engine);
     Db& db = env.db();
-    const qint64 uid = AddUser(db, {"m1", QStringLiteral("经理"), 1, "1234", "1234"});
+    const qint64 uid = AddUser(db, {"m1", QStringLiteral("经理"), 1, "1234", "1234", true});
     env.pub.currentOperator.U_ID = QString::number(uid);
 
     {
@@ -390,8 +472,8 @@ void TstUserScreens::optionsScreen()
 
     TFrmBaseSysOption form;
     form.setRightsMask(kFullMask);
-    form.chooseColor = [](QWidget*, const QColor&) { return QColor(1, 2, 3); };
-    form.chooseFile = [](QWidget*, const QString&) { return QStringLiteral("/usr/local/bin/drawer"); };
+    env.prompter->queueFile(QStringLiteral("/usr/local/bin/drawer"));
+    env.prompter->queueColor(0x010203);
     form.show();
     QCOMPARE(form.pcOption->currentIndex(), 0);
     QCOMPARE(form.pcOption->count(), 5);
@@ -480,6 +562,64 @@ void TstUserScreens::optionsScreen()
     second.setRightsMask(2);
     press(&second, "sbtSave");
     QCOMPARE(env.prompter->texts().last(), QStringLiteral("你没有操作此功能的权限！"));
+}
+
+void TstUserScreens::optionsKeepWhatWasNotChanged_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("stored");   // empCardPWD as an older program or another site left it
+    QTest::addColumn<QString>("shown");    // what the key box shows and the card routines read
+    for (const char* engine : {"sqlite", "postgres"}) {
+        auto row = [&](const char* name, const QString& stored, const QString& shown) {
+            QTest::newRow(qPrintable(testsupport::engineRowName(engine, name)))
+                << QString::fromLatin1(engine) << stored << shown;
+        };
+        row("older enciphered form", EncryptText("KEY1", true), "KEY1");
+        row("plain text", "KEY2", "KEY2");
+        row("sealed by another site", "sealed1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "");
+    }
+}
+
+void TstUserScreens::optionsKeepWhatWasNotChanged()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env env(engine);
+    Db& db = env.db();
+    // A system colour (top bit set) cannot be shown as a swatch; saving must not turn it into one.
+    const int systemColour = int(0x80000005);
+    db.exec("UPDATE S_Option SET empCardPWD = :k, FixColor = :c", {{":k", stored}, {":c", systemColour}});
+    env.pub.LoadSysOption();
+
+    TFrmBaseSysOption form;
+    form.setRightsMask(kFullMask);
+    form.show();
+    auto* key = form.findChild<QLineEdit*>("edtempCardPWD");
+    QCOMPARE(key->text(), shown);
+    auto* company = form.findChild<QLineEdit*>("edtCompanyName");
+    company->clear();
+    QTest::keyClicks(company, "Shop 3");
+    press(&form, "sbtSave");
+    QVERIFY(form.saved());
+    QCOMPARE(db.scalar("SELECT CompanyName FROM S_Option").toString(), QStringLiteral("Shop 3"));
+    QCOMPARE(db.scalar("SELECT empCardPWD FROM S_Option").toString(), stored);
+    QCOMPARE(db.scalar("SELECT FixColor FROM S_Option").toInt(), systemColour);
+    if (!shown.isEmpty())
+        QCOMPARE(env.pub.option.empCardPWD, shown);   // staff cards still open
+
+    // A key typed anew is stored sealed and reads back as typed.
+    TFrmBaseSysOption again;
+    again.setRightsMask(kFullMask);
+    again.show();
+    auto* key2 = again.findChild<QLineEdit*>("edtempCardPWD");
+    key2->clear();
+    QTest::keyClicks(key2, "NEWKEY");
+    press(&again, "sbtSave");
+    const QString sealed = db.scalar("SELECT empCardPWD FROM S_Option").toString();
+    QVERIFY(isSealedSecret(sealed));
+    QCOMPARE(openStoredKey(sealed), QStringLiteral("NEWKEY"));
 }
 
 void TstUserScreens::posDefaultsCheck()

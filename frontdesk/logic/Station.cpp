@@ -3,6 +3,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/ProgramIni.h"
 #include "core/logic/Shifts.h"
+#include "frontdesk/logic/PosSettings.h"
 #include "platform/logic/IniFile.h"
 #include "platform/logic/ProgramFolder.h"
 
@@ -76,6 +77,24 @@ int readStationNumber(const QString& section, const QString& key)
         throw core::Error(QStringLiteral("站点设置 PosSet [%2] %3 的值“%1”不是整数")
                               .arg(text, section, key));
     return v;
+}
+
+StationColours readStationColours(const QString& section)
+{
+    const PosSettings s = ReadPosSettings(section);
+    auto holds = [&](const char* key) {
+        bool ok = false;
+        const int v = readStationText(section, QString::fromLatin1(key)).trimmed().toInt(&ok, 10);
+        return ok && v >= 0 && v <= 0xFFFFFF;
+    };
+    return {s.Panel[0], s.Panel[1], holds("panel1") && holds("panel2")};
+}
+
+QString stationSetupHint()
+{
+    return QStringLiteral("本站点还没有设置，正按默认设置使用。请按“参数设置”并以管理员登陆来设置本站点"
+                          "（设置保存在程序目录的 %1.ini）。")
+        .arg(QString::fromLatin1(kStationFile));
 }
 
 void WriteIniValue(const QString& FileName, const QString& Section, const QString& Key,

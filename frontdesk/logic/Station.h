@@ -67,9 +67,22 @@ inline constexpr char kStationFile[] = "PosSet";
 QString readStationText(const QString& section, const QString& key);
 // A switch of the station section: on only for the text "true".
 bool readStationSwitch(const QString& section, const QString& key);
-// A number of the station section (decimal). A station whose colour keys hold no number was
-// never set up: throws core::Error naming the key, for the error handler.
+// A number of the station section (decimal); throws core::Error naming the key when it
+// holds none.
 int readStationNumber(const QString& section, const QString& key);
+
+// The function-key colours (panel1 back, panel2 font, Windows colour values). A station
+// never set up (no PosSet.ini, or keys that hold no colour) starts with what its settings
+// dialog shows for them; `setUp` tells the login station to say where they are set.
+struct StationColours
+{
+    int back = 0;
+    int font = 0;
+    bool setUp = false;
+};
+StationColours readStationColours(const QString& section);
+// What the login station of a station never set up shows.
+QString stationSetupHint();
 
 // Writes Key = Value into Section of "<program folder>/<FileName>.ini", creating the file and
 // the section when missing; keys and sections match without case, the file stays GBK.

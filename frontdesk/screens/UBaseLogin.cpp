@@ -7,55 +7,27 @@
 #include "core/screens/ULogin.h"
 #include "frontdesk/screens/TouchKit.h"
 #include "platform/logic/ProgramFolder.h"
+#include "ui_UBaseLogin.h"
 
 #include <QEvent>
 #include <QFile>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QVBoxLayout>
 
 namespace frontdesk {
 
 TFrmBaseLogin::TFrmBaseLogin(core::TZuzOvoPublic& pub, const StationParams& params, QWidget* parent)
-    : core::TFrmBase(parent), m_pub(pub), m_params(params)
+    : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseLogin>()), m_pub(pub), m_params(params)
 {
+    // The base form names itself, and setupUi names only an unnamed form.
     setObjectName(QStringLiteral("FrmBaseLogin"));
-    setWindowTitle(QStringLiteral("操作员登陆"));
     applyTouchFont(this, 16);
-    resize(480, 380);
-
-    Image1 = new core::TLoginPicture(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setMinimumHeight(120);
-    auto* lbl1 = new QLabel(QStringLiteral("编号"), this);
-    lbl1->setObjectName(QStringLiteral("Label1"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    auto* lbl2 = new QLabel(QStringLiteral("口令"), this);
-    lbl2->setObjectName(QStringLiteral("Label2"));
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setEchoMode(QLineEdit::Password);
-    btnOK = new TSkinButton(QStringLiteral("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnExit = new TSkinButton(QStringLiteral("退出"), this);
-    btnExit->setObjectName(QStringLiteral("btnExit"));
-
-    auto* grid = new QGridLayout;
-    grid->addWidget(lbl1, 0, 0);
-    grid->addWidget(Edit1, 0, 1);
-    grid->addWidget(lbl2, 1, 0);
-    grid->addWidget(Edit2, 1, 1);
-    auto* keys = new QHBoxLayout;
-    keys->addStretch();
-    keys->addWidget(btnOK);
-    keys->addWidget(btnExit);
-    auto* lay = new QVBoxLayout(this);
-    lay->addWidget(Image1, 1);
-    lay->addLayout(grid);
-    lay->addLayout(keys);
+    ui->setupUi(this);
+    Image1 = ui->Image1;
+    Edit1 = ui->Edit1;
+    Edit2 = ui->Edit2;
+    btnOK = ui->btnOK;
+    btnExit = ui->btnExit;
 
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { Edit2->setFocus(); });
     connect(Edit2, &QLineEdit::returnPressed, this, &TFrmBaseLogin::btnOKClick);
@@ -69,6 +41,8 @@ TFrmBaseLogin::TFrmBaseLogin(core::TZuzOvoPublic& pub, const StationParams& para
         Image1->setImage(QImage(picture));
     SetButtonColor(this);
 }
+
+TFrmBaseLogin::~TFrmBaseLogin() = default;
 
 void TFrmBaseLogin::FormShow()
 {

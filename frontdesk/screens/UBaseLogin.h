@@ -1,10 +1,11 @@
-// The front desks' touch login dialog "操作员登陆", also in its administrators-only form.
+// The front desks' touch login dialog "操作员登陆" (layout in UBaseLogin.ui), also in its administrators-only form.
 #pragma once
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/UBase.h"
 #include "frontdesk/logic/Station.h"
 
 #include <QLineEdit>
+#include <memory>
 
 class QLabel;
 
@@ -13,6 +14,10 @@ class TLoginPicture;
 }
 
 namespace frontdesk {
+
+namespace Ui {
+class TFrmBaseLogin;
+}
 
 class TSkinButton;
 
@@ -24,6 +29,7 @@ class TFrmBaseLogin : public core::TFrmBase
     Q_OBJECT
 public:
     TFrmBaseLogin(core::TZuzOvoPublic& pub, const StationParams& params, QWidget* parent = nullptr);
+    ~TFrmBaseLogin() override;
 
     bool AdminOnly = false;
     bool LoggedIn() const { return m_loggedIn; }
@@ -49,6 +55,7 @@ protected:
 private:
     void refuse();
 
+    std::unique_ptr<Ui::TFrmBaseLogin> ui;
     core::TZuzOvoPublic& m_pub;
     StationParams m_params;
     bool m_loggedIn = false;

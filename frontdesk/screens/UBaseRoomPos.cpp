@@ -1,13 +1,15 @@
+// Mesaro's touch table board "点菜收银"; the back office's board of the same name is tableservice/screens/UBaseRoomPos.
 #include "frontdesk/screens/UBaseRoomPos.h"
 #include "ui_UBaseRoomPos.h"
 
 #include "core/logic/Guard.h"
 #include "core/logic/Reservations.h"
 #include "core/logic/RoomStatus.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/BoardRefresh.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
+#include "core/screens/QtPrompter.h"
 #include "core/screens/ShowMessage.h"
 #include "frontdesk/logic/Station.h"
 #include "frontdesk/logic/TouchBoard.h"
@@ -16,7 +18,6 @@
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 
-#include <QColorDialog>
 #include <QEvent>
 #include <QGridLayout>
 
@@ -128,9 +129,6 @@ TFrmBaseRoomPos::TFrmBaseRoomPos(QWidget* parent)
     connect(&m_widthSave, &QTimer::timeout, this, &TFrmBaseRoomPos::saveBoardWidth);
     core::RefreshOnBoardChanges(this, [this] { RefreshBoard(); });
 
-    chooseColor = [](QWidget* p, const QColor& current) {
-        return QColorDialog::getColor(current, p, QStringLiteral("选择颜色"));
-    };
     now = [] { return QDateTime::currentDateTime(); };
 }
 
@@ -369,9 +367,9 @@ void TFrmBaseRoomPos::legendClick(int state)
 
 void TFrmBaseRoomPos::legendDblClick(int state)
 {
-    if (state < 1 || state > kBoardStates || !chooseColor)
+    if (state < 1 || state > kBoardStates)
         return;
-    const QColor chosen = chooseColor(this, m_colors[state - 1]);
+    const QColor chosen = core::askColor(m_colors[state - 1]);
     if (!chosen.isValid())
         return;
     core::guarded([&] {

@@ -4,9 +4,11 @@
 #include "core/logic/CardServerLink.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
+#include "core/logic/Services.h"
 #include "core/logic/Shifts.h"
 #include "core/screens/CardWaiter.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBase.h"
 #include "core/screens/UBaseKeyBoard.h"
@@ -65,6 +67,11 @@ TFrmMainPOS::TFrmMainPOS(const StationParams& params, QWidget* parent)
     Image2->hide();
     Edit1 = new TCardCatcher(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    lblStationHint = new QLabel(stationSetupHint(), this);
+    lblStationHint->setObjectName(QStringLiteral("lblStationHint"));
+    lblStationHint->setWordWrap(true);
+    lblStationHint->setAlignment(Qt::AlignCenter);
+    lblStationHint->hide();
 
     bsSkinSpeedButton1 = key(this, QStringLiteral("bsSkinSpeedButton1"), QStringLiteral("登陆点菜"));
     bsSkinSpeedButton2 = key(this, QStringLiteral("bsSkinSpeedButton2"), QStringLiteral("参数设置"));
@@ -83,6 +90,7 @@ TFrmMainPOS::TFrmMainPOS(const StationParams& params, QWidget* parent)
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(Label1);
     lay->addWidget(Image1, 1);
+    lay->addWidget(lblStationHint);
     lay->addLayout(keys);
     lay->addWidget(Label2);
 
@@ -101,7 +109,8 @@ TFrmMainPOS::TFrmMainPOS(const StationParams& params, QWidget* parent)
     };
     // A network station without working server settings asks for them, typed on the touch
     // keyboard.
-    m_dm->showLinkDB = [](core::TDM& dm) {
+    m_previousLinkDB = core::services().showLinkDB;
+    core::services().showLinkDB = [](core::TDM& dm) {
         return core::showLinkDBDialog(dm, [](QLineEdit* field) {
             field->setText(core::TouchKeyboard(field->echoMode() == QLineEdit::Password ? 1 : 0,
                                                nullptr, field->window()));
@@ -114,6 +123,7 @@ TFrmMainPOS::TFrmMainPOS(const StationParams& params, QWidget* parent)
 TFrmMainPOS::~TFrmMainPOS()
 {
     cardTimer.stop();
+    core::services().showLinkDB = m_previousLinkDB;
     if (m_pub && core::hasGolPub() && &core::golPub() == m_pub.get())
         core::setGolPub(nullptr);
 }
@@ -141,8 +151,10 @@ void TFrmMainPOS::end()
 
 void TFrmMainPOS::readColours()
 {
-    m_pub->buttonColor = readStationNumber(m_params.section, QStringLiteral("panel1"));
-    m_pub->buttonFontColor = readStationNumber(m_params.section, QStringLiteral("panel2"));
+    const StationColours colours = readStationColours(m_params.section);
+    m_pub->buttonColor = colours.back;
+    m_pub->buttonFontColor = colours.font;
+    lblStationHint->setVisible(!colours.setUp);
     SetButtonColor(this);
 }
 

@@ -58,6 +58,7 @@ public:
     QLabel* Label1;
     core::TLoginPicture* Image1;
     QLabel* Label2;
+    QLabel* lblStationHint;   // shown while the station was never set up
     core::TLoginPicture* Image2;
     TCardCatcher* Edit1;
     TSkinButton* bsSkinSpeedButton1;
@@ -98,6 +99,7 @@ private:
     core::LoginRules rules() const { return core::LoginRules{true, false}; }
 
     StationParams m_params;
+    std::function<bool(core::TDM&)> m_previousLinkDB;
     std::unique_ptr<core::TZuzOvoPublic> m_pub;
     std::unique_ptr<core::TDM> m_dm;
     std::unique_ptr<core::CardPoll> m_poll;

@@ -4,9 +4,11 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/QtServices.h"
 #include "core/screens/UBase.h"
 #include "core/screens/ULogin.h"
+#include "frontdesk/logic/PosSettings.h"
 #include "frontdesk/logic/Station.h"
 #include "frontdesk/screens/TouchKit.h"
 #include "frontdesk/screens/UBaseLogin.h"
@@ -96,6 +98,8 @@ private slots:
 
     void startUp_data();
     void startUp();
+    void firstStartWithoutSettings_data();
+    void firstStartWithoutSettings();
     void logins_data();
     void logins();
     void boardOpenIgnoresCardPolls_data() { testsupport::engineRows(); }
@@ -343,6 +347,48 @@ void TstStation::startUp()
     QCOMPARE(m->fingerReady(), readers);
     QCOMPARE(m->Image2->isVisibleTo(m.get()), readers);
     QCOMPARE(&core::golPub(), &m->pub());
+}
+
+// A fresh program folder: no PosSet.ini at all. The station starts with the colours its
+// settings dialog shows and says where it is set up; once set up, the notice goes.
+void TstStation::firstStartWithoutSettings_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("program");
+    for (const char* engine : {"sqlite", "postgres"})
+        for (const auto& [name, p] : {std::pair{"mesaro", core::ProgramKind::Mesaro},
+                                      std::pair{"quillet", core::ProgramKind::Quillet}})
+            QTest::newRow(qPrintable(testsupport::engineRowName(engine, name))) << QString::fromLatin1(engine) << int(p);
+}
+
+void TstStation::firstStartWithoutSettings()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, program);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    const auto kind = core::ProgramKind(program);
+    TestCatalog cat(engine);
+    testsupport::ProgramFolderFixture folder(cat.programDir());
+    QVERIFY(!QFile::exists(cat.programDir() + "/PosSet.ini"));
+    install(kind, false);
+
+    auto m = station(cat, kind);
+    QVERIFY(m->Start());
+    QVERIFY(!m->ended());
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join('|')));
+    const PosSettings shown = ReadPosSettings(StationParams::forProgram(kind).section);
+    QCOMPARE(m->pub().buttonColor, shown.Panel[0]);
+    QCOMPARE(m->pub().buttonFontColor, shown.Panel[1]);
+    auto* hint = m->findChild<QLabel*>("lblStationHint");
+    QVERIFY(hint && hint->isVisibleTo(m.get()));
+    QVERIFY(hint->text().contains(QStringLiteral("参数设置")));
+
+    // Set up (the settings dialog writes both keys): the next start says nothing.
+    WriteIniValues("PosSet", StationParams::forProgram(kind).section, {{"panel1", "255"}, {"panel2", "0"}});
+    auto again = station(cat, kind);
+    QVERIFY(again->Start());
+    QCOMPARE(again->pub().buttonColor, 255);
+    QVERIFY(!again->findChild<QLabel*>("lblStationHint")->isVisibleTo(again.get()));
 }
 
 // ---------------------------------------------------------------- logins

@@ -1,9 +1,9 @@
 #include "core/logic/PasswordHash.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/QtServices.h"
 #include "frontdesk/logic/PosSettings.h"
 #include "frontdesk/logic/Station.h"
@@ -664,18 +664,15 @@ void TstTouchBoard::colourEdit()
     begin(engine);
     seedFloor();
     auto board = showBoard();
-    QColor offered;
-    board->chooseColor = [&](QWidget*, const QColor& current) {
-        offered = current;
-        return QColor(0x12, 0x34, 0x56);
-    };
+    const quint32 before = board->board()->cellStyle().colors[3].rgb() & 0xFFFFFF;
+    m_prompter->queueColor(0x123456);
     QTest::mouseDClick(board->legendPanel(4), Qt::LeftButton);
-    QVERIFY(offered.isValid());
+    QCOMPARE(m_prompter->colorsOffered, QList<quint32>{before});   // the chooser starts from the state's colour
     QCOMPARE(db().scalar(QStringLiteral("SELECT UColor FROM RoomColor WHERE PName = 'P4'")).toInt(), 0x563412);
     QCOMPARE(board->board()->cellStyle().colors[3], QColor(0x12, 0x34, 0x56));
     QCOMPARE(board->sharedBoard()->cellStyle().colors[3], QColor(0x12, 0x34, 0x56));
     // A cancelled chooser changes nothing.
-    board->chooseColor = [](QWidget*, const QColor&) { return QColor(); };
+    m_prompter->queueCancelColor();
     QTest::mouseDClick(board->legendPanel(4), Qt::LeftButton);
     QCOMPARE(db().scalar(QStringLiteral("SELECT UColor FROM RoomColor WHERE PName = 'P4'")).toInt(), 0x563412);
 }
@@ -815,11 +812,11 @@ void TstTouchBoard::settingsDialog()
     drawer->setCurrentIndex(kDrawerProgram);
     QVERIFY(!path->isHidden());
     QVERIFY(!dlg->findChild<QPushButton*>(QStringLiteral("sbtFile"))->isHidden());
-    dlg->chooseFile = [](QWidget*) { return QStringLiteral("drawers/kick"); };
+    m_prompter->queueFile(QStringLiteral("drawers/kick"));
     QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("sbtFile")), Qt::LeftButton);
     QCOMPARE(path->text(), QDir(m_cat->programDir()).filePath(QStringLiteral("drawers/kick")));
 
-    dlg->chooseColor = [](QWidget*, const QColor&) { return QColor(0, 0, 255); };
+    m_prompter->queueColor(0x0000FF);
     QTest::mouseDClick(dlg->findChild<QLabel*>(QStringLiteral("Panel12")), Qt::LeftButton);
     QCOMPARE(dlg->colour(11), 0xFF0000);
     area->setCurrentIndex(area->findText(QStringLiteral("包房")));
@@ -898,7 +895,7 @@ void TstTouchBoard::settingsFromTheLoginStation()
             QVERIFY(set);
             settingsShown = true;
             set->findChild<QCheckBox*>(QStringLiteral("cbxCBLX"))->setChecked(true);
-            set->chooseColor = [](QWidget*, const QColor&) { return QColor(0x11, 0x22, 0x33); };
+            m_prompter->queueColor(0x112233);
             set->PanelDblClick(0);
             testsupport::press(set, QStringLiteral("btnOK"));
         });

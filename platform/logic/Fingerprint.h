@@ -1,3 +1,4 @@
+// The fingerprint reader's interface and its simulated device.
 #pragma once
 #include <QByteArray>
 #include <QList>

@@ -1,3 +1,4 @@
+// GBK text, as the suite's ini files, exports and device protocols are written.
 #pragma once
 #include <QByteArray>
 #include <QString>

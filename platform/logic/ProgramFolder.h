@@ -1,3 +1,4 @@
+// The program folder and paths under it, written with either kind of slash.
 #pragma once
 #include <QString>
 

@@ -1,3 +1,4 @@
+// The machine settings shared by the three programs of a workstation (connection, open shift).
 #pragma once
 #include <QString>
 

@@ -77,6 +77,8 @@ unique B_UGRRight(R_ID, BID)
 table B_MPrint
   Aut_ID:key Tag:int FileName:text(100) FileTitle:text(100) isDefault:bit isSys:bit
 index B_MPrint(Tag)
+# Stations sync one template folder each; a file is listed once however many sync at once.
+unique B_MPrint(Tag, FileName)
 
 table S_Log
   Aut_ID:key LDate:datetime=now Operator FrmName:text(100) Tag:int sType R_ID BNo

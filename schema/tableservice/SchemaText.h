@@ -62,6 +62,13 @@ table XFPayList
   Remark:text(100)
 index XFPayList(XFMasterAut_ID)
 
+# A stored-value debit sent to the chain's card server for a bill not settled here yet:
+# written before the server is asked and removed by the settle that books it, so a station
+# that stopped in between finds it at its next try.
+table XFCardDebit
+  Aut_ID:key BNo N:int VIP:text(30) CMoney:money M_ID MDate:datetime
+index XFCardDebit(BNo)
+
 table XFRoom
   Aut_ID:key XFMasterAut_ID:int BNo R_ID TName R_Name isMaster:bit isSel:bit
 index XFRoom(XFMasterAut_ID)
@@ -135,6 +142,8 @@ table S_PosClass
   Aut_ID:key ClassName U_ID:int UName PosID BDate:datetime EDate:datetime
   BeginDate:datetime EndDate:datetime InMoney:money GathTotal:money isFinish:bit
 index S_PosClass(U_ID, isFinish)
+# One open shift per station: two stations starting one at once cannot both pass the check.
+unique S_PosClass(PosID) where isFinish = 0
 
 table B_XSName
   Aut_ID:key X:text(10) PY:text(10) uTime:datetime

@@ -28,7 +28,7 @@ const char* const kExpectedTables[] = {
     "S_Option", "D_BID", "B_BC", "B_User", "B_UGroup", "B_Model", "B_UMRight", "B_GMRight",
     "B_UMRRight", "B_UGRRight", "B_MPrint", "S_Log", "S_PrintList", "S_CardPwdHistory", "L_FD",
     "dit_Grid", "dit_Base", "RepQuery", "RepQuery1", "RoomColor",
-    "B_CRoom", "B_CRoomType", "XFMaster", "XFDetail", "XFDetailTmp", "XFPayList", "XFRoom",
+    "B_CRoom", "B_CRoomType", "XFMaster", "XFDetail", "XFDetailTmp", "XFPayList", "XFCardDebit", "XFRoom",
     "XFDTRoom", "XFTicket", "XFlwList", "XFTime", "C_Order", "C_OrderRoom", "C_OrderMenu",
     "C_OrderMan", "tmp_MDRoom", "Y_KFMessage", "C_GuaZhang", "B_Ticket", "S_PosClass",
     "B_XSName", "XFSongCan", "Y_KFClient", "Y_SKDJ",
@@ -116,6 +116,8 @@ private slots:
     void startupScriptLinesRun();
     void existingCatalogIsRefused_data() { testsupport::engineRows(); }
     void existingCatalogIsRefused();
+    void upgradeMakesWhatOlderCatalogsLack_data() { testsupport::engineRows(); }
+    void upgradeMakesWhatOlderCatalogsLack();
     void localFiles();
     void programFolderFromTheBuild();
     void badSchemaTextNamesItsLine_data();
@@ -547,6 +549,45 @@ void TstCatalog::programFolderFromTheBuild()
             QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM B_ChuPin")), f.dishes);
         }
     }
+}
+
+// A catalog made before these indexes and templates existed: the upgrade refuses while rows
+// repeat what must be unique, naming them, and makes everything once they are put right.
+void TstCatalog::upgradeMakesWhatOlderCatalogsLack()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    core::Db& db = cat.db();
+    for (const char* ix : {"ux_B_Ticket_TID", "ux_S_PosClass_PosID", "ux_B_MPrint_Tag_FileName"})
+        db.execStored(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(ix)));
+    db.exec("DELETE FROM B_MPrint WHERE Tag = 5103");
+    db.exec("INSERT INTO B_Ticket (TID, Money) VALUES ('QJ1', 50), ('QJ1', 50), ('QJ2', 20), (NULL, 5), (NULL, 5)");
+    db.exec("INSERT INTO S_PosClass (PosID, U_ID, isFinish) VALUES ('10.0.0.7', 1, 0), ('10.0.0.7', 2, 0), "
+            "('10.0.0.7', 3, 1), ('10.0.0.8', 1, 0)");
+    auto printRows = [&] { return count(db, "SELECT COUNT(*) FROM B_MPrint WHERE Tag = 5103 AND isDefault = 1"); };
+
+    try {
+        schema::upgradeCatalog(db);
+        QFAIL("the upgrade went through");
+    } catch (const core::UserError& e) {
+        QVERIFY2(e.text().contains(QStringLiteral("B_Ticket 的 TID：QJ1（2 行）")), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(QStringLiteral("10.0.0.7（2 行）")), qPrintable(e.text()));
+        QVERIFY2(!e.text().contains("QJ2") && !e.text().contains("10.0.0.8"), qPrintable(e.text()));
+    }
+    QCOMPARE(printRows(), 0);   // nothing changed
+
+    db.exec("UPDATE B_Ticket SET TID = 'QJ3' WHERE Aut_ID = (SELECT MAX(Aut_ID) FROM B_Ticket WHERE TID = 'QJ1')");
+    db.exec("UPDATE S_PosClass SET isFinish = 1 WHERE U_ID = 2");
+    const QStringList done = schema::upgradeCatalog(db);
+    QVERIFY2(done.size() == 4, qPrintable(done.join('|')));
+    QCOMPARE(printRows(), 1);
+    QVERIFY_THROWS_EXCEPTION(core::DbError, db.exec("INSERT INTO B_Ticket (TID) VALUES ('QJ2')"));
+    QVERIFY_THROWS_EXCEPTION(core::DbError, db.exec("INSERT INTO S_PosClass (PosID, isFinish) VALUES ('10.0.0.8', 0)"));
+    db.exec("INSERT INTO S_PosClass (PosID, isFinish) VALUES ('10.0.0.8', 1)");   // handed-over shifts may repeat
+    QVERIFY_THROWS_EXCEPTION(core::DbError,
+                             db.exec("INSERT INTO B_MPrint (Tag, FileName) VALUES (5103, '5103.rmf')"));
+    QVERIFY(schema::upgradeCatalog(db).isEmpty());
 }
 
 void TstCatalog::badSchemaTextNamesItsLine_data()

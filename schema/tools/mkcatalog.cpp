@@ -6,6 +6,11 @@
 //   mkcatalog --postgres --host H [--port P] --user U [--password-file F] [--replace]
 //       creates the catalogs kalodb101 and kalodbsample on a PostgreSQL server. The password
 //       comes from the file, else from PGPASSWORD, else it is asked for without echo.
+//   mkcatalog --upgrade --program-dir DIR
+//   mkcatalog --upgrade --postgres --host H [--port P] --user U [--password-file F]
+//       brings catalogs made by an older build up to this one (the catalogs under DIR/Data,
+//       or kalodb101 and kalodbsample on the server); it changes nothing of a catalog whose
+//       rows repeat what must be unique, and lists them.
 //
 // The seeded operator's password is KALO_ADMIN_PASSWORD or the file of --admin-password-file
 // (the sample manager's: KALO_SAMPLE_MANAGER_PASSWORD), else the built-in default. Passwords
@@ -24,6 +29,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <termios.h>
 #include <unistd.h>
 
@@ -165,6 +172,24 @@ void makeServerCatalog(const core::ServerAddress& server, const QString& name,
     schema::createCatalog(*db, kind, settings);
 }
 
+// Upgrades each catalog on its own; a refused one is reported and the others still go.
+bool upgradeCatalogs(const QList<std::pair<QString, std::function<std::unique_ptr<core::Db>()>>>& catalogs)
+{
+    bool allDone = true;
+    for (const auto& [name, open] : catalogs) {
+        try {
+            auto db = open();
+            const QStringList done = schema::upgradeCatalog(*db);
+            QTextStream out(stdout);
+            out << name << ": " << (done.isEmpty() ? QStringLiteral("已是最新") : done.join(QStringLiteral("；"))) << '\n';
+        } catch (const core::Error& e) {
+            err() << "mkcatalog: " << name << ": " << e.text() << '\n';
+            allDone = false;
+        }
+    }
+    return allDone;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,7 +211,8 @@ int main(int argc, char** argv)
     const QCommandLineOption adminPwOpt(QStringLiteral("admin-password-file"),
                                         QStringLiteral("存放默认操作员口令的文件"), QStringLiteral("file"));
     const QCommandLineOption replaceOpt(QStringLiteral("replace"), QStringLiteral("重建已有的帐套或文件"));
-    p.addOptions({dirOpt, pgOpt, hostOpt, portOpt, userOpt, pwFileOpt, adminPwOpt, replaceOpt});
+    const QCommandLineOption upgradeOpt(QStringLiteral("upgrade"), QStringLiteral("升级已有的帐套"));
+    p.addOptions({dirOpt, pgOpt, hostOpt, portOpt, userOpt, pwFileOpt, adminPwOpt, replaceOpt, upgradeOpt});
     p.process(app);
 
     try {
@@ -213,6 +239,16 @@ int main(int argc, char** argv)
                 server.password = promptSecret(QStringLiteral("%1@%2 的口令：").arg(server.user, server.host));
             const QString live = QStringLiteral("kalodb101");
             const QString sample = QStringLiteral("kalodbsample");
+            if (p.isSet(upgradeOpt)) {
+                auto on = [server](const QString& name) {
+                    return [server, name] {
+                        core::ServerAddress there = server;
+                        there.database = name;
+                        return core::Db::openPostgres(there);
+                    };
+                };
+                return upgradeCatalogs({{live, on(live)}, {sample, on(sample)}}) ? 0 : 1;
+            }
             checkServerCatalog(server, live, replace);
             checkServerCatalog(server, sample, replace);
             makeServerCatalog(server, live, schema::CatalogKind::Live, settings);
@@ -223,6 +259,18 @@ int main(int argc, char** argv)
         if (!p.isSet(dirOpt)) {
             err() << "mkcatalog: --program-dir 或 --postgres\n";
             p.showHelp(2);
+        }
+        if (p.isSet(upgradeOpt)) {
+            const QDir data(QDir(p.value(dirOpt)).filePath(QStringLiteral("Data")));
+            QList<std::pair<QString, std::function<std::unique_ptr<core::Db>()>>> catalogs;
+            for (const QString& name : {QStringLiteral("KaloDB101"), QStringLiteral("KaloDBSample")}) {
+                const QString file = data.filePath(name);
+                if (QFileInfo::exists(file))
+                    catalogs.append({file, [file] { return core::Db::openSqlite(file); }});
+            }
+            if (catalogs.isEmpty())
+                throw core::Error(QStringLiteral("%1 下没有帐套").arg(data.path()));
+            return upgradeCatalogs(catalogs) ? 0 : 1;
         }
         makeProgramFolder(p.value(dirOpt), replace, settings);
         return 0;

@@ -16,6 +16,8 @@ inline constexpr char kNoTableCode[] = "@-@";
 
 // The bills whose opening time lies from `from` to `to`, both included, every column.
 core::Rows LoadBillCheck(core::Db& db, const QDateTime& from, const QDateTime& to);
+// The columns of that list, for a grid that has no bill to show yet.
+QStringList billCheckFields(core::Db& db);
 
 // "内容查询" over the loaded list: each filled box keeps the bills whose column contains the
 // text (taken literally, letter case aside), the state keeps all, closed or open bills, and

@@ -1,3 +1,4 @@
+// The soft keypad's rules, which differ a little between the back office and the two front desks.
 #pragma once
 #include <QString>
 #include <optional>

@@ -66,6 +66,7 @@ bool PutLineOut(Db& db, qint64 lineId, const QString& chef)
 
 Rows ReadRunnerBills(Db& db, RunnerList which)
 {
+    // A set meal's own line is served through its members, so it is no dish to count here.
     QString having;
     switch (which) {
     case RunnerList::Unfinished:
@@ -82,7 +83,7 @@ Rows ReadRunnerBills(Db& db, RunnerList which)
         "SELECT m.Aut_ID, m.BNo, m.R_ID, m.R_Name, m.X_ID, "
         "SUM(COALESCE(d.ChuPinAmount, 0)) AS SAmount, "
         "SUM(COALESCE(d.Amount, 0) - COALESCE(d.TuiAmount, 0) - COALESCE(d.FeiAmount, 0)) AS XAmount "
-        "FROM XFMaster m JOIN XFDetail d ON d.XFMasterAut_ID = m.Aut_ID %1"
+        "FROM XFMaster m JOIN XFDetail d ON d.XFMasterAut_ID = m.Aut_ID AND COALESCE(d.isTaoCan, 0) = 0 %1"
         "GROUP BY m.Aut_ID, m.BNo, m.R_ID, m.R_Name, m.X_ID %2 ORDER BY m.Aut_ID").arg(open, having));
 }
 

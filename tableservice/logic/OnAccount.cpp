@@ -136,4 +136,12 @@ Money LedgerBalance(Db& db, qint64 clientId)
     return sums ? sums->money(QStringLiteral("i")) - sums->money(QStringLiteral("o")) : Money();
 }
 
+QStringList LoadPayWayNames(core::Db& db)
+{
+    QStringList names;
+    for (const core::Row& w : db.query(QStringLiteral("SELECT PName FROM B_PayWay ORDER BY P_ID, Aut_ID")))
+        names << w.text(QStringLiteral("PName"));
+    return names;
+}
+
 } // namespace tableservice

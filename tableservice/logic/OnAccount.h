@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tableservice {
@@ -25,6 +26,9 @@ core::Rows LoadDebtors(core::Db& db, const QString& nameText = {}, const QString
 // movement up to the start shown as "期初" with its balance, then the movements of the
 // period in the order they were entered.
 core::Rows LoadLedger(core::Db& db, qint64 clientId, const QDate& from, const QDate& to);
+
+// The pay ways' names a repayment may be made with, in their order.
+QStringList LoadPayWayNames(core::Db& db);
 
 // One stored ledger row.
 std::optional<core::Row> LoadLedgerRow(core::Db& db, qint64 rowId);

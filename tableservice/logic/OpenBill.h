@@ -71,7 +71,7 @@ struct OpenBillOptions
 struct OpenBillDraft
 {
     bool tableFound = false;        // exactly one table row carries the code
-    core::Row table;                // B_CRoom joined with its type
+    core::TableRow table;           // found only when exactly one row carries the code
     core::SeenTable seen;           // the table as it stood when the draft was read
     bool shared = false;
     int mode = 0;
@@ -130,15 +130,19 @@ struct OpenBillResult
     QString BNo;
     qint64 Aut_ID = 0;
     int linesCopied = 0;
-    // The bill was saved; only the recalculation after the commit failed (shown, not fatal).
-    QString recalcError;
 };
 
-// Saves the draft in one transaction. Every table it takes (the main table, the banquet's
-// side tables) must still stand as the draft saw it: a table another station took
-// meanwhile throws core::ConflictError and nothing is written. With ReCardNo a table card
-// carried by another open bill refuses with message 1095 before anything is written.
+// Saves the draft in one transaction, the arrival's recalculation included. The bill edited
+// (or a shared table's host bill) is locked first, then the tables, and only then are they
+// compared with the draft: a new bill needs its table free or reserved and still as the draft
+// saw it, a shared party needs the table still carrying the host's bill, every table taken
+// for a banquet must still stand as it was shown. Otherwise core::ConflictError is thrown and
+// no bill, number or line is written. With ReCardNo a table card carried by another open bill
+// refuses with message 1095 before anything is written.
 OpenBillResult SaveOpenBill(core::Db& db, const OpenBillDraft& draft, const OpenBillOptions& opts);
+
+// The key of the open bill carrying the number, or 0.
+qint64 openBillKey(core::Db& db, const QString& BNo);
 
 // Whether an open bill other than `exceptBNo` carries the table card.
 bool TableCardInUse(core::Db& db, const QString& cardNo, const QString& exceptBNo);

@@ -1,3 +1,4 @@
+// The surname list with pinyin initials, for the surname picker.
 #pragma once
 #include "core/logic/Db.h"
 

@@ -1,5 +1,7 @@
 #include "tableservice/logic/TableBoard.h"
+
 #include "core/logic/Rights.h"
+#include "tableservice/logic/BillLock.h"
 
 #include <cmath>
 
@@ -75,22 +77,30 @@ bool FloorHasTables(core::Db& db)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_CRoom")).toInt() > 0;
 }
 
-QList<TRoomStatus> LoadRoomCells(Db& db, const BoardFilter& filter)
+namespace {
+
+// The board's filter as a condition on B_CRoom R, with its parameters.
+QString filterWhere(const BoardFilter& filter, core::Params& params)
 {
-    QString where;
-    core::Params params;
     switch (filter.kind) {
     case BoardFilter::Kind::All:
         break;
     case BoardFilter::Kind::RoomType:
-        where = QStringLiteral(" WHERE R.TAut_ID = :type");
         params.append({QStringLiteral(":type"), filter.typeKey});
-        break;
+        return QStringLiteral(" WHERE R.TAut_ID = :type");
     case BoardFilter::Kind::State:
-        where = QStringLiteral(" WHERE R.iType = :state");
         params.append({QStringLiteral(":state"), filter.state});
-        break;
+        return QStringLiteral(" WHERE R.iType = :state");
     }
+    return {};
+}
+
+} // namespace
+
+QList<TRoomStatus> LoadRoomCells(Db& db, const BoardFilter& filter)
+{
+    core::Params params;
+    const QString where = filterWhere(filter, params);
     QList<TRoomStatus> cells;
     db.forEachValues(QStringLiteral("SELECT %1 FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID"
                                     "%2 ORDER BY R.R_ID, R.Aut_ID")
@@ -224,6 +234,16 @@ std::optional<Row> LoadCellBill(Db& db, const QString& BNo)
                   {{":bno", BNo}});
 }
 
+Rows LoadBoardPrintTables(Db& db, const BoardFilter& filter)
+{
+    core::Params params;
+    const QString where = filterWhere(filter, params);
+    return db.query(QStringLiteral("SELECT R.*, T.TName FROM B_CRoom R LEFT JOIN B_CRoomType T "
+                                   "ON R.TAut_ID = T.Aut_ID%1 ORDER BY R.R_ID, R.Aut_ID")
+                        .arg(where),
+                    params);
+}
+
 Rows LoadBillLines(Db& db, qint64 billKey)
 {
     return db.query(QStringLiteral("SELECT No, C_ID, C_Name, Unit, B_TaoCanAut_ID, isTaoCan, Amount FROM XFDetail "
@@ -344,8 +364,10 @@ void ClearTable(Db& db, const TRoomStatus& cell)
     // A party that sat down since the board asked would lose its table with the host.
     if (cell.iType == core::RoomOpened && !LoadSharedCells(db, cell.R_ID).isEmpty())
         throw core::UserError::numbered(QStringLiteral("1101"));
-    // The table row is taken before the bill: a station saving an order for it waits behind
-    // this change, and then finds the table changed.
+    // The bill first and then the table, as every change of a bill takes them: a station
+    // saving an order for it waits behind this change and then finds the bill gone, or this
+    // change waits for the order and then finds lines on the bill.
+    lockBillNumber(db, cell.BNo);
     core::SetRoomStatus(db, cell.R_ID, core::KindClear, core::RoomNoState, cell.BNo, cell.seen());
     if (cell.iType == core::RoomOpened && !cell.BNo.isEmpty())
         removeEmptyBill(db, cell.BNo, cell.R_ID);
@@ -357,6 +379,7 @@ void ClearSharedParty(Db& db, const TRoomStatus& party, const TRoomStatus& host)
     if (host.R_ID.isEmpty() && party.BNo.isEmpty())
         return;
     core::Transaction tx(db);
+    lockBillNumber(db, party.BNo);
     core::SetRoomStatus(db, host.R_ID, core::KindClear, core::RoomNoState, party.BNo, host.seen());
     if (!party.BNo.isEmpty())
         removeEmptyBill(db, party.BNo, party.GR_ID.isEmpty() ? host.R_ID : party.GR_ID);

@@ -55,6 +55,9 @@ struct BoardFilter
 
 // The board query: the tables passing the filter in code order, with their type's name.
 QList<TRoomStatus> LoadRoomCells(core::Db& db, const BoardFilter& filter = {});
+// The tables the board shows under `filter`, every column with the kind's name, for the
+// board's print (dataset "Query").
+core::Rows LoadBoardPrintTables(core::Db& db, const BoardFilter& filter);
 // Whether the floor holds any table at all (a board has nothing to show without one).
 bool FloorHasTables(core::Db& db);
 // The open shared parties of a table, in the order they sat down.

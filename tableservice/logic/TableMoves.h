@@ -77,11 +77,15 @@ MoveResult MoveBill(core::Db& db, const QString& R_ID, const QString& BNo, const
 // table `target` (`targetSeen` as the list showed it: lines never go into another bill than
 // the one shown). When no line is left on the source bill it is merged away: closed with
 // KType 1 and zero totals, its deposit added to the target bill's, its table cleared. A
-// deposit stays on a source bill that keeps lines. A target that turns out free takes the
-// whole bill instead, in state 2, with a "转台" log row but no MRemark and no notice. Both
-// bills are recalculated after the commit. Refused: a target whose bill is paid, a target neither
-// free nor holding an open bill (kTargetInUse), lines or bills changed meanwhile. A failure
-// of the database throws MoveSaveError with the path's message. No line chosen: nothing.
+// deposit stays on a source bill that keeps lines. A set meal moves whole (its own line and
+// its members, whichever was chosen) under a meal number of its own on the target. The two
+// bills are locked by key, then the two tables, and re-read after the locks. A target that
+// turns out free takes the whole bill instead, in state 2, with a "转台" log row but no
+// MRemark and no notice. Both bills are recalculated after the commit. Refused: a target
+// whose bill is paid, a target neither free nor holding an open bill (kTargetInUse), lines
+// or bills changed meanwhile (kChangedMeanwhile and the like), merging away a shared table's
+// host while two or more other parties are open there. A failure of the database throws
+// MoveSaveError with the path's message. No line chosen: nothing.
 MoveResult MoveLines(core::Db& db, const QString& R_ID, const QString& BNo, const QString& target,
                      const core::SeenTable& targetSeen, const QList<qint64>& lineIds, const MoveOptions& opts);
 

@@ -179,6 +179,16 @@ Rows SearchClients(Db& db, ClientPage page, const ClientSearch& search)
                     params);
 }
 
+Rows loadActiveEmployees(Db& db)
+{
+    return db.query(QStringLiteral("SELECT Aut_ID, E_ID, E_Name FROM B_Employee WHERE COALESCE(isStop, 0) = 0 ORDER BY E_ID"));
+}
+
+Rows loadConsumptionTypes(Db& db)
+{
+    return db.query(QStringLiteral("SELECT Aut_ID, X_ID, XWay, PerMoney, FWL, ZDXF, XType, RoomMoney FROM B_XF ORDER BY Aut_ID"));
+}
+
 Rows LoadGroupContacts(Db& db, qint64 groupKey)
 {
     return db.query(QStringLiteral("SELECT Aut_ID, B_ClientAut_ID, MName, Tel FROM B_ClientList "
@@ -192,10 +202,9 @@ ChosenClient clientOf(const Row& client)
             client.text(QStringLiteral("C_Name"))};
 }
 
-ChosenClient contactOf(const Row& contact)
+ChosenClient contactOf(const ChosenClient& group, const QString& contactName)
 {
-    const qint64 key = contact.integer(QStringLiteral("Aut_ID"));
-    return {key, QString::number(key), contact.text(QStringLiteral("MName"))};
+    return {group.key, group.code, contactName};
 }
 
 Rows LoadBanquetTables(Db& db, const QString& BNo)

@@ -61,6 +61,11 @@ QString containsPattern(const QString& typed);
 
 // Employees who are not stopped, each with the name of its department.
 core::Rows LoadServerMen(core::Db& db);
+// Every employee not stopped (Aut_ID, E_ID, E_Name), by code: the salespeople a bill may name.
+core::Rows loadActiveEmployees(core::Db& db);
+// The consumption types of B_XF with what the checkout charges by them (Aut_ID, X_ID, XWay,
+// PerMoney, FWL, ZDXF, XType, RoomMoney), by key.
+core::Rows loadConsumptionTypes(core::Db& db);
 core::Rows LoadDepartments(core::Db& db);
 // The employee picker's filters; each replaces the one before.
 struct ServerManFilter
@@ -90,8 +95,9 @@ struct ChosenClient
     bool chosen() const { return key != -1; }
 };
 ChosenClient clientOf(const core::Row& client);
-// A group's contact person answers with its list key as key and as code, and its MName.
-ChosenClient contactOf(const core::Row& contact);
+// A group's contact person stands for the group: its key and code (what the bill and its
+// discount scheme are looked up by), with the contact's name.
+ChosenClient contactOf(const ChosenClient& group, const QString& contactName);
 
 // The banquet tables of a bill for the banquet picker.
 core::Rows LoadBanquetTables(core::Db& db, const QString& BNo);

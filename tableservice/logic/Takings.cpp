@@ -141,10 +141,12 @@ Rows filterTakingsBills(const Rows& bills, TakingsListFilter filter)
 
 QList<PayWayTakings> LoadTakingsPayWays(Db& db, const TakingsRange& range)
 {
+    // Only a bill still paid: one re-opened since keeps its pay rows until it is settled
+    // again, and they are no takings meanwhile.
     const Rows rows = db.query(
         QStringLiteral("SELECT P_ID, PName, Rate, SUM(YTotal) AS y, SUM(PTotal) AS p FROM XFPayList WHERE PTotal > 0 "
                        "AND XFMasterAut_ID IN (SELECT Aut_ID FROM XFMaster WHERE ") +
-            kNormal + QStringLiteral(" AND ") + paidInRange(range) +
+            kNormal + QStringLiteral(" AND ") + kClosed + QStringLiteral(" AND ") + paidInRange(range) +
             QStringLiteral(") GROUP BY P_ID, PName, Rate ORDER BY P_ID, PName, Rate"),
         rangeParams(range));
     QList<PayWayTakings> out;

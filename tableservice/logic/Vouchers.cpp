@@ -113,56 +113,54 @@ const EditColumn kEditColumns[] = {{"TID", Kind::Text},      {"TName", Kind::Tex
 
 void updateChanged(core::Db& db, const TicketRow& row, const TicketRow& original)
 {
-    QStringList sets, seen;
-    core::Params params{{":id", row.Aut_ID}};
+    core::Params values;
+    QStringList seen;
+    core::Params seenParams;
     for (const EditColumn& c : kEditColumns) {
         const QString col = QString::fromLatin1(c.name);
         const QVariant now = row.field(col);
         const QVariant was = original.field(col);
         if (now == was)
             continue;
-        const QString set = QStringLiteral(":s_") + col;
         const QString old = QStringLiteral(":o_") + col;
         switch (c.kind) {
         case Kind::Text:
-            sets << col + QStringLiteral(" = ") + set;
-            params.append({set, now.toString()});
+            values.append({col, now.toString()});
             seen << QStringLiteral("COALESCE(%1, '') = %2").arg(col, old);
-            params.append({old, textValue(was)});
+            seenParams.append({old, textValue(was)});
             break;
         case Kind::Amount:
-            sets << col + QStringLiteral(" = ") + set;
-            params.append({set, now});
+            values.append({col, now});
             seen << QStringLiteral("COALESCE(%1, 0) = %2").arg(col, old);
-            params.append({old, was});
+            seenParams.append({old, was});
             break;
         case Kind::Flag:
-            sets << col + QStringLiteral(" = ") + set;
-            params.append({set, now.toBool() ? 1 : 0});
+            values.append({col, now.toBool() ? 1 : 0});
             seen << QStringLiteral("COALESCE(%1, 0) = %2").arg(col, old);
-            params.append({old, was.toBool() ? 1 : 0});
+            seenParams.append({old, was.toBool() ? 1 : 0});
             break;
         case Kind::Day: {
-            sets << col + QStringLiteral(" = ") + set;
-            params.append({set, dayValue(now.toDate())});
+            values.append({col, dayValue(now.toDate())});
             const QDate d = was.toDate();
             if (!d.isValid()) {
                 seen << col + QStringLiteral(" IS NULL");
             } else {
                 const QString next = QStringLiteral(":n_") + col;
                 seen << QStringLiteral("%1 >= %2 AND %1 < %3").arg(col, old, next);
-                params.append({old, d.startOfDay()});
-                params.append({next, d.addDays(1).startOfDay()});
+                seenParams.append({old, d.startOfDay()});
+                seenParams.append({next, d.addDays(1).startOfDay()});
             }
             break;
         }
         }
     }
-    if (sets.isEmpty())
+    if (values.isEmpty())
         return;
-    const QString sql = QStringLiteral("UPDATE B_Ticket SET %1 WHERE Aut_ID = :id AND %2")
-                            .arg(sets.join(QStringLiteral(", ")), seen.join(QStringLiteral(" AND ")));
-    if (db.exec(sql, params) != 1)
+    // Only over the values the list was read with: a voucher another station changed since
+    // is not overwritten.
+    if (db.updateRow(QStringLiteral("B_Ticket"), values, {{QStringLiteral("Aut_ID"), row.Aut_ID}},
+                     seen.join(QStringLiteral(" AND ")), seenParams)
+        != 1)
         throw core::ConflictError(
             QStringLiteral("现金券“%1”已被其他站点修改或删除，本次保存没有写入任何数据，请重新读取后再改。")
                 .arg(original.TID));

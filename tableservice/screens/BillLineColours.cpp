@@ -2,16 +2,22 @@
 
 namespace tableservice {
 
-core::RowColours billLineColours(const core::GridModel& model, int row)
+core::RowColours setMealLineColours(bool member, bool header)
 {
     core::RowColours c;
+    if (member)
+        c.background = QColor(0xC0, 0xC0, 0xC0);
+    c.text = header ? QColor(0x5B, 0x5B, 0x5B) : QColor(Qt::black);
+    return c;
+}
+
+core::RowColours billLineColours(const core::GridModel& model, int row)
+{
     const int setKey = model.fieldIndex(QStringLiteral("B_TaoCanAut_ID"));
     const int header = model.fieldIndex(QStringLiteral("isTaoCan"));
-    if (setKey >= 0 && !model.value(row, setKey).isNull())
-        c.background = QColor(0xC0, 0xC0, 0xC0);
-    const bool isHeader = header >= 0 && model.value(row, header).toInt() != 0;
-    c.text = isHeader ? QColor(0x5B, 0x5B, 0x5B) : QColor(Qt::black);
-    return c;
+    // Lines saved before ordinary lines stored no key carry 0 there: no set meal either.
+    const QVariant key = setKey >= 0 ? model.value(row, setKey) : QVariant();
+    return setMealLineColours(!key.isNull() && key.toLongLong() != 0, header >= 0 && model.value(row, header).toInt() != 0);
 }
 
 void paintBillLines(core::DataGrid* grid)

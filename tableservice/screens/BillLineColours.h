@@ -8,6 +8,8 @@ namespace tableservice {
 // lines) and isTaoCan (the set meal's own line); other rows are black on the grid's own
 // background.
 core::RowColours billLineColours(const core::GridModel& model, int row);
+// The same for a line known by what it is: a set meal's member, the set meal's own line.
+core::RowColours setMealLineColours(bool member, bool header);
 // Paints the grid's rows by billLineColours.
 void paintBillLines(core::DataGrid* grid);
 

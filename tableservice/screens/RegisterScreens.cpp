@@ -40,14 +40,14 @@ void registerScreens()
     core::registerFunction(kTagReservation, [] { return new TFrmBaseCOrder; });
     core::registerFunction(kTagMoveBill, [] { return new TFrmBaseChangeRoom; });
     core::registerFunction(kTagMoveLines, [] { return new TFrmBaseLinkRoom; });
-    core::registerFunction(3106, [] { return new TFrmBaseXLSale; });
-    core::registerFunction(3108, [] { return new TFrmBaseYYKS; });
+    core::registerFunction(kTagLimitedSales, [] { return new TFrmBaseXLSale; });
+    core::registerFunction(kTagBusinessDay, [] { return new TFrmBaseYYKS; });
     core::registerFunction(kTagTakings, [] { return new TFrmBaseGathCollect; });
     core::registerFunction(kTagOnAccount, [] { return new TFrmBaseGuaZhang; });
     core::registerFunction(kTagCashVouchers, [] { return new TFrmBaseTicket; });
     core::registerFunction(kTagBillCheck, [] { return new TFrmBaseOpenBillCollect; });
-    core::registerFunction(7101, [] { return new TFrmBaseCBChuPin; });
-    core::registerFunction(7102, [] { return new TFrmBaseDLChuanCai; });
+    core::registerFunction(kTagKitchenOutput, [] { return new TFrmBaseCBChuPin; });
+    core::registerFunction(kTagDishRunner, [] { return new TFrmBaseDLChuanCai; });
 }
 
 } // namespace tableservice

@@ -1,8 +1,8 @@
 #include "tableservice/screens/TableScreens.h"
 
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBase.h"
 #include "core/screens/UFunctions.h"

@@ -24,6 +24,10 @@ inline constexpr int kTagFollowUp = 31025;         // TFrmBaseMGenDan
 inline constexpr int kTagCheckout = 31026;         // TFrmGath
 inline constexpr int kTagMoveBill = 31027;         // TFrmBaseChangeRoom
 inline constexpr int kTagMoveLines = 31028;        // TFrmBaseLinkRoom
+inline constexpr int kTagLimitedSales = 3106;      // TFrmBaseXLSale
+inline constexpr int kTagBusinessDay = 3108;       // TFrmBaseYYKS
+inline constexpr int kTagKitchenOutput = 7101;     // TFrmBaseCBChuPin
+inline constexpr int kTagDishRunner = 7102;        // TFrmBaseDLChuanCai
 
 // What a routine hands to the screen it opens.
 struct TableVisit

@@ -2,9 +2,8 @@
 
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
-#include "core/screens/UMain.h"
+#include "core/screens/GolPub.h"
 #include "tableservice/logic/KitchenFlow.h"
 #include "tableservice/screens/UBaseSelCS.h"
 

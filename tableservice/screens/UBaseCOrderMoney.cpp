@@ -3,7 +3,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UPrintDesign.h"
 #include "tableservice/screens/RowsGrid.h"
@@ -52,7 +52,8 @@ TFrmBaseCOrderMoney::~TFrmBaseCOrderMoney() = default;
 
 ReservationContext TFrmBaseCOrderMoney::context() const
 {
-    return reservationContextOf(core::golPub(), rightsMask());
+    const core::TZuzOvoPublic& pub = core::golPub();
+    return reservationContextOf(pub.currentOperator, pub.programKind(), rightsMask());
 }
 
 void TFrmBaseCOrderMoney::FormShow()
@@ -133,15 +134,8 @@ void TFrmBaseCOrderMoney::btnSaveClick()
         if (!typed.isEmpty() && !core::Money::tryParse(typed, &amount))
             throw core::UserError(QStringLiteral("退订金额“%1”不是一个金额。").arg(typed));
         r.DPay = amount;
-        try {
-            SaveRefund(core::golPub().db(), r, context());
-        } catch (const core::UserError&) {
-            throw;
-        } catch (const core::DbError&) {
-            core::ShowMsg(QStringLiteral("1030"));
+        if (core::guardedSave([&] { SaveRefund(core::golPub().db(), r, context()); }) != core::SaveOutcome::Saved)
             return;
-        }
-        core::ShowMsg(QStringLiteral("1029"));
         m_refund.reset();
         showRefund();
         btnFindClick();

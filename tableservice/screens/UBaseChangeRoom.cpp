@@ -2,7 +2,7 @@
 
 #include "core/logic/Guard.h"
 #include "core/logic/StartUp.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "tableservice/logic/TableBoard.h"
 #include "tableservice/screens/UBaseLinkRoom.h"

@@ -2,8 +2,8 @@
 
 #include "core/logic/Guard.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/UFunctions.h"
 #include "core/screens/UPrintDesign.h"

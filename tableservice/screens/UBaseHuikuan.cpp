@@ -2,7 +2,7 @@
 
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UPrintDesign.h"
 #include "ui_UBaseHuikuan.h"
@@ -128,13 +128,9 @@ void TFrmLedgerMovement::sbtSaveClick()
         ctx.now = pub.db().serverNow();
         ctx.numbering.U_ID = pub.currentOperator.U_ID.toInt();
         LedgerSaved result;
-        // The reason of a failure is shown first, then that nothing was kept.
-        if (!core::guarded([&] { result = save(pub.db(), m, ctx); })) {
-            core::ShowMsg(1030);
+        if (core::guardedSave([&] { result = save(pub.db(), m, ctx); }) != core::SaveOutcome::Saved)
             return;
-        }
         m_saved = true;
-        core::ShowMsg(1029);
         showRow(result.Aut_ID);
         sbtSave->setVisible(false);
         sbtPrint->setVisible(true);
@@ -196,8 +192,7 @@ void TFrmBaseHuikuan::showNew(const QString& operatorName, const QDateTime& now)
 {
     cbWay->clear();
     cbWay->addItem(QString());
-    for (const core::Row& w : core::golPub().db().query(QStringLiteral("SELECT PName FROM B_PayWay ORDER BY P_ID, Aut_ID")))
-        cbWay->addItem(w.text(QStringLiteral("PName")));
+    cbWay->addItems(LoadPayWayNames(core::golPub().db()));
     edtBNo->clear();
     edtGDate->setText(shownTime(now));
     edtOperator->setText(operatorName);

@@ -1,14 +1,16 @@
 #include "tableservice/screens/UBaseMGenDan.h"
 
+#include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/KitchenNotice.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UBaseSelTSMemo.h"
 #include "tableservice/logic/FollowUpBill.h"
 #include "tableservice/logic/TableBoard.h"
 #include "tableservice/logic/LineChanges.h"
+#include "tableservice/logic/TableBill.h"
 #include "tableservice/screens/BillLineColours.h"
 #include "ui_UBaseMGenDan.h"
 
@@ -261,6 +263,17 @@ void TFrmBaseMGenDan::runMove(int tag)
     });
 }
 
+void TFrmBaseMGenDan::refreshingOnConflict(const std::function<void()>& change)
+{
+    try {
+        change();
+    } catch (const core::ConflictError&) {
+        // The screen shows what another station changed before the operator reads why.
+        loadBill();
+        throw;
+    }
+}
+
 void TFrmBaseMGenDan::pmMoveBillClick()
 {
     runMove(kTagMoveBill);
@@ -276,8 +289,11 @@ void TFrmBaseMGenDan::askAndChange(const QString& caption, const QString& start,
     core::guarded([&] {
         const QString typed = core::InputText(caption, start, QStringLiteral("0"), this);
         core::TZuzOvoPublic& pub = core::golPub();
-        if (change(pub.db(), pub.currentOperator.UName, key, typed))
-            loadBill();
+        // The start text is what the operator was shown: the change is refused if it moved.
+        refreshingOnConflict([&] {
+            if (change(pub.db(), pub.currentOperator.UName, key, start, typed))
+                loadBill();
+        });
     });
 }
 
@@ -334,8 +350,11 @@ void TFrmBaseMGenDan::grantLine(LineGrant kind)
                                               grantLimit(line, kind).toString(), this);
         if (typed.isEmpty())
             return;
-        const GrantResult r = GrantLineQuantity(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, id,
-                                                kind, typed, approvalText);
+        GrantResult r;
+        refreshingOnConflict([&] {
+            r = GrantLineQuantity(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, id, kind,
+                                  grantCurrent(line, kind), typed, approvalText);
+        });
         loadLines();
         if (r.slipFailed)
             core::reportError(slipFailureText(kind, r));
@@ -373,7 +392,7 @@ void TFrmBaseMGenDan::sbtKitchenClick()
     if (id == 0)
         return;
     core::guarded([&] {
-        core::releaseLineToKitchen(core::golPub().db(), id);
+        ReleaseBillLine(core::golPub().db(), id);
         loadLines();
     });
 }

@@ -4,8 +4,8 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UFunctions.h"
@@ -147,7 +147,7 @@ void TFrmBaseOpenBillCollect::showBills()
         for (int i = 0; i < m_shown.first().count(); ++i)
             fields << m_shown.first().fieldName(i);
     else
-        fields = first ? core::golPub().db().columns(QStringLiteral("XFMaster")) : model->fields();
+        fields = first ? billCheckFields(core::golPub().db()) : model->fields();
     QList<QVariantList> values;
     values.reserve(m_shown.size());
     for (const core::Row& r : std::as_const(m_shown)) {

@@ -4,14 +4,14 @@
 #include "core/logic/Reservations.h"
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/BoardRefresh.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
+#include "core/screens/QtPrompter.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UFunctions.h"
-#include "core/screens/UMain.h"
 #include "core/screens/UPrintDesign.h"
 #include "tableservice/logic/TableRoutines.h"
 #include "tableservice/screens/RowsGrid.h"
@@ -22,7 +22,6 @@
 #include "ui_UBaseRoom.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -68,13 +67,6 @@ protected:
 private:
     const TFrmBaseRoom* m_board;
 };
-
-// The main window's frame holding the board, when it is a child window there.
-core::TFrmMain* frameOf(QWidget* board)
-{
-    auto* sub = qobject_cast<QMdiSubWindow*>(board->parentWidget());
-    return sub ? qobject_cast<core::TFrmMain*>(sub->window()) : nullptr;
-}
 
 QString infoLine(const char* caption, const QString& value)
 {
@@ -162,11 +154,7 @@ TFrmBaseRoom::TFrmBaseRoom(QWidget* parent) : core::TFrmBase(parent), ui(std::ma
     ui->tsOrder->installEventFilter(this);
     ui->tsMenu->installEventFilter(this);
     // Leaving the board brings the report navigator back when the main window asks for it.
-    connect(this, &core::TFrmBase::closed, this, [this] {
-        if (core::TFrmMain* main = frameOf(this))
-            if (main->bsSkinCheckRadioBox1->isChecked())
-                main->ShowNavPanel(true);
-    });
+    connect(this, &core::TFrmBase::closed, this, [this] { core::restoreNavPanelFor(this); });
 
     boardSlot() = this;
     core::RefreshOnBoardChanges(this, [this] { RefreshReservationBoard(); });
@@ -239,8 +227,7 @@ void TFrmBaseRoom::done(int r)
 
 void TFrmBaseRoom::hideNavigator()
 {
-    if (core::TFrmMain* main = frameOf(this))
-        main->ShowNavPanel(false);
+    core::hideNavPanelFor(this);
 }
 
 void TFrmBaseRoom::showEvent(QShowEvent* e)
@@ -384,7 +371,7 @@ void TFrmBaseRoom::tabTypeChange(int index)
 
 void TFrmBaseRoom::legendDblClick(int state)
 {
-    const QColor chosen = QColorDialog::getColor(m_colors[state - 1], this, QStringLiteral("选择颜色"));
+    const QColor chosen = core::askColor(m_colors[state - 1]);
     if (!chosen.isValid())
         return;
     core::guarded([&] {

@@ -1,12 +1,14 @@
+// The back office's table board "点菜收银" (tag 3102); Mesaro's touch board of the same name is frontdesk/screens/UBaseRoomPos.
 #include "tableservice/screens/UBaseRoomPos.h"
 
 #include "core/logic/Guard.h"
 #include "core/logic/Reservations.h"
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/BoardRefresh.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
+#include "core/screens/QtPrompter.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UPrintDesign.h"
@@ -16,7 +18,6 @@
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QColorDialog>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -530,7 +531,7 @@ void TFrmBaseRoomPos::legendClick(int state)
 
 void TFrmBaseRoomPos::legendDblClick(int state)
 {
-    const QColor chosen = QColorDialog::getColor(m_colors[state - 1], this, QStringLiteral("选择颜色"));
+    const QColor chosen = core::askColor(m_colors[state - 1]);
     if (!chosen.isValid())
         return;
     core::guarded([&] {
@@ -868,19 +869,7 @@ void TFrmBaseRoomPos::pmCancelClick()
 core::PrintData TFrmBaseRoomPos::printData()
 {
     core::PrintData data;
-    QString where;
-    core::Params params;
-    if (m_filter.kind == BoardFilter::Kind::RoomType) {
-        where = QStringLiteral(" WHERE R.TAut_ID = :type");
-        params.append({QStringLiteral(":type"), m_filter.typeKey});
-    } else if (m_filter.kind == BoardFilter::Kind::State) {
-        where = QStringLiteral(" WHERE R.iType = :state");
-        params.append({QStringLiteral(":state"), m_filter.state});
-    }
-    core::Rows rooms = db().query(QStringLiteral("SELECT R.*, T.TName FROM B_CRoom R LEFT JOIN B_CRoomType T "
-                                                 "ON R.TAut_ID = T.Aut_ID%1 ORDER BY R.R_ID, R.Aut_ID")
-                                      .arg(where),
-                                  params);
+    const core::Rows rooms = LoadBoardPrintTables(db(), m_filter);
     data.addDataset(core::reportDatasetName(QStringLiteral("Query")),
                     std::make_shared<core::RowsDataSource>(rooms, qMax(0, grdRoom->selectedIndex())));
     data.addDataset(core::reportDatasetName(QStringLiteral("QueryInfo")),

@@ -196,13 +196,19 @@ void TFrmBaseSelClient::chooseFrom(core::DataGrid* grid, bool contact)
     // An empty list gives nothing and keeps the picker open.
     if (row < 0 || row >= grid->model()->totalRows())
         return;
-    core::GridModel* m = grid->model();
+    const auto customer = [](core::DataGrid* g, int r) {
+        core::GridModel* m = g->model();
+        return ChosenClient{m->value(r, QStringLiteral("Aut_ID")).toLongLong(), m->value(r, QStringLiteral("C_ID")).toString(),
+                            m->value(r, QStringLiteral("C_Name")).toString()};
+    };
     if (contact) {
-        m_chosen = {m->value(row, QStringLiteral("Aut_ID")).toLongLong(),
-                    m->value(row, QStringLiteral("Aut_ID")).toString(), m->value(row, QStringLiteral("MName")).toString()};
+        core::DataGrid* groups = m_grids[int(ClientPage::Groups)];
+        const int group = groups->currentRow();
+        if (group < 0 || group >= groups->model()->totalRows())
+            return;
+        m_chosen = contactOf(customer(groups, group), grid->model()->value(row, QStringLiteral("MName")).toString());
     } else {
-        m_chosen = {m->value(row, QStringLiteral("Aut_ID")).toLongLong(), m->value(row, QStringLiteral("C_ID")).toString(),
-                    m->value(row, QStringLiteral("C_Name")).toString()};
+        m_chosen = customer(grid, row);
     }
     accept();
 }

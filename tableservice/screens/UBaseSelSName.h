@@ -1,3 +1,4 @@
+// The surname picker: surnames filtered by their pinyin initials.
 #pragma once
 #include "tableservice/logic/Surnames.h"
 

@@ -3,8 +3,8 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UFunctions.h"
@@ -268,15 +268,9 @@ void TFrmBaseTicket::btnSaveClick()
         core::CheckRight(core::kRightSave, rightsMask(), true, pub.programKind());
         const int keep = currentEntry();
         const QString keepTID = keep >= 0 ? m_list.at(keep).TID : QString();
-        try {
-            m_list.save(pub.db());
-        } catch (const core::UserError&) {
-            throw;   // a refusal says what to change; the edits stay for it
-        } catch (const core::DbError&) {
-            core::ShowMsg(1030);
+        // A refusal says what to change; the edits stay for it.
+        if (core::guardedSave([&] { m_list.save(pub.db()); }) != core::SaveOutcome::Saved)
             return;
-        }
-        core::ShowMsg(1029);
         int again = -1;
         for (int i = 0; i < m_list.size(); ++i)
             if (m_list.at(i).TID == keepTID)

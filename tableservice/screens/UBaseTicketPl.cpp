@@ -1,7 +1,7 @@
 #include "tableservice/screens/UBaseTicketPl.h"
 
 #include "core/logic/Guard.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "ui_UBaseTicketPl.h"
 

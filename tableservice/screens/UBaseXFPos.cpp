@@ -3,8 +3,8 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseSelTSMemo.h"
@@ -170,6 +170,7 @@ void TFrmBaseXFPos::load(const QString& R_ID, const QString& BNo)
     // Header edits not yet saved survive a reload of the same bill (after ordering, say).
     if (!m_bill.hasBill() || m_bill.billKey() != before || !m_headerEdited) {
         m_header = m_bill.hasBill() ? headerOf(*m_bill.master) : BillHeader{};
+        m_shownHeader = m_header;
         m_headerEdited = false;
     }
     showBill();
@@ -329,9 +330,9 @@ void TFrmBaseXFPos::btnSaveClick()
             return;
         readHeaderFields();
         try {
-            SaveTableBillHeader(core::golPub().db(), m_header);
+            SaveTableBillHeader(core::golPub().db(), m_shownHeader, m_header);
         } catch (const core::UserError&) {
-            throw;   // a refusal says why (the bill closed meanwhile); the edits stay in the form
+            throw;   // a refusal says why (closed or changed meanwhile); the edits stay in the form
         } catch (const core::Error&) {
             core::ShowMsg(QStringLiteral("1037"));
             return;

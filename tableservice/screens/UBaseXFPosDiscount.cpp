@@ -2,7 +2,7 @@
 
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "tableservice/logic/Settle.h"
 #include "tableservice/logic/TableBill.h"
 #include "ui_UBaseXFPosDiscount.h"

@@ -3,8 +3,8 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "tableservice/logic/KitchenFlow.h"
 

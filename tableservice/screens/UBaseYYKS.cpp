@@ -2,7 +2,7 @@
 
 #include "core/logic/Guard.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "tableservice/logic/KitchenFlow.h"
 

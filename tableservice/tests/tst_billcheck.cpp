@@ -1,4 +1,4 @@
-#include "core/logic/Checkout.h"
+#include "tableservice/logic/Checkout.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
@@ -74,19 +74,19 @@ CorrectionContext correction(bool clearRoom = false)
 void settle(Db& db, const QString& bno, const QString& rid, const QString& member, const QString& card,
             const QList<BillVoucher>& vouchers = {}, bool clearRoom = false)
 {
-    const qint64 key = core::loadCheckoutBill(db, bno)->header.Aut_ID;
+    const qint64 key = tableservice::loadCheckoutBill(db, bno)->header.Aut_ID;
     EnsurePayRows(db, key);
     SettleInput in;
-    in.bill = *core::loadCheckoutBill(db, bno);
+    in.bill = *tableservice::loadCheckoutBill(db, bno);
     in.bill.vouchers.clear();
     for (const BillVoucher& v : vouchers)
         in.bill.vouchers << v.Money;
-    in.bill = core::CalcBill(in.bill, core::CheckoutOptions(), kNow);
+    in.bill = tableservice::CalcBill(in.bill, tableservice::CheckoutOptions(), kNow);
     in.vouchers = vouchers;
     in.header.R_ID = rid;
     in.header.V_ID = member;
     const QString way = card.isEmpty() ? QStringLiteral("现金") : QString::fromUtf8(kStoredValuePayWay);
-    for (const core::CheckoutPayRow& p : in.bill.payRows) {
+    for (const tableservice::CheckoutPayRow& p : in.bill.payRows) {
         SettlePay pay{p.Aut_ID, p.PName, p.Rate, Money(), Money(), QString()};
         if (p.PName == way) {
             pay.YTotal = pay.PTotal = in.bill.header.Total;

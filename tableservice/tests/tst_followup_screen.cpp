@@ -1,3 +1,4 @@
+#include "core/logic/Errors.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
@@ -7,6 +8,7 @@
 #include "core/screens/UBaseInput.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/TableScreens.h"
+#include "tableservice/logic/BillLock.h"
 #include "tableservice/screens/UBaseMGenDan.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
@@ -97,17 +99,19 @@ Seeded seedBill(Db& db)
     return s;
 }
 
-// Types into the next input box; an empty text closes it instead. Records its prompt and
-// what it started with and showed as its maximum.
+// Types into the next input box with the keyboard and commits it with Enter, as the operator
+// does; an empty text closes it instead. Records its prompt and what it started with and
+// showed as its maximum. `meanwhile` runs while the box is open, before Enter: what another
+// station does while the operator types.
 struct InputSeen
 {
     bool shown = false;
     QString prompt, initial, maximum;
 };
 
-void answerInput(InputSeen* seen, const QString& typed)
+void answerInput(InputSeen* seen, const QString& typed, std::function<void()> meanwhile = {})
 {
-    whenModal([seen, typed](QDialog* box) {
+    whenModal([seen, typed, meanwhile](QDialog* box) {
         auto* edit = box->findChild<QLineEdit*>(QStringLiteral("edtInput"));
         QVERIFY(edit);
         seen->shown = true;
@@ -118,8 +122,11 @@ void answerInput(InputSeen* seen, const QString& typed)
             press(box, QStringLiteral("btnClose"));
             return;
         }
-        edit->setText(typed);
-        press(box, QStringLiteral("btnOK"));
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, typed);
+        if (meanwhile)
+            meanwhile();
+        QTest::keyClick(edit, Qt::Key_Return);
     });
 }
 
@@ -152,6 +159,7 @@ class TstFollowUpScreen : public QObject
     Q_OBJECT
     std::unique_ptr<testsupport::ScreenEnvironment> m_env;
     QStringList m_errors;
+    QStringList m_refusals;
     Seeded m_seed;
 
     Db& db() { return m_env->db(); }
@@ -174,6 +182,8 @@ private slots:
     void slipFailureShown();
     void releaseToKitchen_data() { testsupport::engineRows(); }
     void releaseToKitchen();
+    void changedMeanwhile_data() { testsupport::engineRows(); }
+    void changedMeanwhile();
     void movesAndAddedDishes_data();
     void movesAndAddedDishes();
     void openedFromTheRegistry_data() { testsupport::engineRows(); }
@@ -185,6 +195,8 @@ void TstFollowUpScreen::begin(const QString& engine)
     m_env = std::make_unique<testsupport::ScreenEnvironment>(engine);
     m_errors.clear();
     core::services().errorHandler = [this](const QString& text) { m_errors << text; };
+    m_refusals.clear();
+    core::services().refusalHandler = [this](const core::UserError& refusal) { m_refusals << refusal.text(); };
     tableservice::registerScreens();
     m_seed = seedBill(db());
     FakeVisitScreen::lastVisit = {};
@@ -502,6 +514,67 @@ void TstFollowUpScreen::releaseToKitchen()
     QCOMPARE(form->currentLineId(), m_seed.market);
     QVERIFY(!button->isVisible());
     QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_PrintList")).toInt(), 0);
+
+    // Another station pays the bill; a line held back is then not sent to the kitchen.
+    db().exec(QStringLiteral("UPDATE XFDetail SET isPrint = 0 WHERE Aut_ID = :id"), {{":id", m_seed.market}});
+    form = openFollowUp();
+    button = form->findChild<QPushButton*>(QStringLiteral("sbtKitchen"));
+    form->selectLine(m_seed.market);
+    QVERIFY(button->isVisible());
+    m_env->catalog().openAnother()->exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1 WHERE BNo = 'B1'"));
+    press(form.get(), QStringLiteral("sbtKitchen"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT isPrint FROM XFDetail WHERE Aut_ID = :id"), {{":id", m_seed.market}}).toInt(), 0);
+    QCOMPARE(m_refusals.size(), 1);
+}
+
+// Another station changes the line while the operator types: the change is refused with the
+// reload message, the other station's value stands and the list shows it. A total typed as it
+// stands writes nothing: no log row and no second kitchen slip.
+void TstFollowUpScreen::changedMeanwhile()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    m_env->pub().option.ZFZHCB = true;
+    auto form = openFollowUp();
+    form->selectLine(m_seed.fixed);
+    auto other = m_env->catalog().openAnother();
+    InputSeen grantSeen;
+    const auto approveThen = [&](const QString& typed, std::function<void()> meanwhile) {
+        whenModal([&, typed, meanwhile](QDialog* approval) {
+            approval->findChild<QTableWidget*>(QStringLiteral("grdMemo"))->setCurrentCell(0, 0);
+            answerInput(&grantSeen, typed, meanwhile);
+            press(approval, QStringLiteral("btnOK"));
+        });
+    };
+    // A stale "1" after the other station voided the four left would lower the void to one.
+    approveThen(QStringLiteral("1"), [&] {
+        other->exec(QStringLiteral("UPDATE XFDetail SET FeiAmount = 4 WHERE Aut_ID = :id"), {{":id", m_seed.fixed}});
+    });
+    press(form.get(), QStringLiteral("sbtVoid"));
+    QCOMPARE(m_refusals, QStringList{kChangedMeanwhile});
+    QCOMPARE(Money::fromVariant(db().scalar(QStringLiteral("SELECT FeiAmount FROM XFDetail WHERE Aut_ID = :id"),
+                                            {{":id", m_seed.fixed}})),
+             m("4"));
+    QCOMPARE(Money::fromVariant(form->grdDetail()->currentValue(QStringLiteral("FeiAmount"))), m("4"));
+    QCOMPARE(logRows(QStringLiteral("作废")), 0);
+
+    // The returned total typed again as it stands: nothing is logged or sent to the kitchen.
+    approveThen(QStringLiteral("1"), {});
+    press(form.get(), QStringLiteral("sbtReturn"));
+    QCOMPARE(logRows(QStringLiteral("退菜")), 0);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_PrintList")).toInt(), 0);
+
+    // "改数量" over a quantity the other station changed while the box was open.
+    InputSeen seen;
+    answerInput(&seen, QStringLiteral("6"), [&] {
+        other->exec(QStringLiteral("UPDATE XFDetail SET Amount = 7 WHERE Aut_ID = :id"), {{":id", m_seed.fixed}});
+    });
+    press(form.get(), QStringLiteral("sbtAmount"));
+    QCOMPARE(seen.initial, QStringLiteral("5"));
+    QCOMPARE(m_refusals, (QStringList{kChangedMeanwhile, kChangedMeanwhile}));
+    QCOMPARE(Money::fromVariant(form->grdDetail()->currentValue(QStringLiteral("Amount"))), m("7"));
+    QCOMPARE(logRows(QStringLiteral("改数量")), 0);
 }
 
 void TstFollowUpScreen::movesAndAddedDishes_data()

@@ -71,6 +71,8 @@ private slots:
     void runnerLists();
     void tableTurnsServed_data() { testsupport::engineRows(); }
     void tableTurnsServed();
+    void servedOnlyFromOrdered_data();
+    void servedOnlyFromOrdered();
     void limits_data() { testsupport::engineRows(); }
     void limits();
 };
@@ -219,6 +221,63 @@ void TstKitchenFlow::tableTurnsServed()
     core::MarkTableServed(db, QStringLiteral("A1"), QStringLiteral("B1"), bill);
     QCOMPARE(state(), 5);
     QVERIFY(ReadRunnerBills(db, RunnerList::Unfinished).isEmpty());
+}
+
+void TstKitchenFlow::servedOnlyFromOrdered_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("table");     // "iType:BNo" when the runner marks the bill
+    QTest::addColumn<QString>("party");     // the bill's shared-table party row's iType, or empty
+    QTest::addColumn<bool>("setMeal");      // the bill holds a set meal whose members are served
+    QTest::addColumn<QString>("after");     // the table, then the party row, afterwards
+    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(testsupport::engineRowName(e, QLatin1String(name))));
+        };
+        row("ordered") << e << "4:B1" << "" << false << "5:B1";
+        // The set meal's own line never comes out of the kitchen; its members do.
+        row("set meal served by its members") << e << "4:B1" << "" << true << "5:B1";
+        row("bill asked stays") << e << "8:B1" << "" << false << "8:B1";
+        row("opened stays") << e << "2:B1" << "" << false << "2:B1";
+        // Another station cleared and reopened the table for another bill meanwhile.
+        row("table moved on") << e << "4:B9" << "" << false << "4:B9";
+        row("shared party ordered") << e << "4:B9" << "4" << false << "4:B9 5";
+        row("shared party served already") << e << "4:B9" << "5" << true << "4:B9 5";
+    }
+}
+
+// The runner's "菜上齐" moves only an ordered bill, as it stands when it looks, to served.
+void TstKitchenFlow::servedOnlyFromOrdered()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, table);
+    QFETCH(QString, party);
+    QFETCH(bool, setMeal);
+    QFETCH(QString, after);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const QStringList t = table.split(QLatin1Char(':'));
+    db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, iType, BNo) VALUES ('A1', 'A1', :s, :b)"),
+            {{":s", t[0].toInt()}, {":b", t[1]}});
+    if (!party.isEmpty())
+        db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, iType, isFinish) VALUES ('A1', 'A1-B', 'B1', 'B9', :s, 0)"),
+                {{":s", party.toInt()}});
+    const qint64 bill = addBill(db, QStringLiteral("B1"), QStringLiteral("A1"));
+    addLine(db, bill, "2", "0", "0", "2");
+    if (setMeal) {
+        addLine(db, bill, "1", "0", "0", "0", true, QStringLiteral("商务套餐[套餐]"));
+        addLine(db, bill, "1", "0", "0", "1", false, QStringLiteral("白切鸡"));
+    }
+    // The runner's station, its own connection.
+    core::MarkTableServed(*cat.openAnother(), QStringLiteral("A1"), QStringLiteral("B1"), bill);
+    const core::Row r = db.one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = 'A1'")).value();
+    QString got = QString::number(r.integer(QStringLiteral("iType"))) + QLatin1Char(':') + r.text(QStringLiteral("BNo"));
+    if (!party.isEmpty())
+        got += QLatin1Char(' ') + db.scalar(QStringLiteral("SELECT iType FROM XFDTRoom WHERE BNo = 'B1'")).toString();
+    QCOMPARE(got, after);
+    if (setMeal && party.isEmpty())
+        QVERIFY(ReadRunnerBills(db, RunnerList::Unfinished).isEmpty());
 }
 
 void TstKitchenFlow::limits()

@@ -121,22 +121,36 @@ using testsupport::StationFailed;
 using testsupport::StationRefused;
 using testsupport::StationWon;
 
-// Child mode: one station opening table A1. It reads the table as its form would, waits for
-// the common start so every station acts on the same picture, then saves.
+// Child mode: one station opening a table (A1 unless a code follows). It reads the table as
+// its form would, waits for the common start so every station acts on the same picture,
+// then saves. With a delay it reads the table only that long after the start, as a board
+// that was behind would. With a card number it types that card, ReCardNo on.
 int openStation(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString engine = QString::fromLocal8Bit(argv[2]);
     const QString where = QString::fromLocal8Bit(argv[3]);
     const qint64 startAt = QByteArray(argv[4]).toLongLong();
+    const QString table = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QStringLiteral("A1");
+    const int lateMs = argc > 6 ? QByteArray(argv[6]).toInt() : -1;
+    const QString card = argc > 7 ? QString::fromLocal8Bit(argv[7]) : QString();
     try {
         auto db = testsupport::openCatalogAt(engine, where);
-        OpenBillDraft draft = LoadOpenBill(*db, QStringLiteral("A1"), QString(), false, 0, options());
+        OpenBillOptions o = options();
+        o.ReCardNo = !card.isEmpty();
+        OpenBillDraft draft;
+        if (lateMs < 0)
+            draft = LoadOpenBill(*db, table, QString(), false, 0, o);
         testsupport::waitForRace(startAt);
+        if (lateMs >= 0) {
+            QThread::msleep(ulong(lateMs));
+            draft = LoadOpenBill(*db, table, QString(), false, 0, o);
+        }
+        draft.bill.X_ID = card;
         try {
-            SaveOpenBill(*db, draft, options());
-        } catch (const core::ConflictError&) {
-            return StationRefused;
+            SaveOpenBill(*db, draft, o);
+        } catch (const core::UserError&) {
+            return StationRefused;   // the table taken, or the card
         }
         return StationWon;
     } catch (const std::exception& e) {
@@ -157,12 +171,14 @@ private slots:
     void unknownTable();
     void sharedTableLetters_data() { testsupport::engineRows(); }
     void sharedTableLetters();
+    void sharedPartyAfterTheHostLeft_data();
+    void sharedPartyAfterTheHostLeft();
     void reservationArrives_data() { testsupport::engineRows(); }
     void reservationArrives();
     void reservationAtOneTable_data();
     void reservationAtOneTable();
-    void recalcFailureKeepsTheOpening_data() { testsupport::engineRows(); }
-    void recalcFailureKeepsTheOpening();
+    void recalcFailureOpensNothing_data() { testsupport::engineRows(); }
+    void recalcFailureOpensNothing();
     void clientOnTheBill_data();
     void clientOnTheBill();
     void chooserWindow_data() { testsupport::engineRows(); }
@@ -181,6 +197,10 @@ private slots:
     void twoConnectionsOneTable();
     void twoProcessesOneTable_data() { testsupport::engineRows(); }
     void twoProcessesOneTable();
+    void eightStationsOneTable_data();
+    void eightStationsOneTable();
+    void eightStationsOneCard_data() { testsupport::engineRows(); }
+    void eightStationsOneCard();
 };
 
 void TstOpenBill::singleTable()
@@ -277,6 +297,36 @@ void TstOpenBill::sharedTableLetters()
              1);
 }
 
+void TstOpenBill::sharedPartyAfterTheHostLeft_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("meanwhile");
+    for (const char* e : {"sqlite", "postgres"})
+        for (const char* m : {"host settled", "table moved on"})
+            QTest::newRow(qPrintable(testsupport::engineRowName(e, m))) << e << m;
+}
+
+// A party sits down at a shared table only while the host it was shown is still there.
+void TstOpenBill::sharedPartyAfterTheHostLeft()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, meanwhile);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addTable(db, QStringLiteral("5"), core::RoomOrdered, QStringLiteral("H1"));
+    addBill(db, QStringLiteral("H1"), QStringLiteral("5"), QStringLiteral("K5"));
+    const OpenBillDraft d = LoadOpenBill(db, QStringLiteral("5"), QStringLiteral("H1"), true, 0, options());
+    auto other = cat.openAnother();
+    if (meanwhile == QLatin1String("host settled"))
+        other->exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1 WHERE BNo = 'H1'"));
+    else
+        other->exec(QStringLiteral("UPDATE B_CRoom SET BNo = 'H2' WHERE R_ID = '5'"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveOpenBill(db, d, options()));
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDTRoom")), 0);
+}
+
 void TstOpenBill::reservationArrives()
 {
     QFETCH(QString, engine);
@@ -301,7 +351,6 @@ void TstOpenBill::reservationArrives()
     QCOMPARE(d.rooms.size(), 2);
     const OpenBillResult r = SaveOpenBill(db, d, options());
     QCOMPARE(r.linesCopied, 3);
-    QVERIFY2(r.recalcError.isEmpty(), qPrintable(r.recalcError));
 
     const Row bill = db.one(QStringLiteral("SELECT * FROM XFMaster WHERE BNo = :b"), {{":b", r.BNo}}).value();
     QCOMPARE(bill.money(QStringLiteral("Pay")), core::Money::fromInt(100));
@@ -332,7 +381,7 @@ void TstOpenBill::reservationArrives()
     }
     QCOMPARE(lines[2].money(QStringLiteral("Amount")), core::Money::fromInt(2));   // the refused dish keeps it
     QCOMPARE(db.scalar(QStringLiteral("SELECT ysAmount FROM B_ChuPin WHERE C_ID = 'L1'")).toInt(), 0);
-    // Recalculated after the commit: 38 + 25 + 400 of dishes, nothing off, the deposit taken.
+    // Recalculated with the opening: 38 + 25 + 400 of dishes, nothing off, the deposit taken.
     const Row totals = db.one(QStringLiteral("SELECT XFTotal, disTotal, Total FROM XFMaster WHERE BNo = :b"),
                               {{":b", r.BNo}})
                            .value();
@@ -385,7 +434,7 @@ void TstOpenBill::reservationAtOneTable()
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
 }
 
-void TstOpenBill::recalcFailureKeepsTheOpening()
+void TstOpenBill::recalcFailureOpensNothing()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
@@ -398,12 +447,11 @@ void TstOpenBill::recalcFailureKeepsTheOpening()
     // The recalculation reads the consumption types; without them only it fails.
     QSqlQuery rename(db.handle());
     QVERIFY2(rename.exec(QStringLiteral("ALTER TABLE B_XF RENAME TO B_XF_away")), qPrintable(rename.lastError().text()));
-    const OpenBillResult r = SaveOpenBill(db, d, options());
-    QVERIFY(!r.recalcError.isEmpty());
-    QVERIFY(!r.BNo.isEmpty());
-    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
-    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 1);
-    QCOMPARE(table(db, QStringLiteral("101")).iType, int(core::RoomOrdered));
+    // The totals are part of the opening: one that cannot work them out keeps nothing.
+    QVERIFY_THROWS_EXCEPTION(core::DbError, SaveOpenBill(db, d, options()));
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 0);
+    QCOMPARE(table(db, QStringLiteral("101")).iType, int(core::RoomReserved));
 }
 
 void TstOpenBill::clientOnTheBill_data()
@@ -608,11 +656,18 @@ void TstOpenBill::takenMeanwhileWritesNothing_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("taken");
     QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("banquet");
+    QTest::addColumn<bool>("boardBehind");   // taken before the form read the table
     for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "single table"))) << e << "301" << 0;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "banquet side table"))) << e << "302" << 0;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "reserved main table"))) << e << "301" << 3;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "reserved side table"))) << e << "302" << 3;
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(testsupport::engineRowName(e, name)));
+        };
+        row("single table") << e << "301" << 0 << false << false;
+        row("banquet side table") << e << "302" << 0 << true << false;
+        row("reserved main table") << e << "301" << 3 << true << false;
+        row("reserved side table") << e << "302" << 3 << true << false;
+        row("single table, board behind") << e << "301" << 0 << false << true;
+        row("banquet main table, board behind") << e << "301" << 0 << true << true;
     }
 }
 
@@ -621,10 +676,11 @@ void TstOpenBill::takenMeanwhileWritesNothing()
     QFETCH(QString, engine);
     QFETCH(QString, taken);
     QFETCH(int, mode);
+    QFETCH(bool, banquet);
+    QFETCH(bool, boardBehind);
     KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
-    const bool banquet = mode == 3 || taken == QLatin1String("302");
     const qint64 order = addReservation(db, {QStringLiteral("301"), QStringLiteral("302")}, true);
     const QString key = QString::number(order);
     addPreOrdered(db, order, QStringLiteral("C1"), QStringLiteral("10"), QStringLiteral("1"));
@@ -632,14 +688,20 @@ void TstOpenBill::takenMeanwhileWritesNothing()
     addTable(db, QStringLiteral("302"), mode == 3 ? core::RoomReserved : core::RoomFree, mode == 3 ? key : QString());
     const QString numbersBefore = db.scalar(QStringLiteral("SELECT LastID FROM D_BID WHERE BillType = 'XFMaster'")).toString();
 
+    // Another station seats guests at the table after this form showed it, or after the
+    // board showed it free but before the form read it.
+    auto other = cat.openAnother();
+    const auto seatOthers = [&] {
+        other->exec(QStringLiteral("UPDATE B_CRoom SET iType = 2, BNo = 'OTHER' WHERE R_ID = :r"), {{":r", taken}});
+    };
+    if (boardBehind)
+        seatOthers();
     OpenBillDraft d = LoadOpenBill(db, QStringLiteral("301"), mode == 3 ? key : QString(), false, mode, options());
     if (banquet && mode == 0)
         AddBanquetTables(db, d, {QStringLiteral("302")});
     QCOMPARE(d.rooms.isEmpty(), !banquet);
-
-    // Another station seats guests at the table after this form showed it.
-    auto other = cat.openAnother();
-    other->exec(QStringLiteral("UPDATE B_CRoom SET iType = 2, BNo = 'OTHER' WHERE R_ID = :r"), {{":r", taken}});
+    if (!boardBehind)
+        seatOthers();
 
     QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveOpenBill(db, d, options()));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 0);
@@ -685,6 +747,65 @@ void TstOpenBill::twoProcessesOneTable()
     QCOMPARE(bills.size(), 1);
     QCOMPARE(table(db, QStringLiteral("A1")).bno, bills[0].text(QStringLiteral("BNo")));
     QCOMPARE(table(db, QStringLiteral("A1")).iType, int(core::RoomOpened));
+}
+
+void TstOpenBill::eightStationsOneTable_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("boardsBehind");
+    for (const char* e : {"sqlite", "postgres"}) {
+        QTest::newRow(qPrintable(testsupport::engineRowName(e, "one picture"))) << e << false;
+        QTest::newRow(qPrintable(testsupport::engineRowName(e, "boards behind"))) << e << true;
+    }
+}
+
+// Stations whose boards still show the table free while another opens it: the ones reading
+// after the first opening see it taken, and open nothing either.
+void TstOpenBill::eightStationsOneTable()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, boardsBehind);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addTable(db, QStringLiteral("A1"), core::RoomFree);
+    const int numberBefore = db.scalar(QStringLiteral("SELECT LastID FROM D_BID WHERE BillType = 'XFMaster'")).toInt();
+    const QString startAt = QString::number(testsupport::raceStart(3000));
+    QList<QStringList> stations;
+    for (int i = 0; i < 8; ++i)
+        stations << QStringList{QString::fromLatin1(kStationMode), engine, testsupport::catalogLocation(cat), startAt,
+                                QStringLiteral("A1"), QString::number(boardsBehind ? i * 40 : -1)};
+    const testsupport::StationTally tally = testsupport::runStations(stations);
+    QCOMPARE(tally.failed, 0);
+    QCOMPARE(tally.won, 1);
+    QCOMPARE(tally.refused, 7);
+    const core::Rows bills = db.query(QStringLiteral("SELECT BNo FROM XFMaster"));
+    QCOMPARE(bills.size(), 1);
+    QCOMPARE(table(db, QStringLiteral("A1")).bno, bills[0].text(QStringLiteral("BNo")));
+    // The refused stations drew no number either.
+    QVERIFY(db.scalar(QStringLiteral("SELECT LastID FROM D_BID WHERE BillType = 'XFMaster'")).toInt() <= numberBefore + 1);
+}
+
+// Eight openings of eight tables typing one card, ReCardNo on: on a server none of them can
+// see another's bill before it commits, so only the card lock keeps the card to one bill.
+void TstOpenBill::eightStationsOneCard()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const QString startAt = QString::number(testsupport::raceStart(3000));
+    QList<QStringList> stations;
+    for (int i = 1; i <= 8; ++i) {
+        addTable(db, QStringLiteral("C%1").arg(i), core::RoomFree);
+        stations << QStringList{QString::fromLatin1(kStationMode), engine, testsupport::catalogLocation(cat), startAt,
+                                QStringLiteral("C%1").arg(i), QStringLiteral("-1"), QStringLiteral("K8")};
+    }
+    const testsupport::StationTally tally = testsupport::runStations(stations);
+    QCOMPARE(tally.failed, 0);
+    QCOMPARE(tally.won, 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE X_ID = 'K8'")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM B_CRoom WHERE iType = 2")), 1);
 }
 
 int main(int argc, char** argv)

@@ -2,6 +2,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
+#include "tableservice/logic/OpenBill.h"
 #include "tableservice/logic/ReceptionBoard.h"
 #include "tableservice/logic/ReservationForm.h"
 #include "tableservice/logic/TableRoutines.h"
@@ -149,6 +150,8 @@ private slots:
     void searchesTakeTheTextLiterally();
     void boardOfASeededDay_data() { testsupport::engineRows(); }
     void boardOfASeededDay();
+    void refundedDepositIsNotCredited_data() { testsupport::engineRows(); }
+    void refundedDepositIsNotCredited();
     void twoStationsRefundOneDeposit_data() { testsupport::engineRows(); }
     void twoStationsRefundOneDeposit();
 };
@@ -271,7 +274,7 @@ void TstReservations::reservationChangedRefundedAndCancelled()
              QStringLiteral("钱七"));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_OrderMan WHERE C_OrderAut_ID = :k"), k), 1);
 
-    // Refunded in part: listed by the search until then, never twice.
+    // Refunded in part: the rest stays held, listed by the search and offered next time.
     const QDateTime from = QDateTime::currentDateTime().addDays(-1);
     const QDateTime to = QDateTime::currentDateTime().addDays(1);
     RefundSearch s{{}, {}, QStringLiteral("李"), {}, from, to};
@@ -283,21 +286,39 @@ void TstReservations::reservationChangedRefundedAndCancelled()
     QCOMPARE(refund.CType, kRefundType);
     refund.DPay = Money::fromInt(200);
     const qint64 refundKey = SaveRefund(db(), refund, context());
+    QCOMPARE(count(db(), QStringLiteral("SELECT isReturn FROM C_Order WHERE Aut_ID = :k"), k), 0);
+    QCOMPARE(SearchRefundable(db(), s).size(), 1);
+    // Still held: the reservation keeps the only record of the money and is not deleted.
+    QVERIFY(refusal([&] { DeleteReservation(db(), key, context()); }) != QStringLiteral("none"));
+    // The deposit and "计消费" stand once money went back.
+    ReservationDraft ticked = LoadReservation(db(), d.order.CNo).value();
+    ticked.order.isPayGath = true;
+    QVERIFY(refusal([&] { SaveReservation(db(), ticked, context(), QDateTime::currentDateTime()); }) != QStringLiteral("none"));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COALESCE(isPayGath, 0) FROM C_Order WHERE Aut_ID = :k"), k), 0);
+    // The rest refunded: the deposit is refunded whole, never beyond.
+    ReservationHeader rest = NewRefund(db(), SearchRefundable(db(), s).first(), context(), QDateTime::currentDateTime());
+    QCOMPARE(rest.DPay, Money::fromInt(300));
+    rest.DPay = Money::fromInt(301);
+    QVERIFY(refusal([&] { SaveRefund(db(), rest, context()); }) != QStringLiteral("none"));
+    rest.DPay = Money::fromInt(300);
+    const qint64 restKey = SaveRefund(db(), rest, context());
     QCOMPARE(count(db(), QStringLiteral("SELECT isReturn FROM C_Order WHERE Aut_ID = :k"), k), 1);
     QVERIFY(SearchRefundable(db(), s).isEmpty());
     const core::Rows refunds = ListRefunds(db(), from, to);
-    QCOMPARE(refunds.size(), 1);
-    QCOMPARE(refunds.first().money(QStringLiteral("DPay")), Money::fromInt(200));
-    QCOMPARE(refunds.first().integer(QStringLiteral("Aut_ID")), refundKey);
+    QCOMPARE(refunds.size(), 2);
+    QCOMPARE(refunds.last().money(QStringLiteral("DPay")), Money::fromInt(200));
+    QCOMPARE(refunds.last().integer(QStringLiteral("Aut_ID")), refundKey);
     QCOMPARE(count(db(), QStringLiteral("SELECT IOType FROM C_Order WHERE Aut_ID = :r"), {{":r", refundKey}}), -1);
     QVERIFY(refusal([&] { SaveRefund(db(), refund, context()); }) != QStringLiteral("none"));
-    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE IOType = -1")), 1);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE IOType = -1")), 2);
     // A refund row is no reservation: the reservation check and the board never see it.
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM vwm_StatusRoom WHERE CNo = :c"), {{":c", refund.CNo}}), 0);
 
-    // Deleting the refund lists the reservation again.
-    DeleteRefund(db(), refundKey, context());
+    // Deleting a refund lists the reservation again.
+    DeleteRefund(db(), restKey, context());
     QCOMPARE(SearchRefundable(db(), s).size(), 1);
+    QCOMPARE(count(db(), QStringLiteral("SELECT isReturn FROM C_Order WHERE Aut_ID = :k"), k), 0);
+    DeleteRefund(db(), refundKey, context());
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE IOType = -1")), 0);
 
     // Cancelled: a placed reservation is not cancelled from the list; an unplaced one is.
@@ -568,6 +589,48 @@ void TstReservations::twoStationsRefundOneDeposit()
     QCOMPARE(tally.refused, 1);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE IOType = -1 AND CBNo = 'YD1'")), 1);
     QCOMPARE(count(db(), QStringLiteral("SELECT isReturn FROM C_Order WHERE CNo = 'YD1'")), 1);
+}
+
+// A deposit paid back is never credited to the bill: a form read before another station's
+// refund cannot make it count, and the opening credits what the refunds left of it.
+void TstReservations::refundedDepositIsNotCredited()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    addTable(db(), QStringLiteral("A01"));
+    const ReservationDraft d = reserve(db(), QStringLiteral("卫"), QDateTime::currentDateTime().addDays(1),
+                                       {QStringLiteral("A01")}, Money::fromInt(500));
+    const qint64 key = d.order.Aut_ID;
+    ReservationDraft form = LoadReservation(db(), d.order.CNo).value();
+
+    // Another station refunds the whole deposit; this form then ticks "计消费".
+    auto other = m_cat->openAnother();
+    const Row r = other->one(QStringLiteral("SELECT * FROM C_Order WHERE Aut_ID = :k"), {{":k", key}}).value();
+    SaveRefund(*other, NewRefund(*other, r, context(), QDateTime::currentDateTime()), context());
+    form.order.isPayGath = true;
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveReservation(db(), form, context(), QDateTime::currentDateTime()));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COALESCE(isPayGath, 0) FROM C_Order WHERE Aut_ID = :k"), {{":k", key}}), 0);
+    QVERIFY(creditedDeposit(db(), key).isZero());
+
+    // A catalog from before holds such a reservation anyway: refunded whole, nothing is
+    // credited; refunded in part, the rest.
+    db().exec(QStringLiteral("UPDATE C_Order SET isPayGath = 1 WHERE Aut_ID = :k"), {{":k", key}});
+    QVERIFY(creditedDeposit(db(), key).isZero());
+    db().exec(QStringLiteral("UPDATE C_Order SET DPay = 200 WHERE IOType = -1"));
+    db().exec(QStringLiteral("UPDATE C_Order SET isReturn = 0 WHERE Aut_ID = :k"), {{":k", key}});
+    QCOMPARE(creditedDeposit(db(), key), Money::fromInt(300));
+
+    // The guests arrive: the bill is credited with what is held, not with the whole deposit.
+    core::SetRoomStatus(db(), QStringLiteral("A01"), core::KindState, core::RoomReserved, QString::number(key),
+                        core::SeenTable::nothing());
+    OpenBillOptions o;
+    o.operatorName = QStringLiteral("张三");
+    const OpenBillDraft open = LoadOpenBill(db(), QStringLiteral("A01"), QString::number(key), false, 3, o);
+    QCOMPARE(open.reservationKey, key);
+    const OpenBillResult bill = SaveOpenBill(db(), open, o);
+    QCOMPARE(Money::fromVariant(db().scalar(QStringLiteral("SELECT Pay FROM XFMaster WHERE BNo = :b"), {{":b", bill.BNo}})),
+             Money::fromInt(300));
 }
 
 int main(int argc, char** argv)

@@ -152,6 +152,41 @@ int moveStation(int argc, char** argv)
     }
 }
 
+const char* const kMergeStationMode = "--merge-station";
+
+// Child mode: one station moving every line of the bill at `from` into the bill at `to`,
+// both as its screen listed them.
+int mergeStation(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString engine = QString::fromLocal8Bit(argv[2]);
+    const QString where = QString::fromLocal8Bit(argv[3]);
+    const qint64 startAt = QByteArray(argv[4]).toLongLong();
+    const QString from = QString::fromLocal8Bit(argv[5]);
+    const QString to = QString::fromLocal8Bit(argv[6]);
+    try {
+        auto db = testsupport::openCatalogAt(engine, where);
+        const auto bnoOf = [&](const QString& rid) {
+            return db->scalar(QStringLiteral("SELECT BNo FROM B_CRoom WHERE R_ID = :r"), {{":r", rid}}).toString();
+        };
+        const QString bno = bnoOf(from);
+        const core::SeenTable target{core::RoomOrdered, bnoOf(to), false};
+        QList<qint64> lines;
+        for (const Row& l : LoadMoveLines(*db, from, bno))
+            lines << l.integer(QStringLiteral("Aut_ID"));
+        testsupport::waitForRace(startAt);
+        try {
+            MoveLines(*db, from, bno, to, target, lines, options());
+        } catch (const core::UserError&) {
+            return StationRefused;
+        }
+        return StationWon;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "station: %s\n", e.what());
+        return StationFailed;
+    }
+}
+
 // The table cannot be reached under its name, so the statement writing it fails.
 void renameTable(Db& db, const QString& from, const QString& to)
 {
@@ -192,6 +227,12 @@ private slots:
     void freeTargetTakesTheWholeBill();
     void twoProcessesOntoOneTable_data() { testsupport::engineRows(); }
     void twoProcessesOntoOneTable();
+    void setMealMovesWhole_data() { testsupport::engineRows(); }
+    void setMealMovesWhole();
+    void hostWithPartiesStaysOnItsTable_data() { testsupport::engineRows(); }
+    void hostWithPartiesStaysOnItsTable();
+    void oppositeMergesOfTwoStations_data() { testsupport::engineRows(); }
+    void oppositeMergesOfTwoStations();
 };
 
 void TstTableMoves::lists()
@@ -767,8 +808,127 @@ void TstTableMoves::twoProcessesOntoOneTable()
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM S_Log")), 1);
 }
 
+// A set meal's own line and its members share its number: whichever of them is chosen, the
+// meal moves whole and takes a number of its own among the target's meals.
+void TstTableMoves::setMealMovesWhole()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const Floor f = newFloor(db);
+    addTable(db, QStringLiteral("3"), f.hall, core::RoomOrdered, QStringLiteral("B3"));
+    addTable(db, QStringLiteral("4"), f.hall, core::RoomOrdered, QStringLiteral("B4"));
+    // A salesperson whose name is longer than a line holds: the move takes as much as fits.
+    const qint64 salesman = db.insert(QStringLiteral("INSERT INTO B_Employee (E_ID, E_Name) VALUES ('E1', '欧阳王小明大堂经理') "
+                                                     "RETURNING Aut_ID"));
+    const qint64 b3 = addBill(db, QStringLiteral("B3"), QStringLiteral("3"), QStringLiteral("0"), salesman);
+    const qint64 b4 = addBill(db, QStringLiteral("B4"), QStringLiteral("4"));
+    const auto meal = [&](qint64 bill, const QString& code, int tno, bool header) {
+        const qint64 id = addLine(db, bill, code, header ? QStringLiteral("98") : QStringLiteral("0"), QStringLiteral("1"));
+        db.exec(QStringLiteral("UPDATE XFDetail SET TNO = :t, isTaoCan = :h, B_TaoCanAut_ID = :k WHERE Aut_ID = :id"),
+                {{":t", tno}, {":h", header ? 1 : 0}, {":k", header ? QVariant() : QVariant(7)}, {":id", id}});
+        return id;
+    };
+    const qint64 head = meal(b3, QStringLiteral("T1"), 1, true);
+    const qint64 chicken = meal(b3, QStringLiteral("11"), 1, false);
+    const qint64 soup = meal(b3, QStringLiteral("12"), 1, false);
+    const qint64 rice = addLine(db, b3, QStringLiteral("01"), QStringLiteral("3"), QStringLiteral("1"));
+    meal(b4, QStringLiteral("T2"), 1, true);
+    meal(b4, QStringLiteral("21"), 1, false);
+
+    const MoveResult r = MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
+                                   core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {chicken}, options());
+    QVERIFY(!r.merged);
+    for (const qint64 id : {head, chicken, soup}) {
+        const Row l = db.one(QStringLiteral("SELECT XFMasterAut_ID, TNO, TCEName FROM XFDetail WHERE Aut_ID = :k"),
+                             {{":k", id}}).value();
+        QCOMPARE(l.integer(QStringLiteral("XFMasterAut_ID")), b4);
+        QCOMPARE(l.integer(QStringLiteral("TNO")), 2);
+        QCOMPARE(l.text(QStringLiteral("TCEName")), QStringLiteral("欧阳王小明大堂经"));
+    }
+    QCOMPARE(db.scalar(QStringLiteral("SELECT XFMasterAut_ID FROM XFDetail WHERE Aut_ID = :k"), {{":k", rice}}).toLongLong(), b3);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k AND TNO = 1"), {{":k", b4}}), 2);
+    QCOMPARE(logs(db).size(), 3);
+}
+
+// Merging away a shared table's host while two other parties sit there would leave the table
+// naming a closed bill: refused, like moving the host away whole; with one party left the
+// table goes to it.
+void TstTableMoves::hostWithPartiesStaysOnItsTable()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const Floor f = newFloor(db);
+    addTable(db, QStringLiteral("3"), f.hall, core::RoomOrdered, QStringLiteral("B3"));
+    addTable(db, QStringLiteral("4"), f.hall, core::RoomOrdered, QStringLiteral("B4"));
+    const qint64 host = addBill(db, QStringLiteral("B3"), QStringLiteral("3"));
+    addBill(db, QStringLiteral("B5"), QStringLiteral("3"));
+    addBill(db, QStringLiteral("B6"), QStringLiteral("3"));
+    addBill(db, QStringLiteral("B4"), QStringLiteral("4"));
+    db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, iType, isFinish) VALUES "
+                           "('3', '3-A', 'B3', 'B3', 4, 0), ('3', '3-B', 'B5', 'B3', 2, 0), ('3', '3-C', 'B6', 'B3', 2, 0)"));
+    const qint64 line = addLine(db, host, QStringLiteral("01"), QStringLiteral("20"), QStringLiteral("1"));
+    const QString before = snapshot(db);
+    try {
+        MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
+                  core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {line}, options());
+        QFAIL("the host was merged away from its parties");
+    } catch (const core::UserError& e) {
+        QVERIFY2(e.text().contains(QStringLiteral("搭台")), qPrintable(e.text()));
+    }
+    QCOMPARE(snapshot(db), before);
+}
+
+// Two stations move every line of their bill into the other's at the same moment: the bills
+// are taken in one order, so one merge is saved and the other station is told to reload,
+// instead of one of them deadlocking.
+void TstTableMoves::oppositeMergesOfTwoStations()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const Floor f = newFloor(db);
+    addTable(db, QStringLiteral("3"), f.hall, core::RoomOrdered, QStringLiteral("B3"));
+    addTable(db, QStringLiteral("4"), f.hall, core::RoomOrdered, QStringLiteral("B4"));
+    const qint64 b3 = addBill(db, QStringLiteral("B3"), QStringLiteral("3"));
+    const qint64 b4 = addBill(db, QStringLiteral("B4"), QStringLiteral("4"));
+    for (const char* code : {"01", "02"})
+        addLine(db, b3, QString::fromLatin1(code), QStringLiteral("10"), QStringLiteral("1"));
+    for (const char* code : {"03", "04"})
+        addLine(db, b4, QString::fromLatin1(code), QStringLiteral("10"), QStringLiteral("1"));
+    const QString start = QString::number(testsupport::raceStart(2500));
+    auto args = [&](const char* from, const char* to) {
+        return QStringList{QString::fromLatin1(kMergeStationMode), engine, testsupport::catalogLocation(cat), start,
+                           QString::fromLatin1(from), QString::fromLatin1(to)};
+    };
+    const testsupport::StationTally tally = testsupport::runStations({args("3", "4"), args("4", "3")});
+    QCOMPARE(tally.failed, 0);
+    // The second station is refused when it took its look before the first one's merge; when
+    // it looked after, its chosen table had turned free and the whole bill moved there.
+    QVERIFY(tally.won >= 1);
+    QCOMPARE(tally.won + tally.refused, 2);
+    // One bill holds all four lines at a table that names it; the other is merged away and
+    // the other table is free.
+    const int open3 = bill(db, QStringLiteral("B3")).integer(QStringLiteral("isFinish")) == 0 ? 1 : 0;
+    const int open4 = bill(db, QStringLiteral("B4")).integer(QStringLiteral("isFinish")) == 0 ? 1 : 0;
+    QCOMPARE(open3 + open4, 1);
+    const QString kept = open3 ? QStringLiteral("B3") : QStringLiteral("B4");
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k"),
+                   {{":k", open3 ? b3 : b4}}),
+             4);
+    const QString at = bill(db, kept).text(QStringLiteral("R_ID"));
+    QVERIFY2(tableAt(db, at).endsWith(QLatin1Char(':') + kept), qPrintable(tableAt(db, at)));
+    QCOMPARE(tableAt(db, at == QLatin1String("3") ? QStringLiteral("4") : QStringLiteral("3")), QStringLiteral("1:"));
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 7 && qstrcmp(argv[1], kMergeStationMode) == 0)
+        return mergeStation(argc, argv);
     if (argc >= 6 && qstrcmp(argv[1], kStationMode) == 0)
         return moveStation(argc, argv);
     QCoreApplication app(argc, argv);

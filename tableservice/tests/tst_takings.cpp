@@ -1,6 +1,7 @@
-#include "core/logic/Checkout.h"
+#include "tableservice/logic/Checkout.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Rights.h"
+#include "tableservice/logic/BillCheck.h"
 #include "tableservice/logic/Settle.h"
 #include "tableservice/logic/Takings.h"
 #include "testsupport/TestCatalog.h"
@@ -51,12 +52,12 @@ qint64 addBill(Db& db, const QString& bno, int lines, const char* price, const Q
 
 SettleInput prepare(Db& db, const QString& bno, const QDateTime& now)
 {
-    const auto loaded = core::loadCheckoutBill(db, bno);
+    const auto loaded = tableservice::loadCheckoutBill(db, bno);
     EnsurePayRows(db, loaded->header.Aut_ID);
     SettleInput in;
-    in.bill = core::CalcBill(*core::loadCheckoutBill(db, bno), core::CheckoutOptions(), now);
+    in.bill = tableservice::CalcBill(*tableservice::loadCheckoutBill(db, bno), tableservice::CheckoutOptions(), now);
     in.header.R_ID = QStringLiteral("T-") + bno;
-    for (const core::CheckoutPayRow& p : in.bill.payRows)
+    for (const tableservice::CheckoutPayRow& p : in.bill.payRows)
         in.pays.append(SettlePay{p.Aut_ID, p.PName, p.Rate, Money(), Money(), QString()});
     return in;
 }
@@ -78,6 +79,8 @@ void settle(Db& db, const QString& bno, const QString& way, Money received, Gath
 {
     SettleInput in = prepare(db, bno, when);
     in.header.gathType = type;
+    if (type == GathType::WriteOff)
+        in.header.GathRemark = QStringLiteral("经理 批准");
     for (SettlePay& p : in.pays)
         if (p.PName == way) {
             p.YTotal = received;
@@ -143,6 +146,8 @@ private slots:
     void seededDay();
     void rangeBounds_data() { testsupport::engineRows(); }
     void rangeBounds();
+    void reopenedBillLeavesTheTakings_data() { testsupport::engineRows(); }
+    void reopenedBillLeavesTheTakings();
     void listFilters_data() { testsupport::engineRows(); }
     void listFilters();
     void printVariables();
@@ -355,6 +360,38 @@ void TstTakings::rangeBounds()
     for (const core::Row& b : LoadTakingsBills(db, r))
         listed << b.text(QStringLiteral("BNo"));
     QCOMPARE(listed, (QStringList{"AtFrom", "OpenIn"}));
+}
+
+// A bill the bill check re-opened (at another station) is no takings until settled again:
+// its pay rows stay on it but leave the pay ways, and it is listed as an open bill.
+void TstTakings::reopenedBillLeavesTheTakings()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addBill(db, QStringLiteral("B1"), 4, "25", at("11:00:00"));
+    settle(db, QStringLiteral("B1"), QStringLiteral("现金"), m("100"), GathType::Change, kFirst, at("12:00:00"));
+    addBill(db, QStringLiteral("B2"), 2, "25", at("11:30:00"));
+    settle(db, QStringLiteral("B2"), QStringLiteral("银行卡"), m("50"), GathType::Change, kSecond, at("12:10:00"));
+    CorrectionContext ctx;
+    ctx.mask = core::kUncontrolledMask;
+    ctx.operatorName = kFirst.UName;
+    ctx.now = at("13:00:00");
+    const qint64 b1 = db.scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = 'B1'")).toLongLong();
+    CorrectBill(*cat.openAnother(), b1, BillCorrection::Reopen, QStringLiteral("收错了"), ctx);
+
+    const QList<PayWayTakings> ways = LoadTakingsPayWays(db, wholeDay());
+    QCOMPARE(ways.size(), 1);
+    QCOMPARE(ways.first().PName, QStringLiteral("银行卡"));
+    QCOMPARE(ways.first().PTotal, m("50"));
+    const TakingsSummary sum = LoadTakingsSummary(db, wholeDay());
+    QCOMPARE(sum.closedCount, 1);
+    QCOMPARE(sum.openCount, 1);
+    QCOMPARE(sum.openTotal, m("100"));
+    const core::Rows open = filterTakingsBills(LoadTakingsBills(db, wholeDay()), TakingsListFilter::Open);
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open.first().text(QStringLiteral("BNo")), QStringLiteral("B1"));
 }
 
 void TstTakings::listFilters()
