@@ -207,11 +207,11 @@ void TstKitchenNotice::departmentSlip_data()
         {"void a fraction", LineChange::Void, "2.5", "0.25", " 原数量 2.5 作废 数量 0.25"},
         {"thousands without separator", LineChange::Return, "1200", "1000", " 原数量 1200 退菜 数量 1000"},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QString::fromLatin1(engine), QString::fromUtf8(c.name))))
-                << QString::fromLatin1(engine) << int(c.change) << QString::fromUtf8(c.ordered)
+            row(c.name) << int(c.change) << QString::fromUtf8(c.ordered)
                 << QString::fromUtf8(c.qty) << QString::fromUtf8(c.remark);
+    });
 }
 
 // One slip per change, to the first department's printers even for a dish in two, with
@@ -277,10 +277,10 @@ void TstKitchenNotice::lineChangeOptions_data()
         {"both, department first", true, true, false, "DI"},
         {"unprinted dish, both on", true, true, true, "I"},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QString::fromLatin1(engine), QString::fromUtf8(c.name))))
-                << QString::fromLatin1(engine) << c.zf << c.bf << c.drink << QString::fromLatin1(c.kinds);
+            row(c.name) << c.zf << c.bf << c.drink << QString::fromLatin1(c.kinds);
+    });
 }
 
 void TstKitchenNotice::lineChangeOptions()
@@ -346,12 +346,10 @@ void TstKitchenNotice::moveNotice_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("ZDTDL");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(QString::fromLatin1(engine), "ZDTDL on")))
-            << QString::fromLatin1(engine) << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(QString::fromLatin1(engine), "ZDTDL off")))
-            << QString::fromLatin1(engine) << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("ZDTDL on") << true;
+        row("ZDTDL off") << false;
+    });
 }
 
 void TstKitchenNotice::moveNotice()
@@ -383,12 +381,11 @@ void TstKitchenNotice::billNoteNotice_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("frontDesk");
     QTest::addColumn<QString>("printName");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "back office"))) << e << false << "@allPrint";
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "front desk"))) << e << true << "allPrint";
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "front desk, own printer"))) << e << true << "厨房一";
-    }
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("back office") << false << "@allPrint";
+        row("front desk") << true << "allPrint";
+        row("front desk, own printer") << true << "厨房一";
+    });
 }
 
 // The note sent is the new one, not the one still stored in the bill.

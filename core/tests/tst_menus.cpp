@@ -135,17 +135,14 @@ void TstMenus::menusPerOperator_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("nav");
     const QString deep = QStringLiteral("基础资料[系统参数#1001,子菜单[深层#1003[第三层#0]]]");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "every row")))
-            << e << "1" << deep + QStringLiteral(",空菜单[无权限#2001],工具")
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("every row") << "1" << deep + QStringLiteral(",空菜单[无权限#2001],工具")
             << QStringLiteral("基础资料:系统参数#1001@5;空菜单:无权限#2001@0;工具:计算#3001@7");
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "top without children skipped")))
-            << e << "2" << deep + QStringLiteral(",工具")
+        row("top without children skipped") << "2" << deep + QStringLiteral(",工具")
             << QStringLiteral("基础资料:系统参数#1001@5;工具:计算#3001@7");
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "no rights rows"))) << e << "3" << "" << "";
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "key not a number"))) << e << "x" << "" << "";
-    }
+        row("no rights rows") << "3" << "" << "";
+        row("key not a number") << "x" << "" << "";
+    });
 }
 
 void TstMenus::menusPerOperator()

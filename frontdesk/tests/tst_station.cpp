@@ -1,5 +1,4 @@
 #include "core/logic/DataModule.h"
-#include "core/logic/PasswordHash.h"
 #include "core/logic/ProgramIni.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
@@ -16,6 +15,7 @@
 #include "platform/logic/CardReader.h"
 #include "platform/logic/Fingerprint.h"
 #include "platform/logic/Gbk.h"
+#include "testsupport/FixtureHash.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/TestCatalog.h"
@@ -41,7 +41,7 @@ void addOperator(Db& db, const QString& id, const QString& password, int rType, 
     db.exec(QStringLiteral("INSERT INTO B_User (UserID, UName, RType, P_WD, PosRight, ReadCard, Hand2) "
                            "VALUES (:id, :name, :rtype, :pwd, :pos, :card, :h2)"),
             {{":id", id}, {":name", QStringLiteral("员工") + id}, {":rtype", rType},
-             {":pwd", core::hashPassword(password)}, {":pos", posRight}, {":card", opt(card)},
+             {":pwd", testsupport::fixtureHash(password)}, {":pos", posRight}, {":card", opt(card)},
              {":h2", opt(hand2)}});
 }
 

@@ -376,10 +376,10 @@ void TstBoard::clearing_data()
         {"checked out", "V01", "", true, true},
         {"checked out, cleared meanwhile by another station", "V01", "free", false, true},
     };
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromUtf8(c.name))))
-                << e << c.table << c.race << c.cleared << c.kept;
+            row(c.name) << c.table << c.race << c.cleared << c.kept;
+    });
 }
 
 void TstBoard::clearing()
@@ -491,10 +491,10 @@ void TstBoard::hostileSearches_data()
         {"letter case aside", "abc", {"C01"}},
         {"plain contains", "王", {"C02", "C06"}},
     };
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromUtf8(c.name))))
-                << e << QString::fromUtf8(c.typed) << c.found;
+            row(c.name) << QString::fromUtf8(c.typed) << c.found;
+    });
 }
 
 void TstBoard::hostileSearches()
@@ -725,10 +725,10 @@ void TstBoard::screenOpensFreeTable_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("opening");   // whether the opening saves
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "opened"))) << e << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "opening cancelled"))) << e << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("opened") << true;
+        row("opening cancelled") << false;
+    });
 }
 
 void TstBoard::screenOpensFreeTable()
@@ -790,10 +790,10 @@ void TstBoard::screenCommandRights_data()
         {"grdBill", -1, 8, kTagCheckout},
         {"sharedDblClick", -2, 4, kTagTableBill},
     };
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromLatin1(c.command))))
-                << e << QString::fromLatin1(c.command) << c.cell << c.bit << c.tag;
+            row(c.command) << QString::fromLatin1(c.command) << c.cell << c.bit << c.tag;
+    });
 }
 
 void TstBoard::screenCommandRights()

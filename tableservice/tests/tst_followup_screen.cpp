@@ -245,16 +245,12 @@ void TstFollowUpScreen::billCommands_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("sType");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromUtf8(name)))) << e);
-        };
-        *row("guests") << "sbtGuests" << "4" << "修改人数" << "2" << "MNum" << "4" << "人数";
-        *row("guests, input closed") << "sbtGuests" << "" << "修改人数" << "2" << "MNum" << "2" << "人数";
-        *row("card") << "sbtCard" << "99" << "改卡号" << "88" << "X_ID" << "99" << "卡号";
-        *row("card, input closed") << "sbtCard" << "" << "改卡号" << "88" << "X_ID" << "88" << "卡号";
-    }
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("guests") << "sbtGuests" << "4" << "修改人数" << "2" << "MNum" << "4" << "人数";
+        row("guests, input closed") << "sbtGuests" << "" << "修改人数" << "2" << "MNum" << "2" << "人数";
+        row("card") << "sbtCard" << "99" << "改卡号" << "88" << "X_ID" << "99" << "卡号";
+        row("card, input closed") << "sbtCard" << "" << "改卡号" << "88" << "X_ID" << "88" << "卡号";
+    });
 }
 
 // "人数" and "改卡号" ask through the input box started with the bill's value; a typed value
@@ -301,17 +297,13 @@ void TstFollowUpScreen::lineCommands_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("sType");
     QTest::addColumn<QString>("logHead");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromUtf8(name)))) << e);
-        };
-        *row("unit price") << "pmUnitPrice" << true << "95.5" << "88" << "SPrice" << "95.5" << "改价" << "出品 时价鱼 原价格 ";
-        *row("unit price, closed") << "pmUnitPrice" << true << "" << "88" << "SPrice" << "88" << "改价" << "";
-        *row("surcharge") << "pmSurcharge" << false << "3" << "0" << "AddPrice" << "3" << "加价" << "出品 宫保鸡丁 原价格 ";
-        *row("quantity") << "sbtAmount" << false << "6" << "5" << "Amount" << "6" << "改数量" << "出品 宫保鸡丁 原数量 ";
-        *row("quantity 0 does nothing") << "sbtAmount" << false << "0" << "5" << "Amount" << "5" << "改数量" << "";
-    }
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("unit price") << "pmUnitPrice" << true << "95.5" << "88" << "SPrice" << "95.5" << "改价" << "出品 时价鱼 原价格 ";
+        row("unit price, closed") << "pmUnitPrice" << true << "" << "88" << "SPrice" << "88" << "改价" << "";
+        row("surcharge") << "pmSurcharge" << false << "3" << "0" << "AddPrice" << "3" << "加价" << "出品 宫保鸡丁 原价格 ";
+        row("quantity") << "sbtAmount" << false << "6" << "5" << "Amount" << "6" << "改数量" << "出品 宫保鸡丁 原数量 ";
+        row("quantity 0 does nothing") << "sbtAmount" << false << "0" << "5" << "Amount" << "5" << "改数量" << "";
+    });
 }
 
 // The price menu and "改数量" act on the current line: the box starts with its value, a
@@ -382,20 +374,16 @@ void TstFollowUpScreen::grants_data()
     QTest::addColumn<QString>("sType");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<int>("slips");      // rows queued in S_PrintList with ZFZHCB and BFTDL on
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromUtf8(name)))) << e);
-        };
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
         // 5 ordered, 1 returned, 1 voided: at most 3 given, 4 returned, 4 voided.
-        *row("gift") << "sbtGift" << true << "2" << "赠送数量" << "0" << "3" << "SongAmount" << "2" << "赠送" << "老顾客赠送" << 0;
-        *row("return") << "sbtReturn" << true << "2" << "退菜数量" << "1" << "4" << "TuiAmount" << "2" << "退菜" << "客人不要了" << 2;
-        *row("void") << "sbtVoid" << true << "3" << "作废数量" << "1" << "4" << "FeiAmount" << "3" << "作废" << "点错菜" << 2;
-        *row("return above the limit") << "sbtReturn" << true << "5" << "退菜数量" << "1" << "4" << "TuiAmount" << "1" << "退菜" << "" << 0;
-        *row("return, input closed") << "sbtReturn" << true << "" << "退菜数量" << "1" << "4" << "TuiAmount" << "1" << "退菜" << "" << 0;
-        *row("gift refused") << "sbtGift" << false << "2" << "" << "" << "" << "SongAmount" << "0" << "赠送" << "" << 0;
-        *row("void refused") << "sbtVoid" << false << "2" << "" << "" << "" << "FeiAmount" << "1" << "作废" << "" << 0;
-    }
+        row("gift") << "sbtGift" << true << "2" << "赠送数量" << "0" << "3" << "SongAmount" << "2" << "赠送" << "老顾客赠送" << 0;
+        row("return") << "sbtReturn" << true << "2" << "退菜数量" << "1" << "4" << "TuiAmount" << "2" << "退菜" << "客人不要了" << 2;
+        row("void") << "sbtVoid" << true << "3" << "作废数量" << "1" << "4" << "FeiAmount" << "3" << "作废" << "点错菜" << 2;
+        row("return above the limit") << "sbtReturn" << true << "5" << "退菜数量" << "1" << "4" << "TuiAmount" << "1" << "退菜" << "" << 0;
+        row("return, input closed") << "sbtReturn" << true << "" << "退菜数量" << "1" << "4" << "TuiAmount" << "1" << "退菜" << "" << 0;
+        row("gift refused") << "sbtGift" << false << "2" << "" << "" << "" << "SongAmount" << "0" << "赠送" << "" << 0;
+        row("void refused") << "sbtVoid" << false << "2" << "" << "" << "" << "FeiAmount" << "1" << "作废" << "" << 0;
+    });
 }
 
 // "赠菜", "退菜" and "作废" ask the approval first, then the new total of the kind with the
@@ -584,18 +572,14 @@ void TstFollowUpScreen::movesAndAddedDishes_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QString>("tableShown");
     QTest::addColumn<int>("linesShown");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromUtf8(name)))) << e
-                                                                                                      << QString::fromLatin1(name));
-        };
+    testsupport::forEachEngine([](const testsupport::EngineRow& engineRow) {
+        const auto row = [&](const char* name) { return &(engineRow(name) << QString::fromLatin1(name)); };
         *row("all lines moved") << true << "A01" << 0;
         *row("some lines moved") << false << "A01" << 1;
         *row("whole bill moved") << false << "A02" << 2;
         *row("dish added") << false << "A01" << 3;
         *row("kitchen notified") << false << "A01" << 2;
-    }
+    });
 }
 
 // The move menu, "加单" and "知会厨部" hand the sub-screen the table and the bill (the
