@@ -389,11 +389,15 @@ void Db::forEach(const QString& sql, const Params& params, const std::function<v
     q.finish();
 }
 
-void Db::forEachValues(const QString& sql, const Params& params, const std::function<void(const QVariantList&)>& fn)
+void Db::forEachValues(const QString& sql, const Params& params, const std::function<void(QVariantList&)>& fn,
+                       QSqlRecord* fields, bool streamed)
 {
-    QSqlQuery q = prepared(sql, params);
+    QSqlQuery q = prepared(sql, params, streamed);
     run(q, sql);
-    QVariantList values(q.record().count());
+    const QSqlRecord columns = q.record();
+    if (fields)
+        *fields = columns;
+    QVariantList values(columns.count());
     while (q.next()) {
         for (qsizetype i = 0; i < values.size(); ++i)
             values[i] = q.value(int(i));

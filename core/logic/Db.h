@@ -110,9 +110,13 @@ public:
     QVariant scalar(const QString& sql, const Params& params = {});
     // Streams the rows of a large result without holding them all.
     void forEach(const QString& sql, const Params& params, const std::function<void(const Row&)>& fn);
-    // Hands each row's values in column order, without a record per row: for the few readers
-    // that run on every timer tick over a whole floor (the table board).
-    void forEachValues(const QString& sql, const Params& params, const std::function<void(const QVariantList&)>& fn);
+    // Hands each row's values in column order, without a record per row: for the readers
+    // of many rows (the table board on every timer tick, the grids). `fields`, when given,
+    // is set to the result's columns before the first row (an empty result has them too);
+    // `streamed` reads row by row as forEach does, for a long result read in the background.
+    // The reader may move the values out of the list it is handed.
+    void forEachValues(const QString& sql, const Params& params, const std::function<void(QVariantList&)>& fn,
+                       QSqlRecord* fields = nullptr, bool streamed = false);
     // Runs one statement of a stored script in its stored form (no values bound).
     void execStored(const QString& sql);
 

@@ -1,4 +1,4 @@
-// The one data grid of the suite: a table view over GridModel with a footer row, display formats, Tab stops, read-only columns, pick lists and per-row colours.
+// The one data grid of the suite: a table view over GridModel with a footer row, display formats, Tab stops, read-only columns, pick lists, per-row colours, title sort and a row filter.
 #pragma once
 #include "core/logic/GridDict.h"
 #include "core/logic/GridExport.h"
@@ -11,10 +11,14 @@
 #include <QWidget>
 #include <functional>
 
+class QLineEdit;
+
 namespace core {
 
 struct SysOption;
+class BackgroundQuery;
 class DataGrid;
+class QueryProgress;
 
 // The view: Tab and Shift+Tab move between the columns that are Tab stops (on to the next
 // row at the end of one), and Enter is the grid's own.
@@ -77,6 +81,17 @@ struct RowColours
     QColor background;
 };
 
+// Rows: every row number the grid takes or gives (currentRow, rowActivated, the row colour
+// function) is the model's row as read, which stays the same row however the user sorts
+// or filters (see GridModel).
+//
+// Once a screen turns them on (setSortable, setFilterable): a click on a column title sorts
+// the rows by it, a second click the other way round, a third goes back to the order read,
+// and the title shows the marker; Ctrl+F (or showFilter) opens a filter line over the grid
+// that keeps the rows where each typed word appears in a shown column, and Esc clears and
+// closes it. They are off by default because a screen that selects rows by their place
+// (model()->index(row, ...)) or paints them by index.row() must move to setCurrentRow and
+// setRowColours first. Footers, exports and printing take the rows as shown.
 class DataGrid : public QWidget
 {
     Q_OBJECT
@@ -91,6 +106,16 @@ public:
     // Loads the rows of a statement (the column layout stays on a reload).
     void setQuery(Db& db, const QString& sql, const Params& params = {});
     void setRows(const QStringList& fields, const QList<QVariantList>& rows);
+    // Rows read by readGridRows, e.g. by a BackgroundQuery.
+    void setReadRows(GridRows rows);
+    // Reads the statement on a second connection in the background (BackgroundQuery) and
+    // shows its rows once they are all in; meanwhile the rows shown stay and the progress
+    // with "取消" shows over the grid. A cancelled read leaves the rows as they were; a
+    // failed one goes to the application error handler. A new load replaces one running.
+    void loadInBackground(Db& db, const QString& sql, const Params& params = {});
+    // The grid's background read (null before the first).
+    BackgroundQuery* backgroundQuery() const { return m_query; }
+    QueryProgress* queryProgress() const { return m_progress; }
 
     // Columns in their visual order, as the dictionary reads and writes them.
     QList<GridColumnState> columnStates() const;
@@ -131,15 +156,46 @@ public:
 
     int currentRow() const;
     QVariant currentValue(const QString& field) const;
-    // Every row and the footer of the shown columns, for an export.
+    // Every row shown, in the order shown, and the footer of the shown columns, for an
+    // export or a print.
     GridExportData exportData();
+
+    // Puts the cursor on a row (a row as read), wherever it is shown; nothing when the
+    // filter hides it.
+    void setCurrentRow(int row);
+
+    bool isSortable() const { return m_sortable; }
+    void setSortable(bool on) { m_sortable = on; }
+    bool isFilterable() const { return m_filterable; }
+    void setFilterable(bool on) { m_filterable = on; }
+    // Sorts as a click on the column's title does; -1 goes back to the order read.
+    void sortByColumn(int logical, Qt::SortOrder order);
+
+    // The row filter over the shown columns; an empty text shows every row. A screen may
+    // set it whether the filter line is on or not.
+    void setFilterText(const QString& text);
+    QString filterText() const;
+    void showFilter();
+    QLineEdit* filterEdit() const { return m_filterEdit; }
 
 signals:
     // Enter or a double-click on a row.
     void rowActivated(int row);
+    // The rows of a background read are shown.
+    void loaded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshFooter();
+    // Loads rows of `fields`; a reload of the same fields keeps the columns' layout.
+    void reload(const QStringList& fields, const std::function<void()>& load);
+    void titleClicked(int logical);
+    void applyFilter();
+    void syncSortMarker();
+    // Runs a change of the rows' arrangement and puts the cursor back on the row it was on.
+    void keepCurrentRow(const std::function<void()>& change);
 
     GridModel* m_model;
     GridView* m_view;
@@ -149,6 +205,13 @@ private:
     QHash<int, QStringList> m_pickLists;
     QColor m_footerColor;
     RowColourFunction m_rowColours;
+    bool m_sortable = false;
+    bool m_filterable = false;
+    QWidget* m_filterBar;
+    QLineEdit* m_filterEdit;
+    BackgroundQuery* m_query = nullptr;
+    Db* m_queryDb = nullptr;
+    QueryProgress* m_progress = nullptr;
 };
 
 // A Windows colour value (0x00BBGGRR; system colours have the top bit set) as a colour.

@@ -7,6 +7,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/GridDict.h"
 #include "core/logic/GridExport.h"
+#include "core/logic/GridPrint.h"
 #include "core/logic/Guard.h"
 #include "core/logic/ListServices.h"
 #include "core/logic/Services.h"
@@ -14,6 +15,7 @@
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/GolPub.h"
+#include "core/screens/PrintRender.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UAbout.h"
 #include "core/screens/UBaseFind.h"
@@ -30,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -155,6 +158,22 @@ QString ExportGrid(DataGrid* grid, int kind)
     WaitCursor wait;
     writeGridExport(path, kind, grid->exportData());
     return path;
+}
+
+void printGrid(DataGrid* grid, const QString& title)
+{
+    if (!grid)
+        return;
+    WaitCursor wait;
+    const GridExportData data = grid->exportData();
+    QList<int> widths;
+    QHeaderView* h = grid->view()->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            widths << h->sectionSize(h->logicalIndex(v));
+    const DisplayDocument doc = layoutReport(gridPrintReport(data, widths, title), gridPrintData(data, title),
+                                             qtMeasurer());
+    previewThroughServices(grid->window(), doc);
 }
 
 void FillTypeTree(QTreeWidget* tree, const QString& table, const QString& codeColumn,
