@@ -68,11 +68,11 @@ void TstBackgroundQuery::statements_data()
         {"no write gets through", "UPDATE XFDetail SET C_Name = 'x'", BackgroundQuery::Failed, 0, 0, "read"},
         {"nor a write that answers rows", "DELETE FROM XFDetail RETURNING Aut_ID", BackgroundQuery::Failed, 0, 0, "read"},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(c.name))))
-                << QString::fromLatin1(engine) << QString::fromLatin1(c.sql) << int(c.state) << c.rows << c.fields
+            row(c.name) << QString::fromLatin1(c.sql) << int(c.state) << c.rows << c.fields
                 << QString::fromLatin1(c.refusal);
+    });
 }
 
 void TstBackgroundQuery::statements()
@@ -128,15 +128,11 @@ void TstBackgroundQuery::cancelStopsTheStatement_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("sql");
     QTest::addColumn<bool>("destroy");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "inside the database")))
-            << e << QString::fromLatin1(kLong) + "SELECT COUNT(*) FROM n" << false;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "while rows come in")))
-            << e << QString::fromLatin1(kLong) + "SELECT i FROM n" << false;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "the owner goes away")))
-            << e << QString::fromLatin1(kLong) + "SELECT COUNT(*) FROM n" << true;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("inside the database") << QString::fromLatin1(kLong) + "SELECT COUNT(*) FROM n" << false;
+        row("while rows come in") << QString::fromLatin1(kLong) + "SELECT i FROM n" << false;
+        row("the owner goes away") << QString::fromLatin1(kLong) + "SELECT COUNT(*) FROM n" << true;
+    });
 }
 
 void TstBackgroundQuery::cancelStopsTheStatement()
