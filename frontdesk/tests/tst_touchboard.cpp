@@ -1,4 +1,3 @@
-#include "core/logic/PasswordHash.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 #include "core/screens/DataGrid.h"
@@ -19,6 +18,7 @@
 #include "tableservice/screens/RoomBoard.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseRoomPos.h"
+#include "testsupport/FixtureHash.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/TestCatalog.h"
@@ -769,7 +769,7 @@ void TstTouchBoard::emptyFloorEndsTheProgram()
     writeFile(posSetPath(), "[set]\r\npanel1=0\r\npanel2=0\r\n");
     db().exec(QStringLiteral("INSERT INTO B_User (UserID, UName, RType, P_WD, PosRight, ReadCard) "
                              "VALUES ('E01', '员工', 2, :pwd, 1, 'C9')"),
-              {{":pwd", core::hashPassword(QStringLiteral("pw"))}});
+              {{":pwd", testsupport::fixtureHash(QStringLiteral("pw"))}});
     TFrmMainPOS station(StationParams::mesaro());
     int terminated = 0;
     station.terminate = [&] { ++terminated; };
@@ -871,7 +871,7 @@ void TstTouchBoard::settingsFromTheLoginStation()
     writeFile(posSetPath(), "[set]\r\npanel1=0\r\npanel2=0\r\nCBLX=false\r\n");
     db().exec(QStringLiteral("INSERT INTO B_User (UserID, UName, RType, P_WD, PosRight) "
                              "VALUES ('A01', '店长', 1, :pwd, 1)"),
-              {{":pwd", core::hashPassword(QStringLiteral("adm"))}});
+              {{":pwd", testsupport::fixtureHash(QStringLiteral("adm"))}});
     TFrmMainPOS station(StationParams::mesaro());
     station.terminate = [] {};
     TestCatalog* cat = m_cat.get();

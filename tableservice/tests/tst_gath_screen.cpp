@@ -1,4 +1,3 @@
-#include "core/logic/PasswordHash.h"
 #include "core/logic/RoomStatus.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
@@ -14,6 +13,7 @@
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseSelClient.h"
 #include "tableservice/screens/UGath.h"
+#include "testsupport/FixtureHash.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/ScreenEnvironment.h"
@@ -354,7 +354,7 @@ void TstGathScreen::memberByTypedNumber()
     begin(engine);
     db().exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, CCIP, CardPWD, YMoney, XFTotal, RecordTotal, GZTotal) "
                              "VALUES ('V7', '王先生', 'CARD-V7', :p, 0, 0, 0, 0)"),
-              {{":p", core::hashPassword(QStringLiteral("4321"))}});
+              {{":p", testsupport::fixtureHash(QStringLiteral("4321"))}});
     db().exec(QStringLiteral("UPDATE P_VIPSet SET isUMIMa = :on"), {{":on", pinSetting ? 1 : 0}});
     auto form = openCheckout();
     auto* field = form->findChild<QLineEdit*>(QStringLiteral("Edit1"));

@@ -1,9 +1,9 @@
 #include "tableservice/logic/Checkout.h"
 #include "core/logic/Errors.h"
-#include "core/logic/PasswordHash.h"
 #include "platform/logic/CashDrawer.h"
 #include "tableservice/logic/CashBox.h"
 #include "core/logic/Rights.h"
+#include "testsupport/FixtureHash.h"
 #include "testsupport/Stations.h"
 #include "testsupport/TestCatalog.h"
 #include "tableservice/logic/Settle.h"
@@ -629,8 +629,8 @@ void TstGathSettle::typedMemberNeedsPin()
     Db& db = cat.db();
     addMember(db, QStringLiteral("V7"), "0");
     addMember(db, QStringLiteral("V8"), "0");
-    db.exec(QStringLiteral("UPDATE B_Client SET CardPWD = :p WHERE C_ID = 'V7'"), {{":p", core::hashPassword(QStringLiteral("4321"))}});
-    db.exec(QStringLiteral("UPDATE B_Client SET CardPWD = :p WHERE C_ID = 'V8'"), {{":p", core::hashPassword(QStringLiteral("1111"))}});
+    db.exec(QStringLiteral("UPDATE B_Client SET CardPWD = :p WHERE C_ID = 'V7'"), {{":p", testsupport::fixtureHash(QStringLiteral("4321"))}});
+    db.exec(QStringLiteral("UPDATE B_Client SET CardPWD = :p WHERE C_ID = 'V8'"), {{":p", testsupport::fixtureHash(QStringLiteral("1111"))}});
     db.exec(QStringLiteral("UPDATE P_VIPSet SET isUMIMa = :on"), {{":on", pinSetting ? 1 : 0}});
     const MemberRow member = FindMemberByCardNo(db, QStringLiteral("V7"));
     bool wasAsked = false;
