@@ -40,7 +40,7 @@ void boardLayer(benchmark::State& state, QString engine)
         style.colors[s] = QColor::fromRgb(colors[s] & 0xFF, (colors[s] >> 8) & 0xFF, (colors[s] >> 16) & 0xFF);
     board.setCellStyle(style);
     for (auto _ : state) {
-        const QList<tableservice::TRoomStatus> cells = tableservice::LoadRoomCells(f.catalog.db());
+        const QList<tableservice::TRoomStatus> cells = tableservice::loadRoomCells(f.catalog.db());
         const auto shares = tableservice::LegendShares(cells);
         board.setCells(cells);
         board.viewport()->repaint();

@@ -46,7 +46,7 @@ struct Fixture
                                          "VALUES ('早班', 1, '收银员', 'P1', :b, 0, 0) RETURNING Aut_ID"),
                           {{":b", kOpened}});
         tx.commit();
-        tableservice::EnsurePayRows(db, bill);
+        tableservice::ensurePayRows(db, bill);
     }
 
     // Opens the bill and its table again, as they were before the settle.
@@ -111,7 +111,7 @@ void settleLayer(benchmark::State& state, QString engine)
         state.PauseTiming();
         f.reopen();
         state.ResumeTiming();
-        tableservice::SettleBill(db, in, ctx);
+        tableservice::settleBill(db, in, ctx);
     }
 }
 

@@ -49,7 +49,7 @@ void TDM::openOEM()
 {
     OEMCon.reset();
     OEMCon = openLocalFile(QStringLiteral("tmp/Temp.db"));
-    const Branding b = ReadBranding(*OEMCon);
+    const Branding b = readBranding(*OEMCon);
     Title = b.Title;
     Version = b.Version;
 }

@@ -47,7 +47,7 @@ public:
 
     // Opens "Report/sysDit.mdb" of the program folder as ConDit.
     void openConDit();
-    // Opens "tmp/Temp.db" and reads the branding row (ReadBranding) into Title and Version.
+    // Opens "tmp/Temp.db" and reads the branding row (readBranding) into Title and Version.
     void openOEM();
 
     // Connects the business catalog: SQLite files under "Data/" made from the templates on a

@@ -147,7 +147,7 @@ QString stationIdOf(const QList<QHostAddress>& addresses)
     return id;
 }
 
-QString StationId(const QString& programDir)
+QString stationId(const QString& programDir)
 {
     if (QFileInfo::exists(QDir(programDir).filePath(QStringLiteral("CPU"))))
         return GetMachineCode();

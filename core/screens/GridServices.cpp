@@ -409,7 +409,7 @@ bool runGridColumnSettings(const QString& gridName)
     return dialog.saved();
 }
 
-QMenu* AddExportMenu(QToolButton* button, const std::function<void(int kind)>& chosen)
+QMenu* addExportMenu(QToolButton* button, const std::function<void(int kind)>& chosen)
 {
     auto* menu = new QMenu(button->window());
     for (const auto& [name, caption, kind] : {std::tuple{"miExcel", "导出EXCEL", 5}, {"miWord", "导出WORD", 4},

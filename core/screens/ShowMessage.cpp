@@ -28,7 +28,7 @@ QString titleOf(ProgramKind program)
 
 bool ShowMsg(const QString& number, bool ask, ProgramKind program)
 {
-    return showText(MessageText(number, program), ask, titleOf(program));
+    return showText(messageText(number, program), ask, titleOf(program));
 }
 
 bool ShowMsg(int number, bool ask, ProgramKind program)

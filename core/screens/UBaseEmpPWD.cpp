@@ -40,7 +40,7 @@ void TFrmBaseEmpPWD::btnOKClick()
 {
     guarded([&] {
         try {
-            ChangeEmployeePassword(golPub().db(), Aut_ID, edtOldPwd->text(), edtNewPwd->text(), edtNewPwd1->text());
+            changeEmployeePassword(golPub().db(), Aut_ID, edtOldPwd->text(), edtNewPwd->text(), edtNewPwd1->text());
         } catch (const UserError& e) {
             prompter().message(Prompter::Kind::Info, e.text(), QStringLiteral("提示"));
             return;

@@ -198,7 +198,7 @@ bool TFrmBaseSysOption::saveShiftCell(int row, int col, const QVariant& value)
     const qint64 id = gridShift->model()->value(row, QStringLiteral("Aut_ID")).toLongLong();
     QVariant shown = value;
     const bool ok = guarded([&] {
-        SaveMealPeriod(golPub().db(), id, {{field, value}});
+        saveMealPeriod(golPub().db(), id, {{field, value}});
         if (field == QLatin1String("BeginDate") || field == QLatin1String("EndDate"))
             shown = mealPeriodTime(value).toString(QStringLiteral("HH:mm"));
     });
@@ -294,7 +294,7 @@ void TFrmBaseSysOption::btnShiftDeleteClick()
     guarded([&] {
         if (!askConfirm(QStringLiteral("是否要删除这个营业班次，请确认！")))
             return;
-        DeleteMealPeriod(golPub().db(), gridShift->model()->value(row, QStringLiteral("Aut_ID")).toLongLong());
+        deleteMealPeriod(golPub().db(), gridShift->model()->value(row, QStringLiteral("Aut_ID")).toLongLong());
         loadShifts();
     });
 }
@@ -393,7 +393,7 @@ bool TFrmBaseSysOption::defaultsChosen()
 {
     return guarded([&] {
         try {
-            CheckOptionDefaults(controlValue(QStringLiteral("disFAAut_ID"), int(OptionKind::Int)),
+            checkOptionDefaults(controlValue(QStringLiteral("disFAAut_ID"), int(OptionKind::Int)),
                                 controlValue(QStringLiteral("XFAut_ID"), int(OptionKind::Int)), golPub().programKind());
         } catch (const UserError&) {
             pcOption->setCurrentIndex(kBusinessPage);
@@ -420,7 +420,7 @@ void TFrmBaseSysOption::sbtSaveClick()
             rules.append(rule);
         }
         TZuzOvoPublic& pub = golPub();
-        SaveSysOptions(pub.db(), values, rules, pub.programKind());
+        saveSysOptions(pub.db(), values, rules, pub.programKind());
         m->clearModified();
         pub.LoadSysOption();
         m_saved = true;

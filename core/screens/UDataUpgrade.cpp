@@ -84,9 +84,9 @@ void TFrmDataUpgrade::btnRepairClick()
             showInfo(QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行操作！"));
             return;
         }
-        RequireAdministrator(golPub().currentOperator);
+        requireAdministrator(golPub().currentOperator);
         TDM& dm = requireDm(m_dm);
-        if (!ConfirmAdministrator(this) || !askConfirm(repairQuestion(dm)))
+        if (!confirmAdministrator(this) || !askConfirm(repairQuestion(dm)))
             return;
         RepairProgress progress;
         progress.overall = [this](int pos, int max) {
@@ -110,12 +110,12 @@ void TFrmDataUpgrade::btnRepairClick()
 void TFrmDataUpgrade::btnClearClick()
 {
     guarded([&] {
-        RequireAdministrator(golPub().currentOperator);
+        requireAdministrator(golPub().currentOperator);
         TDM& dm = requireDm(m_dm);
         const bool masterToo = ui->chkNoBase->isChecked();
-        if (!ConfirmAdministrator(this) || !askConfirm(clearDataQuestion(masterToo)))
+        if (!confirmAdministrator(this) || !askConfirm(clearDataQuestion(masterToo)))
             return;
-        ClearData(*dm.DBCon, masterToo);
+        clearData(*dm.DBCon, masterToo);
         golPub().LoadSysOption();
         ShowMsg(1134);
     });
@@ -128,7 +128,7 @@ void TFrmDataUpgrade::btnLearnClick()
             showInfo(QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行操作！"));
             return;
         }
-        CreateLearnAccount(requireDm(m_dm));
+        createLearnAccount(requireDm(m_dm));
         showInfo(QStringLiteral("学习帐套创建成功！"));
     });
 }
@@ -185,9 +185,9 @@ void TFrmBaseDataBR::btnOKClick()
     guarded([&] {
         try {
             if (backup)
-                BackupDatabase(requireDm(m_dm), file);
+                backupDatabase(requireDm(m_dm), file);
             else
-                RestoreDatabase(requireDm(m_dm), file);
+                restoreDatabase(requireDm(m_dm), file);
         } catch (const UserError& e) {
             failure = e.text();
         }
@@ -215,7 +215,7 @@ TFrmBaseLearnAccount::TFrmBaseLearnAccount(TDM& dm, QWidget* parent)
     ui->setupUi(this);
     auto* group = new QButtonGroup(this);
     bool first = true;
-    const QList<LearnAccountSet> sets = LearnAccountSets();
+    const QList<LearnAccountSet> sets = learnAccountSets();
     if (sets.isEmpty()) {
         // Nothing to choose: the training catalog is used as it stands.
         auto* none = new QLabel(QStringLiteral("没有准备好的学习帐套，按“确定”直接使用现有的学习帐套。"), ui->rgAccount);
@@ -232,7 +232,7 @@ TFrmBaseLearnAccount::TFrmBaseLearnAccount(TDM& dm, QWidget* parent)
         first = false;
     }
     ui->chkNotRun->setChecked(LearnAccountNotRun());
-    connect(ui->chkNotRun, &QCheckBox::toggled, this, [](bool on) { SetLearnAccountNotRun(on); });
+    connect(ui->chkNotRun, &QCheckBox::toggled, this, [](bool on) { setLearnAccountNotRun(on); });
     connect(ui->btnOK, &QPushButton::clicked, this, &TFrmBaseLearnAccount::btnOKClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -254,12 +254,12 @@ void TFrmBaseLearnAccount::btnOKClick()
         ShowMsg(1142);
         return;
     }
-    const QList<LearnAccountSet> sets = LearnAccountSets();
+    const QList<LearnAccountSet> sets = learnAccountSets();
     if (chosen >= sets.size())
         return;
     bool ok = false;
     guarded([&] {
-        RestoreLearnAccount(m_dm, sets[chosen]);
+        restoreLearnAccount(m_dm, sets[chosen]);
         ok = true;
     });
     if (ok)

@@ -298,7 +298,7 @@ bool GridColumnSetup(const QString& gridName)
         return false;
     bool result = false;
     guarded([&] {
-        RequireAdministrator(hasGolPub() ? golPub().currentOperator : Operator{});
+        requireAdministrator(hasGolPub() ? golPub().currentOperator : Operator{});
         if (const GridColumnEditor editor = services().gridColumnEditor)
             result = editor(gridName);
     });

@@ -187,7 +187,7 @@ TFrmMain::TFrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     s.numberedMessage = [](int number) { ShowMsg(number); };
     setDispatchFrame(mdiArea, [this] {
         // A branding file without its row reads as no address, which opens nothing.
-        return m_dm.OEMCon ? ReadBranding(*m_dm.OEMCon).Http : QString();
+        return m_dm.OEMCon ? readBranding(*m_dm.OEMCon).Http : QString();
     });
     s.dispatchFrame.showNavPanel = [this](bool shown) { ShowNavPanel(shown); };
     s.dispatchFrame.navPanelKept = [this] { return bsSkinCheckRadioBox1->isChecked(); };
@@ -296,7 +296,7 @@ bool TFrmMain::runStartUp()
     setGolPub(m_pub.get());
     verNo = kVerNo;
     MainStartUp steps(*this);
-    return RunBackOfficeStartUp(*m_pub, m_dm, steps);
+    return runBackOfficeStartUp(*m_pub, m_dm, steps);
 }
 
 bool TFrmMain::startProgram(const QString& program)
@@ -416,9 +416,9 @@ void TFrmMain::timerTick()
 
 void TFrmMain::buildMenusFromTable()
 {
-    const MenuLayout layout = ReadMenus(pub().db(), pub().currentOperator.U_ID, 0);
-    FillMenuBar(menuBar(), layout.menu, this, SLOT(MnuClickClick()));
-    FillNavBar(nbNav, layout.nav);
+    const MenuLayout layout = readMenus(pub().db(), pub().currentOperator.U_ID, 0);
+    fillMenuBar(menuBar(), layout.menu, this, SLOT(MnuClickClick()));
+    fillNavBar(nbNav, layout.nav);
     if (layout.nav.isEmpty()) {
         nbNav->hide();
         setSplitterShown(false, 400);
@@ -430,13 +430,13 @@ void TFrmMain::buildMenusFromTable()
 
 void TFrmMain::buildToolbarFromTable()
 {
-    FillToolbar(ToolBar1, ReadToolbar(pub().db(), 0), this, SLOT(MnuClickClick()));
+    fillToolbar(ToolBar1, readToolbar(pub().db(), 0), this, SLOT(MnuClickClick()));
 }
 
 void TFrmMain::buildReportNavFromTable()
 {
-    const ReportNav nav = ReadReportNav(pub().db(), verNo);
-    FillReportBar(nbReport, nav.sections);
+    const ReportNav nav = readReportNav(pub().db(), verNo);
+    fillReportBar(nbReport, nav.sections);
     reportList = nav.reports;
     m_noReports = reportList.isEmpty();
     if (m_noReports) {
@@ -535,14 +535,14 @@ void TFrmMain::edtOrderEnter()
 
 void TFrmMain::runCommand(const QString& text)
 {
-    RunBoxCommand(*this, text);
+    runBoxCommand(*this, text);
 }
 
 void TFrmMain::lblLastDblClick()
 {
     guarded([&] {
         // The designer edits the SQL that every report runs: administrators only.
-        RequireAdministrator(m_pub ? m_pub->currentOperator : Operator{});
+        requireAdministrator(m_pub ? m_pub->currentOperator : Operator{});
         if (const ReportDesigner designer = services().reportDesigner)
             designer(this);
     });

@@ -30,7 +30,7 @@ class TDM;
 class TFrmBG;
 
 // The back office's main window: the MDI frame. FormCreate runs the start-up sequence of
-// the logic (RunBackOfficeStartUp) with this window as its frame; the login is the login
+// the logic (runBackOfficeStartUp) with this window as its frame; the login is the login
 // form, the operator's open shift is loaded from the shifts' logic. Menus, toolbar, report
 // bar (UMainMenus), alerts, the timer's work, the program starter and the date are the
 // shell's own unless the services' main-window steps replace them (tests); the command

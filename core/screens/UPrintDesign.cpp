@@ -136,7 +136,7 @@ void PrintByTemplate(int Tag, QWidget* Caller, const PrintData& extra, const QSt
         printThroughServices(doc, printerName);
 }
 
-bool PrintTemplateFile(const QString& path, QWidget* Caller, const PrintData& extra, const QString& printerName)
+bool printTemplateFile(const QString& path, QWidget* Caller, const PrintData& extra, const QString& printerName)
 {
     DisplayDocument doc;
     if (!layoutAtOnce(path, Caller, extra, &doc))
@@ -390,7 +390,7 @@ bool TFrmPrintDesign::mayEdit()
 void TFrmPrintDesign::openDesigner()
 {
     const QString path = pathIn(m_folder, m_currentFile);
-    DesignReport(this, path, m_data);
+    designReport(this, path, m_data);
     loadWithNotice(path, m_report);
     showReport();
 }

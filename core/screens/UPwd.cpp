@@ -31,7 +31,7 @@ void TFrmPwd::btnOKClick()
     guarded([&] {
         TZuzOvoPublic& pub = golPub();
         try {
-            ChangeUserPassword(pub.db(), pub.currentOperator.U_ID.toLongLong(), edtOldPwd->text(), edtNewPwd->text(),
+            changeUserPassword(pub.db(), pub.currentOperator.U_ID.toLongLong(), edtOldPwd->text(), edtNewPwd->text(),
                                edtNewPwd1->text());
         } catch (const UserError& e) {
             prompter().message(Prompter::Kind::Info, e.text(), QStringLiteral("提示"));

@@ -266,7 +266,7 @@ private:
     bool m_resizing = false;
 };
 
-void DesignReport(QWidget* parent, const QString& path, const PrintData& data)
+void designReport(QWidget* parent, const QString& path, const PrintData& data)
 {
     TFrmReportDesign d(path, data, parent);
     d.exec();

@@ -61,7 +61,7 @@ void TFrmUser1::btnLoginClick()
     });
 }
 
-bool ConfirmAdministrator(QWidget* parent)
+bool confirmAdministrator(QWidget* parent)
 {
     TFrmUser1 form(parent);
     form.exec();

@@ -158,8 +158,8 @@ private slots:
     void billNoteNotice();
     void failures_data() { testsupport::engineRows(); }
     void failures();
-    void openBusinessDay_data() { testsupport::engineRows(); }
-    void openBusinessDay();
+    void opensBusinessDay_data() { testsupport::engineRows(); }
+    void opensBusinessDay();
     void openBusinessDayRefusedWithOpenBill_data() { testsupport::engineRows(); }
     void openBusinessDayRefusedWithOpenBill();
 };
@@ -492,7 +492,7 @@ qint64 dayLine(Db& db, qint64 billId, const char* amount, const char* fei, const
 
 } // namespace
 
-void TstKitchenNotice::openBusinessDay()
+void TstKitchenNotice::opensBusinessDay()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
@@ -518,7 +518,7 @@ void TstKitchenNotice::openBusinessDay()
     countUpdates(db);
 
     QList<int> steps;
-    QVERIFY(core::OpenBusinessDay(db, [&](int p) { steps << p; }));
+    QVERIFY(core::openBusinessDay(db, [&](int p) { steps << p; }));
     QCOMPARE(steps, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
 
     QVERIFY(queue(db).isEmpty());
@@ -541,7 +541,7 @@ void TstKitchenNotice::openBusinessDay()
 
     // The next day's start over the same history writes nothing.
     db.exec(QStringLiteral("DELETE FROM upd_log"));
-    QVERIFY(core::OpenBusinessDay(db));
+    QVERIFY(core::openBusinessDay(db));
     QCOMPARE(updates(db, "XFDetail") + updates(db, "B_ChuPin") + updates(db, "B_DepartMentChuPin"), 0);
 }
 
@@ -556,7 +556,7 @@ void TstKitchenNotice::openBusinessDayRefusedWithOpenBill()
     core::QueueBillNoteNotice(db, bill.billId, QStringLiteral("加快"), QStringLiteral("李四"));
 
     bool heard = false;
-    QVERIFY(!core::OpenBusinessDay(db, [&](int) { heard = true; }));
+    QVERIFY(!core::openBusinessDay(db, [&](int) { heard = true; }));
     QVERIFY(!heard);
     QVERIFY(!db.inTransaction());
     QCOMPARE(queue(db).size(), 1);

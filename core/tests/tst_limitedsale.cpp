@@ -7,7 +7,7 @@
 
 using core::CheckLimitedSale;
 using core::Db;
-using core::GiveBackLimitedSale;
+using core::giveBackLimitedSale;
 using core::Money;
 using testsupport::TestCatalog;
 
@@ -155,7 +155,7 @@ void TstLimitedSale::giveBack()
     TestCatalog cat(engine);
     Db& db = cat.db();
     addDish(db, QStringLiteral("F01"), true, limit, soldBefore, soldOutBefore);
-    GiveBackLimitedSale(db, QStringLiteral("F01"), m(quantity));
+    giveBackLimitedSale(db, QStringLiteral("F01"), m(quantity));
     QCOMPARE(sold(db, QStringLiteral("F01")), m(soldAfter));
     QCOMPARE(soldOut(db, QStringLiteral("F01")), soldOutAfter);
 }

@@ -46,7 +46,7 @@ const QString kAdminPassword = QStringLiteral("unused");
 
 // Answers the administrator confirmation that opens next: with an id and password it types
 // them and presses "登陆"; with none it cancels.
-void confirmAdministrator(const QString& id = schema::defaultAdminId(), const QString& password = kAdminPassword)
+void confirmAsAdministrator(const QString& id = schema::defaultAdminId(), const QString& password = kAdminPassword)
 {
     testsupport::whenModal([id, password](QDialog* d) {
         if (!qobject_cast<TFrmUser1*>(d))
@@ -145,7 +145,7 @@ void TstMaintenanceScreens::maintenanceScreenClearsAndRepairs()
     db().exec("INSERT INTO XFMaster (BNo, R_ID) VALUES ('XF1', 'A01')");
     db().exec("INSERT INTO B_ChuPin (C_ID, C_Name) VALUES ('001', '鱼')");
     db().exec("INSERT INTO B_CRoom (R_ID, iType, BNo) VALUES ('A01', 2, 'XF1')");
-    confirmAdministrator();
+    confirmAsAdministrator();
     m_prompter->queueConfirm(true);
     testsupport::press(form, "btnClear");
     QCOMPARE(db().scalar("SELECT COUNT(*) FROM XFMaster").toInt(), 0);
@@ -157,7 +157,7 @@ void TstMaintenanceScreens::maintenanceScreenClearsAndRepairs()
     db().exec("INSERT INTO B_Vendor (V_ID, V_Name) VALUES ('V1', 'lost')");
     m_dm->OEMCon->exec("DELETE FROM UpGradeTable WHERE Name = 'B_Vendor'");
     m_prompter->clear();
-    confirmAdministrator();
+    confirmAsAdministrator();
     m_prompter->queueConfirm(true);
     testsupport::press(form, "btnRepair");
     QCOMPARE(m_prompter->questions.size(), 1);
@@ -215,7 +215,7 @@ void TstMaintenanceScreens::clearingNeedsAdministratorAndAnswer()
     db().exec("INSERT INTO XFMaster (BNo, R_ID) VALUES ('XF1', 'A01')");
     db().exec("INSERT INTO B_ChuPin (C_ID, C_Name) VALUES ('001', '鱼')");
 
-    confirmAdministrator(id, password);
+    confirmAsAdministrator(id, password);
     m_prompter->queueConfirm(answer);
     testsupport::press(&form, "btnClear");
     QCOMPARE(m_prompter->questions.size(), asked ? 1 : 0);

@@ -91,8 +91,8 @@ class TstPrint : public QObject
     Q_OBJECT
 
 private slots:
-    void capitalAmount_data();
-    void capitalAmount();
+    void capitalAmountInWords_data();
+    void capitalAmountInWords();
     void evaluate_data();
     void evaluate();
     void evaluateErrors_data();
@@ -116,7 +116,7 @@ private slots:
     void receiptToPdf();
 };
 
-void TstPrint::capitalAmount_data()
+void TstPrint::capitalAmountInWords_data()
 {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("expected");
@@ -134,11 +134,11 @@ void TstPrint::capitalAmount_data()
     QTest::newRow("below half a fen") << "0.004" << "零元整";
 }
 
-void TstPrint::capitalAmount()
+void TstPrint::capitalAmountInWords()
 {
     QFETCH(QString, amount);
     QFETCH(QString, expected);
-    QCOMPARE(CapitalAmount(Money::parse(amount)), expected);
+    QCOMPARE(capitalAmount(Money::parse(amount)), expected);
 }
 
 void TstPrint::evaluate_data()

@@ -322,7 +322,7 @@ void TstReservations::alertLists()
     db.exec(QStringLiteral("INSERT INTO B_ChuPin (C_ID, C_Name, JianPin) VALUES "
                            "('101', '宫保鸡丁', 'GBJD'), ('102', '麻婆豆腐', 'MPDF'), ('101', '鱼香肉丝', 'YXRS')"));
 
-    AlertLists lists = ReadAlerts(db);
+    AlertLists lists = readAlerts(db);
     QCOMPARE(lists.duplicateDishes.size(), 2);
     QCOMPARE(lists.duplicateDishes[0].text(QStringLiteral("C_Name")), QStringLiteral("宫保鸡丁"));
     QCOMPARE(lists.duplicateDishes[1].text(QStringLiteral("C_Name")), QStringLiteral("鱼香肉丝"));
@@ -331,11 +331,11 @@ void TstReservations::alertLists()
     QVERIFY(!HasAlerts(lists, 2));
 
     addConflict(db, QStringLiteral("R1"), QStringLiteral("7"));
-    lists = ReadAlerts(db);
+    lists = readAlerts(db);
     QVERIFY(HasAlerts(lists, AlertReservationConflicts));
     QCOMPARE(lists.conflicts[0].text(QStringLiteral("R_ID")), QStringLiteral("R1"));
-    ClearConflicts(db);
-    QVERIFY(!HasAlerts(ReadAlerts(db), AlertReservationConflicts));
+    clearConflicts(db);
+    QVERIFY(!HasAlerts(readAlerts(db), AlertReservationConflicts));
 }
 
 void TstReservations::oneAlertsWindow()

@@ -547,7 +547,7 @@ void TstShell::startUpSequence()
     frame.loginAnswer = login;
     frame.who.U_ID = "1";
     frame.who.UserID = "admin";
-    QCOMPARE(RunBackOfficeStartUp(pub, dm, frame), ready);
+    QCOMPARE(runBackOfficeStartUp(pub, dm, frame), ready);
     const QStringList head{"installed", "catalog " + dm.Title, "skin 1"};
     QCOMPARE(frame.steps, head + tail);
     QVERIFY(pub.hasDb());

@@ -179,8 +179,8 @@ private slots:
     void init();
     void cleanup();
 
-    void stationId_data();
-    void stationId();
+    void stationIdentity_data();
+    void stationIdentity();
     void cpuMarkerGivesMachineCode();
     void isOnShift_data();
     void isOnShift();
@@ -270,7 +270,7 @@ void TstShifts::begin(const QString& engine)
 
 // ------------------------------------------------------------------ station id and the checkout's test
 
-void TstShifts::stationId_data()
+void TstShifts::stationIdentity_data()
 {
     QTest::addColumn<QStringList>("addresses");
     QTest::addColumn<QString>("expected");
@@ -282,7 +282,7 @@ void TstShifts::stationId_data()
     QTest::newRow("IPv6 only") << QStringList{"fe80::1", "2001:db8::5"} << QString();
 }
 
-void TstShifts::stationId()
+void TstShifts::stationIdentity()
 {
     QFETCH(QStringList, addresses);
     QFETCH(QString, expected);
@@ -295,12 +295,12 @@ void TstShifts::stationId()
 void TstShifts::cpuMarkerGivesMachineCode()
 {
     QTemporaryDir dir;
-    const QString plain = StationId(dir.path());
+    const QString plain = stationId(dir.path());
     QVERIFY(!plain.startsWith(QLatin1String("127.")));
     QFile cpu(dir.filePath("CPU"));
     QVERIFY(cpu.open(QIODevice::WriteOnly));
     cpu.close();
-    QCOMPARE(StationId(dir.path()), GetMachineCode());
+    QCOMPARE(stationId(dir.path()), GetMachineCode());
     QCOMPARE(GetMachineCode().size(), 8);
 }
 
@@ -569,7 +569,7 @@ void TstShifts::slipToPdf()
     setGolPub(&pub);
     PrintData extra;
     extra.variables.insert(QStringLiteral("PrintContent"), text);
-    QVERIFY(PrintTemplateFile(qEnvironmentVariable("KALO_SOURCE_DIR") + "/resources/files/PosClass.rmf", nullptr, extra));
+    QVERIFY(printTemplateFile(qEnvironmentVariable("KALO_SOURCE_DIR") + "/resources/files/PosClass.rmf", nullptr, extra));
     QCOMPARE(m_printed.size(), 1);
     const QString out = pdfText(m_printed.first());
     for (const QString& line : expected)
@@ -585,7 +585,7 @@ void TstShifts::slipToPdf()
     for (qsizetype i = 0; i < texts.size(); ++i)
         for (qsizetype j = i + 1; j < texts.size(); ++j)
             QVERIFY2(!texts[i].first.intersects(texts[j].first), qPrintable(texts[i].second + " / " + texts[j].second));
-    QVERIFY(!PrintTemplateFile(QDir::temp().filePath("no-such-slip.rmf"), nullptr, extra));
+    QVERIFY(!printTemplateFile(QDir::temp().filePath("no-such-slip.rmf"), nullptr, extra));
     setGolPub(nullptr);
 }
 

@@ -280,7 +280,7 @@ private slots:
         }
         TDM dm;
         QVERIFY(dm.ConnectDatabase());
-        const core::Branding b = core::ReadBranding(*dm.OEMCon);
+        const core::Branding b = core::readBranding(*dm.OEMCon);
         QCOMPARE(dm.Title, b.Title);
         QCOMPARE(dm.Version, b.Version);
         if (empty) {

@@ -4,10 +4,10 @@ namespace frontdesk {
 
 using tableservice::BoardFilter;
 
-TouchBoardView LoadTouchBoard(core::Db& db, const BoardFilter& filter)
+TouchBoardView loadTouchBoard(core::Db& db, const BoardFilter& filter)
 {
     TouchBoardView v;
-    v.cells = tableservice::LoadRoomCells(db, filter);
+    v.cells = tableservice::loadRoomCells(db, filter);
     v.shares = filter.kind == BoardFilter::Kind::All ? tableservice::LegendShares(v.cells)
                                                      : tableservice::LegendShares(db);
     return v;

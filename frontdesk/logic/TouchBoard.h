@@ -19,7 +19,7 @@ struct TouchBoardView
 };
 // With no filter the cells are the whole floor and give the shares themselves; a filtered
 // board counts the floor apart.
-TouchBoardView LoadTouchBoard(core::Db& db, const tableservice::BoardFilter& filter);
+TouchBoardView loadTouchBoard(core::Db& db, const tableservice::BoardFilter& filter);
 
 // The legend's captions in the board's order, state 1 to 8 ("空台" .. "买单").
 QString stateCaption(int state);

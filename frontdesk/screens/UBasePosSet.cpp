@@ -44,9 +44,9 @@ void TFrmBasePosSet::FormShow()
         ui->cbArea->clear();
         ui->cbArea->addItem(QString());
         if (core::hasGolPub() && core::golPub().hasDb())
-            for (const tableservice::RoomType& t : tableservice::LoadRoomTypes(core::golPub().db()))
+            for (const tableservice::RoomType& t : tableservice::loadRoomTypes(core::golPub().db()))
                 ui->cbArea->addItem(t.name, t.key);
-        fill(ReadPosSettings());
+        fill(readPosSettings());
     });
 }
 
@@ -107,7 +107,7 @@ PosSettings TFrmBasePosSet::gathered() const
 void TFrmBasePosSet::btnOKClick()
 {
     core::guarded([&] {
-        WritePosSettings(gathered());
+        writePosSettings(gathered());
         accept();
     });
 }

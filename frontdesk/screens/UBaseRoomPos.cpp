@@ -127,7 +127,7 @@ TFrmBaseRoomPos::TFrmBaseRoomPos(QWidget* parent)
     m_widthSave.setSingleShot(true);
     m_widthSave.setInterval(300);
     connect(&m_widthSave, &QTimer::timeout, this, &TFrmBaseRoomPos::saveBoardWidth);
-    core::RefreshOnBoardChanges(this, [this] { RefreshBoard(); });
+    core::refreshOnBoardChanges(this, [this] { RefreshBoard(); });
 
     now = [] { return QDateTime::currentDateTime(); };
 }
@@ -162,7 +162,7 @@ void TFrmBaseRoomPos::FormShow()
     m_shown = true;
     core::guarded([&] {
         ui->pcLeft->setCurrentIndex(0);
-        if (!tableservice::FloorHasTables(db())) {
+        if (!tableservice::floorHasTables(db())) {
             // Closing from inside the show would leave the modal loop waiting: the board
             // says why and ends once it runs.
             QTimer::singleShot(0, this, [this] {
@@ -172,7 +172,7 @@ void TFrmBaseRoomPos::FormShow()
             return;
         }
         LoadTypeTabs();
-        m_settings = ReadTouchBoardSettings();
+        m_settings = readTouchBoardSettings();
         LoadBoardLayout();
         m_colorsLoaded = false;
         ApplyStateColours();
@@ -234,7 +234,7 @@ void TFrmBaseRoomPos::LoadTypeTabs()
     while (ui->tabType->count() > 0)
         ui->tabType->removeTab(0);
     ui->tabType->addTab(QStringLiteral("全部"));
-    for (const tableservice::RoomType& t : tableservice::LoadRoomTypes(db()))
+    for (const tableservice::RoomType& t : tableservice::loadRoomTypes(db()))
         ui->tabType->addTab(t.name);
     ui->tabType->setCurrentIndex(0);
     m_filter = BoardFilter::all();
@@ -256,7 +256,7 @@ void TFrmBaseRoomPos::LoadBoardLayout()
 void TFrmBaseRoomPos::ApplyStateColours(const QString& panelName, const QColor& color)
 {
     if (!panelName.isEmpty())
-        tableservice::StoreRoomColor(db(), panelName, winFromColor(color));
+        tableservice::storeRoomColor(db(), panelName, winFromColor(color));
     const std::array<int, kBoardStates> stored = tableservice::LoadRoomColors(db());
     RoomCellStyle cells = ui->grdRoom->cellStyle();
     RoomCellStyle shared = ui->grdShared->cellStyle();
@@ -285,7 +285,7 @@ void TFrmBaseRoomPos::BuildRoomGrid()
     // paints again only the cells that changed.
     // The colours change only through this board's legend, which stores and reads them
     // again; the timer's rebuild spares their query.
-    const TouchBoardView view = LoadTouchBoard(db(), m_filter);
+    const TouchBoardView view = loadTouchBoard(db(), m_filter);
     ui->grdRoom->setCells(view.cells);
     if (m_current >= ui->grdRoom->count())
         m_current = -1;
@@ -305,7 +305,7 @@ void TFrmBaseRoomPos::BuildRoomGrid()
         selectCell(ui->grdRoom->indexOf(m_roomCol, m_roomRow));
     } else if (const TRoomStatus* c = selectedCell()) {
         // The information pane follows the table's row as it stands now.
-        showRoomInfo(tableservice::LoadRoomInfo(db(), c->R_ID));
+        showRoomInfo(tableservice::loadRoomInfo(db(), c->R_ID));
     }
 }
 
@@ -411,7 +411,7 @@ void TFrmBaseRoomPos::selectCell(int index)
     Timer1.stop();
     const TRoomStatus c = *cell;
     core::guarded([&] {
-        showRoomInfo(tableservice::LoadRoomInfo(db(), c.R_ID));
+        showRoomInfo(tableservice::loadRoomInfo(db(), c.R_ID));
         // A reserved table's number is the reservation's key, not a bill.
         showBill(c.iType == core::RoomReserved ? QString() : c.BNo);
         showShared(c.R_ID);
@@ -427,7 +427,7 @@ void TFrmBaseRoomPos::selectCell(int index)
 
 void TFrmBaseRoomPos::showShared(const QString& R_ID)
 {
-    const QList<TRoomStatus> parties = tableservice::LoadSharedCells(db(), R_ID);
+    const QList<TRoomStatus> parties = tableservice::loadSharedCells(db(), R_ID);
     if (parties.isEmpty())
         return;
     m_sharedBuilding = true;
@@ -480,9 +480,9 @@ void TFrmBaseRoomPos::showBill(const QString& bno)
     std::optional<core::Row> bill;
     core::Rows lines;
     if (!bno.isEmpty())
-        bill = tableservice::LoadCellBill(db(), bno);
+        bill = tableservice::loadCellBill(db(), bno);
     if (bill)
-        lines = tableservice::LoadBillLines(db(), bill->integer(QStringLiteral("Aut_ID")));
+        lines = tableservice::loadBillLines(db(), bill->integer(QStringLiteral("Aut_ID")));
     ui->vlX_ID->setText(textOf(bill, "X_ID"));
     ui->vlBillMNum->setText(textOf(bill, "MNum"));
     ui->vlX_Date->setText(bill ? bill->dateTime(QStringLiteral("X_Date")).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
@@ -521,7 +521,7 @@ void TFrmBaseRoomPos::saveBoardWidth()
     core::guarded([&] {
         const QList<int> sizes = ui->bsSkinSplitter1->sizes();
         if (sizes.size() == 2)
-            StoreBoardWidth(sizes[1]);
+            storeBoardWidth(sizes[1]);
     });
 }
 

@@ -104,7 +104,7 @@ TFrmMainPOS::TFrmMainPOS(const StationParams& params, QWidget* parent)
     connect(&cardTimer, &QTimer::timeout, this, &TFrmMainPOS::cardTimerTimer);
 
     connectDatabase = [this](core::TDM& dm) {
-        return ConnectStation(dm, m_pub->isPractice,
+        return connectStation(dm, m_pub->isPractice,
                               m_params.dateCheckOnConnect && m_pub->isNet, today());
     };
     // A network station without working server settings asks for them, typed on the touch
@@ -199,7 +199,7 @@ bool TFrmMainPOS::ConnectDatabase()
     QString company;
     if (m_dm->OEMCon) {
         try {
-            company = core::ReadBranding(*m_dm->OEMCon).Company;
+            company = core::readBranding(*m_dm->OEMCon).Company;
         } catch (const core::Error&) {
             // A branding file without its row leaves the company line empty.
         }

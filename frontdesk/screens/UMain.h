@@ -46,7 +46,7 @@ public:
     bool ended() const { return m_ended; }
 
     // What the station asks of the outside; tests put their own in.
-    std::function<bool(core::TDM&)> connectDatabase;   // default: ConnectStation
+    std::function<bool(core::TDM&)> connectDatabase;   // default: connectStation
     std::function<QDate()> today;                       // the workstation's date
     std::function<void()> terminate;                    // ends the program
 

@@ -376,7 +376,7 @@ void TstStation::firstStartWithoutSettings()
     QVERIFY(m->Start());
     QVERIFY(!m->ended());
     QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join('|')));
-    const PosSettings shown = ReadPosSettings(StationParams::forProgram(kind).section);
+    const PosSettings shown = readPosSettings(StationParams::forProgram(kind).section);
     QCOMPARE(m->pub().buttonColor, shown.Panel[0]);
     QCOMPARE(m->pub().buttonFontColor, shown.Panel[1]);
     auto* hint = m->findChild<QLabel*>("lblStationHint");
@@ -384,7 +384,7 @@ void TstStation::firstStartWithoutSettings()
     QVERIFY(hint->text().contains(QStringLiteral("参数设置")));
 
     // Set up (the settings dialog writes both keys): the next start says nothing.
-    WriteIniValues("PosSet", StationParams::forProgram(kind).section, {{"panel1", "255"}, {"panel2", "0"}});
+    writeIniValues("PosSet", StationParams::forProgram(kind).section, {{"panel1", "255"}, {"panel2", "0"}});
     auto again = station(cat, kind);
     QVERIFY(again->Start());
     QCOMPARE(again->pub().buttonColor, 255);

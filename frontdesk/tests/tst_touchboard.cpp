@@ -259,8 +259,8 @@ void TstTouchBoard::settingsRoundTrip()
     s.doubleOpenRoom = true;
     s.WMSale = true;
     s.bsSkinCheckRadioBox10 = true;
-    WritePosSettings(s);
-    QCOMPARE(ReadPosSettings(), s);
+    writePosSettings(s);
+    QCOMPARE(readPosSettings(), s);
 
     // The file stays what the other programs of the station read: GBK text, the keys
     // spelt as the dialog writes them, switches as "true"/"false".
@@ -284,7 +284,7 @@ void TstTouchBoard::settingsFromAHandWrittenFile()
                                                "[SET]\r\nAREA=包房\r\nbuttonwidth=110\r\nPANEL3=255\r\n"
                                                "panel4=红色\r\nWmSale=true\r\ncblx=TRUE\r\nMONEYBOX=7\r\n"
                                                "bsSkinSplitter1=640\r\n")));
-    const PosSettings s = ReadPosSettings();
+    const PosSettings s = readPosSettings();
     QCOMPARE(s.Area, QStringLiteral("包房"));
     QCOMPARE(s.ButtonWidth, 110);
     QCOMPARE(s.ButtonHeight, 0);                       // missing
@@ -298,18 +298,18 @@ void TstTouchBoard::settingsFromAHandWrittenFile()
     QCOMPARE(s.title, 1);                              // missing: the second theme, as the main window
     QVERIFY(s.MoneyBoxFile.isEmpty());
 
-    const TouchBoardSettings b = ReadTouchBoardSettings();
+    const TouchBoardSettings b = readTouchBoardSettings();
     QCOMPARE(b.area, QStringLiteral("包房"));
     QCOMPARE(b.sizes, (StationSizes{110, 92, 93, 92}));
     QCOMPARE(b.boardWidth, std::optional<int>(640));
     QVERIFY(b.takeout);
 
     // Writing keeps the counter's section and the keys' own spelling in the file.
-    WritePosSettings(s);
+    writePosSettings(s);
     platform::IniFile ini(posSetPath());
     QCOMPARE(ini.readString(QStringLiteral("KCset"), QStringLiteral("ButtonWidth")), QStringLiteral("55"));
     QCOMPARE(ini.readString(QStringLiteral("set"), QStringLiteral("bsSkinSplitter1")), QStringLiteral("640"));
-    QCOMPARE(ReadPosSettings(), s);
+    QCOMPARE(readPosSettings(), s);
 }
 
 void TstTouchBoard::settingNumbers_data()
@@ -350,16 +350,16 @@ void TstTouchBoard::refusedSettingsWriteNothing()
     testsupport::ProgramFolderFixture folder;
     const QByteArray before = gbk(QStringLiteral("[set]\r\nArea=大厅\r\nButtonWidth=90\r\n"));
     writeFile(posSetPath(), before);
-    PosSettings bad = ReadPosSettings();
+    PosSettings bad = readPosSettings();
     bad.Area = QStringLiteral("包房");
     bad.TypeHeight = 999;
-    QVERIFY_THROWS_EXCEPTION(core::UserError, WritePosSettings(bad));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, writePosSettings(bad));
     bad.TypeHeight = 0;
     bad.MoneyBoxFile = QStringLiteral("drawer.sh");      // not made absolute
-    QVERIFY_THROWS_EXCEPTION(core::UserError, WritePosSettings(bad));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, writePosSettings(bad));
     bad.MoneyBoxFile.clear();
     bad.KMonitor = 8;
-    QVERIFY_THROWS_EXCEPTION(core::UserError, WritePosSettings(bad));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, writePosSettings(bad));
     QCOMPARE(readFile(posSetPath()), before);
 }
 
@@ -380,20 +380,20 @@ void TstTouchBoard::drawerProgram()
     s.MoneyBox = kDrawerProgram;
     s.MoneyBoxFile = drawerProgramPath(name);
     QVERIFY(QFileInfo(s.MoneyBoxFile).isAbsolute());
-    OpenStationDrawer(s, QString());
+    openStationDrawer(s, QString());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(dir).filePath(QStringLiteral("opened"))), 5000);
     QVERIFY(!QFile::exists(QDir(dir).filePath(QStringLiteral("pwned"))));
     QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
 
     // A file written by hand with a bare name is not looked up on PATH.
     s.MoneyBoxFile = QStringLiteral("sh");
-    QVERIFY_THROWS_EXCEPTION(core::UserError, OpenStationDrawer(s, QString()));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, openStationDrawer(s, QString()));
     // No drawer, or no program chosen: nothing happens.
     s.MoneyBoxFile.clear();
-    OpenStationDrawer(s, QString());
+    openStationDrawer(s, QString());
     s.MoneyBox = 0;
     s.MoneyBoxFile = program;
-    OpenStationDrawer(s, QString());
+    openStationDrawer(s, QString());
 }
 
 void TstTouchBoard::clockText()
@@ -641,7 +641,7 @@ void TstTouchBoard::boardReadsItsStation()
         QVERIFY(W<QSplitter>(board.get(), "bsSkinSplitter1")->sizes().value(1) != 400);
         board->splitterMoved();
         board->reject();
-        QCOMPARE(ReadTouchBoardSettings().boardWidth, std::optional<int>(W<QSplitter>(board.get(), "bsSkinSplitter1")->sizes().value(1)));
+        QCOMPARE(readTouchBoardSettings().boardWidth, std::optional<int>(W<QSplitter>(board.get(), "bsSkinSplitter1")->sizes().value(1)));
     }
 
     // An area no tab has: every table, no filter. Practice mode blinks its name instead of
@@ -838,7 +838,7 @@ void TstTouchBoard::settingsDialog()
     QTest::keyClicks(heightText, QStringLiteral("88"));
     QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
     QVERIFY(!dlg->isVisible());
-    const PosSettings s = ReadPosSettings();
+    const PosSettings s = readPosSettings();
     QCOMPARE(s.Area, QStringLiteral("包房"));
     QCOMPARE(s.MoneyBox, kDrawerProgram);
     QCOMPARE(s.MoneyBoxFile, QDir(m_cat->programDir()).filePath(QStringLiteral("drawers/kick")));

@@ -78,14 +78,14 @@ void takeBackTotals(Db& db, const Row& bill)
     const Money total = bill.money(QStringLiteral("Total"));
     db.exec(QStringLiteral("UPDATE B_Client SET XFTotal = COALESCE(XFTotal, 0) - :t, "
                            "RecordTotal = COALESCE(RecordTotal, 0) - :p WHERE Aut_ID = :k"),
-            {{":t", mv(total)}, {":p", mv(SettlePoints(db, total))}, {":k", client->integer(QStringLiteral("Aut_ID"))}});
+            {{":t", mv(total)}, {":p", mv(settlePoints(db, total))}, {":k", client->integer(QStringLiteral("Aut_ID"))}});
 }
 
 void giveBackVouchers(Db& db, qint64 billKey)
 {
     for (const Row& v : db.query(QStringLiteral("SELECT T_ID FROM XFTicket WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"),
                                  {{":id", billKey}}))
-        ReleaseVoucher(db, v.text(QStringLiteral("T_ID")));
+        releaseVoucher(db, v.text(QStringLiteral("T_ID")));
     db.exec(QStringLiteral("DELETE FROM XFTicket WHERE XFMasterAut_ID = :id"), {{":id", billKey}});
 }
 
@@ -108,7 +108,7 @@ void retakeTable(Db& db, const QString& rid, const QString& BNo)
 
 } // namespace
 
-Rows LoadBillCheck(Db& db, const QDateTime& from, const QDateTime& to)
+Rows loadBillCheck(Db& db, const QDateTime& from, const QDateTime& to)
 {
     return db.query(QStringLiteral("SELECT * FROM XFMaster WHERE X_Date >= :from AND X_Date <= :to "
                                    "ORDER BY X_Date, Aut_ID"),
@@ -141,7 +141,7 @@ BillCheckColour billCheckColour(const Row& bill)
     }
 }
 
-bool CorrectionApplies(const Row& bill, BillCorrection kind, int mask)
+bool correctionApplies(const Row& bill, BillCorrection kind, int mask)
 {
     const bool reopen = kind == BillCorrection::Reopen;
     core::CheckRight(kBillCorrectionRightBit, mask, true);
@@ -153,7 +153,7 @@ bool CorrectionApplies(const Row& bill, BillCorrection kind, int mask)
     return bill.flag(QStringLiteral("isFinish")) == reopen;
 }
 
-void CorrectBill(Db& db, qint64 billKey, BillCorrection kind, const QString& reason, const CorrectionContext& ctx)
+void correctBill(Db& db, qint64 billKey, BillCorrection kind, const QString& reason, const CorrectionContext& ctx)
 {
     const bool reopen = kind == BillCorrection::Reopen;
     core::CheckRight(kBillCorrectionRightBit, ctx.mask, true);

@@ -75,7 +75,7 @@ QString lineText(const ChangedLine& line, const QString& was, const QString& wha
 
 } // namespace
 
-ChangedLine ReadOpenLine(Db& db, qint64 lineId)
+ChangedLine readOpenLine(Db& db, qint64 lineId)
 {
     const auto r = db.one(QStringLiteral("SELECT d.Aut_ID, d.XFMasterAut_ID, d.C_Name, d.Amount, d.SongAmount, d.TuiAmount, "
                                          "d.FeiAmount, d.SPrice, d.AddPrice, d.isPrice, d.isPrint, m.BNo, m.R_ID, m.isFinish "
@@ -103,14 +103,14 @@ ChangedLine ReadOpenLine(Db& db, qint64 lineId)
     return l;
 }
 
-ChangedLine LockOpenLine(Db& db, qint64 lineId)
+ChangedLine lockOpenLine(Db& db, qint64 lineId)
 {
     const auto parent = db.scalar(QStringLiteral("SELECT XFMasterAut_ID FROM XFDetail WHERE Aut_ID = :id"), {{":id", lineId}});
     if (parent.isNull())
         throw ConflictError(kLineGone);
     lockBillAndTable(db, parent.toLongLong());
     db.exec(QStringLiteral("UPDATE XFDetail SET Amount = Amount WHERE Aut_ID = :id"), {{":id", lineId}});
-    const ChangedLine line = ReadOpenLine(db, lineId);
+    const ChangedLine line = readOpenLine(db, lineId);
     // Moved to another bill between the look-up and the lock.
     if (line.billKey != parent.toLongLong())
         throw ConflictError(kChangedMeanwhile);
@@ -176,7 +176,7 @@ QString slipFailureText(LineGrant kind, const GrantResult& result)
     return QStringLiteral("%1已保存，但厨房单未能写入：%2").arg(grantWord(kind), result.slipError);
 }
 
-GrantResult GrantLineQuantity(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
+GrantResult grantLineQuantity(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
                               LineGrant kind, Money seen, const QString& typed, const QString& approvalText)
 {
     const std::optional<Money> quantity = typedNumber(typed);
@@ -184,7 +184,7 @@ GrantResult GrantLineQuantity(Db& db, const core::KitchenOptions& options, const
         return {};
     GrantResult result;
     core::Transaction tx(db);
-    const ChangedLine line = LockOpenLine(db, lineId);
+    const ChangedLine line = lockOpenLine(db, lineId);
     // The typed figure is a new total: it only means what the operator meant while the total
     // it replaces is the one shown. Two stations returning one dish each would otherwise
     // leave one returned, and a stale "1" would undo another station's void of five.
@@ -228,7 +228,7 @@ GrantResult GrantLineQuantity(Db& db, const core::KitchenOptions& options, const
     return result;
 }
 
-bool ChangeGuests(Db& db, const QString& operatorName, qint64 billKey, const QString& shownText, const QString& typed)
+bool changeGuests(Db& db, const QString& operatorName, qint64 billKey, const QString& shownText, const QString& typed)
 {
     const QString t = typed.trimmed();
     if (t.isEmpty())
@@ -253,7 +253,7 @@ bool ChangeGuests(Db& db, const QString& operatorName, qint64 billKey, const QSt
     return true;
 }
 
-bool ChangeTableCard(Db& db, const QString& operatorName, qint64 billKey, const QString& shownText, const QString& typed)
+bool changeTableCard(Db& db, const QString& operatorName, qint64 billKey, const QString& shownText, const QString& typed)
 {
     const QString t = typed.trimmed();
     if (t.isEmpty())
@@ -278,14 +278,14 @@ bool ChangeTableCard(Db& db, const QString& operatorName, qint64 billKey, const 
     return true;
 }
 
-bool ChangeUnitPrice(Db& db, const QString& operatorName, qint64 lineId, const QString& shownText, const QString& typed)
+bool changeUnitPrice(Db& db, const QString& operatorName, qint64 lineId, const QString& shownText, const QString& typed)
 {
     const std::optional<Money> price = typedNumber(typed);
     if (!price)
         return false;
     const Money seen = shownNumber(shownText);
     core::Transaction tx(db);
-    const ChangedLine line = LockOpenLine(db, lineId);
+    const ChangedLine line = lockOpenLine(db, lineId);
     if (!line.isPrice) {
         tx.commit();
         return false;
@@ -303,14 +303,14 @@ bool ChangeUnitPrice(Db& db, const QString& operatorName, qint64 lineId, const Q
     return true;
 }
 
-bool ChangeSurcharge(Db& db, const QString& operatorName, qint64 lineId, const QString& shownText, const QString& typed)
+bool changeSurcharge(Db& db, const QString& operatorName, qint64 lineId, const QString& shownText, const QString& typed)
 {
     const std::optional<Money> surcharge = typedNumber(typed);
     if (!surcharge)
         return false;
     const Money seen = shownNumber(shownText);
     core::Transaction tx(db);
-    const ChangedLine line = LockOpenLine(db, lineId);
+    const ChangedLine line = lockOpenLine(db, lineId);
     requireUnchanged(line.AddPrice == seen);
     if (*surcharge == line.AddPrice) {
         tx.commit();
@@ -324,14 +324,14 @@ bool ChangeSurcharge(Db& db, const QString& operatorName, qint64 lineId, const Q
     return true;
 }
 
-bool ChangeQuantity(Db& db, const QString& operatorName, qint64 lineId, const QString& shownText, const QString& typed)
+bool changeQuantity(Db& db, const QString& operatorName, qint64 lineId, const QString& shownText, const QString& typed)
 {
     const std::optional<Money> amount = typedNumber(typed);
     if (!amount || amount->isZero())
         return false;
     const Money seen = shownNumber(shownText);
     core::Transaction tx(db);
-    const ChangedLine line = LockOpenLine(db, lineId);
+    const ChangedLine line = lockOpenLine(db, lineId);
     requireUnchanged(line.Amount == seen);
     if (*amount == line.Amount) {
         tx.commit();

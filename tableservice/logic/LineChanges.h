@@ -42,11 +42,11 @@ struct ChangedLine
 // The bill's lock every save takes first (lockOpenBill, then the bill's table) is BillLock's.
 
 // The line with its bill; ConflictError when the line is gone or its bill is closed.
-ChangedLine ReadOpenLine(core::Db& db, qint64 lineId);
+ChangedLine readOpenLine(core::Db& db, qint64 lineId);
 // The same inside the caller's transaction, with the bill, its table and then the line
 // locked for a change (every change takes them in this order, so two stations never
 // deadlock).
-ChangedLine LockOpenLine(core::Db& db, qint64 lineId);
+ChangedLine lockOpenLine(core::Db& db, qint64 lineId);
 
 // Gift, return and void; the values are the approval dialog's reason kinds.
 enum class LineGrant { Gift = 0, Return = 1, Void = 2 };
@@ -79,7 +79,7 @@ QString slipFailureText(LineGrant kind, const GrantResult& result);
 // and surcharge become 0. Remark1 takes the approval text. A return or void then queues the
 // kitchen notices the options ask for, inside a savepoint: a slip that cannot be written
 // never undoes the change.
-GrantResult GrantLineQuantity(core::Db& db, const core::KitchenOptions& options, const QString& operatorName,
+GrantResult grantLineQuantity(core::Db& db, const core::KitchenOptions& options, const QString& operatorName,
                               qint64 lineId, LineGrant kind, core::Money seen, const QString& typed,
                               const QString& approvalText);
 
@@ -88,17 +88,17 @@ GrantResult GrantLineQuantity(core::Db& db, const core::KitchenOptions& options,
 // (kChangedMeanwhile). They answer whether anything was written: an empty text, or one equal
 // to the stored value, writes nothing.
 // The guests of an open bill ("人数").
-bool ChangeGuests(core::Db& db, const QString& operatorName, qint64 billKey, const QString& shown, const QString& typed);
+bool changeGuests(core::Db& db, const QString& operatorName, qint64 billKey, const QString& shown, const QString& typed);
 // The table card number ("卡号"); the header's Log is appended " 改卡号原号:" + the old number.
-bool ChangeTableCard(core::Db& db, const QString& operatorName, qint64 billKey, const QString& shown,
+bool changeTableCard(core::Db& db, const QString& operatorName, qint64 billKey, const QString& shown,
                      const QString& typed);
 // The unit price of a line whose price is set at the table ("改价"); SPrice and YPrice both take
 // it. Other lines change nothing.
-bool ChangeUnitPrice(core::Db& db, const QString& operatorName, qint64 lineId, const QString& shown, const QString& typed);
+bool changeUnitPrice(core::Db& db, const QString& operatorName, qint64 lineId, const QString& shown, const QString& typed);
 // The surcharge of a line ("加价").
-bool ChangeSurcharge(core::Db& db, const QString& operatorName, qint64 lineId, const QString& shown, const QString& typed);
+bool changeSurcharge(core::Db& db, const QString& operatorName, qint64 lineId, const QString& shown, const QString& typed);
 // The ordered quantity ("改数量"). 0 changes nothing; a quantity below what was given,
 // returned and voided of the line is refused.
-bool ChangeQuantity(core::Db& db, const QString& operatorName, qint64 lineId, const QString& shown, const QString& typed);
+bool changeQuantity(core::Db& db, const QString& operatorName, qint64 lineId, const QString& shown, const QString& typed);
 
 } // namespace tableservice

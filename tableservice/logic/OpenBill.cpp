@@ -177,12 +177,12 @@ QVariant keyOrNull(qint64 key)
     return key ? QVariant(key) : QVariant(QMetaType::fromType<qlonglong>());
 }
 
-SeenTable SeeTable(Db& db, const QString& R_ID)
+SeenTable seeTable(Db& db, const QString& R_ID)
 {
     return seenOf(onlyTable(db, R_ID));
 }
 
-OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool shared, int mode,
+OpenBillDraft loadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool shared, int mode,
                            const OpenBillOptions& opts)
 {
     OpenBillDraft d;
@@ -217,7 +217,7 @@ OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool
                 t.TName = r.text(QStringLiteral("TName"));
                 t.R_Name = r.text(QStringLiteral("R_Name"));
                 t.isMaster = r.flag(QStringLiteral("isMaster"));
-                t.seen = SeeTable(db, t.R_ID);
+                t.seen = seeTable(db, t.R_ID);
                 d.rooms << t;
             }
             d.reservations = db.query(QStringLiteral("SELECT * FROM C_Order WHERE BNo = :b ORDER BY Aut_ID"),
@@ -263,7 +263,7 @@ OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool
                     t.R_ID = o.text(QStringLiteral("R_ID"));
                     t.TName = o.text(QStringLiteral("TName"));
                     t.R_Name = o.text(QStringLiteral("R_Name"));
-                    t.seen = SeeTable(db, t.R_ID);
+                    t.seen = seeTable(db, t.R_ID);
                     d.rooms << t;
                 }
             }
@@ -272,7 +272,7 @@ OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool
     return d;
 }
 
-void AddBanquetTables(Db& db, OpenBillDraft& draft, const QStringList& codes)
+void addBanquetTables(Db& db, OpenBillDraft& draft, const QStringList& codes)
 {
     if (codes.isEmpty())
         return;
@@ -296,7 +296,7 @@ void AddBanquetTables(Db& db, OpenBillDraft& draft, const QStringList& codes)
     }
 }
 
-void SetSeatRows(OpenBillDraft& draft, int n)
+void setSeatRows(OpenBillDraft& draft, int n)
 {
     draft.rooms.clear();
     const QString code = draft.bill.R_ID;
@@ -314,7 +314,7 @@ void SetSeatRows(OpenBillDraft& draft, int n)
     }
 }
 
-void ApplyClient(Db& db, BillHeader& bill, qint64 clientKey, bool cardMode)
+void applyClient(Db& db, BillHeader& bill, qint64 clientKey, bool cardMode)
 {
     const auto c = db.one(QStringLiteral("SELECT Aut_ID, C_ID, C_Name, B_EmployeeAut_ID, disFAAut_ID FROM B_Client "
                                          "WHERE Aut_ID = :k"),
@@ -341,7 +341,7 @@ QString chooserCode(const QString& caption)
     return at < 0 ? caption : caption.left(at);
 }
 
-QList<ChooserTable> LoadChooserTables(Db& db, const ChooserQuery& q)
+QList<ChooserTable> loadChooserTables(Db& db, const ChooserQuery& q)
 {
     using State = ChooserQuery::State;
     QMap<QString, int> windowStatus;
@@ -407,7 +407,7 @@ qint64 openBillKey(Db& db, const QString& BNo)
         .toLongLong();
 }
 
-bool TableCardInUse(Db& db, const QString& cardNo, const QString& exceptBNo)
+bool tableCardInUse(Db& db, const QString& cardNo, const QString& exceptBNo)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE X_ID = :card AND COALESCE(isFinish, 0) = 0 "
                                     "AND COALESCE(BNo, '') <> :own"),
@@ -415,7 +415,7 @@ bool TableCardInUse(Db& db, const QString& cardNo, const QString& exceptBNo)
                .toInt() > 0;
 }
 
-QChar NextPartyLetter(Db& db, const QString& R_ID, const QString& hostBNo)
+QChar nextPartyLetter(Db& db, const QString& R_ID, const QString& hostBNo)
 {
     QSet<QChar> held;
     for (const Row& r : db.query(QStringLiteral("SELECT NR_ID FROM XFDTRoom WHERE R_ID = :r AND MBNo = :m "
@@ -432,7 +432,7 @@ QChar NextPartyLetter(Db& db, const QString& R_ID, const QString& hostBNo)
     throw core::UserError(QStringLiteral("房台 %1 的搭台已满").arg(R_ID));
 }
 
-OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOptions& opts)
+OpenBillResult saveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOptions& opts)
 {
     if (!draft.tableFound)
         throw core::UserError::numbered(QStringLiteral("1057"), opts.program);
@@ -470,7 +470,7 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
         // Another station's bill not yet committed is invisible to the check below, so every
         // check of a card waits here for the one before it to end.
         lockTableCards(db);
-        if (TableCardInUse(db, bill.X_ID, bill.BNo))
+        if (tableCardInUse(db, bill.X_ID, bill.BNo))
             throw core::UserError::numbered(QStringLiteral("1095"), opts.program);
     }
     const QDateTime now = db.serverNow();
@@ -527,7 +527,7 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
                                        "VALUES (:r, :nr, :m, :m, :x, :t, 0)"),
                         {{":r", bill.R_ID}, {":nr", bill.R_ID + QStringLiteral("-A")}, {":m", draft.hostBNo},
                          {":x", draft.hostCard}, {":t", tableState}});
-            const QChar letter = NextPartyLetter(db, bill.R_ID, draft.hostBNo);
+            const QChar letter = nextPartyLetter(db, bill.R_ID, draft.hostBNo);
             db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, X_ID, iType, isFinish) "
                                    "VALUES (:r, :nr, :b, :m, :x, :t, 0)"),
                     {{":r", bill.R_ID}, {":nr", bill.R_ID + QLatin1Char('-') + letter}, {":b", bill.BNo},

@@ -76,7 +76,7 @@ core::Params lineValues(const OrderLine& l, qint64 billKey, const core::NewLineK
 // bill (the party was cleared, the bill moved on) is left to that bill.
 void markTableOrdered(Db& db, const QString& R_ID, const QString& BNo, const core::RoomStatusOptions& rooms)
 {
-    const core::SeenTable now = SeeTable(db, R_ID);
+    const core::SeenTable now = seeTable(db, R_ID);
     const bool inUse = now.iType == core::RoomOpened || now.iType == core::RoomOrdered || now.iType == core::RoomServed
                        || now.iType == core::RoomBillAsked;
     if (now.nothingSeen || !inUse || BNo.isEmpty())
@@ -94,7 +94,7 @@ void markTableOrdered(Db& db, const QString& R_ID, const QString& BNo, const cor
 
 } // namespace
 
-bool SpecialInForce(const Row& s, const QDateTime& now)
+bool specialInForce(const Row& s, const QDateTime& now)
 {
     if (!s.flag(QStringLiteral("isForever")))
         return false;
@@ -111,27 +111,27 @@ bool SpecialInForce(const Row& s, const QDateTime& now)
     return s.flag(QStringLiteral("Week%1").arg(today.dayOfWeek()));
 }
 
-Rows SpecialsInForce(Db& db, const QDateTime& now)
+Rows specialsInForce(Db& db, const QDateTime& now)
 {
     Rows out;
     for (const Row& r : db.query(QStringLiteral("SELECT * FROM B_MRTJ WHERE isForever = 1 ORDER BY C_ID, Aut_ID")))
-        if (SpecialInForce(r, now))
+        if (specialInForce(r, now))
             out.append(r);
     return out;
 }
 
-std::optional<Money> SpecialPrice(Db& db, const QString& C_ID, const QString& unit, const QDateTime& now)
+std::optional<Money> specialPrice(Db& db, const QString& C_ID, const QString& unit, const QDateTime& now)
 {
     const Rows rows = db.query(QStringLiteral("SELECT * FROM B_MRTJ WHERE C_ID = :c AND Unit = :u AND isForever = 1 "
                                               "ORDER BY Aut_ID"),
                                {{":c", C_ID}, {":u", unit}});
     for (const Row& r : rows)
-        if (SpecialInForce(r, now))
+        if (specialInForce(r, now))
             return r.money(QStringLiteral("TPrice"));
     return std::nullopt;
 }
 
-Rows LoadDishes(Db& db, const QString& category, const QString& filter, bool recommendedOnly)
+Rows loadDishes(Db& db, const QString& category, const QString& filter, bool recommendedOnly)
 {
     QString sql = QStringLiteral("SELECT * FROM B_ChuPin WHERE COALESCE(isMertic, 0) = 0 AND COALESCE(isStop, 0) = 0");
     core::Params p;
@@ -168,7 +168,7 @@ Rows loadSetMealComposition(Db& db, qint64 setMealKey)
                     {{":k", setMealKey}});
 }
 
-OrderBill LoadOrderBill(Db& db, qint64 billKey)
+OrderBill loadOrderBill(Db& db, qint64 billKey)
 {
     OrderBill b;
     b.Aut_ID = billKey;
@@ -253,7 +253,7 @@ bool DishOrder::addDish(Db& db, const QString& C_ID, const Ask& ask, const QDate
     l.C_Name = dish->text(QStringLiteral("C_Name"));
     l.Unit = unitName(*dish, unit);
     l.DYPrice = unitPrice(*dish, unit);
-    l.SPrice = l.YPrice = SpecialPrice(db, l.C_ID, l.Unit, now).value_or(l.DYPrice);
+    l.SPrice = l.YPrice = specialPrice(db, l.C_ID, l.Unit, now).value_or(l.DYPrice);
     l.isTJ = l.SPrice != l.DYPrice;
     l.isPrice = dish->flag(QStringLiteral("isPrice"));
     l.isZJ = dish->flag(QStringLiteral("isZJ"));
@@ -363,7 +363,7 @@ void DishOrder::setUnit(Db& db, int row, int unit, const QDateTime& now)
         return;
     l.Unit = unitName(*dish, unit);
     l.DYPrice = unitPrice(*dish, unit);
-    l.SPrice = l.YPrice = SpecialPrice(db, l.C_ID, l.Unit, now).value_or(l.DYPrice);
+    l.SPrice = l.YPrice = specialPrice(db, l.C_ID, l.Unit, now).value_or(l.DYPrice);
     l.isTJ = l.SPrice != l.DYPrice;
     recompute(l);
 }

@@ -60,16 +60,16 @@ struct OrderOptions
 
 // A daily special is in force at `now` when it is active, `now` lies within its days and
 // its daily window (both ends included) and the flag of the weekday is set.
-bool SpecialInForce(const core::Row& special, const QDateTime& now);
+bool specialInForce(const core::Row& special, const QDateTime& now);
 // The special price of a dish's unit at `now`: the first special in force, if any.
-std::optional<core::Money> SpecialPrice(core::Db& db, const QString& C_ID, const QString& unit, const QDateTime& now);
+std::optional<core::Money> specialPrice(core::Db& db, const QString& C_ID, const QString& unit, const QDateTime& now);
 // The specials in force at `now`, ordered by code.
-core::Rows SpecialsInForce(core::Db& db, const QDateTime& now);
+core::Rows specialsInForce(core::Db& db, const QDateTime& now);
 
 // The dishes offered: no ingredients, none stopped, by code. `category` (a B_ChuPinType
 // ID, empty for all) keeps that category and its sub-categories; `filter` keeps codes that
 // start with it and initials or names that contain it; `recommendedOnly` the isTJ ones.
-core::Rows LoadDishes(core::Db& db, const QString& category = {}, const QString& filter = {},
+core::Rows loadDishes(core::Db& db, const QString& category = {}, const QString& filter = {},
                       bool recommendedOnly = false);
 
 // The set meals offered (B_TaoCan not stopped), by code; one set meal by key; and the
@@ -87,7 +87,7 @@ struct OrderBill
     int banquetTables = 0;          // XFRoom rows of the bill
     int lastTNo = 0;                // highest set-meal number on the bill's saved lines
 };
-OrderBill LoadOrderBill(core::Db& db, qint64 billKey);
+OrderBill loadOrderBill(core::Db& db, qint64 billKey);
 
 struct SaveOrderResult
 {

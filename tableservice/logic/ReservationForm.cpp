@@ -143,7 +143,7 @@ QVariant ReservationDish::value(const QString& column) const
     return {};
 }
 
-ReservationDraft NewReservation(Db& db, const ReservationContext& ctx, const QDateTime& now)
+ReservationDraft newReservation(Db& db, const ReservationContext& ctx, const QDateTime& now)
 {
     ReservationDraft d;
     ReservationHeader& h = d.order;
@@ -157,7 +157,7 @@ ReservationDraft NewReservation(Db& db, const ReservationContext& ctx, const QDa
     return d;
 }
 
-std::optional<ReservationDraft> LoadReservation(Db& db, const QString& CNo)
+std::optional<ReservationDraft> loadReservation(Db& db, const QString& CNo)
 {
     const auto row = db.one(QStringLiteral("SELECT * FROM C_Order WHERE CNo = :c AND %1 ORDER BY Aut_ID").arg(kNotRefund),
                             {{":c", CNo}});
@@ -207,7 +207,7 @@ QDateTime mealPeriodArrival(const QDateTime& arrival, const QString& period)
     return QDateTime(arrival.date(), times[i]);
 }
 
-void ApplyReservationClient(Db& db, ReservationHeader& order, qint64 clientKey)
+void applyReservationClient(Db& db, ReservationHeader& order, qint64 clientKey)
 {
     const auto c = db.one(QStringLiteral("SELECT Aut_ID, C_Name, Tel, B_EmployeeAut_ID FROM B_Client WHERE Aut_ID = :k"),
                           {{":k", clientKey}});
@@ -219,7 +219,7 @@ void ApplyReservationClient(Db& db, ReservationHeader& order, qint64 clientKey)
     order.B_EmployeeAut_ID = c->integer(QStringLiteral("B_EmployeeAut_ID"));
 }
 
-void AddReservationTables(Db& db, ReservationDraft& draft, const QStringList& codes)
+void addReservationTables(Db& db, ReservationDraft& draft, const QStringList& codes)
 {
     for (const QString& code : codes) {
         bool listed = false;
@@ -236,7 +236,7 @@ void AddReservationTables(Db& db, ReservationDraft& draft, const QStringList& co
     }
 }
 
-void RemoveReservationTable(ReservationDraft& draft, int row)
+void removeReservationTable(ReservationDraft& draft, int row)
 {
     if (row < 0 || row >= draft.tables.size())
         return;
@@ -245,7 +245,7 @@ void RemoveReservationTable(ReservationDraft& draft, int row)
     draft.tables.removeAt(row);
 }
 
-void AddReservationDishes(ReservationDraft& draft, const QList<OrderLine>& lines)
+void addReservationDishes(ReservationDraft& draft, const QList<OrderLine>& lines)
 {
     for (const OrderLine& l : lines) {
         ReservationDish d;
@@ -278,7 +278,7 @@ void AddReservationDishes(ReservationDraft& draft, const QList<OrderLine>& lines
     }
 }
 
-void RemoveReservationDish(ReservationDraft& draft, int row)
+void removeReservationDish(ReservationDraft& draft, int row)
 {
     if (row < 0 || row >= draft.dishes.size())
         return;
@@ -287,7 +287,7 @@ void RemoveReservationDish(ReservationDraft& draft, int row)
     draft.dishes.removeAt(row);
 }
 
-ReservationDraft SaveReservation(Db& db, const ReservationDraft& draft, const ReservationContext& ctx,
+ReservationDraft saveReservation(Db& db, const ReservationDraft& draft, const ReservationContext& ctx,
                                  const QDateTime& now)
 {
     core::CheckRight(core::kRightSave, ctx.mask, true, ctx.program);
@@ -394,7 +394,7 @@ ReservationDraft SaveReservation(Db& db, const ReservationDraft& draft, const Re
     return saved;
 }
 
-void DeleteReservation(Db& db, qint64 key, const ReservationContext& ctx)
+void deleteReservation(Db& db, qint64 key, const ReservationContext& ctx)
 {
     core::CheckRight(core::kRightDelete, ctx.mask, true, ctx.program);
     core::Transaction tx(db);
@@ -421,7 +421,7 @@ void DeleteReservation(Db& db, qint64 key, const ReservationContext& ctx)
     tx.commit();
 }
 
-Rows SearchRefundable(Db& db, const RefundSearch& s)
+Rows searchRefundable(Db& db, const RefundSearch& s)
 {
     QStringList terms{kNotRefund, QStringLiteral("COALESCE(isPayGath, 0) = 0"), QStringLiteral("COALESCE(isReturn, 0) = 0"),
                       QStringLiteral("ODate >= :from"), QStringLiteral("ODate <= :to")};
@@ -443,7 +443,7 @@ Rows SearchRefundable(Db& db, const RefundSearch& s)
                     params);
 }
 
-Rows ListRefunds(Db& db, const QDateTime& from, const QDateTime& to)
+Rows listRefunds(Db& db, const QDateTime& from, const QDateTime& to)
 {
     return db.query(QStringLiteral("SELECT Aut_ID, CNo, ODate, operator, C_ID, DPay, CBNo, CType, CName, Tel, Remark, "
                                    "GathName FROM C_Order WHERE IOType = -1 AND isReturn = 1 "
@@ -452,7 +452,7 @@ Rows ListRefunds(Db& db, const QDateTime& from, const QDateTime& to)
                     {{":from", from}, {":to", to}});
 }
 
-ReservationHeader NewRefund(Db& db, const Row& reservation, const ReservationContext& ctx, const QDateTime& now)
+ReservationHeader newRefund(Db& db, const Row& reservation, const ReservationContext& ctx, const QDateTime& now)
 {
     ReservationHeader h;
     h.CNo = numberOf(db, ctx);
@@ -537,7 +537,7 @@ Money creditedDeposit(Db& db, qint64 reservationKey)
     return held.isNegative() ? Money() : held;
 }
 
-void DeleteRefund(Db& db, qint64 refundKey, const ReservationContext& ctx)
+void deleteRefund(Db& db, qint64 refundKey, const ReservationContext& ctx)
 {
     core::CheckRight(core::kRightSave, ctx.mask, true, ctx.program);
     core::Transaction tx(db);

@@ -111,24 +111,24 @@ ReservationContext reservationContextOf(const core::Operator& op, core::ProgramK
 
 // A new reservation: the next "C_Order" number, entered now, due today at 12:00, taken by
 // the operator, "订台".
-ReservationDraft NewReservation(core::Db& db, const ReservationContext& ctx, const QDateTime& now);
+ReservationDraft newReservation(core::Db& db, const ReservationContext& ctx, const QDateTime& now);
 // The stored reservation with its three lists; nullopt when no reservation has the number.
-std::optional<ReservationDraft> LoadReservation(core::Db& db, const QString& CNo);
+std::optional<ReservationDraft> loadReservation(core::Db& db, const QString& CNo);
 
 // "市别": the arrival keeps its day and takes the period's time; an unknown name keeps it.
 QDateTime mealPeriodArrival(const QDateTime& arrival, const QString& period);
 const QStringList& reservationMealPeriods();
 
 // The customer picker's choice: the guest's name, telephone and salesperson, and its key.
-void ApplyReservationClient(core::Db& db, ReservationHeader& order, qint64 clientKey);
+void applyReservationClient(core::Db& db, ReservationHeader& order, qint64 clientKey);
 
 // "安排房号": the codes that name exactly one table and are not yet listed are appended,
 // with the table's name and type.
-void AddReservationTables(core::Db& db, ReservationDraft& draft, const QStringList& codes);
-void RemoveReservationTable(ReservationDraft& draft, int row);
+void addReservationTables(core::Db& db, ReservationDraft& draft, const QStringList& codes);
+void removeReservationTable(ReservationDraft& draft, int row);
 // "选择菜品": the lines the ordering screen collected, as pre-ordered dishes.
-void AddReservationDishes(ReservationDraft& draft, const QList<OrderLine>& lines);
-void RemoveReservationDish(ReservationDraft& draft, int row);
+void addReservationDishes(ReservationDraft& draft, const QList<OrderLine>& lines);
+void removeReservationDish(ReservationDraft& draft, int row);
 
 // Saves the draft in one transaction: the reservation row, then its tables, dishes and
 // invitees. Refuses without the save right (1064), without a guest name (1107), with an
@@ -137,13 +137,13 @@ void RemoveReservationDish(ReservationDraft& draft, int row);
 // seated or voided meanwhile is refused and nothing changes; so is a change of the deposit
 // or of "计消费" once a refund was made. Answers the saved draft (keys
 // filled, nothing removed pending).
-ReservationDraft SaveReservation(core::Db& db, const ReservationDraft& draft, const ReservationContext& ctx,
+ReservationDraft saveReservation(core::Db& db, const ReservationDraft& draft, const ReservationContext& ctx,
                                  const QDateTime& now);
 
 // The reservation's "删除(F8)" (right 16): a reservation whose guests have not arrived and
 // whose deposit is nil or refunded whole goes with its tables (freed when it holds them), dishes
 // and invitees, in one transaction. Any other is refused with the reason.
-void DeleteReservation(core::Db& db, qint64 key, const ReservationContext& ctx);
+void deleteReservation(core::Db& db, qint64 key, const ReservationContext& ctx);
 
 // ---- deposit refunds
 
@@ -153,13 +153,13 @@ struct RefundSearch
     QDateTime from, to;                // ODate, both included
 };
 // Reservations whose deposit does not count toward the bill and is not refunded yet.
-core::Rows SearchRefundable(core::Db& db, const RefundSearch& search);
+core::Rows searchRefundable(core::Db& db, const RefundSearch& search);
 // The refund rows entered between the two times, newest first.
-core::Rows ListRefunds(core::Db& db, const QDateTime& from, const QDateTime& to);
+core::Rows listRefunds(core::Db& db, const QDateTime& from, const QDateTime& to);
 
 // "选定进行退订": a refund row for the chosen reservation, what earlier refunds left of its
 // deposit proposed.
-ReservationHeader NewRefund(core::Db& db, const core::Row& reservation, const ReservationContext& ctx,
+ReservationHeader newRefund(core::Db& db, const core::Row& reservation, const ReservationContext& ctx,
                             const QDateTime& now);
 // Saves the refund in one transaction and marks the reservation refunded once its whole
 // deposit went back (a partial refund leaves the rest to be refunded later). Needs the save
@@ -173,6 +173,6 @@ core::Money creditedDeposit(core::Db& db, qint64 reservationKey);
 
 // Deletes a refund row and gives its reservation back its refund mark, in one transaction
 // (the save right, 1064).
-void DeleteRefund(core::Db& db, qint64 refundKey, const ReservationContext& ctx);
+void deleteRefund(core::Db& db, qint64 refundKey, const ReservationContext& ctx);
 
 } // namespace tableservice

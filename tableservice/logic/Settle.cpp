@@ -137,7 +137,7 @@ void writeVouchers(Db& db, const SettleInput& in, const SettleContext& ctx)
 {
     for (const BillVoucher& v : in.vouchers) {
         // A voucher another bill took in the meantime must not be taken twice.
-        if (!MarkVoucherUsed(db, v.T_ID, ctx.now))
+        if (!markVoucherUsed(db, v.T_ID, ctx.now))
             throw UserError::numbered(1097);
         db.exec(QStringLiteral("INSERT INTO XFTicket (BNo, XFMasterAut_ID, T_ID, T_Name, Money) "
                                "VALUES (:bno, :id, :tid, :tname, :money)"),
@@ -305,7 +305,7 @@ ChangeResult CalcChange(GathType type, Money amountDue, Money received)
     return r;
 }
 
-void CheckSettleBalance(Money amountDue, Money received, Money change, Money writtenOff)
+void checkSettleBalance(Money amountDue, Money received, Money change, Money writtenOff)
 {
     if (amountDue != received - change + writtenOff)
         throw UserError::numbered(1077);
@@ -341,7 +341,7 @@ CheckoutBill recalculateForClose(Db& db, const SettleInput& in, const SettleCont
     return bill;
 }
 
-void SettleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
+void settleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
 {
     core::CheckRight(kSettleRightBit, ctx.boardMask, true);
     if (in.bill.header.isFinish)
@@ -351,7 +351,7 @@ void SettleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
     const ChangeResult expected = CalcChange(in.header.gathType, in.bill.header.Total, in.received);
     if (expected.change != in.change || expected.writtenOff != in.writtenOff)
         throw UserError::numbered(1077);
-    CheckSettleBalance(in.bill.header.Total, in.received, in.change, in.writtenOff);
+    checkSettleBalance(in.bill.header.Total, in.received, in.change, in.writtenOff);
     if (in.writtenOff != Money() && in.header.GathRemark.trimmed().isEmpty())
         throw UserError(QStringLiteral("收差抹零须经经理批准，请重新选择“收差抹零”。"));
 
@@ -420,7 +420,7 @@ void SettleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
     }
 }
 
-void CloseOnAccount(Db& db, const SettleInput& in, const SettleContext& ctx)
+void closeOnAccount(Db& db, const SettleInput& in, const SettleContext& ctx)
 {
     core::CheckRight(kSettleRightBit, ctx.boardMask, true);
     const qint64 client = in.header.CAut_ID;
@@ -467,7 +467,7 @@ void CloseOnAccount(Db& db, const SettleInput& in, const SettleContext& ctx)
     tx.commit();
 }
 
-Money ItemDiscountFactor(const QString& typed)
+Money itemDiscountFactor(const QString& typed)
 {
     const QString t = typed.trimmed();
     if (t.isEmpty())
@@ -480,7 +480,7 @@ Money ItemDiscountFactor(const QString& typed)
     return m > Money::fromInt(1) ? Money::fromInt(1) : m;
 }
 
-void WriteItemDiscount(Db& db, qint64 lineId, Money factor, const QString& approval)
+void writeItemDiscount(Db& db, qint64 lineId, Money factor, const QString& approval)
 {
     const int changed = db.exec(
         QStringLiteral("UPDATE XFDetail SET disMemo = :memo, isTJ = 1, disCount = :rate WHERE Aut_ID = :id AND XFMasterAut_ID IN "
@@ -494,11 +494,11 @@ void writeCheckoutItemDiscount(Db& db, qint64 lineId, Money factor, const QStrin
 {
     Transaction tx(db);
     try {
-        LockOpenLine(db, lineId);
+        lockOpenLine(db, lineId);
     } catch (const core::ConflictError&) {
         throw UserError(QStringLiteral("这张账单已经结账，不能再修改单品折扣。"));
     }
-    WriteItemDiscount(db, lineId, factor, approval);
+    writeItemDiscount(db, lineId, factor, approval);
     const auto r = db.one(QStringLiteral("SELECT YPrice, isZJ, Amount, SongAmount, TuiAmount, FeiAmount, AddPrice, SPrice, Total, "
                                          "TypeName FROM XFDetail WHERE Aut_ID = :id"),
                           {{":id", lineId}});
@@ -522,7 +522,7 @@ void writeCheckoutItemDiscount(Db& db, qint64 lineId, Money factor, const QStrin
     tx.commit();
 }
 
-bool ClientMayBuyOnAccount(Db& db, qint64 clientId)
+bool clientMayBuyOnAccount(Db& db, qint64 clientId)
 {
     if (clientId == 0)
         return false;
@@ -541,7 +541,7 @@ MemberRow memberOf(const core::Row& r)
 const QString kMemberColumns = QStringLiteral("Aut_ID, C_ID, C_Name, CCIP, B_EmployeeAut_ID, disFAAut_ID, YMoney");
 } // namespace
 
-MemberRow FindMemberByCardNo(Db& db, const QString& C_ID)
+MemberRow findMemberByCardNo(Db& db, const QString& C_ID)
 {
     const Rows rows = db.query(QStringLiteral("SELECT %1 FROM B_Client WHERE C_ID = :c").arg(kMemberColumns), {{":c", C_ID}});
     if (C_ID.isEmpty() || rows.size() != 1)
@@ -549,7 +549,7 @@ MemberRow FindMemberByCardNo(Db& db, const QString& C_ID)
     return memberOf(rows.first());
 }
 
-bool TypedMemberAllowed(Db& db, const MemberRow& member, const core::PinAsker& askPin)
+bool typedMemberAllowed(Db& db, const MemberRow& member, const core::PinAsker& askPin)
 {
     if (!core::loadVIPCardSettings(db).isUMIMa)
         return true;
@@ -559,7 +559,7 @@ bool TypedMemberAllowed(Db& db, const MemberRow& member, const core::PinAsker& a
     return askPin(core::memberPinCheck(db, member.Aut_ID, row->text(QStringLiteral("CardPWD"))));
 }
 
-std::optional<MemberRow> FindMemberByCardText(Db& db, const QString& CCIP)
+std::optional<MemberRow> findMemberByCardText(Db& db, const QString& CCIP)
 {
     if (CCIP.isEmpty())
         return std::nullopt;
@@ -575,7 +575,7 @@ std::optional<MemberRow> findClientByKey(Db& db, qint64 key)
     return r ? std::optional<MemberRow>(memberOf(*r)) : std::nullopt;
 }
 
-Money SettlePoints(Db& db, Money billTotal)
+Money settlePoints(Db& db, Money billTotal)
 {
     const auto rule = db.one(QStringLiteral("SELECT Record, Total FROM B_ClientRecordRule ORDER BY Aut_ID"));
     if (!rule || rule->money(QStringLiteral("Total")) == Money())
@@ -593,7 +593,7 @@ void UpdateMemberTotals(Db& db, qint64 clientKey, const QString& memberNo, Money
     if (!client)
         return;
     const qint64 key = client->integer(QStringLiteral("Aut_ID"));
-    const Money points = SettlePoints(db, billTotal);
+    const Money points = settlePoints(db, billTotal);
     db.exec(QStringLiteral("UPDATE B_Client SET XFTotal = COALESCE(XFTotal, 0) + :t, "
                            "RecordTotal = COALESCE(RecordTotal, 0) + :p, ZhXFDate = :now WHERE Aut_ID = :k"),
             {{":t", mv(billTotal)}, {":p", mv(points)}, {":now", now}, {":k", key}});
@@ -606,7 +606,7 @@ void UpdateMemberTotals(Db& db, qint64 clientKey, const QString& memberNo, Money
                 {{":f", level->integer(QStringLiteral("disFAAut_ID"))}, {":k", key}});
 }
 
-void EnsurePayRows(Db& db, qint64 billKey)
+void ensurePayRows(Db& db, qint64 billKey)
 {
     if (billKey == 0)
         return;
@@ -675,7 +675,7 @@ SettleBillView loadSettleBill(Db& db, const SettleRequest& request)
     if (!first)
         return v;
     if (!first->header.isFinish) {
-        EnsurePayRows(db, first->header.Aut_ID);
+        ensurePayRows(db, first->header.Aut_ID);
         db.updateRow(QStringLiteral("XFMaster"), {{QStringLiteral("disE_Name"), request.operatorName.left(kCheckoutOperatorWidth)}},
                      {{QStringLiteral("Aut_ID"), first->header.Aut_ID}}, QStringLiteral("COALESCE(isFinish, 0) = 0"));
     }

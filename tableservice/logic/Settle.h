@@ -106,7 +106,7 @@ struct SettleInput
 CheckoutBill recalculateForClose(core::Db& db, const SettleInput& in, const SettleContext& ctx);
 
 // Refuses unless amount due = received - change + written off, exactly (message 1077).
-void CheckSettleBalance(core::Money amountDue, core::Money received, core::Money change, core::Money writtenOff);
+void checkSettleBalance(core::Money amountDue, core::Money received, core::Money change, core::Money writtenOff);
 
 // Closes the bill paid, all in one transaction: under the bill's lock the bill recalculated
 // from its lines in the database (refused when it no longer comes to the amount the cashier
@@ -124,28 +124,28 @@ void CheckSettleBalance(core::Money amountDue, core::Money received, core::Money
 // gives them back on the server first when they are not, so a station that stopped between
 // the server and the local save neither debits twice nor loses the debit. A local failure
 // after the server's rows reverses them.
-void SettleBill(core::Db& db, const SettleInput& in, const SettleContext& ctx);
+void settleBill(core::Db& db, const SettleInput& in, const SettleContext& ctx);
 
 // Closes the bill on account to its customer, in one transaction with the ledger row, the
 // customer's new balance, the cashier, the vouchers used and the tables; the bill is
 // recalculated from the database and the shift re-read as in the settle. Refused without
 // a customer ("请选择挂账客户！") or beyond the customer's credit limit (1099).
-void CloseOnAccount(core::Db& db, const SettleInput& in, const SettleContext& ctx);
+void closeOnAccount(core::Db& db, const SettleInput& in, const SettleContext& ctx);
 
 // The item discount factor typed by the cashier: empty reads 1, above 1 becomes 1, zero,
 // negative or not a number is refused.
-core::Money ItemDiscountFactor(const QString& typed);
+core::Money itemDiscountFactor(const QString& typed);
 
 // Puts an approved item discount on a line of an open bill: its approval text, the special
 // flag that keeps the rate through scheme changes, and the rate. Refused on a closed bill.
-void WriteItemDiscount(core::Db& db, qint64 lineId, core::Money factor, const QString& approval);
+void writeItemDiscount(core::Db& db, qint64 lineId, core::Money factor, const QString& approval);
 // The checkout's item discount: the same under the bill's and the line's lock, with the line
 // priced at the rate by the checkout's line formula (a line given free stays as it is), so the
 // bill in the database comes to what the checkout shows and its settle finds the same amount.
 void writeCheckoutItemDiscount(core::Db& db, qint64 lineId, core::Money factor, const QString& approval);
 
 // Whether the customer may buy on account (isGZ); false for no customer or an unknown one.
-bool ClientMayBuyOnAccount(core::Db& db, qint64 clientId);
+bool clientMayBuyOnAccount(core::Db& db, qint64 clientId);
 
 // The member whose card number (C_ID) is typed, when exactly one has it (else 1090).
 struct MemberRow
@@ -156,13 +156,13 @@ struct MemberRow
     qint64 disFAAut_ID = 0;
     core::Money YMoney;
 };
-MemberRow FindMemberByCardNo(core::Db& db, const QString& C_ID);
+MemberRow findMemberByCardNo(core::Db& db, const QString& C_ID);
 // A member found by the typed card number may be attached only with the card's PIN where the
 // card settings ask for it (isUMIMa), the same PIN a swipe asks: `askPin` is called with the
 // member's check, and false comes back when it was not given. Without the setting, true.
-bool TypedMemberAllowed(core::Db& db, const MemberRow& member, const core::PinAsker& askPin);
+bool typedMemberAllowed(core::Db& db, const MemberRow& member, const core::PinAsker& askPin);
 // The member whose card text (CCIP) is swiped, when exactly one has it.
-std::optional<MemberRow> FindMemberByCardText(core::Db& db, const QString& CCIP);
+std::optional<MemberRow> findMemberByCardText(core::Db& db, const QString& CCIP);
 // The client of that key (a customer picked for the bill), if there is one.
 std::optional<MemberRow> findClientByKey(core::Db& db, qint64 key);
 
@@ -173,7 +173,7 @@ void UpdateMemberTotals(core::Db& db, qint64 clientKey, const QString& memberNo,
 
 // The points a settle gives for a bill's total by the first points rule (none when the
 // rule's amount is 0); a re-opened bill takes the same back.
-core::Money SettlePoints(core::Db& db, core::Money billTotal);
+core::Money settlePoints(core::Db& db, core::Money billTotal);
 
 // The bill's own table and every table of its XFRoom rows go to checked out, and are freed
 // with `clearRoom`; only a table that still carries the bill is changed. Runs inside the
@@ -182,7 +182,7 @@ void FinishTables(core::Db& db, const QString& ownTable, const QString& BNo, boo
 
 // Creates the bill's pay rows, one per pay way, when it has none yet; both stations that
 // open a new bill at once end with one set.
-void EnsurePayRows(core::Db& db, qint64 billKey);
+void ensurePayRows(core::Db& db, qint64 billKey);
 
 // ---------------------------------------------------------------- what the checkout shows
 

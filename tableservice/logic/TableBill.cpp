@@ -57,7 +57,7 @@ void requireShown(bool same)
 
 Row lineRow(Db& db, qint64 lineId)
 {
-    const auto l = LoadBillLine(db, lineId);
+    const auto l = loadBillLine(db, lineId);
     if (!l)
         throw core::ConflictError(kBillGone);
     return *l;
@@ -76,13 +76,13 @@ void writeLineAmount(Db& db, qint64 lineId)
 
 } // namespace
 
-TableBill LoadTableBill(Db& db, const QString& R_ID, const QString& BNo)
+TableBill loadTableBill(Db& db, const QString& R_ID, const QString& BNo)
 {
     TableBill b;
     b.R_ID = R_ID;
     b.BNo = BNo;
     if (!R_ID.isEmpty()) {
-        b.table = SeeTable(db, R_ID);
+        b.table = seeTable(db, R_ID);
         // A reserved table's number is the reservation's key, not a bill.
         if (b.BNo.isEmpty() && !b.table.nothingSeen && b.table.iType != core::RoomFree
             && b.table.iType != core::RoomReserved)
@@ -94,15 +94,15 @@ TableBill LoadTableBill(Db& db, const QString& R_ID, const QString& BNo)
         return b;
     if (b.R_ID.isEmpty()) {
         b.R_ID = b.master->text(QStringLiteral("R_ID"));
-        b.table = SeeTable(db, b.R_ID);
+        b.table = seeTable(db, b.R_ID);
     }
     const core::Params key{{":k", b.billKey()}};
-    b.lines = LoadAllBillLines(db, b.billKey());
+    b.lines = loadAllBillLines(db, b.billKey());
     b.rooms = db.query(QStringLiteral("SELECT * FROM XFRoom WHERE XFMasterAut_ID = :k ORDER BY Aut_ID"), key);
     return b;
 }
 
-TableBillTotals CalcTableBillTotals(const Row& master, int MNum, const Rows& lines)
+TableBillTotals calcTableBillTotals(const Row& master, int MNum, const Rows& lines)
 {
     Money J, T;
     for (const Row& l : lines) {
@@ -126,7 +126,7 @@ TableBillTotals CalcTableBillTotals(const Row& master, int MNum, const Rows& lin
     return t;
 }
 
-void SaveTableBillHeader(Db& db, const BillHeader& shown, const BillHeader& h)
+void saveTableBillHeader(Db& db, const BillHeader& shown, const BillHeader& h)
 {
     if (h.MNum < 0)
         throw core::UserError(QStringLiteral("人数不能小于零。"));
@@ -161,7 +161,7 @@ void SaveTableBillHeader(Db& db, const BillHeader& shown, const BillHeader& h)
     const int guests = h.MNum != shown.MNum ? h.MNum : stored.MNum;
     const Rows lines = db.query(QStringLiteral("SELECT JPrice, Total FROM XFDetail WHERE XFMasterAut_ID = :k"),
                                 {{":k", h.Aut_ID}});
-    const TableBillTotals t = CalcTableBillTotals(*master, guests, lines);
+    const TableBillTotals t = calcTableBillTotals(*master, guests, lines);
     values.append(core::Params{{QStringLiteral("JGMoney"), mv(t.JGMoney)},
                                {QStringLiteral("ServerMoney"), mv(t.ServerMoney)},
                                {QStringLiteral("TeaMoney"), mv(t.TeaMoney)},
@@ -173,7 +173,7 @@ void SaveTableBillHeader(Db& db, const BillHeader& shown, const BillHeader& h)
     tx.commit();
 }
 
-void ClearPaidTable(Db& db, const TableBill& bill)
+void clearPaidTable(Db& db, const TableBill& bill)
 {
     if (!bill.hasBill())
         throw core::UserError::numbered(QStringLiteral("1087"));
@@ -186,16 +186,16 @@ void ClearPaidTable(Db& db, const TableBill& bill)
     tx.commit();
 }
 
-std::optional<Row> LoadBillLine(Db& db, qint64 lineId)
+std::optional<Row> loadBillLine(Db& db, qint64 lineId)
 {
     return db.one(QStringLiteral("SELECT * FROM XFDetail WHERE Aut_ID = :id"), {{":id", lineId}});
 }
 
-bool ReleaseBillLine(Db& db, qint64 lineId)
+bool releaseBillLine(Db& db, qint64 lineId)
 {
     core::Transaction tx(db);
     // Locked like every change: a bill paid by another station meanwhile sends nothing.
-    LockOpenLine(db, lineId);
+    lockOpenLine(db, lineId);
     const bool released = core::releaseLineToKitchen(db, lineId);
     tx.commit();
     return released;
@@ -206,11 +206,11 @@ bool removalIsVoid(const ChangedLine& line)
     return line.isPrint;
 }
 
-LineRemoval RemoveBillLine(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
+LineRemoval removeBillLine(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
                            const QString& approvalText, GrantResult* grant)
 {
     core::Transaction tx(db);
-    const ChangedLine line = LockOpenLine(db, lineId);
+    const ChangedLine line = lockOpenLine(db, lineId);
     if (removalIsVoid(line)) {
         // The kitchen has the line already: what is left of it is voided, so the kitchen
         // hears of it and the bill log keeps it, instead of the line vanishing unseen.
@@ -223,7 +223,7 @@ LineRemoval RemoveBillLine(Db& db, const core::KitchenOptions& options, const QS
         // looked (and asked no approval) is not voided on that look.
         if (approvalText.trimmed().isEmpty())
             throw core::ConflictError(kChangedMeanwhile);
-        const GrantResult r = GrantLineQuantity(db, options, operatorName, lineId, LineGrant::Void,
+        const GrantResult r = grantLineQuantity(db, options, operatorName, lineId, LineGrant::Void,
                                                 grantCurrent(line, LineGrant::Void), rest.toString(), approvalText);
         if (grant)
             *grant = r;
@@ -271,7 +271,7 @@ LineEdit lineEditOf(const Row& line)
     return e;
 }
 
-GrantResult SaveBillLine(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
+GrantResult saveBillLine(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
                          const LineEdit& shown, const LineEdit& edit, const std::optional<PendingGrant>& grant)
 {
     const Money amount = typedNumber(edit.Amount, QStringLiteral("数量"));
@@ -283,7 +283,7 @@ GrantResult SaveBillLine(Db& db, const core::KitchenOptions& options, const QStr
     const Money shownAmount = Money::parse(shown.Amount);
     const Money shownPrice = Money::parse(shown.SPrice);
     core::Transaction tx(db);
-    LockOpenLine(db, lineId);
+    lockOpenLine(db, lineId);
     const Row stored = lineRow(db, lineId);
 
     // The editor writes what the operator changed, over the value it showed; a quantity or
@@ -323,7 +323,7 @@ GrantResult SaveBillLine(Db& db, const core::KitchenOptions& options, const QStr
 
     GrantResult result;
     if (grant)
-        result = GrantLineQuantity(db, options, operatorName, lineId, grant->kind, grant->seen, grant->typed,
+        result = grantLineQuantity(db, options, operatorName, lineId, grant->kind, grant->seen, grant->typed,
                                    grant->approvalText);
     if (values.isEmpty() && !result.changed) {
         tx.commit();   // nothing was changed: nothing is written
@@ -340,13 +340,13 @@ GrantResult SaveBillLine(Db& db, const core::KitchenOptions& options, const QStr
     return result;
 }
 
-void SaveLineDiscount(Db& db, qint64 lineId, const QString& rate, const QString& disMemo)
+void saveLineDiscount(Db& db, qint64 lineId, const QString& rate, const QString& disMemo)
 {
     if (disMemo.trimmed().isEmpty())
         throw core::UserError::numbered(QStringLiteral("1066"));
-    const Money factor = ItemDiscountFactor(rate);
+    const Money factor = itemDiscountFactor(rate);
     core::Transaction tx(db);
-    WriteItemDiscount(db, lineId, factor, disMemo);
+    writeItemDiscount(db, lineId, factor, disMemo);
     writeLineAmount(db, lineId);
     tx.commit();
 }
@@ -358,7 +358,7 @@ std::optional<NoticeBill> LoadNoticeBill(Db& db, const QString& BNo)
         return std::nullopt;
     NoticeBill b;
     b.master = *master;
-    b.lines = LoadAllBillLines(db, b.billKey());
+    b.lines = loadAllBillLines(db, b.billKey());
     return b;
 }
 
@@ -369,7 +369,7 @@ void checkNoticeLineType(const QString& lineType, const QString& chosenType)
         throw core::UserError(QStringLiteral("知会厨部只改品注：点单或赠单要在跟单中经经理批准后修改。"));
 }
 
-void SendKitchenNotice(Db& db, qint64 billKey, const QString& billNote, const QList<NoticeLine>& lines,
+void sendKitchenNotice(Db& db, qint64 billKey, const QString& billNote, const QList<NoticeLine>& lines,
                        const QString& operatorName)
 {
     const QString gone = QStringLiteral("此单已被其他站点结账或删除，知会没有发出。");

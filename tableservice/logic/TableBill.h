@@ -33,7 +33,7 @@ struct TableBill
 // Reads the bill for a visit: without a bill number the table's current bill (none for a
 // free or reserved table), else that bill even when its table now holds another one; the
 // table code then comes from the bill when the caller gave none.
-TableBill LoadTableBill(core::Db& db, const QString& R_ID, const QString& BNo);
+TableBill loadTableBill(core::Db& db, const QString& R_ID, const QString& BNo);
 
 // The totals panel: an interim figure over the lines as they stand (the checkout
 // recalculates). J is the sum of the lines' JPrice, T of their Total.
@@ -44,25 +44,25 @@ struct TableBillTotals
     core::Money TeaMoney;
     core::Money Total;
 };
-TableBillTotals CalcTableBillTotals(const core::Row& master, int MNum, const core::Rows& lines);
+TableBillTotals calcTableBillTotals(const core::Row& master, int MNum, const core::Rows& lines);
 
 // "保存(F4)": the header fields the operator changed from `shown` (the header as the form
 // loaded it) with the totals taken again over the lines stored now, in one transaction
 // under the bill's lock. Refused (ConflictError) when the bill was closed or removed
 // meanwhile, or when a changed field no longer holds the shown value (kChangedMeanwhile);
 // a field left as shown is not written, so a follow-up's change of it stands.
-void SaveTableBillHeader(core::Db& db, const BillHeader& shown, const BillHeader& header);
+void saveTableBillHeader(core::Db& db, const BillHeader& shown, const BillHeader& header);
 
 // "清台(&F7)": frees the table of a paid (or on-account) bill through the table-state
 // machine, with the table as the form read it. No bill: 1087; an open bill: 1088.
-void ClearPaidTable(core::Db& db, const TableBill& bill);
+void clearPaidTable(core::Db& db, const TableBill& bill);
 
 // One line of a bill as its editors load it; nullopt when it is gone.
-std::optional<core::Row> LoadBillLine(core::Db& db, qint64 lineId);
+std::optional<core::Row> loadBillLine(core::Db& db, qint64 lineId);
 
 // "厨房打印" (and the follow-up's "安排厨打") of a line of an open bill, under the bill's
 // lock: a bill closed meanwhile refuses it. False when it was released already.
-bool ReleaseBillLine(core::Db& db, qint64 lineId);
+bool releaseBillLine(core::Db& db, qint64 lineId);
 
 
 // What "取消删除" did to a line.
@@ -75,7 +75,7 @@ bool removalIsVoid(const ChangedLine& line);
 // left of it, with the approval text, the bill log and the kitchen notices of a void; without
 // an approval text (the screen saw the line unsent) it is refused with kChangedMeanwhile.
 // `grant` hears how the void's kitchen slips went.
-LineRemoval RemoveBillLine(core::Db& db, const core::KitchenOptions& options, const QString& operatorName,
+LineRemoval removeBillLine(core::Db& db, const core::KitchenOptions& options, const QString& operatorName,
                            qint64 lineId, const QString& approvalText = {}, GrantResult* grant = nullptr);
 
 // The line types of the line editor's list.
@@ -122,13 +122,13 @@ struct PendingGrant
 // quantity. The ordered quantity must be above 0 and never below what is given, returned and
 // voided of the line, so the charged quantity never turns negative. The stored type is
 // "赠单" when the whole line is given free, else "点单". Nothing changed writes nothing.
-GrantResult SaveBillLine(core::Db& db, const core::KitchenOptions& options, const QString& operatorName,
+GrantResult saveBillLine(core::Db& db, const core::KitchenOptions& options, const QString& operatorName,
                          qint64 lineId, const LineEdit& shown, const LineEdit& edit,
                          const std::optional<PendingGrant>& grant);
 
 // "指定折扣": the rate (empty 1, above 1 taken as 1, zero, negative or no number refused) with
 // its note (none: 1066), and the line's amount at the new rate.
-void SaveLineDiscount(core::Db& db, qint64 lineId, const QString& rate, const QString& disMemo);
+void saveLineDiscount(core::Db& db, qint64 lineId, const QString& rate, const QString& disMemo);
 
 // One line of the kitchen notice list with its item note.
 struct NoticeLine
@@ -158,7 +158,7 @@ void checkNoticeLineType(const QString& lineType, const QString& chosenType);
 // its note when the operator changed it (over the shown one: a note changed meanwhile refuses
 // with kChangedMeanwhile); a line's type stays its own. A closed or removed bill, or a listed
 // line no longer on it, refuses the send and nothing is written.
-void SendKitchenNotice(core::Db& db, qint64 billKey, const QString& billNote, const QList<NoticeLine>& lines,
+void sendKitchenNotice(core::Db& db, qint64 billKey, const QString& billNote, const QList<NoticeLine>& lines,
                        const QString& operatorName);
 
 } // namespace tableservice

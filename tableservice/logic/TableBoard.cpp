@@ -72,7 +72,7 @@ void removeEmptyBill(Db& db, const QString& bno, const QString& tableCode)
 
 } // namespace
 
-bool FloorHasTables(core::Db& db)
+bool floorHasTables(core::Db& db)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_CRoom")).toInt() > 0;
 }
@@ -97,7 +97,7 @@ QString filterWhere(const BoardFilter& filter, core::Params& params)
 
 } // namespace
 
-QList<TRoomStatus> LoadRoomCells(Db& db, const BoardFilter& filter)
+QList<TRoomStatus> loadRoomCells(Db& db, const BoardFilter& filter)
 {
     core::Params params;
     const QString where = filterWhere(filter, params);
@@ -109,7 +109,7 @@ QList<TRoomStatus> LoadRoomCells(Db& db, const BoardFilter& filter)
     return cells;
 }
 
-QList<TRoomStatus> LoadSharedCells(Db& db, const QString& R_ID)
+QList<TRoomStatus> loadSharedCells(Db& db, const QString& R_ID)
 {
     const Rows rows = db.query(QStringLiteral("SELECT R_ID, X_ID, R_Name, iType, BNo, NR_ID FROM XFDTRoom "
                                               "WHERE R_ID = :rid AND COALESCE(isFinish, 0) = 0 ORDER BY Aut_ID"),
@@ -128,7 +128,7 @@ QList<TRoomStatus> LoadSharedCells(Db& db, const QString& R_ID)
     return cells;
 }
 
-QList<RoomType> LoadRoomTypes(Db& db)
+QList<RoomType> loadRoomTypes(Db& db)
 {
     QList<RoomType> types;
     for (const Row& r : db.query(QStringLiteral("SELECT Aut_ID, TName FROM B_CRoomType ORDER BY TypeID, Aut_ID")))
@@ -212,12 +212,12 @@ std::array<int, kBoardStates> LoadRoomColors(Db& db)
     return colors;
 }
 
-void StoreRoomColor(Db& db, const QString& panelName, int color)
+void storeRoomColor(Db& db, const QString& panelName, int color)
 {
     db.exec(QStringLiteral("UPDATE RoomColor SET UColor = :c WHERE PName = :p"), {{":c", color}, {":p", panelName}});
 }
 
-std::optional<Row> LoadRoomInfo(Db& db, const QString& R_ID)
+std::optional<Row> loadRoomInfo(Db& db, const QString& R_ID)
 {
     return db.one(QStringLiteral("SELECT T.TName, R.R_ID, R.TZContent, R.MNum, Y.XWay, Y.XType, Y.PerMoney, "
                                  "Y.ZDXF, Y.FWL FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID "
@@ -225,7 +225,7 @@ std::optional<Row> LoadRoomInfo(Db& db, const QString& R_ID)
                   {{":rid", R_ID}});
 }
 
-std::optional<Row> LoadCellBill(Db& db, const QString& BNo)
+std::optional<Row> loadCellBill(Db& db, const QString& BNo)
 {
     if (BNo.isEmpty())
         return std::nullopt;
@@ -234,7 +234,7 @@ std::optional<Row> LoadCellBill(Db& db, const QString& BNo)
                   {{":bno", BNo}});
 }
 
-Rows LoadBoardPrintTables(Db& db, const BoardFilter& filter)
+Rows loadBoardPrintTables(Db& db, const BoardFilter& filter)
 {
     core::Params params;
     const QString where = filterWhere(filter, params);
@@ -244,14 +244,14 @@ Rows LoadBoardPrintTables(Db& db, const BoardFilter& filter)
                     params);
 }
 
-Rows LoadBillLines(Db& db, qint64 billKey)
+Rows loadBillLines(Db& db, qint64 billKey)
 {
     return db.query(QStringLiteral("SELECT No, C_ID, C_Name, Unit, B_TaoCanAut_ID, isTaoCan, Amount FROM XFDetail "
                                    "WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"),
                     {{":id", billKey}});
 }
 
-Rows LoadAllBillLines(Db& db, qint64 billKey)
+Rows loadAllBillLines(Db& db, qint64 billKey)
 {
     return db.query(QStringLiteral("SELECT * FROM XFDetail WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"), {{":id", billKey}});
 }
@@ -355,14 +355,14 @@ ClearStep clearStep(Db& db, const TRoomStatus& cell)
         return ClearStep::ClearAtOnce;
     if (cell.iType != core::RoomOpened)
         return ClearStep::Nothing;
-    return LoadSharedCells(db, cell.R_ID).isEmpty() ? ClearStep::AskFirst : ClearStep::SharedPartiesOpen;
+    return loadSharedCells(db, cell.R_ID).isEmpty() ? ClearStep::AskFirst : ClearStep::SharedPartiesOpen;
 }
 
-void ClearTable(Db& db, const TRoomStatus& cell)
+void clearTable(Db& db, const TRoomStatus& cell)
 {
     core::Transaction tx(db);
     // A party that sat down since the board asked would lose its table with the host.
-    if (cell.iType == core::RoomOpened && !LoadSharedCells(db, cell.R_ID).isEmpty())
+    if (cell.iType == core::RoomOpened && !loadSharedCells(db, cell.R_ID).isEmpty())
         throw core::UserError::numbered(QStringLiteral("1101"));
     // The bill first and then the table, as every change of a bill takes them: a station
     // saving an order for it waits behind this change and then finds the bill gone, or this
@@ -374,7 +374,7 @@ void ClearTable(Db& db, const TRoomStatus& cell)
     tx.commit();
 }
 
-void ClearSharedParty(Db& db, const TRoomStatus& party, const TRoomStatus& host)
+void clearSharedParty(Db& db, const TRoomStatus& party, const TRoomStatus& host)
 {
     if (host.R_ID.isEmpty() && party.BNo.isEmpty())
         return;
@@ -386,7 +386,7 @@ void ClearSharedParty(Db& db, const TRoomStatus& party, const TRoomStatus& host)
     tx.commit();
 }
 
-void CancelReservation(Db& db, const TRoomStatus& cell)
+void cancelReservation(Db& db, const TRoomStatus& cell)
 {
     core::SetRoomStatus(db, cell.R_ID, core::KindClear, core::RoomNoState, cell.BNo, cell.seen());
 }

@@ -194,7 +194,7 @@ QString moveText(const QString& sourceR_ID)
     return QStringLiteral("由 [") + sourceR_ID + QStringLiteral("]转台转入");
 }
 
-QList<MoveTable> LoadFreeTables(Db& db, const QString& typeName)
+QList<MoveTable> loadFreeTables(Db& db, const QString& typeName)
 {
     QList<MoveTable> out;
     for (const Row& r : db.query(QStringLiteral("SELECT r.R_ID, r.TZContent, r.iType, r.BNo, t.TName FROM B_CRoom r "
@@ -209,7 +209,7 @@ QList<MoveTable> LoadFreeTables(Db& db, const QString& typeName)
     return out;
 }
 
-QList<MoveTable> LoadMergeTargets(Db& db, const QString& excluded, qint64 typeKey)
+QList<MoveTable> loadMergeTargets(Db& db, const QString& excluded, qint64 typeKey)
 {
     QString sql = QStringLiteral("SELECT r.R_ID, r.TZContent, r.iType, r.BNo, t.TName FROM B_CRoom r "
                                  "LEFT JOIN B_CRoomType t ON r.TAut_ID = t.Aut_ID "
@@ -229,7 +229,7 @@ QList<MoveTable> LoadMergeTargets(Db& db, const QString& excluded, qint64 typeKe
     return out;
 }
 
-Rows LoadMoveLines(Db& db, const QString& R_ID, const QString& BNo)
+Rows loadMoveLines(Db& db, const QString& R_ID, const QString& BNo)
 {
     return db.query(QStringLiteral("SELECT d.Aut_ID, d.C_ID, d.C_Name, d.Amount, d.Total FROM XFDetail d "
                                    "INNER JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
@@ -237,7 +237,7 @@ Rows LoadMoveLines(Db& db, const QString& R_ID, const QString& BNo)
                     {{":b", bound(BNo)}, {":r", bound(R_ID)}});
 }
 
-MoveResult MoveBill(Db& db, const QString& R_ID, const QString& BNo, const QString& target, const QString& remark,
+MoveResult moveBill(Db& db, const QString& R_ID, const QString& BNo, const QString& target, const QString& remark,
                     const MoveOptions& opts)
 {
     const QString dst = target.trimmed();
@@ -267,7 +267,7 @@ MoveResult MoveBill(Db& db, const QString& R_ID, const QString& BNo, const QStri
     return result;
 }
 
-MoveResult MoveLines(Db& db, const QString& R_ID, const QString& BNo, const QString& target,
+MoveResult moveLines(Db& db, const QString& R_ID, const QString& BNo, const QString& target,
                      const SeenTable& targetSeen, const QList<qint64>& lineIds, const MoveOptions& opts)
 {
     MoveResult result;

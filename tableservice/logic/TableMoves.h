@@ -38,12 +38,12 @@ struct MoveTable
 };
 
 // The free tables a whole bill can go to, with their type; `typeName` empty: every type.
-QList<MoveTable> LoadFreeTables(core::Db& db, const QString& typeName = {});
+QList<MoveTable> loadFreeTables(core::Db& db, const QString& typeName = {});
 // The tables in use that lines can go to (states 2, 4, 5, 6), every one but `excluded`,
 // ordered by state; `typeKey` 0: every type.
-QList<MoveTable> LoadMergeTargets(core::Db& db, const QString& excluded, qint64 typeKey = 0);
+QList<MoveTable> loadMergeTargets(core::Db& db, const QString& excluded, qint64 typeKey = 0);
 // The lines of the bill `BNo` at table `R_ID`, in the order they were ordered.
-core::Rows LoadMoveLines(core::Db& db, const QString& R_ID, const QString& BNo);
+core::Rows loadMoveLines(core::Db& db, const QString& R_ID, const QString& BNo);
 
 // The texts the moves write and the refusals they show.
 QString moveText(const QString& sourceR_ID);               // "由 [3]转台转入"
@@ -70,7 +70,7 @@ struct MoveResult
 // target that is not a free table (1104), a bill closed or moved meanwhile, a side table
 // of a banquet, a host whose table still has other parties. After the commit, with ZDTDL,
 // the table-move notice. A failure of the database throws DbError, nothing kept.
-MoveResult MoveBill(core::Db& db, const QString& R_ID, const QString& BNo, const QString& target,
+MoveResult moveBill(core::Db& db, const QString& R_ID, const QString& BNo, const QString& target,
                     const QString& remark, const MoveOptions& opts);
 
 // "单品移台": the lines `lineIds` of the bill `BNo` at `R_ID` go into the open bill of the
@@ -86,7 +86,7 @@ MoveResult MoveBill(core::Db& db, const QString& R_ID, const QString& BNo, const
 // or bills changed meanwhile (kChangedMeanwhile and the like), merging away a shared table's
 // host while two or more other parties are open there. A failure of the database throws
 // MoveSaveError with the path's message. No line chosen: nothing.
-MoveResult MoveLines(core::Db& db, const QString& R_ID, const QString& BNo, const QString& target,
+MoveResult moveLines(core::Db& db, const QString& R_ID, const QString& BNo, const QString& target,
                      const core::SeenTable& targetSeen, const QList<qint64>& lineIds, const MoveOptions& opts);
 
 // The database failed a move of lines (kLinesSaveFailed) or its whole-bill fallback

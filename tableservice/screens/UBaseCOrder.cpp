@@ -109,10 +109,10 @@ void TFrmBaseCOrder::setVisit(const TableVisit& visit)
         core::Db& db = core::golPub().db();
         std::optional<ReservationDraft> stored;
         if (!visit.reservationNo.isEmpty())
-            stored = LoadReservation(db, visit.reservationNo);
+            stored = loadReservation(db, visit.reservationNo);
         if (!visit.reservationNo.isEmpty() && !stored)
             core::showWarning(QStringLiteral("没有找到预订单 %1。").arg(visit.reservationNo));
-        m_draft = stored ? *stored : NewReservation(db, context(), db.serverNow());
+        m_draft = stored ? *stored : newReservation(db, context(), db.serverNow());
         m_loaded = m_draft;
         m_listsChanged = false;
         showDraft();
@@ -241,7 +241,7 @@ void TFrmBaseCOrder::btnNewClick()
         if (unsaved() && !core::ShowMsg(QStringLiteral("1120"), true))
             return;
         core::Db& db = core::golPub().db();
-        m_draft = NewReservation(db, context(), db.serverNow());
+        m_draft = newReservation(db, context(), db.serverNow());
         m_loaded = m_draft;
         m_listsChanged = false;
         showDraft();
@@ -255,7 +255,7 @@ void TFrmBaseCOrder::btnSaveClick()
         core::Db& db = core::golPub().db();
         // A failure keeps nothing; the form still holds everything the operator entered.
         const core::SaveOutcome saved = core::guardedSave([&] {
-            m_draft = SaveReservation(db, m_draft, context(), db.serverNow());
+            m_draft = saveReservation(db, m_draft, context(), db.serverNow());
             m_loaded = m_draft;
         });
         if (saved != core::SaveOutcome::Saved)
@@ -271,7 +271,7 @@ void TFrmBaseCOrder::btnCancelClick()
         core::Db& db = core::golPub().db();
         if (m_draft.isNew()) {
             m_draft = m_loaded;
-        } else if (const auto stored = LoadReservation(db, m_draft.order.CNo)) {
+        } else if (const auto stored = loadReservation(db, m_draft.order.CNo)) {
             m_draft = *stored;
         }
         m_listsChanged = false;
@@ -286,7 +286,7 @@ void TFrmBaseCOrder::btnDeleteClick()
         if (m_draft.isNew() || !core::ShowMsg(QStringLiteral("1031"), true))
             return;
         try {
-            DeleteReservation(core::golPub().db(), m_draft.order.Aut_ID, context());
+            deleteReservation(core::golPub().db(), m_draft.order.Aut_ID, context());
         } catch (const core::UserError&) {
             throw;
         } catch (const core::DbError&) {
@@ -310,7 +310,7 @@ void TFrmBaseCOrder::btnRoomClick()
         if (!chooser.confirmed() || chooser.chosenCodes().isEmpty())
             return;
         const qsizetype before = m_draft.tables.size();
-        AddReservationTables(db, m_draft, chooser.chosenCodes());
+        addReservationTables(db, m_draft, chooser.chosenCodes());
         m_listsChanged = m_listsChanged || m_draft.tables.size() != before;
         showLists();
     });
@@ -327,7 +327,7 @@ void TFrmBaseCOrder::btnDishClick()
         ordering.exec();
         if (!ordering.saved() || !ordering.order() || ordering.order()->collected().isEmpty())
             return;
-        AddReservationDishes(m_draft, ordering.order()->collected());
+        addReservationDishes(m_draft, ordering.order()->collected());
         m_listsChanged = true;
         showLists();
     });
@@ -363,7 +363,7 @@ void TFrmBaseCOrder::btnClientClick()
         if (key == -1)
             return;
         ReservationHeader h = readHeader();
-        ApplyReservationClient(core::golPub().db(), h, key);
+        applyReservationClient(core::golPub().db(), h, key);
         m_draft.order.CAut_ID = h.CAut_ID;
         m_draft.order.B_EmployeeAut_ID = h.B_EmployeeAut_ID;
         ui->edtCName->setText(h.CName);
@@ -404,7 +404,7 @@ void TFrmBaseCOrder::actDelRoomClick()
         const int row = ui->grdRoom->currentRow();
         if (row < 0 || row >= m_draft.tables.size())
             return;
-        RemoveReservationTable(m_draft, row);
+        removeReservationTable(m_draft, row);
         m_listsChanged = true;
         showLists();
     });
@@ -417,7 +417,7 @@ void TFrmBaseCOrder::actDelMenuClick()
         const int row = ui->grdMenu->currentRow();
         if (row < 0 || row >= m_draft.dishes.size())
             return;
-        RemoveReservationDish(m_draft, row);
+        removeReservationDish(m_draft, row);
         m_listsChanged = true;
         showLists();
     });

@@ -94,7 +94,7 @@ void TFrmBaseDLChuanCai::reload()
 {
     const int row = m_grid->currentRow();
     QList<QVariantList> values;
-    for (const core::Row& r : ReadRunnerBills(core::golPub().db(), m_shown))
+    for (const core::Row& r : readRunnerBills(core::golPub().db(), m_shown))
         values << QVariantList{r.integer(QStringLiteral("Aut_ID")), r.text(QStringLiteral("BNo")),
                                r.text(QStringLiteral("R_ID")), r.text(QStringLiteral("R_Name")),
                                r.text(QStringLiteral("X_ID")),

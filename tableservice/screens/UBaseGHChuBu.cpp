@@ -175,7 +175,7 @@ void TFrmBaseGHChuBu::btnSendClick()
         if (!m_bill)
             return;
         core::TZuzOvoPublic& pub = core::golPub();
-        SendKitchenNotice(pub.db(), m_bill->billKey(), billNote(), m_listed, pub.currentOperator.UName);
+        sendKitchenNotice(pub.db(), m_bill->billKey(), billNote(), m_listed, pub.currentOperator.UName);
         accept();
     });
 }

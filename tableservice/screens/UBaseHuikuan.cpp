@@ -103,7 +103,7 @@ void TFrmLedgerMovement::prepare(qint64 rowId, qint64 clientId, const QString& c
 
 void TFrmLedgerMovement::showRow(qint64 rowId)
 {
-    const auto row = LoadLedgerRow(core::golPub().db(), rowId);
+    const auto row = loadLedgerRow(core::golPub().db(), rowId);
     if (!row)
         throw core::UserError(QStringLiteral("这笔账务已不存在。"));
     m_rowId = rowId;
@@ -142,7 +142,7 @@ core::PrintData TFrmLedgerMovement::printData() const
     core::PrintData data;
     core::Rows rows;
     if (m_rowId != -1)
-        if (auto row = LoadLedgerRow(core::golPub().db(), m_rowId))
+        if (auto row = loadLedgerRow(core::golPub().db(), m_rowId))
             rows << *row;
     data.addDataset(core::reportDatasetName(QStringLiteral("Query")), std::make_shared<core::RowsDataSource>(rows));
     return data;
@@ -192,7 +192,7 @@ void TFrmBaseHuikuan::showNew(const QString& operatorName, const QDateTime& now)
 {
     cbWay->clear();
     cbWay->addItem(QString());
-    cbWay->addItems(LoadPayWayNames(core::golPub().db()));
+    cbWay->addItems(loadPayWayNames(core::golPub().db()));
     edtBNo->clear();
     edtGDate->setText(shownTime(now));
     edtOperator->setText(operatorName);
@@ -229,7 +229,7 @@ LedgerMovement TFrmBaseHuikuan::gathered() const
 
 bool TFrmBaseHuikuan::confirm(LedgerMovement& m)
 {
-    CheckRepayment(m);
+    checkRepayment(m);
     m.amount = typedAmount(edtOMoney, QStringLiteral("回款金额"));
     m.TicketMoney = optionalAmount(edtTicketMoney);
     return core::ShowMsg(1063, true);
@@ -237,7 +237,7 @@ bool TFrmBaseHuikuan::confirm(LedgerMovement& m)
 
 LedgerSaved TFrmBaseHuikuan::save(core::Db& db, const LedgerMovement& m, const LedgerContext& ctx)
 {
-    return SaveRepayment(db, m, ctx);
+    return saveRepayment(db, m, ctx);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -296,14 +296,14 @@ LedgerMovement TFrmBaseTiaoZheng::gathered() const
 
 bool TFrmBaseTiaoZheng::confirm(LedgerMovement& m)
 {
-    CheckAdjustment(m);
+    checkAdjustment(m);
     m.amount = typedAmount(edtIMoney, QStringLiteral("调整金额"));
     return true;   // an adjustment is saved without a question
 }
 
 LedgerSaved TFrmBaseTiaoZheng::save(core::Db& db, const LedgerMovement& m, const LedgerContext& ctx)
 {
-    return SaveAdjustment(db, m, ctx);
+    return saveAdjustment(db, m, ctx);
 }
 
 } // namespace tableservice

@@ -133,7 +133,7 @@ void TFrmBaseMGenDan::setVisit(const TableVisit& visit)
 
 void TFrmBaseMGenDan::loadBill()
 {
-    m_header = LoadFollowUpHeader(core::golPub().db(), m_visit.BNo);
+    m_header = loadFollowUpHeader(core::golPub().db(), m_visit.BNo);
     if (m_header) {
         // After a whole-bill move the bill stands at another table.
         m_visit.R_ID = m_header->text(QStringLiteral("R_ID"));
@@ -171,7 +171,7 @@ void TFrmBaseMGenDan::showHeader()
 void TFrmBaseMGenDan::loadLines()
 {
     const qint64 current = currentLineId();
-    m_lines = m_header ? LoadAllBillLines(core::golPub().db(), m_visit.billKey) : core::Rows();
+    m_lines = m_header ? loadAllBillLines(core::golPub().db(), m_visit.billKey) : core::Rows();
     const QStringList fields = lineFields();
     QList<QVariantList> rows;
     for (const core::Row& line : std::as_const(m_lines)) {
@@ -255,7 +255,7 @@ void TFrmBaseMGenDan::runMove(int tag)
         return;
     core::guarded([&] {
         QString table = m_visit.R_ID;
-        RunMoveScreen(tag, rightsMask(), table, m_visit.BNo, this);
+        runMoveScreen(tag, rightsMask(), table, m_visit.BNo, this);
         loadBill();
         // Every line went to another bill: there is nothing left to follow up here.
         if (m_lines.isEmpty())
@@ -300,13 +300,13 @@ void TFrmBaseMGenDan::askAndChange(const QString& caption, const QString& start,
 void TFrmBaseMGenDan::sbtGuestsClick()
 {
     if (m_header)
-        askAndChange(QStringLiteral("修改人数"), m_header->text(QStringLiteral("MNum")), m_visit.billKey, &ChangeGuests);
+        askAndChange(QStringLiteral("修改人数"), m_header->text(QStringLiteral("MNum")), m_visit.billKey, &changeGuests);
 }
 
 void TFrmBaseMGenDan::sbtCardClick()
 {
     if (m_header)
-        askAndChange(QStringLiteral("改卡号"), m_header->text(QStringLiteral("X_ID")), m_visit.billKey, &ChangeTableCard);
+        askAndChange(QStringLiteral("改卡号"), m_header->text(QStringLiteral("X_ID")), m_visit.billKey, &changeTableCard);
 }
 
 void TFrmBaseMGenDan::pmUnitPriceClick()
@@ -314,19 +314,19 @@ void TFrmBaseMGenDan::pmUnitPriceClick()
     const core::Row* line = currentLine();
     // Only a dish priced at the table takes a price here.
     if (line && line->flag(QStringLiteral("isPrice")))
-        askAndChange(QStringLiteral("改单价"), startText(*line, QStringLiteral("SPrice")), currentLineId(), &ChangeUnitPrice);
+        askAndChange(QStringLiteral("改单价"), startText(*line, QStringLiteral("SPrice")), currentLineId(), &changeUnitPrice);
 }
 
 void TFrmBaseMGenDan::pmSurchargeClick()
 {
     if (const core::Row* line = currentLine())
-        askAndChange(QStringLiteral("另加价"), startText(*line, QStringLiteral("AddPrice")), currentLineId(), &ChangeSurcharge);
+        askAndChange(QStringLiteral("另加价"), startText(*line, QStringLiteral("AddPrice")), currentLineId(), &changeSurcharge);
 }
 
 void TFrmBaseMGenDan::sbtAmountClick()
 {
     if (const core::Row* line = currentLine())
-        askAndChange(QStringLiteral("改数量"), startText(*line, QStringLiteral("Amount")), currentLineId(), &ChangeQuantity);
+        askAndChange(QStringLiteral("改数量"), startText(*line, QStringLiteral("Amount")), currentLineId(), &changeQuantity);
 }
 
 void TFrmBaseMGenDan::grantLine(LineGrant kind)
@@ -345,14 +345,14 @@ void TFrmBaseMGenDan::grantLine(LineGrant kind)
             approvalText = approval.resultText();
         }
         // The limit is taken from the line as it stands now, not as the list showed it.
-        const ChangedLine line = ReadOpenLine(pub.db(), id);
+        const ChangedLine line = readOpenLine(pub.db(), id);
         const QString typed = core::InputText(grantCaption(kind), grantCurrent(line, kind).toString(),
                                               grantLimit(line, kind).toString(), this);
         if (typed.isEmpty())
             return;
         GrantResult r;
         refreshingOnConflict([&] {
-            r = GrantLineQuantity(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, id, kind,
+            r = grantLineQuantity(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, id, kind,
                                   grantCurrent(line, kind), typed, approvalText);
         });
         loadLines();
@@ -392,7 +392,7 @@ void TFrmBaseMGenDan::sbtKitchenClick()
     if (id == 0)
         return;
     core::guarded([&] {
-        ReleaseBillLine(core::golPub().db(), id);
+        releaseBillLine(core::golPub().db(), id);
         loadLines();
     });
 }

@@ -93,7 +93,7 @@ void TFrmBaseOpenBill::setVisit(const TableVisit& visit)
         ui->cbxEmployee->addItem(QString(), qint64(0));
         for (const core::Row& r : loadActiveEmployees(db))
             ui->cbxEmployee->addItem(r.text(QStringLiteral("E_Name")), r.integer(QStringLiteral("Aut_ID")));
-        m_draft = LoadOpenBill(db, visit.R_ID, visit.BNo, visit.shared, visit.mode, options());
+        m_draft = loadOpenBill(db, visit.R_ID, visit.BNo, visit.shared, visit.mode, options());
         if (visit.shared) {
             setWindowTitle(windowTitle() + QStringLiteral("--【搭台开卡】"));
             ui->gbRoom->setEnabled(false);
@@ -161,7 +161,7 @@ void TFrmBaseOpenBill::btnOKClick()
     bool finished = false;
     const core::SaveOutcome saved = core::guardedSave([&] {
         try {
-            const OpenBillResult r = SaveOpenBill(core::golPub().db(), m_draft, options());
+            const OpenBillResult r = saveOpenBill(core::golPub().db(), m_draft, options());
             // The board goes on to the bill only of a single or shared table.
             if (m_draft.bill.Aut_ID == 0 && m_draft.rooms.isEmpty())
                 m_resultBNo = r.BNo;
@@ -198,7 +198,7 @@ void TFrmBaseOpenBill::chooseClient(bool cardMode)
         if (key == -1)
             return;
         readFields();
-        ApplyClient(core::golPub().db(), m_draft.bill, key, cardMode);
+        applyClient(core::golPub().db(), m_draft.bill, key, cardMode);
         // A group's contact person is the guest; the group is the customer.
         if (!name.isEmpty())
             m_draft.bill.C_Name = name;
@@ -236,7 +236,7 @@ void TFrmBaseOpenBill::btnAddRoomClick()
         if (!chooser.confirmed() || chooser.chosenCodes().isEmpty())
             return;
         readFields();
-        AddBanquetTables(db, m_draft, chooser.chosenCodes());
+        addBanquetTables(db, m_draft, chooser.chosenCodes());
         showRooms();
     });
 }
@@ -248,7 +248,7 @@ void TFrmBaseOpenBill::btnMultiSeatClick()
         count.exec();
         if (!count.confirmed())
             return;
-        SetSeatRows(m_draft, count.count());
+        setSeatRows(m_draft, count.count());
         showRooms();
     });
 }

@@ -112,7 +112,7 @@ void TFrmBaseOpenBillCollect::loadBills()
 {
     const core::Row* before = currentBill();
     const qint64 key = before ? before->integer(QStringLiteral("Aut_ID")) : 0;
-    m_loaded = LoadBillCheck(core::golPub().db(), QDateTime(ui->Date1->date(), ui->Time1->time()),
+    m_loaded = loadBillCheck(core::golPub().db(), QDateTime(ui->Date1->date(), ui->Time1->time()),
                              QDateTime(ui->Date2->date(), ui->Time2->time()));
     showBills();
     // The bill just corrected or looked at stays the current one.
@@ -282,7 +282,7 @@ void TFrmBaseOpenBillCollect::correct(BillCorrection kind)
 {
     core::guarded([&] {
         const core::Row* bill = currentBill();
-        if (!bill || !CorrectionApplies(*bill, kind, rightsMask()))
+        if (!bill || !correctionApplies(*bill, kind, rightsMask()))
             return;
         const int question = kind == BillCorrection::WalkOut ? 1109 : kind == BillCorrection::Void ? 1191 : 1116;
         if (!core::ShowMsg(question, true))
@@ -299,7 +299,7 @@ void TFrmBaseOpenBillCollect::correct(BillCorrection kind)
         ctx.operatorName = pub.currentOperator.UName;
         ctx.now = pub.db().serverNow();
         const qint64 key = bill->integer(QStringLiteral("Aut_ID"));
-        CorrectBill(pub.db(), key, kind, reason.text(), ctx);
+        correctBill(pub.db(), key, kind, reason.text(), ctx);
         core::BoardNotifier::instance().flush();
         loadBills();
     });

@@ -154,7 +154,7 @@ TFrmBaseRoomPos::TFrmBaseRoomPos(QWidget* parent) : core::TFrmBase(parent)
     all->addWidget(pcMain, 1);
 
     boardSlot() = this;
-    core::RefreshOnBoardChanges(this, [this] { RefreshBoard(); });
+    core::refreshOnBoardChanges(this, [this] { RefreshBoard(); });
 }
 
 TFrmBaseRoomPos::~TFrmBaseRoomPos()
@@ -407,7 +407,7 @@ void TFrmBaseRoomPos::FormShow()
         while (tabType->count() > 0)
             tabType->removeTab(0);
         tabType->addTab(QStringLiteral("全部"));
-        m_types = tableservice::LoadRoomTypes(db());
+        m_types = tableservice::loadRoomTypes(db());
         for (const RoomType& t : m_types)
             tabType->addTab(roomTypeTabText(t.name));
         tabType->setCurrentIndex(0);
@@ -417,7 +417,7 @@ void TFrmBaseRoomPos::FormShow()
         m_rememberedIndex = -1;
         m_colorsLoaded = false;
 
-        m_noTables = !FloorHasTables(db());
+        m_noTables = !floorHasTables(db());
         if (m_noTables) {
             core::ShowMsg(QStringLiteral("1132"));
             pnlLeft->hide();
@@ -464,7 +464,7 @@ void TFrmBaseRoomPos::LoadRooms()
         LoadRoomColors();
         m_colorsLoaded = true;
     }
-    const QList<TRoomStatus> cells = LoadRoomCells(db(), m_filter);
+    const QList<TRoomStatus> cells = loadRoomCells(db(), m_filter);
     if (cells.isEmpty()) {
         grdRoom->setCells({});
         gbShared->hide();
@@ -486,7 +486,7 @@ void TFrmBaseRoomPos::LoadRooms()
 void TFrmBaseRoomPos::LoadRoomColors(const QString& panelName, const QColor& color)
 {
     if (!panelName.isEmpty()) {
-        StoreRoomColor(db(), panelName, toWindowsColor(color));
+        storeRoomColor(db(), panelName, toWindowsColor(color));
         return;
     }
     const std::array<int, kBoardStates> stored = tableservice::LoadRoomColors(db());
@@ -573,9 +573,9 @@ void TFrmBaseRoomPos::selectCell(int index)
     const bool running = Timer1->isActive();
     Timer1->stop();
     core::guarded([&] {
-        m_info = LoadRoomInfo(db(), cell->R_ID);
+        m_info = loadRoomInfo(db(), cell->R_ID);
         showRoomInfo();
-        const QList<TRoomStatus> parties = LoadSharedCells(db(), cell->R_ID);
+        const QList<TRoomStatus> parties = loadSharedCells(db(), cell->R_ID);
         if (!parties.isEmpty()) {
             grdShared->setCells(parties);
             gbShared->show();
@@ -620,9 +620,9 @@ void TFrmBaseRoomPos::showBill(const QString& bno)
     m_bill.reset();
     m_lines.clear();
     if (!bno.isEmpty())
-        m_bill = LoadCellBill(db(), bno);
+        m_bill = loadCellBill(db(), bno);
     if (m_bill)
-        m_lines = LoadBillLines(db(), m_bill->integer(QStringLiteral("Aut_ID")));
+        m_lines = loadBillLines(db(), m_bill->integer(QStringLiteral("Aut_ID")));
     lblBillInfo->setText(infoText(m_bill, {{"客人", "C_Name"}, {"人数", "MNum"}, {"台卡号", "X_ID"}, {"开台人", "OpenUser"}}));
     const QStringList fields{QStringLiteral("No"), QStringLiteral("C_ID"), QStringLiteral("C_Name"), QStringLiteral("Unit"),
                              QStringLiteral("B_TaoCanAut_ID"), QStringLiteral("isTaoCan")};
@@ -702,7 +702,7 @@ void TFrmBaseRoomPos::runChild(int tag, const TRoomStatus& cell)
     v.R_ID = cell.R_ID;
     v.BNo = cell.BNo;
     if (tag == kTagOrderDishes) {
-        const auto bill = LoadCellBill(db(), cell.BNo);
+        const auto bill = loadCellBill(db(), cell.BNo);
         v.billKey = bill ? bill->integer(QStringLiteral("Aut_ID")) : -1;
     }
     runVisitScreen(tag, rightsMask(), v, this);
@@ -829,7 +829,7 @@ void TFrmBaseRoomPos::sbtClearClick()
             const TRoomStatus host = *hostCell;
             if (!core::ShowMsg(QStringLiteral("1100"), true))
                 return;
-            ClearSharedParty(db(), party, host);
+            clearSharedParty(db(), party, host);
             RefreshBoard();
             return;
         }
@@ -850,7 +850,7 @@ void TFrmBaseRoomPos::sbtClearClick()
         case ClearStep::ClearAtOnce:
             break;
         }
-        ClearTable(db(), cell);
+        clearTable(db(), cell);
         RefreshBoard();
     });
 }
@@ -861,7 +861,7 @@ void TFrmBaseRoomPos::pmCancelClick()
         const TRoomStatus* selected = selectedCell();
         if (!admit(BoardCommand::CancelReservation, selected))
             return;
-        CancelReservation(db(), *selected);
+        cancelReservation(db(), *selected);
         RefreshBoard();
     });
 }
@@ -869,7 +869,7 @@ void TFrmBaseRoomPos::pmCancelClick()
 core::PrintData TFrmBaseRoomPos::printData()
 {
     core::PrintData data;
-    const core::Rows rooms = LoadBoardPrintTables(db(), m_filter);
+    const core::Rows rooms = loadBoardPrintTables(db(), m_filter);
     data.addDataset(core::reportDatasetName(QStringLiteral("Query")),
                     std::make_shared<core::RowsDataSource>(rooms, qMax(0, grdRoom->selectedIndex())));
     data.addDataset(core::reportDatasetName(QStringLiteral("QueryInfo")),

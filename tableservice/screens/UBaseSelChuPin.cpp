@@ -207,8 +207,8 @@ TFrmBaseSelChuPin::TFrmBaseSelChuPin(QWidget* parent) : core::TFrmBase(parent)
     connect(delSel, &QPushButton::clicked, this, &TFrmBaseSelChuPin::btnDelSelClick);
     connect(expand, &QPushButton::clicked, m_tree, &QTreeWidget::expandAll);
     connect(collapse, &QPushButton::clicked, m_tree, &QTreeWidget::collapseAll);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { loadDishes(); });
-    connect(m_filter, &QLineEdit::textChanged, this, [this] { loadDishes(); });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { showDishes(); });
+    connect(m_filter, &QLineEdit::textChanged, this, [this] { showDishes(); });
     connect(m_filter, &QLineEdit::returnPressed, m_dishes->view(), qOverload<>(&QWidget::setFocus));
     connect(m_dishes, &core::DataGrid::rowActivated, this, [this] { btnAddClick(); });
     connect(m_recommended, &core::DataGrid::rowActivated, this, [this] { btnAddClick(); });
@@ -273,7 +273,7 @@ void TFrmBaseSelChuPin::setVisit(const TableVisit& visit)
         core::Db& db = core::golPub().db();
         // A caller that knows only the bill's number is served the open bill of that number.
         const qint64 key = visit.billKey != 0 ? visit.billKey : openBillKey(db, visit.BNo);
-        m_order = std::make_unique<DishOrder>(LoadOrderBill(db, key), options());
+        m_order = std::make_unique<DishOrder>(loadOrderBill(db, key), options());
     });
 }
 
@@ -301,22 +301,22 @@ void TFrmBaseSelChuPin::FormShow()
         m_taker->clear();
         m_taker->addItem(QString(), 0);
         m_lineTaker->clear();
-        for (const Row& e : LoadServerMen(db)) {
+        for (const Row& e : loadServerMen(db)) {
             m_taker->addItem(e.text(QStringLiteral("E_Name")), e.integer(QStringLiteral("Aut_ID")));
             m_lineTaker->addItem(e.text(QStringLiteral("E_Name")));
         }
         core::FillTypeTree(m_tree, QStringLiteral("B_ChuPinType"), QStringLiteral("ID"), QStringLiteral("TName"), true,
                            QStringLiteral("COALESCE(isMertic, 0) = 0"));
-        loadDishes();
+        showDishes();
         const QStringList dishFields{QStringLiteral("C_ID"), QStringLiteral("C_Name"), QStringLiteral("Unit1"),
                                      QStringLiteral("UPrice1")};
-        fillGrid(m_recommended, dishFields, LoadDishes(db, {}, {}, true));
+        fillGrid(m_recommended, dishFields, loadDishes(db, {}, {}, true));
         const QDateTime now = QDateTime::currentDateTime();
         m_timeBox->setText(now.toString(QStringLiteral("yyyy年MM月dd日 HH:mm ")) + weekdayText(now.date()));
         fillGrid(m_specials,
                  {QStringLiteral("C_ID"), QStringLiteral("C_Name"), QStringLiteral("Unit"), QStringLiteral("SPrice"),
                   QStringLiteral("TPrice")},
-                 SpecialsInForce(db, now));
+                 specialsInForce(db, now));
         fillGrid(m_setMeals, {QStringLiteral("Aut_ID"), QStringLiteral("T_ID"), QStringLiteral("TName"), QStringLiteral("TPrice"),
                               QStringLiteral("CPAmount")},
                  loadSetMeals(db));
@@ -331,7 +331,7 @@ void TFrmBaseSelChuPin::done(int r)
     core::TFrmBase::done(r);
 }
 
-void TFrmBaseSelChuPin::loadDishes()
+void TFrmBaseSelChuPin::showDishes()
 {
     core::guarded([&] {
         QString category;
@@ -340,7 +340,7 @@ void TFrmBaseSelChuPin::loadDishes()
         fillGrid(m_dishes,
                  {QStringLiteral("C_ID"), QStringLiteral("C_Name"), QStringLiteral("JianPin"), QStringLiteral("Unit1"),
                   QStringLiteral("UPrice1")},
-                 LoadDishes(core::golPub().db(), category, m_filter->text()));
+                 loadDishes(core::golPub().db(), category, m_filter->text()));
     });
 }
 
@@ -406,7 +406,7 @@ void TFrmBaseSelChuPin::addDishCode(const QString& C_ID)
         DishOrder::Ask ask;
         ask.addAgain = [&] { return core::ShowMsg(QStringLiteral("1093"), true, m_order->options().program); };
         ask.chooseUnit = [&](const Row& dish) {
-            TFrmSelUnit chooser(LoadDishUnits(db, dish.integer(QStringLiteral("Aut_ID"))), this);
+            TFrmSelUnit chooser(loadDishUnits(db, dish.integer(QStringLiteral("Aut_ID"))), this);
             chooser.exec();
             if (!chooser.confirmed())
                 return 1;
@@ -546,7 +546,7 @@ void TFrmBaseSelChuPin::showCurrentLine()
     if (row >= 0) {
         const OrderLine& l = m_order->lines()[row];
         core::guarded([&] {
-            for (const DishUnit& u : LoadDishUnits(core::golPub().db(), l.B_ChuPinAut_ID))
+            for (const DishUnit& u : loadDishUnits(core::golPub().db(), l.B_ChuPinAut_ID))
                 m_unit->addItem(u.unit);
         });
         m_unit->setCurrentText(l.Unit);

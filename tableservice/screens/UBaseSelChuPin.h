@@ -60,7 +60,7 @@ protected:
 
 private:
     OrderOptions options() const;
-    void loadDishes();
+    void showDishes();
     void loadSetMeal();
     core::Rows shownComposition() const;
     void redrawComposition();

@@ -151,7 +151,7 @@ void TFrmBaseSelClient::search()
     s.carNo = text("carNo");
     s.linkMan = text("linkMan");
     core::guarded([&] {
-        const core::Rows rows = SearchClients(m_db, p, s);
+        const core::Rows rows = searchClients(m_db, p, s);
         const QStringList fields{QStringLiteral("Aut_ID"), QStringLiteral("C_ID"), QStringLiteral("C_Name"),
                                  QStringLiteral("aName"), QStringLiteral("Tel"), QStringLiteral("Mobile"),
                                  QStringLiteral("CarNo"), QStringLiteral("LinkMan")};
@@ -180,7 +180,7 @@ void TFrmBaseSelClient::loadContacts()
     if (row >= 0) {
         const qint64 group = groups->model()->value(row, QStringLiteral("Aut_ID")).toLongLong();
         core::guarded([&] {
-            for (const core::Row& r : LoadGroupContacts(m_db, group))
+            for (const core::Row& r : loadGroupContacts(m_db, group))
                 values.append({r.value(QStringLiteral("Aut_ID")), r.value(QStringLiteral("MName")),
                                r.value(QStringLiteral("Tel"))});
         });

@@ -86,7 +86,7 @@ TFrmBaseTicket::TFrmBaseTicket(QWidget* parent) : core::TFrmBase(parent), ui(std
     miPrint = pmPrint->addAction(QStringLiteral("打印"));
     miPrint->setObjectName(QStringLiteral("miPrint"));
     ui->sbtPrint->setMenu(pmPrint);
-    pmExport = core::AddExportMenu(ui->sbtExport, [this](int kind) { exportClick(kind); });
+    pmExport = core::addExportMenu(ui->sbtExport, [this](int kind) { exportClick(kind); });
 
     connect(ui->btnAdd, &QPushButton::clicked, this, &TFrmBaseTicket::btnAddClick);
     connect(ui->btnSave, &QPushButton::clicked, this, &TFrmBaseTicket::btnSaveClick);
@@ -156,7 +156,7 @@ void TFrmBaseTicket::FormShow()
 
 void TFrmBaseTicket::reloadList()
 {
-    m_list.load(ReadTickets(core::golPub().db(), m_scope));
+    m_list.load(readTickets(core::golPub().db(), m_scope));
     m_filter.reset();
     showList();
 }
@@ -254,7 +254,7 @@ void TFrmBaseTicket::btnAddClick()
         ctx.U_ID = pub.currentOperator.U_ID.toInt();
         const QDate today = pub.db().serverNow().date();
         ctx.today = today;
-        const int i = m_list.append(NewTicket(pub.db(), today, ctx));
+        const int i = m_list.append(newTicket(pub.db(), today, ctx));
         showList(i);
         ui->edtTID->setFocus();
     });
@@ -364,7 +364,7 @@ void TFrmBaseTicket::sortBy(int column)
 
 void TFrmBaseTicket::reloadIssueLists()
 {
-    m_available = ReadTicketsForIssue(core::golPub().db());
+    m_available = readTicketsForIssue(core::golPub().db());
     // Vouchers that can no longer be handed out leave the issue list.
     QSet<qint64> still;
     for (const TicketRow& t : m_available)
@@ -426,7 +426,7 @@ void TFrmBaseTicket::btnIssueClick()
         if (m_selected.isEmpty())
             return;
         try {
-            IssueTickets(pub.db(), m_selected, pub.db().serverNow());
+            issueTickets(pub.db(), m_selected, pub.db().serverNow());
         } catch (const core::ConflictError&) {
             reloadIssueLists();   // the lists show what is still available
             throw;

@@ -166,7 +166,7 @@ bool TFrmBaseXFPos::eventFilter(QObject* watched, QEvent* event)
 void TFrmBaseXFPos::load(const QString& R_ID, const QString& BNo)
 {
     const qint64 before = m_bill.billKey();
-    m_bill = LoadTableBill(core::golPub().db(), R_ID, BNo);
+    m_bill = loadTableBill(core::golPub().db(), R_ID, BNo);
     // Header edits not yet saved survive a reload of the same bill (after ordering, say).
     if (!m_bill.hasBill() || m_bill.billKey() != before || !m_headerEdited) {
         m_header = m_bill.hasBill() ? headerOf(*m_bill.master) : BillHeader{};
@@ -213,7 +213,7 @@ void TFrmBaseXFPos::showTotals()
 {
     const core::Row* master = m_bill.master ? &*m_bill.master : nullptr;
     if (master && !m_bill.closed())
-        m_totals = CalcTableBillTotals(*master, m_header.MNum, m_bill.lines);
+        m_totals = calcTableBillTotals(*master, m_header.MNum, m_bill.lines);
     else if (master)
         m_totals = {master->money(QStringLiteral("JGMoney")), master->money(QStringLiteral("ServerMoney")),
                     master->money(QStringLiteral("TeaMoney")), master->money(QStringLiteral("Total"))};
@@ -330,7 +330,7 @@ void TFrmBaseXFPos::btnSaveClick()
             return;
         readHeaderFields();
         try {
-            SaveTableBillHeader(core::golPub().db(), m_shownHeader, m_header);
+            saveTableBillHeader(core::golPub().db(), m_shownHeader, m_header);
         } catch (const core::UserError&) {
             throw;   // a refusal says why (closed or changed meanwhile); the edits stay in the form
         } catch (const core::Error&) {
@@ -362,7 +362,7 @@ void TFrmBaseXFPos::btnClearClick()
 {
     core::guarded([&] {
         admitted(kRightClear);
-        ClearPaidTable(core::golPub().db(), m_bill);
+        clearPaidTable(core::golPub().db(), m_bill);
         load(m_bill.R_ID, m_bill.BNo);
     });
 }
@@ -388,7 +388,7 @@ void TFrmBaseXFPos::btnClientClick()
         if (key < 0)
             return;
         readHeaderFields();
-        ApplyClient(core::golPub().db(), m_header, key, false);
+        applyClient(core::golPub().db(), m_header, key, false);
         m_headerEdited = true;
         showHeader();
     });
@@ -402,7 +402,7 @@ void TFrmBaseXFPos::btnMemberClick()
         if (key < 0)
             return;
         readHeaderFields();
-        ApplyClient(core::golPub().db(), m_header, key, true);
+        applyClient(core::golPub().db(), m_header, key, true);
         m_headerEdited = true;
         showHeader();
     });
@@ -429,7 +429,7 @@ void TFrmBaseXFPos::actPrintClick()
         const qint64 line = currentLine();
         if (!line)
             return;
-        ReleaseBillLine(core::golPub().db(), line);
+        releaseBillLine(core::golPub().db(), line);
         load(m_bill.R_ID, m_bill.BNo);
     });
 }
@@ -457,7 +457,7 @@ void TFrmBaseXFPos::actDeleteClick()
             return;
         core::TZuzOvoPublic& pub = core::golPub();
         QString approval;
-        const ChangedLine seen = ReadOpenLine(pub.db(), line);
+        const ChangedLine seen = readOpenLine(pub.db(), line);
         if (removalIsVoid(seen)) {
             if (grantLimit(seen, LineGrant::Void) == grantCurrent(seen, LineGrant::Void))
                 throw core::UserError(kNothingLeft);
@@ -470,7 +470,7 @@ void TFrmBaseXFPos::actDeleteClick()
         }
         GrantResult slips;
         const LineRemoval done =
-            RemoveBillLine(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, line, approval, &slips);
+            removeBillLine(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, line, approval, &slips);
         load(m_bill.R_ID, m_bill.BNo);
         if (slips.slipFailed)
             core::reportError(slipFailureText(LineGrant::Void, slips));

@@ -41,7 +41,7 @@ TFrmBaseXFPosChuPin::TFrmBaseXFPosChuPin(qint64 lineId, QWidget* parent)
     ui->btnSave->setEnabled(false);
     core::guarded([&] {
         core::Db& db = core::golPub().db();
-        const auto line = LoadBillLine(db, lineId);
+        const auto line = loadBillLine(db, lineId);
         if (!line)
             throw core::ConflictError(QStringLiteral("此出品已被其他站点删除。"));
         m_line = *line;
@@ -49,7 +49,7 @@ TFrmBaseXFPosChuPin::TFrmBaseXFPosChuPin(qint64 lineId, QWidget* parent)
         ui->edtC_ID->setText(m_line.text(QStringLiteral("C_ID")));
         ui->edtC_Name->setText(m_line.text(QStringLiteral("C_Name")));
         const QString unit = m_line.text(QStringLiteral("Unit"));
-        for (const DishUnit& u : LoadDishUnits(db, m_line.integer(QStringLiteral("B_ChuPinAut_ID"))))
+        for (const DishUnit& u : loadDishUnits(db, m_line.integer(QStringLiteral("B_ChuPinAut_ID"))))
             if (!u.unit.isEmpty())
                 ui->cbxUnit->addItem(u.unit);
         if (ui->cbxUnit->findText(unit) < 0)
@@ -63,12 +63,12 @@ TFrmBaseXFPosChuPin::TFrmBaseXFPosChuPin(qint64 lineId, QWidget* parent)
         m_type = m_line.text(QStringLiteral("TypeName")) == kLineGiven ? kLineGiven : kLineOrdered;
         ui->cbxTypeName->setCurrentText(m_type);
         ui->cbxJGWay->addItem(QString());
-        m_ways = LoadAllNotes(db);
+        m_ways = loadAllNotes(db);
         for (const core::Row& w : std::as_const(m_ways))
             ui->cbxJGWay->addItem(w.text(QStringLiteral("JGWay")));
         ui->cbxJGWay->setCurrentText(m_line.text(QStringLiteral("JGWay")));
         ui->cbxEmployee->addItem(QString(), qint64(0));
-        for (const core::Row& e : LoadServerMen(db))
+        for (const core::Row& e : loadServerMen(db))
             ui->cbxEmployee->addItem(e.text(QStringLiteral("E_Name")), e.integer(QStringLiteral("Aut_ID")));
         const qint64 salesperson = m_line.integer(QStringLiteral("tcEAut_ID"));
         // A salesperson no longer listed (stopped since) stays the line's until changed.
@@ -128,7 +128,7 @@ void TFrmBaseXFPosChuPin::unitChosen()
         if (setMeal)
             return;
         const QString unit = ui->cbxUnit->currentText();
-        for (const DishUnit& u : LoadDishUnits(core::golPub().db(), m_line.integer(QStringLiteral("B_ChuPinAut_ID"))))
+        for (const DishUnit& u : loadDishUnits(core::golPub().db(), m_line.integer(QStringLiteral("B_ChuPinAut_ID"))))
             if (!u.unit.isEmpty() && u.unit == unit) {
                 ui->edtSPrice->setText(u.price.toString());
                 return;
@@ -194,7 +194,7 @@ void TFrmBaseXFPosChuPin::btnSaveClick()
 {
     core::guarded([&] {
         core::TZuzOvoPublic& pub = core::golPub();
-        const GrantResult r = SaveBillLine(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, m_lineId,
+        const GrantResult r = saveBillLine(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, m_lineId,
                                            m_shown, edit(), m_grant);
         m_saved = true;
         if (r.slipFailed)

@@ -55,7 +55,7 @@ void TFrmBaseYYKS::startDay()
         if (!core::ShowMsg(1111, true))
             return;
         confirmed = true;
-        StartBusinessDay(core::golPub().db(), [this](int percent) {
+        startBusinessDay(core::golPub().db(), [this](int percent) {
             m_progress->setValue(percent);
             QApplication::processEvents();
         });

@@ -305,7 +305,7 @@ void TFrmGath::showCaption()
 
 void TFrmGath::showOnAccountButtons()
 {
-    const bool mayBuyOnAccount = ClientMayBuyOnAccount(core::golPub().db(), m_header.CAut_ID);
+    const bool mayBuyOnAccount = clientMayBuyOnAccount(core::golPub().db(), m_header.CAut_ID);
     ui->chkIsGZ->setChecked(mayBuyOnAccount);
     ui->sbtGuaZhang->setVisible(mayBuyOnAccount);
     ui->bsSkinSpeedButton13->setVisible(mayBuyOnAccount);
@@ -612,7 +612,7 @@ Money TFrmGath::payByStoredValueCard(QString& cardNo)
     core::SwipeVIPCard(pub, nullptr, true, false, true, text, this);
     if (text.isEmpty())
         return Money();
-    const auto member = FindMemberByCardText(pub.db(), text);
+    const auto member = findMemberByCardText(pub.db(), text);
     if (!member)
         throw core::UserError::numbered(1090);
     m_header.C_Name = member->C_Name;
@@ -757,14 +757,14 @@ void TFrmGath::cbtGathClick()
         ui->pcGath->setCurrentIndex(1);
         const SettleContext ctx = settleContext();
         core::CheckRight(kSettleRightBit, ctx.boardMask, true);
-        CheckSettleBalance(m_bill.header.Total, m_received, m_calc.change, m_calc.writtenOff);
+        checkSettleBalance(m_bill.header.Total, m_received, m_calc.change, m_calc.writtenOff);
         try {
-            OpenCashDrawer(pub.option, DrawerDevice(platform::readRegistryValue(QString::fromLatin1(kDrawerDeviceSetting))));
+            OpenCashDrawer(pub.option, drawerDevice(platform::readRegistryValue(QString::fromLatin1(kDrawerDeviceSetting))));
         } catch (const core::UserError& e) {
             core::showWarning(QString::fromUtf8(e.what()));   // the drawer never stops the payment
         }
         try {
-            SettleBill(pub.db(), settleInput(), ctx);
+            settleBill(pub.db(), settleInput(), ctx);
         } catch (const core::UserError& e) {
             afterRefusedClose(e);
             throw;
@@ -784,7 +784,7 @@ void TFrmGath::sbtGuaZhangClick()
         if (!core::ShowMsg(1062, true))
             return;
         try {
-            CloseOnAccount(pub.db(), settleInput(), settleContext());
+            closeOnAccount(pub.db(), settleInput(), settleContext());
         } catch (const core::UserError& e) {
             afterRefusedClose(e);
             throw;
@@ -802,7 +802,7 @@ void TFrmGath::afterClose()
 void TFrmGath::bsSkinSpeedButton4Click()
 {
     core::guarded([&] {
-        OpenCashDrawer(core::golPub().option, DrawerDevice(platform::readRegistryValue(QString::fromLatin1(kDrawerDeviceSetting))));
+        OpenCashDrawer(core::golPub().option, drawerDevice(platform::readRegistryValue(QString::fromLatin1(kDrawerDeviceSetting))));
     });
 }
 
@@ -874,7 +874,7 @@ void TFrmGath::itemDiscount()
     if (!approval.confirmed() || approval.resultText().isEmpty())
         return;
     const QString typed = core::InputText(QStringLiteral("单品折扣"), QStringLiteral("1"), QString(), this);
-    const Money factor = ItemDiscountFactor(typed);
+    const Money factor = itemDiscountFactor(typed);
     writeCheckoutItemDiscount(pub.db(), lineId, factor, approval.resultText());
     m_bill.lines[at].isTJ = true;
     m_bill.lines[at].disCount = factor;
@@ -907,7 +907,7 @@ void TFrmGath::bsSkinSpeedButton12Click()
         for (const BillVoucher& v : m_vouchers)
             if (v.T_ID == no)
                 return;
-        const auto v = FindUsableVoucher(pub.db(), no, pub.db().serverNow().date());
+        const auto v = findUsableVoucher(pub.db(), no, pub.db().serverNow().date());
         if (!v)
             throw core::UserError::numbered(1097);
         m_vouchers << *v;
@@ -939,13 +939,13 @@ void TFrmGath::sbtVIPClick()
         const QString typed = ui->Edit1->text().trimmed();
         MemberRow member;
         try {
-            member = FindMemberByCardNo(pub.db(), typed);
+            member = findMemberByCardNo(pub.db(), typed);
         } catch (const core::UserError&) {
             ui->Edit1->clear();
             throw;
         }
         // A typed number is no proof of the card: the card's PIN stands for it.
-        if (!TypedMemberAllowed(pub.db(), member, [this](const core::PinCheck& check) { return core::TFrmVIPPWD::ask(check, this); })) {
+        if (!typedMemberAllowed(pub.db(), member, [this](const core::PinCheck& check) { return core::TFrmVIPPWD::ask(check, this); })) {
             ui->Edit1->clear();
             return;
         }

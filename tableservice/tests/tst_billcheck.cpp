@@ -75,7 +75,7 @@ void settle(Db& db, const QString& bno, const QString& rid, const QString& membe
             const QList<BillVoucher>& vouchers = {}, bool clearRoom = false)
 {
     const qint64 key = tableservice::loadCheckoutBill(db, bno)->header.Aut_ID;
-    EnsurePayRows(db, key);
+    ensurePayRows(db, key);
     SettleInput in;
     in.bill = *tableservice::loadCheckoutBill(db, bno);
     in.bill.vouchers.clear();
@@ -101,7 +101,7 @@ void settle(Db& db, const QString& bno, const QString& rid, const QString& membe
     ctx.boardMask = core::kUncontrolledMask;
     ctx.clearRoom = clearRoom;
     ctx.now = kNow;
-    SettleBill(db, in, ctx);
+    settleBill(db, in, ctx);
 }
 
 // A station of the race: walks the bill out, or settles it in cash.
@@ -118,7 +118,7 @@ int raceStation(int argc, char** argv)
         testsupport::waitForRace(startAt);
         try {
             if (walkOut)
-                CorrectBill(*db, key, BillCorrection::WalkOut, QStringLiteral("客人走了"), correction());
+                correctBill(*db, key, BillCorrection::WalkOut, QStringLiteral("客人走了"), correction());
             else
                 settle(*db, QStringLiteral("B1"), QStringLiteral("A1"), {}, {});
             return testsupport::StationWon;
@@ -178,7 +178,7 @@ void TstBillCheck::loadAndFilter()
     add("XB04", "T4", "王五", "", from.addSecs(600), 1, 1);             // on account
     add("EARLY", "T5", "王", "", from.addSecs(-1), 0, 0);
     add("LATE", "T6", "王", "", to.addSecs(1), 0, 0);
-    const core::Rows all = LoadBillCheck(db, from, to);
+    const core::Rows all = loadBillCheck(db, from, to);
     QStringList order;
     for (const core::Row& r : all)
         order << r.text(QStringLiteral("BNo"));
@@ -282,9 +282,9 @@ void TstBillCheck::refusals()
     QString shown;
     bool applies = false;
     try {
-        applies = CorrectionApplies(billRow(db, key), correct, mask);
+        applies = correctionApplies(billRow(db, key), correct, mask);
         if (applies)
-            CorrectBill(db, key, correct, reason, ctx);
+            correctBill(db, key, correct, reason, ctx);
     } catch (const core::UserError& e) {
         shown = e.messageNumber().isEmpty() ? QString::fromUtf8(e.what()) : QLatin1Char('#') + e.messageNumber();
     }
@@ -327,9 +327,9 @@ void TstBillCheck::closeFreesOnlyItsTables()
             {{":id", key}});
     openBill(db, QStringLiteral("A2"), QStringLiteral("B2"), "20");
 
-    QVERIFY(CorrectionApplies(billRow(db, key), walkOut ? BillCorrection::WalkOut : BillCorrection::Void,
+    QVERIFY(correctionApplies(billRow(db, key), walkOut ? BillCorrection::WalkOut : BillCorrection::Void,
                               core::kUncontrolledMask));
-    CorrectBill(db, key, walkOut ? BillCorrection::WalkOut : BillCorrection::Void, QStringLiteral("说明"),
+    correctBill(db, key, walkOut ? BillCorrection::WalkOut : BillCorrection::Void, QStringLiteral("说明"),
                 correction(clearRoom));
     const core::Row bill = billRow(db, key);
     QVERIFY(bill.flag(QStringLiteral("isFinish")));
@@ -355,9 +355,9 @@ void TstBillCheck::billWithoutTable()
     // A bill of no table of its own leaves every table as it is, even one its rows name.
     const qint64 key = openBill(db, QStringLiteral("A5"), QStringLiteral("B9"), "10");
     db.exec(QStringLiteral("UPDATE XFMaster SET R_ID = :none"), {{":none", QString::fromLatin1(kNoTableCode)}});
-    CorrectBill(db, key, BillCorrection::Void, QStringLiteral("作废"), correction(true));
+    correctBill(db, key, BillCorrection::Void, QStringLiteral("作废"), correction(true));
     QCOMPARE(table(db, "A5").state, int(core::RoomOrdered));
-    CorrectBill(db, key, BillCorrection::Reopen, QStringLiteral("补救"), correction());
+    correctBill(db, key, BillCorrection::Reopen, QStringLiteral("补救"), correction());
     QCOMPARE(table(db, "A5").state, int(core::RoomOrdered));
     QCOMPARE(table(db, "A5").bno, QStringLiteral("B9"));
     QVERIFY(!billRow(db, key).flag(QStringLiteral("isFinish")));
@@ -373,16 +373,16 @@ void TstBillCheck::staleListChangesNothing()
     const core::Row listed = billRow(db, key);
     auto other = cat.openAnother();
     settle(*other, QStringLiteral("B1"), QStringLiteral("A1"), {}, {});
-    QVERIFY(CorrectionApplies(listed, BillCorrection::Void, core::kUncontrolledMask));
-    QVERIFY_THROWS_EXCEPTION(core::UserError, CorrectBill(db, key, BillCorrection::Void, QStringLiteral("错"), correction(true)));
+    QVERIFY(correctionApplies(listed, BillCorrection::Void, core::kUncontrolledMask));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, correctBill(db, key, BillCorrection::Void, QStringLiteral("错"), correction(true)));
     const core::Row bill = billRow(db, key);
     QCOMPARE(bill.integer(QStringLiteral("KType")), 0);
     QVERIFY(!bill.flag(QStringLiteral("isZF")));
     QCOMPARE(table(db, "A1").state, int(core::RoomCheckedOut));
 
     // Nor can a list that shows it paid re-open it after another station has.
-    CorrectBill(*other, key, BillCorrection::Reopen, QStringLiteral("补"), correction());
-    QVERIFY_THROWS_EXCEPTION(core::UserError, CorrectBill(db, key, BillCorrection::Reopen, QStringLiteral("补"), correction()));
+    correctBill(*other, key, BillCorrection::Reopen, QStringLiteral("补"), correction());
+    QVERIFY_THROWS_EXCEPTION(core::UserError, correctBill(db, key, BillCorrection::Reopen, QStringLiteral("补"), correction()));
     QVERIFY(!billRow(db, key).flag(QStringLiteral("isFinish")));
 }
 
@@ -403,12 +403,12 @@ void TstBillCheck::reopenReversesCardSettle()
     auto journal = [&] { return Money::fromVariant(db.scalar(QStringLiteral("SELECT SUM(CMoney) FROM P_VIPMoney"))); };
 
     settle(db, QStringLiteral("B1"), QStringLiteral("A1"), QStringLiteral("M01"), QStringLiteral("M01"),
-           {*FindUsableVoucher(db, QStringLiteral("Q1"), kNow.date())}, true);
+           {*findUsableVoucher(db, QStringLiteral("Q1"), kNow.date())}, true);
     QCOMPARE(client().money(QStringLiteral("YMoney")), m("60"));
     QCOMPARE(client().money(QStringLiteral("RecordTotal")), m("2.3333"));
     QCOMPARE(table(db, "A1").state, int(core::RoomFree));
 
-    CorrectBill(db, key, BillCorrection::Reopen, QStringLiteral("刷错卡"), correction());
+    correctBill(db, key, BillCorrection::Reopen, QStringLiteral("刷错卡"), correction());
     QCOMPARE(client().money(QStringLiteral("YMoney")), m("100"));
     QCOMPARE(client().money(QStringLiteral("XFTotal")), m("5"));
     QCOMPARE(client().money(QStringLiteral("RecordTotal")), m("1"));
@@ -419,7 +419,7 @@ void TstBillCheck::reopenReversesCardSettle()
     QCOMPARE(back->text(QStringLiteral("XFID")), QStringLiteral("B1"));
     QCOMPARE(back->text(QStringLiteral("Operator")), QStringLiteral("主管"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFTicket")), 0);
-    QVERIFY(FindUsableVoucher(db, QStringLiteral("Q1"), kNow.date()));
+    QVERIFY(findUsableVoucher(db, QStringLiteral("Q1"), kNow.date()));
     const core::Row bill = billRow(db, key);
     QVERIFY(!bill.flag(QStringLiteral("isFinish")));
     QCOMPARE(bill.text(QStringLiteral("GathRemark")), QStringLiteral("刷错卡"));
@@ -434,7 +434,7 @@ void TstBillCheck::reopenReversesCardSettle()
     QCOMPARE(client().money(QStringLiteral("RecordTotal")), m("2.6667"));
 
     // Re-opened once more, only what the bill still holds goes back.
-    CorrectBill(db, key, BillCorrection::Reopen, QStringLiteral("再补"), correction());
+    correctBill(db, key, BillCorrection::Reopen, QStringLiteral("再补"), correction());
     QCOMPARE(client().money(QStringLiteral("YMoney")), m("100"));
     QCOMPARE(journal(), Money());
     QCOMPARE(client().money(QStringLiteral("RecordTotal")), m("1"));
@@ -469,7 +469,7 @@ void TstBillCheck::reopenTable()
     const qint64 key = openBill(db, QStringLiteral("A1"), QStringLiteral("B1"), "10");
     settle(db, QStringLiteral("B1"), QStringLiteral("A1"), {}, {});
     db.exec(QStringLiteral("UPDATE B_CRoom SET iType = :s, BNo = :b WHERE R_ID = 'A1'"), {{":s", state}, {":b", tableBill}});
-    CorrectBill(db, key, BillCorrection::Reopen, QStringLiteral("补救"), correction());
+    correctBill(db, key, BillCorrection::Reopen, QStringLiteral("补救"), correction());
     QVERIFY(!billRow(db, key).flag(QStringLiteral("isFinish")));
     QCOMPARE(table(db, "A1").state, expectedState);
     QCOMPARE(table(db, "A1").bno, expectedBill);
@@ -484,9 +484,9 @@ void TstBillCheck::reopenVoidedBill()
     db.exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, YMoney, XFTotal, RecordTotal) VALUES ('M01', '会员', 0, 0, 0)"));
     const qint64 key = openBill(db, QStringLiteral("A1"), QStringLiteral("B1"), "10");
     db.exec(QStringLiteral("UPDATE XFMaster SET V_ID = 'M01'"));
-    CorrectBill(db, key, BillCorrection::Void, QStringLiteral("点错"), correction(true));
+    correctBill(db, key, BillCorrection::Void, QStringLiteral("点错"), correction(true));
     QCOMPARE(table(db, "A1").state, int(core::RoomFree));
-    CorrectBill(db, key, BillCorrection::Reopen, QStringLiteral("没点错"), correction());
+    correctBill(db, key, BillCorrection::Reopen, QStringLiteral("没点错"), correction());
     const core::Row bill = billRow(db, key);
     QVERIFY(!bill.flag(QStringLiteral("isFinish")));
     QVERIFY(!bill.flag(QStringLiteral("isZF")));
@@ -503,7 +503,7 @@ void TstBillCheck::walkOutRacesSettle()
     TestCatalog cat(engine);
     Db& db = cat.db();
     openBill(db, QStringLiteral("A1"), QStringLiteral("B1"), "10");
-    EnsurePayRows(db, firstKey(db, "XFMaster"));
+    ensurePayRows(db, firstKey(db, "XFMaster"));
     const QString start = QString::number(testsupport::raceStart());
     const QStringList base{QString::fromLatin1(kRaceMode), engine, testsupport::catalogLocation(cat), start};
     const testsupport::StationTally tally =

@@ -152,10 +152,10 @@ private slots:
     void colours();
     void clearing_data();
     void clearing();
-    void clearSharedParty_data() { testsupport::engineRows(); }
-    void clearSharedParty();
-    void cancelReservation_data() { testsupport::engineRows(); }
-    void cancelReservation();
+    void clearsSharedParty_data() { testsupport::engineRows(); }
+    void clearsSharedParty();
+    void cancelsReservation_data() { testsupport::engineRows(); }
+    void cancelsReservation();
     void hostileSearches_data();
     void hostileSearches();
     void routines_data() { testsupport::engineRows(); }
@@ -311,16 +311,16 @@ void TstBoard::boardContents()
     begin(engine);
     seedFloor();
 
-    const QList<TRoomStatus> all = LoadRoomCells(db());
+    const QList<TRoomStatus> all = loadRoomCells(db());
     QCOMPARE(codes(all), QStringList({"A01", "A02", "A03", "A04", "V01", "V02"}));
     QCOMPARE(all[2].iType, 4);
     QCOMPARE(all[2].BNo, QStringLiteral("B003"));
     QCOMPARE(all[4].TName, QStringLiteral("包房"));
     QCOMPARE(all[5].BNo, QStringLiteral("7"));
 
-    QCOMPARE(codes(LoadRoomCells(db(), BoardFilter::byType(m_room))), QStringList({"V01", "V02"}));
-    QCOMPARE(codes(LoadRoomCells(db(), BoardFilter::byState(1))), QStringList({"A01", "A04"}));
-    QVERIFY(LoadRoomCells(db(), BoardFilter::byState(8)).isEmpty());
+    QCOMPARE(codes(loadRoomCells(db(), BoardFilter::byType(m_room))), QStringList({"V01", "V02"}));
+    QCOMPARE(codes(loadRoomCells(db(), BoardFilter::byState(1))), QStringList({"A01", "A04"}));
+    QVERIFY(loadRoomCells(db(), BoardFilter::byState(8)).isEmpty());
     QCOMPARE(RoomTypeByName(db(), roomTypeTabText(QStringLiteral("包房"))), std::optional<qint64>(m_room));
     QCOMPARE(roomTypeTabText(QStringLiteral("包房")).size(), 10);
 
@@ -336,7 +336,7 @@ void TstBoard::boardContents()
                              "('A03', 'A03-A', 'B003', 'B003', 'B003', 4, 0), "
                              "('A03', 'A03-B', 'B004', 'B003', 'K9', 2, 0), "
                              "('A03', 'A03-C', 'B005', 'B003', 'K8', 6, 1)"));
-    const QList<TRoomStatus> parties = LoadSharedCells(db(), QStringLiteral("A03"));
+    const QList<TRoomStatus> parties = loadSharedCells(db(), QStringLiteral("A03"));
     QCOMPARE(parties.size(), 2);
     QCOMPARE(parties[1].GR_ID, QStringLiteral("A03-B"));
     QCOMPARE(parties[1].TName, QStringLiteral("K9"));
@@ -354,7 +354,7 @@ void TstBoard::colours()
     begin(engine);
     const auto seeded = tableservice::LoadRoomColors(db());
     QVERIFY(seeded[2] != 0);
-    StoreRoomColor(db(), colorPanelName(3), 0x123456);
+    storeRoomColor(db(), colorPanelName(3), 0x123456);
     const auto after = tableservice::LoadRoomColors(db());
     QCOMPARE(after[2], 0x123456);
     QCOMPARE(after[0], seeded[0]);
@@ -393,7 +393,7 @@ void TstBoard::clearing()
     begin(engine);
     seedFloor();
     TRoomStatus cell;
-    for (const TRoomStatus& c : LoadRoomCells(db()))
+    for (const TRoomStatus& c : loadRoomCells(db()))
         if (c.R_ID == table)
             cell = c;
 
@@ -409,7 +409,7 @@ void TstBoard::clearing()
 
     bool refused = false;
     try {
-        ClearTable(db(), cell);
+        clearTable(db(), cell);
     } catch (const core::UserError&) {
         refused = true;
     }
@@ -429,7 +429,7 @@ void TstBoard::clearing()
         QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k"), {{":k", bill}}), 1);
 }
 
-void TstBoard::clearSharedParty()
+void TstBoard::clearsSharedParty()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
@@ -442,36 +442,36 @@ void TstBoard::clearSharedParty()
                              "('A02', 'A02-A', 'B002', 'B002', 'B002', 2, 0), "
                              "('A02', 'A02-B', 'B006', 'B002', 'K6', 2, 0), "
                              "('A02', 'A02-C', 'B007', 'B002', 'K7', 4, 0)"));
-    const TRoomStatus host = LoadRoomCells(db(), BoardFilter::byState(2)).first();
-    QList<TRoomStatus> parties = LoadSharedCells(db(), QStringLiteral("A02"));
+    const TRoomStatus host = loadRoomCells(db(), BoardFilter::byState(2)).first();
+    QList<TRoomStatus> parties = loadSharedCells(db(), QStringLiteral("A02"));
     QCOMPARE(parties.size(), 3);
 
     // The party with a line is refused and nothing changes.
-    QVERIFY_THROWS_EXCEPTION(core::UserError, tableservice::ClearSharedParty(db(), parties[2], host));
-    QCOMPARE(LoadSharedCells(db(), QStringLiteral("A02")).size(), 3);
+    QVERIFY_THROWS_EXCEPTION(core::UserError, tableservice::clearSharedParty(db(), parties[2], host));
+    QCOMPARE(loadSharedCells(db(), QStringLiteral("A02")).size(), 3);
 
     // The empty party leaves the table with its bill: no open bill is left behind.
-    tableservice::ClearSharedParty(db(), parties[1], host);
+    tableservice::clearSharedParty(db(), parties[1], host);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE BNo = 'B006'")), 0);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFRoom WHERE BNo = 'B006'")), 0);
-    QCOMPARE(codes(LoadSharedCells(db(), QStringLiteral("A02"))), QStringList({"A02", "A02"}));
-    QCOMPARE(LoadRoomCells(db(), BoardFilter::byState(2)).first().BNo, QStringLiteral("B002"));
+    QCOMPARE(codes(loadSharedCells(db(), QStringLiteral("A02"))), QStringList({"A02", "A02"}));
+    QCOMPARE(loadRoomCells(db(), BoardFilter::byState(2)).first().BNo, QStringLiteral("B002"));
 
     // The host table cannot be cleared while parties sit at it.
     QCOMPARE(clearStep(db(), host), ClearStep::SharedPartiesOpen);
-    QVERIFY_THROWS_EXCEPTION(core::UserError, ClearTable(db(), host));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, clearTable(db(), host));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE BNo = 'B002'")), 1);
 }
 
-void TstBoard::cancelReservation()
+void TstBoard::cancelsReservation()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     seedFloor();
     db().exec(QStringLiteral("INSERT INTO C_Order (Aut_ID, Status, isFinish) VALUES (7, 1, 0)"));
-    const TRoomStatus cell = LoadRoomCells(db(), BoardFilter::byState(3)).first();
-    tableservice::CancelReservation(db(), cell);
+    const TRoomStatus cell = loadRoomCells(db(), BoardFilter::byState(3)).first();
+    tableservice::cancelReservation(db(), cell);
     QCOMPARE(count(db(), QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'V02'")), 1);
     QCOMPARE(count(db(), QStringLiteral("SELECT Status FROM C_Order WHERE Aut_ID = 7")), 3);
 }
@@ -514,14 +514,14 @@ void TstBoard::hostileSearches()
     ClientSearch s;
     s.name = typed;
     QStringList got;
-    for (const core::Row& r : SearchClients(db(), ClientPage::Regular, s))
+    for (const core::Row& r : searchClients(db(), ClientPage::Regular, s))
         got << r.text(QStringLiteral("C_ID"));
     QCOMPARE(got, found);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM B_Client")), 7);
     // The members' page keeps to members.
     ClientSearch member;
     member.name = QStringLiteral("王");
-    QCOMPARE(SearchClients(db(), ClientPage::Members, member).size(), 1);
+    QCOMPARE(searchClients(db(), ClientPage::Members, member).size(), 1);
 }
 
 void TstBoard::routines()
@@ -608,7 +608,7 @@ void TstBoard::floorOf300()
                      i % 8 == 0 ? QString() : QStringLiteral("B%1").arg(i));
         tx.commit();
     }
-    const QList<TRoomStatus> cells = LoadRoomCells(db());
+    const QList<TRoomStatus> cells = loadRoomCells(db());
     QCOMPARE(cells.size(), 300);
     QCOMPARE(cells.last().R_ID, QStringLiteral("T299"));
     // 38 tables in each of states 1 to 4, 37 in 5 to 8.

@@ -100,7 +100,7 @@ SettleInput prepare(Db& db, const QString& bno, const QString& rid)
     const auto loaded = tableservice::loadCheckoutBill(db, bno);
     if (!loaded)
         throw core::UserError(QStringLiteral("no bill ") + bno);
-    EnsurePayRows(db, loaded->header.Aut_ID);
+    ensurePayRows(db, loaded->header.Aut_ID);
     SettleInput in;
     in.bill = tableservice::CalcBill(*tableservice::loadCheckoutBill(db, bno), tableservice::CheckoutOptions(), kNow);
     in.calculatedAt = kNow;
@@ -143,7 +143,7 @@ int settleStation(int argc, char** argv)
             pay(in, QString::fromUtf8(kStoredValuePayWay), in.bill.header.Total, card);
         testsupport::waitForRace(startAt);
         try {
-            SettleBill(*db, in, context());
+            settleBill(*db, in, context());
             return StationWon;
         } catch (const core::UserError&) {
             return StationRefused;
@@ -197,7 +197,7 @@ int chainKillStation(int argc, char** argv)
         SettleContext ctx = context();
         ctx.cardServer = server.get();
         ctx.cardServerPosted = [] { std::raise(SIGKILL); };
-        SettleBill(*db, in, ctx);
+        settleBill(*db, in, ctx);
         return StationWon;
     } catch (const std::exception& e) {
         qWarning("chain station: %s", e.what());
@@ -237,10 +237,10 @@ private slots:
     void chainPostsOnceAndReverses();
     void typedMemberNeedsPin_data();
     void typedMemberNeedsPin();
-    void drawerDevice_data();
-    void drawerDevice();
-    void itemDiscountFactor_data();
-    void itemDiscountFactor();
+    void drawerDeviceSetting_data();
+    void drawerDeviceSetting();
+    void itemDiscountFactors_data();
+    void itemDiscountFactors();
     void twoConnectionsOneBill_data() { testsupport::engineRows(); }
     void twoConnectionsOneBill();
     void twoProcessesOneBill_data() { testsupport::engineRows(); }
@@ -274,7 +274,7 @@ void TstGathSettle::cashWithChange()
     QCOMPARE(in.bill.header.Total, m("37.5"));
     pay(in, QStringLiteral("现金"), m("50"));
     QCOMPARE(in.change, m("12.5"));
-    SettleBill(db, in, context());
+    settleBill(db, in, context());
     const auto h = db.one(QStringLiteral("SELECT isFinish, GathTotal, Return, NoGath, GathName, ClassID, Total FROM XFMaster WHERE BNo = 'B1'"));
     QVERIFY(h);
     QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
@@ -301,13 +301,13 @@ void TstGathSettle::severalPayWays()
     pay(in, QStringLiteral("银行卡"), m("35"));
     pay(in, QStringLiteral("支票"), m("10"));   // 65 in local money
     QCOMPARE(in.received, m("100"));
-    SettleBill(db, in, context());
+    settleBill(db, in, context());
     const core::Rows rows = db.query(QStringLiteral("SELECT PName, PTotal FROM XFPayList WHERE PTotal <> 0 ORDER BY Aut_ID"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].money(QStringLiteral("PTotal")), m("35"));
     QCOMPARE(rows[1].money(QStringLiteral("PTotal")), m("65"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFPayList")), 4);   // one per way, made once
-    EnsurePayRows(db, in.bill.header.Aut_ID);
+    ensurePayRows(db, in.bill.header.Aut_ID);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFPayList")), 4);
 }
 
@@ -339,7 +339,7 @@ void TstGathSettle::changeModes()
     QCOMPARE(r.writtenOff, Money::parse(writtenOff));
     bool ok = true;
     try {
-        CheckSettleBalance(due, Money::parse(received), r.change, r.writtenOff);
+        checkSettleBalance(due, Money::parse(received), r.change, r.writtenOff);
     } catch (const core::UserError& e) {
         ok = false;
         QCOMPARE(e.messageNumber(), QStringLiteral("1077"));
@@ -359,7 +359,7 @@ void TstGathSettle::storedValueCard()
     in.header.V_ID = QStringLiteral("M01");
     pay(in, QString::fromUtf8(kStoredValuePayWay), m("30"), QStringLiteral("M01"));
     pay(in, QStringLiteral("现金"), m("10.2"));
-    SettleBill(db, in, context());
+    settleBill(db, in, context());
     QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT YMoney FROM B_Client WHERE C_ID = 'M01'"))), m("70.3"));
     const auto j = db.one(QStringLiteral("SELECT VIP, CMoney, YMoney, CZTT, XFID, M_ID FROM P_VIPMoney"));
     QVERIFY(j);
@@ -384,7 +384,7 @@ void TstGathSettle::storedValueNeverBelowZero()
     pay(in, QString::fromUtf8(kStoredValuePayWay), m("30"), QStringLiteral("M01"));
     pay(in, QStringLiteral("现金"), m("20"));
     db.exec(QStringLiteral("UPDATE B_Client SET YMoney = 10"));
-    QVERIFY_THROWS_EXCEPTION(core::UserError, SettleBill(db, in, context()));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, settleBill(db, in, context()));
     QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT YMoney FROM B_Client"))), m("10"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM P_VIPMoney")), 0);
     QCOMPARE(count(db, QStringLiteral("SELECT isFinish FROM XFMaster")), 0);
@@ -402,13 +402,13 @@ void TstGathSettle::failureLeavesBillOpen()
                            "VALUES ('V1', '十元券', 10, :b, :e, 0, 0)"),
             {{":b", kNow.addDays(-1)}, {":e", kNow.addDays(1)}});
     SettleInput in = prepare(db, QStringLiteral("B1"), QStringLiteral("A1"));
-    in.vouchers.append(*FindUsableVoucher(db, QStringLiteral("V1"), kNow.date()));
+    in.vouchers.append(*findUsableVoucher(db, QStringLiteral("V1"), kNow.date()));
     in.bill.vouchers.append(m("10"));
     in.bill = tableservice::CalcBill(in.bill, tableservice::CheckoutOptions(), kNow);
     pay(in, QString::fromUtf8(kStoredValuePayWay), m("30"), QStringLiteral("M01"));
     // The voucher is taken by another bill after the payment rows and the card are written.
     db.exec(QStringLiteral("UPDATE B_Ticket SET isUse = 1"));
-    QVERIFY_THROWS_EXCEPTION(core::UserError, SettleBill(db, in, context()));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, settleBill(db, in, context()));
     QCOMPARE(count(db, QStringLiteral("SELECT COALESCE(isFinish, 0) FROM XFMaster")), 0);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFPayList WHERE PTotal <> 0")), 0);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM P_VIPMoney")), 0);
@@ -429,12 +429,12 @@ void TstGathSettle::refusals()
     SettleContext noRight = context();
     noRight.boardMask = core::kRightBrowse | core::kRightPrint;   // may look, may not take payment
     try {
-        SettleBill(db, in, noRight);
+        settleBill(db, in, noRight);
         QFAIL("settled without the right");
     } catch (const core::UserError& e) {
         QCOMPARE(e.messageNumber(), QStringLiteral("1064"));
     }
-    QVERIFY_THROWS_EXCEPTION(core::UserError, CloseOnAccount(db, in, noRight));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, closeOnAccount(db, in, noRight));
     QCOMPARE(count(db, QStringLiteral("SELECT COALESCE(isFinish, 0) FROM XFMaster")), 0);
 }
 
@@ -455,21 +455,21 @@ void TstGathSettle::vouchers()
     add("OVER", -3, 3, 0, 1);
     add("EARLY", 1, 3, 0, 0);
     add("LATE", -5, -1, 0, 0);
-    QVERIFY(FindUsableVoucher(db, QStringLiteral("OK"), kNow.date()));
+    QVERIFY(findUsableVoucher(db, QStringLiteral("OK"), kNow.date()));
     for (const char* bad : {"USED", "OVER", "EARLY", "LATE", "NONE"})
-        QVERIFY2(!FindUsableVoucher(db, QString::fromLatin1(bad), kNow.date()), bad);
+        QVERIFY2(!findUsableVoucher(db, QString::fromLatin1(bad), kNow.date()), bad);
 
     addBill(db, QStringLiteral("A1"), QStringLiteral("B1"), 1, "50");
     SettleInput in = prepare(db, QStringLiteral("B1"), QStringLiteral("A1"));
-    in.vouchers.append(*FindUsableVoucher(db, QStringLiteral("OK"), kNow.date()));
+    in.vouchers.append(*findUsableVoucher(db, QStringLiteral("OK"), kNow.date()));
     in.bill.vouchers.append(m("20"));
     in.bill = tableservice::CalcBill(in.bill, tableservice::CheckoutOptions(), kNow);
     QCOMPARE(in.bill.header.Total, m("30"));
     pay(in, QStringLiteral("现金"), m("30"));
-    SettleBill(db, in, context());
+    settleBill(db, in, context());
     QCOMPARE(count(db, QStringLiteral("SELECT isUse FROM B_Ticket WHERE TID = 'OK'")), 1);
     QCOMPARE(db.scalar(QStringLiteral("SELECT T_ID FROM XFTicket WHERE BNo = 'B1'")).toString(), QStringLiteral("OK"));
-    QVERIFY(!FindUsableVoucher(db, QStringLiteral("OK"), kNow.date()));
+    QVERIFY(!findUsableVoucher(db, QStringLiteral("OK"), kNow.date()));
 }
 
 void TstGathSettle::onAccount()
@@ -486,12 +486,12 @@ void TstGathSettle::onAccount()
     addBill(db, QStringLiteral("A2"), QStringLiteral("B2"), 1, "100");
 
     SettleInput none = prepare(db, QStringLiteral("B1"), QStringLiteral("A1"));
-    QVERIFY_THROWS_EXCEPTION(core::UserError, CloseOnAccount(db, none, context()));   // no customer
+    QVERIFY_THROWS_EXCEPTION(core::UserError, closeOnAccount(db, none, context()));   // no customer
 
     SettleInput over = none;
     over.header.CAut_ID = client;
     try {
-        CloseOnAccount(db, over, context());
+        closeOnAccount(db, over, context());
         QFAIL("over the credit limit");
     } catch (const core::UserError& e) {
         QCOMPARE(e.messageNumber(), QStringLiteral("1099"));
@@ -502,7 +502,7 @@ void TstGathSettle::onAccount()
     SettleInput fits = prepare(db, QStringLiteral("B2"), QStringLiteral("A2"));
     fits.header.CAut_ID = client;
     fits.header.C_Name = QStringLiteral("公司");
-    CloseOnAccount(db, fits, context());
+    closeOnAccount(db, fits, context());
     const auto h = db.one(QStringLiteral("SELECT isFinish, isGD, GathTotal, GathName, ClassID FROM XFMaster WHERE BNo = 'B2'"));
     QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
     QCOMPARE(h->integer(QStringLiteral("isGD")), 1);
@@ -516,7 +516,7 @@ void TstGathSettle::onAccount()
     QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT GZTotal FROM B_Client"))), m("1000"));
     QCOMPARE(count(db, QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A2'")), 6);
     // A second close of the same bill finds it closed.
-    QVERIFY_THROWS_EXCEPTION(core::UserError, CloseOnAccount(db, fits, context()));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, closeOnAccount(db, fits, context()));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM C_GuaZhang")), 2);
 }
 
@@ -533,7 +533,7 @@ void TstGathSettle::memberTotals()
     SettleInput in = prepare(db, QStringLiteral("B1"), QStringLiteral("A1"));
     in.header.V_ID = QStringLiteral("M01");
     pay(in, QStringLiteral("现金"), m("40"));
-    SettleBill(db, in, context());
+    settleBill(db, in, context());
     const auto c = db.one(QStringLiteral("SELECT XFTotal, RecordTotal, disFAAut_ID, ZhXFDate FROM B_Client"));
     QCOMPARE(c->money(QStringLiteral("XFTotal")), m("40"));
     QCOMPARE(c->money(QStringLiteral("RecordTotal")), m("1.3333"));
@@ -554,7 +554,7 @@ void TstGathSettle::clearRoomFreesTables()
     pay(in, QStringLiteral("现金"), m("10"));
     SettleContext ctx = context();
     ctx.clearRoom = true;
-    SettleBill(db, in, ctx);
+    settleBill(db, in, ctx);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM B_CRoom WHERE iType = 1 AND COALESCE(BNo, '') = ''")), 2);
 }
 
@@ -581,7 +581,7 @@ void TstGathSettle::chainPostsOnceAndReverses()
     SettleInput failing = in;
     failing.vouchers.append(BillVoucher{QStringLiteral("V1"), QString(), Money()});
     try {
-        SettleBill(db, failing, ctx);
+        settleBill(db, failing, ctx);
         QFAIL("settled with a used voucher");
     } catch (const core::UserError& e) {
         QVERIFY(QString::fromUtf8(e.what()).contains(QStringLiteral("已退回")));
@@ -593,7 +593,7 @@ void TstGathSettle::chainPostsOnceAndReverses()
     // A row of an earlier attempt that did reach the server is not posted twice.
     server.db().exec(QStringLiteral("INSERT INTO P_VIPMoney (VIP, M_ID, CZTT, CMoney, XFID) VALUES ('M01', 'B1@1', '消费', -40, 'B1')"));
     server.db().exec(QStringLiteral("UPDATE B_Client SET YMoney = 60"));
-    SettleBill(db, in, ctx);
+    settleBill(db, in, ctx);
     QCOMPARE(count(server.db(), QStringLiteral("SELECT COUNT(*) FROM P_VIPMoney WHERE XFID = 'B1'")), 1);
     QCOMPARE(Money::fromVariant(server.db().scalar(QStringLiteral("SELECT YMoney FROM B_Client"))), m("60"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM P_VIPMoney")), 0);   // the journal lives on the server
@@ -632,9 +632,9 @@ void TstGathSettle::typedMemberNeedsPin()
     db.exec(QStringLiteral("UPDATE B_Client SET CardPWD = :p WHERE C_ID = 'V7'"), {{":p", testsupport::fixtureHash(QStringLiteral("4321"))}});
     db.exec(QStringLiteral("UPDATE B_Client SET CardPWD = :p WHERE C_ID = 'V8'"), {{":p", testsupport::fixtureHash(QStringLiteral("1111"))}});
     db.exec(QStringLiteral("UPDATE P_VIPSet SET isUMIMa = :on"), {{":on", pinSetting ? 1 : 0}});
-    const MemberRow member = FindMemberByCardNo(db, QStringLiteral("V7"));
+    const MemberRow member = findMemberByCardNo(db, QStringLiteral("V7"));
     bool wasAsked = false;
-    const bool ok = TypedMemberAllowed(db, member, [&](const core::PinCheck& check) {
+    const bool ok = typedMemberAllowed(db, member, [&](const core::PinCheck& check) {
         wasAsked = true;
         return !typedPin.isEmpty() && check(typedPin);
     });
@@ -642,7 +642,7 @@ void TstGathSettle::typedMemberNeedsPin()
     QCOMPARE(ok, allowed);
 }
 
-void TstGathSettle::drawerDevice_data()
+void TstGathSettle::drawerDeviceSetting_data()
 {
     QTest::addColumn<QString>("setting");    // "@" stands for the recording file
     QTest::addColumn<QString>("device");
@@ -656,7 +656,7 @@ void TstGathSettle::drawerDevice_data()
 
 // The pulse goes to the device the setting names, the first USB printer when it names none;
 // a device that is not there is refused with its name, and nothing is created in its place.
-void TstGathSettle::drawerDevice()
+void TstGathSettle::drawerDeviceSetting()
 {
     QFETCH(QString, setting);
     QFETCH(QString, device);
@@ -668,20 +668,20 @@ void TstGathSettle::drawerDevice()
         QVERIFY(f.open(QIODevice::WriteOnly));
         setting = device = recording;
     }
-    QCOMPARE(DrawerDevice(setting), device);
+    QCOMPARE(drawerDevice(setting), device);
     if (device == QLatin1String("/dev/usb/lp0") && opened)
         QSKIP("a real printer is attached: no pulse is sent to it from a test");
     core::SysOption option;
     option.OpenBox = QStringLiteral("有钱箱接打印机");
     if (opened) {
-        OpenCashDrawer(option, DrawerDevice(setting));
+        OpenCashDrawer(option, drawerDevice(setting));
         QFile f(recording);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), platform::drawerPulse());
         return;
     }
     try {
-        OpenCashDrawer(option, DrawerDevice(setting));
+        OpenCashDrawer(option, drawerDevice(setting));
         QFAIL("an absent device was taken");
     } catch (const core::UserError& e) {
         QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("无法打开数据端口:") + device);
@@ -689,7 +689,7 @@ void TstGathSettle::drawerDevice()
     QVERIFY(!QFile::exists(device));
 }
 
-void TstGathSettle::itemDiscountFactor_data()
+void TstGathSettle::itemDiscountFactors_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("factor");   // empty: refused
@@ -701,15 +701,15 @@ void TstGathSettle::itemDiscountFactor_data()
     QTest::newRow("text") << "abc" << "";
 }
 
-void TstGathSettle::itemDiscountFactor()
+void TstGathSettle::itemDiscountFactors()
 {
     QFETCH(QString, typed);
     QFETCH(QString, factor);
     if (factor.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(core::UserError, ItemDiscountFactor(typed));
+        QVERIFY_THROWS_EXCEPTION(core::UserError, itemDiscountFactor(typed));
         return;
     }
-    QCOMPARE(ItemDiscountFactor(typed), Money::parse(factor));
+    QCOMPARE(itemDiscountFactor(typed), Money::parse(factor));
 }
 
 void TstGathSettle::twoConnectionsOneBill()
@@ -724,8 +724,8 @@ void TstGathSettle::twoConnectionsOneBill()
     SettleInput there = prepare(*other, QStringLiteral("B1"), QStringLiteral("A1"));
     pay(here, QStringLiteral("现金"), m("20"));
     pay(there, QStringLiteral("银行卡"), m("20"));
-    SettleBill(db, here, context());
-    QVERIFY_THROWS_EXCEPTION(core::UserError, SettleBill(*other, there, context()));
+    settleBill(db, here, context());
+    QVERIFY_THROWS_EXCEPTION(core::UserError, settleBill(*other, there, context()));
     QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT SUM(PTotal) FROM XFPayList"))), m("20"));
     QCOMPARE(db.scalar(QStringLiteral("SELECT PName FROM XFPayList WHERE PTotal <> 0")).toString(), QStringLiteral("现金"));
 }
@@ -832,13 +832,13 @@ void TstGathSettle::staleTotalRefused()
         break;
     }
     if (!refused) {
-        SettleBill(db, in, context());
+        settleBill(db, in, context());
         QCOMPARE(count(db, QStringLiteral("SELECT isFinish FROM XFMaster")), 1);
         QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT Total FROM XFMaster"))), m("20"));
         return;
     }
     try {
-        SettleBill(db, in, context());
+        settleBill(db, in, context());
         QFAIL("settled a bill changed meanwhile");
     } catch (const core::ConflictError& e) {
         QCOMPARE(QString::fromUtf8(e.what()), QString::fromUtf8(kBillChangedMeanwhile));
@@ -848,7 +848,7 @@ void TstGathSettle::staleTotalRefused()
     SettleInput again = prepare(db, QStringLiteral("B1"), QStringLiteral("A1"));
     QVERIFY(again.bill.header.Total != m("20"));
     pay(again, QStringLiteral("现金"), again.bill.header.Total);
-    SettleBill(db, again, context());
+    settleBill(db, again, context());
     QCOMPARE(count(db, QStringLiteral("SELECT isFinish FROM XFMaster")), 1);
 }
 
@@ -916,7 +916,7 @@ void TstGathSettle::payRowChecks()
     Db& db = cat.db();
     addBill(db, QStringLiteral("A1"), QStringLiteral("B1"), 2, "10");
     const qint64 otherBill = addBill(db, QStringLiteral("A2"), QStringLiteral("B2"), 1, "10");
-    EnsurePayRows(db, otherBill);
+    ensurePayRows(db, otherBill);
     SettleInput in = prepare(db, QStringLiteral("B1"), QStringLiteral("A1"));
     pay(in, QStringLiteral("现金"), m("20"));
     SettlePay& cash = in.pays.first();
@@ -941,7 +941,7 @@ void TstGathSettle::payRowChecks()
         in.pays.removeLast();
         break;
     }
-    QVERIFY_THROWS_EXCEPTION(core::UserError, SettleBill(db, in, context()));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, settleBill(db, in, context()));
     QCOMPARE(count(db, QStringLiteral("SELECT COALESCE(isFinish, 0) FROM XFMaster WHERE BNo = 'B1'")), 0);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFPayList WHERE COALESCE(PTotal, 0) <> 0")),
              PayFault(fault) == PayFault::StoredAmountLeft ? 1 : 0);
@@ -959,16 +959,16 @@ void TstGathSettle::writeOffNeedsApproval()
     in.header.gathType = GathType::WriteOff;
     pay(in, QStringLiteral("现金"), m("30"));
     QCOMPARE(in.writtenOff, m("7.5"));
-    QVERIFY_THROWS_EXCEPTION(core::UserError, SettleBill(db, in, context()));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, settleBill(db, in, context()));
     verifyNothingSettled(db);
     // Nothing written off with nothing paid is no way round it either.
     SettleInput none = in;
     pay(none, QStringLiteral("现金"), Money());
-    QVERIFY_THROWS_EXCEPTION(core::UserError, SettleBill(db, none, context()));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, settleBill(db, none, context()));
     verifyNothingSettled(db);
 
     in.header.GathRemark = QStringLiteral("张经理 老顾客");
-    SettleBill(db, in, context());
+    settleBill(db, in, context());
     const auto h = db.one(QStringLiteral("SELECT isFinish, NoGath, GathTotal, GathRemark, iGathType FROM XFMaster"));
     QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
     QCOMPARE(h->money(QStringLiteral("NoGath")), m("7.5"));
@@ -1012,7 +1012,7 @@ void TstGathSettle::shiftReread()
     else
         ctx.classId = 0;
     try {
-        onAccount ? CloseOnAccount(db, in, ctx) : SettleBill(db, in, ctx);
+        onAccount ? closeOnAccount(db, in, ctx) : settleBill(db, in, ctx);
         QFAIL("closed into a shift that is not open");
     } catch (const core::UserError& e) {
         QCOMPARE(e.messageNumber(), QStringLiteral("1156"));
@@ -1035,7 +1035,7 @@ void TstGathSettle::longOperatorName()
     pay(in, QString::fromUtf8(kStoredValuePayWay), m("30"), QStringLiteral("M01"));
     SettleContext ctx = context();
     ctx.operatorName = QStringLiteral("欧阳收银员第一班早班的值班长");
-    SettleBill(db, in, ctx);
+    settleBill(db, in, ctx);
     QCOMPARE(db.scalar(QStringLiteral("SELECT Operator FROM P_VIPMoney")).toString(), ctx.operatorName.left(kJournalOperatorWidth));
     QCOMPARE(db.scalar(QStringLiteral("SELECT GathName FROM XFMaster")).toString(), ctx.operatorName);
 }
@@ -1078,7 +1078,7 @@ void TstGathSettle::chainPendingDebitSurvivesKill()
         pay(in, QStringLiteral("现金"), m("40") - card);
     SettleContext ctx = context();
     ctx.cardServer = &server.db();
-    SettleBill(db, in, ctx);
+    settleBill(db, in, ctx);
     QCOMPARE(Money::fromVariant(server.db().scalar(QStringLiteral("SELECT YMoney FROM B_Client"))), m("100") - card);
     QCOMPARE(count(server.db(), QStringLiteral("SELECT COUNT(*) FROM P_VIPMoney WHERE XFID = 'B1'")), 1);
     QCOMPARE(Money::fromVariant(server.db().scalar(QStringLiteral("SELECT CMoney FROM P_VIPMoney"))), Money() - card);

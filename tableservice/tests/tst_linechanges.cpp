@@ -76,7 +76,7 @@ int returnStation(int argc, char** argv)
         o.ZFZHCB = true;
         testsupport::waitForRace(startAt);
         try {
-            GrantLineQuantity(*db, o, QStringLiteral("站点"), line, LineGrant::Return, Money(), QStringLiteral("1"),
+            grantLineQuantity(*db, o, QStringLiteral("站点"), line, LineGrant::Return, Money(), QStringLiteral("1"),
                               QStringLiteral("凉了 经理:王"));
         } catch (const core::ConflictError&) {
             return testsupport::StationRefused;
@@ -155,7 +155,7 @@ void TstLineChanges::grants()
     const Money seen = Money::parse(s[1 + kind]);
 
     const auto grant = [&] {
-        return GrantLineQuantity(db, {}, QStringLiteral("张三"), b.line, LineGrant(kind), seen, typed,
+        return grantLineQuantity(db, {}, QStringLiteral("张三"), b.line, LineGrant(kind), seen, typed,
                                  QStringLiteral("熟客 李经理"));
     };
     if (after.isEmpty()) {
@@ -219,7 +219,7 @@ void TstLineChanges::returnNotices()
     o.BFTDL = BFTDL;
     const Money seen = kind == 2 ? m("1") : m("0");
     const QString typed = kind == 2 ? QStringLiteral("2") : QStringLiteral("1");
-    QVERIFY(!GrantLineQuantity(db, o, QStringLiteral("张三"), b.line, LineGrant(kind), seen, typed, QString()).slipFailed);
+    QVERIFY(!grantLineQuantity(db, o, QStringLiteral("张三"), b.line, LineGrant(kind), seen, typed, QString()).slipFailed);
     QCOMPARE(slipKinds(db), kinds);
     if (kinds.endsWith(QLatin1Char('I'))) {
         // The item slip carries the line's returned and voided total.
@@ -248,7 +248,7 @@ void TstLineChanges::failingSlipKeepsTheReturn()
     core::KitchenOptions o;
     o.ZFZHCB = true;
     o.BFTDL = true;
-    const GrantResult r = GrantLineQuantity(db, o, QStringLiteral("张三"), b.line, LineGrant::Return, Money(), QStringLiteral("1"),
+    const GrantResult r = grantLineQuantity(db, o, QStringLiteral("张三"), b.line, LineGrant::Return, Money(), QStringLiteral("1"),
                                             QString());
     QVERIFY(r.slipFailed);
     QVERIFY(!r.slipError.isEmpty());
@@ -264,11 +264,11 @@ void TstLineChanges::closedBillRefused()
     Db& db = cat.db();
     FishBill b(db, "3", "0", "0", "0", true);
     const QString op = QStringLiteral("张三");
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, GrantLineQuantity(db, {}, op, b.line, LineGrant::Void, Money(), "1", {}));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, ChangeQuantity(db, op, b.line, "3", "2"));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, ChangeSurcharge(db, op, b.line, "2", "3"));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, ChangeGuests(db, op, b.bill, "4", "2"));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, ChangeTableCard(db, op, b.bill, "K08", "K9"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, grantLineQuantity(db, {}, op, b.line, LineGrant::Void, Money(), "1", {}));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, changeQuantity(db, op, b.line, "3", "2"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, changeSurcharge(db, op, b.line, "2", "3"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, changeGuests(db, op, b.bill, "4", "2"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, changeTableCard(db, op, b.bill, "K08", "K9"));
     QVERIFY(logRows(db).isEmpty());
     const core::Row r = lineRow(db, b.line);
     QCOMPARE(r.money(QStringLiteral("Amount")), m("3"));
@@ -286,22 +286,22 @@ void TstLineChanges::headerAndPriceChanges()
 
     // Empty texts, a quantity of 0, a value typed as it stands and a price change of a dish
     // priced in the menu do nothing.
-    QVERIFY(!ChangeGuests(db, op, b.bill, QStringLiteral("4"), QString()));
-    QVERIFY(!ChangeGuests(db, op, b.bill, QStringLiteral("4"), QStringLiteral("4")));
-    QVERIFY(!ChangeTableCard(db, op, b.bill, QStringLiteral("K08"), QStringLiteral("K08")));
-    QVERIFY(!ChangeQuantity(db, op, b.line, QStringLiteral("5"), QStringLiteral("0")));
-    QVERIFY(!ChangeSurcharge(db, op, b.line, QStringLiteral("2"), QStringLiteral("2.0")));
-    QVERIFY(!ChangeUnitPrice(db, op, b.line, QStringLiteral("88"), QStringLiteral("60")));
+    QVERIFY(!changeGuests(db, op, b.bill, QStringLiteral("4"), QString()));
+    QVERIFY(!changeGuests(db, op, b.bill, QStringLiteral("4"), QStringLiteral("4")));
+    QVERIFY(!changeTableCard(db, op, b.bill, QStringLiteral("K08"), QStringLiteral("K08")));
+    QVERIFY(!changeQuantity(db, op, b.line, QStringLiteral("5"), QStringLiteral("0")));
+    QVERIFY(!changeSurcharge(db, op, b.line, QStringLiteral("2"), QStringLiteral("2.0")));
+    QVERIFY(!changeUnitPrice(db, op, b.line, QStringLiteral("88"), QStringLiteral("60")));
     QVERIFY(logRows(db).isEmpty());
     // The ordered quantity never drops below what was given and returned.
-    QVERIFY_THROWS_EXCEPTION(core::UserError, ChangeQuantity(db, op, b.line, QStringLiteral("5"), QStringLiteral("1")));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, changeQuantity(db, op, b.line, QStringLiteral("5"), QStringLiteral("1")));
 
-    QVERIFY(ChangeGuests(db, op, b.bill, QStringLiteral("4"), QStringLiteral("6")));
-    QVERIFY(ChangeTableCard(db, op, b.bill, QStringLiteral("K08"), QStringLiteral("K12")));
-    QVERIFY(ChangeQuantity(db, op, b.line, QStringLiteral("5"), QStringLiteral("2")));
-    QVERIFY(ChangeSurcharge(db, op, b.line, QStringLiteral("2"), QStringLiteral("3.5")));
+    QVERIFY(changeGuests(db, op, b.bill, QStringLiteral("4"), QStringLiteral("6")));
+    QVERIFY(changeTableCard(db, op, b.bill, QStringLiteral("K08"), QStringLiteral("K12")));
+    QVERIFY(changeQuantity(db, op, b.line, QStringLiteral("5"), QStringLiteral("2")));
+    QVERIFY(changeSurcharge(db, op, b.line, QStringLiteral("2"), QStringLiteral("3.5")));
     db.exec(QStringLiteral("UPDATE XFDetail SET isPrice = 1 WHERE Aut_ID = :id"), {{":id", b.line}});
-    QVERIFY(ChangeUnitPrice(db, op, b.line, QStringLiteral("88"), QStringLiteral("60")));
+    QVERIFY(changeUnitPrice(db, op, b.line, QStringLiteral("88"), QStringLiteral("60")));
 
     const core::Row bill = db.one(QStringLiteral("SELECT MNum, X_ID, Log FROM XFMaster WHERE Aut_ID = :k"), {{":k", b.bill}}).value();
     QCOMPARE(bill.integer(QStringLiteral("MNum")), 6);
@@ -366,19 +366,19 @@ void TstLineChanges::changedMeanwhileRefused()
     const QString op = QStringLiteral("张三");
     const auto apply = [&] {
         if (change == QLatin1String("void"))
-            GrantLineQuantity(db, {}, op, b.line, LineGrant::Void, Money::parse(shown), typed, QStringLiteral("经理"));
+            grantLineQuantity(db, {}, op, b.line, LineGrant::Void, Money::parse(shown), typed, QStringLiteral("经理"));
         else if (change == QLatin1String("gift"))
-            GrantLineQuantity(db, {}, op, b.line, LineGrant::Gift, Money::parse(shown), typed, QStringLiteral("经理"));
+            grantLineQuantity(db, {}, op, b.line, LineGrant::Gift, Money::parse(shown), typed, QStringLiteral("经理"));
         else if (change == QLatin1String("quantity"))
-            ChangeQuantity(db, op, b.line, shown, typed);
+            changeQuantity(db, op, b.line, shown, typed);
         else if (change == QLatin1String("surcharge"))
-            ChangeSurcharge(db, op, b.line, shown, typed);
+            changeSurcharge(db, op, b.line, shown, typed);
         else if (change == QLatin1String("price"))
-            ChangeUnitPrice(db, op, b.line, shown, typed);
+            changeUnitPrice(db, op, b.line, shown, typed);
         else if (change == QLatin1String("guests"))
-            ChangeGuests(db, op, b.bill, shown, typed);
+            changeGuests(db, op, b.bill, shown, typed);
         else
-            ChangeTableCard(db, op, b.bill, shown, typed);
+            changeTableCard(db, op, b.bill, shown, typed);
     };
     try {
         apply();

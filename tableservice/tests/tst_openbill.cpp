@@ -140,15 +140,15 @@ int openStation(int argc, char** argv)
         o.ReCardNo = !card.isEmpty();
         OpenBillDraft draft;
         if (lateMs < 0)
-            draft = LoadOpenBill(*db, table, QString(), false, 0, o);
+            draft = loadOpenBill(*db, table, QString(), false, 0, o);
         testsupport::waitForRace(startAt);
         if (lateMs >= 0) {
             QThread::msleep(ulong(lateMs));
-            draft = LoadOpenBill(*db, table, QString(), false, 0, o);
+            draft = loadOpenBill(*db, table, QString(), false, 0, o);
         }
         draft.bill.X_ID = card;
         try {
-            SaveOpenBill(*db, draft, o);
+            saveOpenBill(*db, draft, o);
         } catch (const core::UserError&) {
             return StationRefused;   // the table taken, or the card
         }
@@ -213,12 +213,12 @@ void TstOpenBill::singleTable()
     addTable(db, QStringLiteral("A1"), core::RoomFree, QString(), hall);
     addTable(db, QStringLiteral("A2"), core::RoomFree, QString(), hall, 9);
 
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
     QVERIFY(d.tableFound);
     QCOMPARE(d.bill.Aut_ID, 0);
     d.bill.MNum = 4;
     d.bill.C_Name = QStringLiteral("李女士");
-    const OpenBillResult r = SaveOpenBill(db, d, options());
+    const OpenBillResult r = saveOpenBill(db, d, options());
     QVERIFY(!r.BNo.isEmpty());
     const Row bill = db.one(QStringLiteral("SELECT * FROM XFMaster WHERE Aut_ID = :k"), {{":k", r.Aut_ID}}).value();
     QCOMPARE(bill.text(QStringLiteral("BNo")), r.BNo);
@@ -235,7 +235,7 @@ void TstOpenBill::singleTable()
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFRoom")), 0);
 
     // A table with a consumption type of its own puts it on the bill; numbers differ.
-    const OpenBillResult r2 = SaveOpenBill(db, LoadOpenBill(db, QStringLiteral("A2"), QString(), false, 0, options()),
+    const OpenBillResult r2 = saveOpenBill(db, loadOpenBill(db, QStringLiteral("A2"), QString(), false, 0, options()),
                                            options());
     QVERIFY(r2.BNo != r.BNo);
     QCOMPARE(db.scalar(QStringLiteral("SELECT B_XFAut_ID FROM XFMaster WHERE BNo = :b"), {{":b", r2.BNo}}).toInt(), 9);
@@ -250,10 +250,10 @@ void TstOpenBill::unknownTable()
     addTable(db, QStringLiteral("D1"), core::RoomFree);
     addTable(db, QStringLiteral("D1"), core::RoomFree);   // two rows with one code are no table to open
     for (const QString& code : {QStringLiteral("X9"), QStringLiteral("D1")}) {
-        const OpenBillDraft d = LoadOpenBill(db, code, QString(), false, 0, options());
+        const OpenBillDraft d = loadOpenBill(db, code, QString(), false, 0, options());
         QVERIFY(!d.tableFound);
         try {
-            SaveOpenBill(db, d, options());
+            saveOpenBill(db, d, options());
             QFAIL("saved a bill on no table");
         } catch (const core::UserError& e) {
             QCOMPARE(e.messageNumber(), QStringLiteral("1057"));
@@ -272,13 +272,13 @@ void TstOpenBill::sharedTableLetters()
     addBill(db, QStringLiteral("H1"), QStringLiteral("5"), QStringLiteral("K5"));
 
     auto openParty = [&] {
-        OpenBillDraft d = LoadOpenBill(db, QStringLiteral("5"), QStringLiteral("H1"), true, 0, options());
+        OpenBillDraft d = loadOpenBill(db, QStringLiteral("5"), QStringLiteral("H1"), true, 0, options());
         [&] {
             QCOMPARE(d.hostBNo, QStringLiteral("H1"));
             QCOMPARE(d.hostCard, QStringLiteral("K5"));
             QCOMPARE(d.bill.Aut_ID, 0);   // a new bill, not the host's
         }();
-        return SaveOpenBill(db, d, options()).BNo;
+        return saveOpenBill(db, d, options()).BNo;
     };
     const QString b = openParty();
     QCOMPARE(parties(db, QStringLiteral("5")), QStringLiteral("5-A:H1:4 5-B:%1:2").arg(b));
@@ -317,13 +317,13 @@ void TstOpenBill::sharedPartyAfterTheHostLeft()
     Db& db = cat.db();
     addTable(db, QStringLiteral("5"), core::RoomOrdered, QStringLiteral("H1"));
     addBill(db, QStringLiteral("H1"), QStringLiteral("5"), QStringLiteral("K5"));
-    const OpenBillDraft d = LoadOpenBill(db, QStringLiteral("5"), QStringLiteral("H1"), true, 0, options());
+    const OpenBillDraft d = loadOpenBill(db, QStringLiteral("5"), QStringLiteral("H1"), true, 0, options());
     auto other = cat.openAnother();
     if (meanwhile == QLatin1String("host settled"))
         other->exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1 WHERE BNo = 'H1'"));
     else
         other->exec(QStringLiteral("UPDATE B_CRoom SET BNo = 'H2' WHERE R_ID = '5'"));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveOpenBill(db, d, options()));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, saveOpenBill(db, d, options()));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDTRoom")), 0);
 }
@@ -344,13 +344,13 @@ void TstOpenBill::reservationArrives()
     addPreOrdered(db, order, QStringLiteral("C2"), QStringLiteral("12.5"), QStringLiteral("2"));
     addPreOrdered(db, order, QStringLiteral("L1"), QStringLiteral("200"), QStringLiteral("2"));
 
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("101"), key, false, 3, options());
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("101"), key, false, 3, options());
     QCOMPARE(d.reservationKey, order);
     QCOMPARE(d.bill.C_Name, QStringLiteral("王先生"));
     QCOMPARE(d.bill.CAut_ID, 11);
     QCOMPARE(d.bill.tcB_EmployeeAut_ID, 12);
     QCOMPARE(d.rooms.size(), 2);
-    const OpenBillResult r = SaveOpenBill(db, d, options());
+    const OpenBillResult r = saveOpenBill(db, d, options());
     QCOMPARE(r.linesCopied, 3);
 
     const Row bill = db.one(QStringLiteral("SELECT * FROM XFMaster WHERE BNo = :b"), {{":b", r.BNo}}).value();
@@ -416,9 +416,9 @@ void TstOpenBill::reservationAtOneTable()
     for (int i = 0; i < dishes; ++i)
         addPreOrdered(db, order, QStringLiteral("C%1").arg(i), QStringLiteral("10"), QStringLiteral("1"));
 
-    const OpenBillDraft d = LoadOpenBill(db, QStringLiteral("101"), key, false, 3, options());
+    const OpenBillDraft d = loadOpenBill(db, QStringLiteral("101"), key, false, 3, options());
     QVERIFY(d.rooms.isEmpty());
-    const OpenBillResult r = SaveOpenBill(db, d, options());
+    const OpenBillResult r = saveOpenBill(db, d, options());
     QCOMPARE(r.linesCopied, dishes);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFRoom")), 0);
     QCOMPARE(table(db, QStringLiteral("101")).iType, dishes ? int(core::RoomOrdered) : int(core::RoomOpened));
@@ -430,8 +430,8 @@ void TstOpenBill::reservationAtOneTable()
 
     // The same guests arrive once only.
     addTable(db, QStringLiteral("102"), core::RoomReserved, key);
-    const OpenBillDraft again = LoadOpenBill(db, QStringLiteral("102"), key, false, 3, options());
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveOpenBill(db, again, options()));
+    const OpenBillDraft again = loadOpenBill(db, QStringLiteral("102"), key, false, 3, options());
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, saveOpenBill(db, again, options()));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
 }
 
@@ -444,12 +444,12 @@ void TstOpenBill::recalcFailureOpensNothing()
     const qint64 order = addReservation(db, {QStringLiteral("101")}, true);
     addTable(db, QStringLiteral("101"), core::RoomReserved, QString::number(order));
     addPreOrdered(db, order, QStringLiteral("C1"), QStringLiteral("10"), QStringLiteral("1"));
-    const OpenBillDraft d = LoadOpenBill(db, QStringLiteral("101"), QString::number(order), false, 3, options());
+    const OpenBillDraft d = loadOpenBill(db, QStringLiteral("101"), QString::number(order), false, 3, options());
     // The recalculation reads the consumption types; without them only it fails.
     QSqlQuery rename(db.handle());
     QVERIFY2(rename.exec(QStringLiteral("ALTER TABLE B_XF RENAME TO B_XF_away")), qPrintable(rename.lastError().text()));
     // The totals are part of the opening: one that cannot work them out keeps nothing.
-    QVERIFY_THROWS_EXCEPTION(core::DbError, SaveOpenBill(db, d, options()));
+    QVERIFY_THROWS_EXCEPTION(core::DbError, saveOpenBill(db, d, options()));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 0);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 0);
     QCOMPARE(table(db, QStringLiteral("101")).iType, int(core::RoomReserved));
@@ -478,9 +478,9 @@ void TstOpenBill::clientOnTheBill()
     const qint64 client = db.insert(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, iType, B_EmployeeAut_ID, "
                                                    "disFAAut_ID) VALUES ('V0001', '周先生', 1, 21, :s) RETURNING Aut_ID"),
                                     {{":s", scheme ? QVariant(scheme) : QVariant(QMetaType::fromType<int>())}});
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
-    ApplyClient(db, d.bill, client, cardMode);
-    const OpenBillResult r = SaveOpenBill(db, d, options());
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
+    applyClient(db, d.bill, client, cardMode);
+    const OpenBillResult r = saveOpenBill(db, d, options());
     const Row bill = db.one(QStringLiteral("SELECT * FROM XFMaster WHERE BNo = :b"), {{":b", r.BNo}}).value();
     QCOMPARE(bill.text(QStringLiteral("C_Name")), QStringLiteral("周先生"));
     QCOMPARE(bill.integer(QStringLiteral("CAut_ID")), client);
@@ -510,7 +510,7 @@ void TstOpenBill::chooserWindow()
 
     auto codes = [&](const ChooserQuery& q) {
         QStringList out;
-        for (const ChooserTable& t : LoadChooserTables(db, q))
+        for (const ChooserTable& t : loadChooserTables(db, q))
             out << t.R_ID;
         return out;
     };
@@ -551,13 +551,13 @@ void TstOpenBill::banquetFromChooser()
     addTable(db, QStringLiteral("203"), core::RoomFree);
     addTable(db, QStringLiteral("204"), core::RoomOrdered, QStringLiteral("B9"));
 
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("201"), QString(), false, 0, options());
-    AddBanquetTables(db, d, {QStringLiteral("202"), QStringLiteral("203")});
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("201"), QString(), false, 0, options());
+    addBanquetTables(db, d, {QStringLiteral("202"), QStringLiteral("203")});
     QCOMPARE(d.rooms.size(), 3);
     d.rooms.removeAt(2);   // "删除房台号" before saving
     // A table shown in use in the list is not taken.
-    AddBanquetTables(db, d, {QStringLiteral("204")});
-    const OpenBillResult r = SaveOpenBill(db, d, options());
+    addBanquetTables(db, d, {QStringLiteral("204")});
+    const OpenBillResult r = saveOpenBill(db, d, options());
     QCOMPARE(banquetRows(db, r.BNo), QStringLiteral("201* 202 204"));
     QCOMPARE(table(db, QStringLiteral("201")).iType, int(core::RoomOpened));
     QVERIFY(table(db, QStringLiteral("201")).isGroup);
@@ -577,9 +577,9 @@ void TstOpenBill::severalParties()
     addTable(db, QStringLiteral("8"), core::RoomFree);
     addTable(db, QStringLiteral("8-2"), core::RoomFree);   // a table whose code a seat row repeats stays free
 
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("8"), QString(), false, 0, options());
-    SetSeatRows(d, 3);
-    const OpenBillResult r = SaveOpenBill(db, d, options());
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("8"), QString(), false, 0, options());
+    setSeatRows(d, 3);
+    const OpenBillResult r = saveOpenBill(db, d, options());
     QCOMPARE(banquetRows(db, r.BNo), QStringLiteral("8* 8-2 8-3"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFRoom WHERE TName = '多席' AND R_Name = '一台多席'")), 2);
     QCOMPARE(table(db, QStringLiteral("8")).iType, int(core::RoomOpened));
@@ -596,14 +596,14 @@ void TstOpenBill::editKeepsTheTable()
     const qint64 key = addBill(db, QStringLiteral("B1"), QStringLiteral("A1"), QStringLiteral("K1"));
     db.exec(QStringLiteral("INSERT INTO C_Order (BNo, CName, isFinish) VALUES ('B1', '赵', 1)"));
 
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("A1"), QStringLiteral("B1"), false, 0, options());
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("A1"), QStringLiteral("B1"), false, 0, options());
     QCOMPARE(d.bill.Aut_ID, key);
     QCOMPARE(d.reservations.size(), 1);
     d.bill.MNum = 6;
     d.bill.Remark = QStringLiteral("靠窗");
     OpenBillOptions o = options();
     o.ReCardNo = true;   // its own card is no other bill's
-    const OpenBillResult r = SaveOpenBill(db, d, o);
+    const OpenBillResult r = saveOpenBill(db, d, o);
     QCOMPARE(r.BNo, QStringLiteral("B1"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
     QCOMPARE(count(db, QStringLiteral("SELECT MNum FROM XFMaster")), 6);
@@ -612,7 +612,7 @@ void TstOpenBill::editKeepsTheTable()
     // A bill closed meanwhile at another station is not changed.
     db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1"));
     d.bill.MNum = 9;
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveOpenBill(db, d, o));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, saveOpenBill(db, d, o));
     QCOMPARE(count(db, QStringLiteral("SELECT MNum FROM XFMaster")), 6);
 }
 
@@ -637,12 +637,12 @@ void TstOpenBill::tableCardRule()
     Db& db = cat.db();
     addTable(db, QStringLiteral("A1"), core::RoomFree);
     addBill(db, QStringLiteral("B0"), QStringLiteral("A9"), QStringLiteral("K7"), otherFinished);
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
     d.bill.X_ID = QStringLiteral("K7");
     OpenBillOptions o = options();
     o.ReCardNo = true;
     try {
-        SaveOpenBill(db, d, o);
+        saveOpenBill(db, d, o);
         QVERIFY(!refused);
     } catch (const core::UserError& e) {
         QVERIFY(refused);
@@ -694,14 +694,14 @@ void TstOpenBill::takenMeanwhileWritesNothing()
     };
     if (boardBehind)
         seatOthers();
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("301"), mode == 3 ? key : QString(), false, mode, options());
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("301"), mode == 3 ? key : QString(), false, mode, options());
     if (banquet && mode == 0)
-        AddBanquetTables(db, d, {QStringLiteral("302")});
+        addBanquetTables(db, d, {QStringLiteral("302")});
     QCOMPARE(d.rooms.isEmpty(), !banquet);
     if (!boardBehind)
         seatOthers();
 
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveOpenBill(db, d, options()));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, saveOpenBill(db, d, options()));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 0);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFRoom")), 0);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 0);
@@ -721,10 +721,10 @@ void TstOpenBill::twoConnectionsOneTable()
     Db& db = cat.db();
     addTable(db, QStringLiteral("A1"), core::RoomFree);
     auto other = cat.openAnother();
-    const OpenBillDraft mine = LoadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
-    const OpenBillDraft theirs = LoadOpenBill(*other, QStringLiteral("A1"), QString(), false, 0, options());
-    const QString won = SaveOpenBill(*other, theirs, options()).BNo;
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveOpenBill(db, mine, options()));
+    const OpenBillDraft mine = loadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
+    const OpenBillDraft theirs = loadOpenBill(*other, QStringLiteral("A1"), QString(), false, 0, options());
+    const QString won = saveOpenBill(*other, theirs, options()).BNo;
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, saveOpenBill(db, mine, options()));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
     QCOMPARE(table(db, QStringLiteral("A1")).bno, won);
 }

@@ -120,7 +120,7 @@ int orderStation(int argc, char** argv)
     const qint64 billKey = QByteArray(argv[5]).toLongLong();
     try {
         auto db = testsupport::openCatalogAt(engine, where);
-        DishOrder order(LoadOrderBill(*db, billKey), options());
+        DishOrder order(loadOrderBill(*db, billKey), options());
         order.addDish(*db, QStringLiteral("L"), {}, kNow);
         order.setAmount(0, Money::fromInt(2));
         testsupport::waitForRace(startAt);
@@ -151,7 +151,7 @@ int orderManyStation(int argc, char** argv)
         const qint64 billKey = QByteArray(argv[5]).toLongLong();
         testsupport::waitForRace(QByteArray(argv[4]).toLongLong());
         for (int i = QByteArray(argv[6]).toInt(); i > 0; --i) {
-            DishOrder order(LoadOrderBill(*db, billKey), options());
+            DishOrder order(loadOrderBill(*db, billKey), options());
             order.addDish(*db, QStringLiteral("D1"), {}, kNow);
             order.addDish(*db, QStringLiteral("D2"), {}, kNow);
             order.save(*db);
@@ -173,7 +173,7 @@ int orderLoopStation(int argc, char** argv)
         std::printf("ready\n");
         std::fflush(stdout);
         for (int i = 0; i < 100000; ++i) {
-            DishOrder order(LoadOrderBill(*db, billKey), options());
+            DishOrder order(loadOrderBill(*db, billKey), options());
             order.addDish(*db, QStringLiteral("D1"), {}, kNow);
             order.save(*db);
         }
@@ -262,7 +262,7 @@ void TstOrdering::orderSavedAndReadBack()
                                "VALUES (:t, :k, :c, :c, '份', :a, 1)"),
                 {{":t", meal}, {":k", key}, {":c", code}, {":a", amount}});
 
-    DishOrder order(LoadOrderBill(db, bill), options());
+    DishOrder order(loadOrderBill(db, bill), options());
     order.addSetMeal(db.one(QStringLiteral("SELECT * FROM B_TaoCan WHERE Aut_ID = :k"), {{":k", meal}}).value(),
                      db.query(QStringLiteral("SELECT * FROM B_TaoCanBOM ORDER BY Aut_ID")), kNow);
     QVERIFY(order.addDish(db, QStringLiteral("D1"), {}, kNow));
@@ -362,7 +362,7 @@ void TstOrdering::addDishRefusals()
     o.isBillMan = billMan;
     o.MultChuPin = multi;
     o.reservation = reservation;
-    DishOrder order(LoadOrderBill(db, bill), o);
+    DishOrder order(loadOrderBill(db, bill), o);
     int asked = 0;
     DishOrder::Ask ask;
     ask.addAgain = [&] { ++asked; return answer; };
@@ -398,7 +398,7 @@ void TstOrdering::setMealEditing()
             {{":t", meal}});
     const Row setMeal = db.one(QStringLiteral("SELECT * FROM B_TaoCan")).value();
     const core::Rows all = db.query(QStringLiteral("SELECT * FROM B_TaoCanBOM ORDER BY Aut_ID"));
-    DishOrder order(LoadOrderBill(db, bill), options());
+    DishOrder order(loadOrderBill(db, bill), options());
     // Chosen rows summing to 1 of 4 dishes.
     QCOMPARE(numberOf([&] { order.addSetMeal(setMeal, {all[0]}, kNow); }), QStringLiteral("1073"));
     QVERIFY(order.lines().isEmpty());
@@ -438,7 +438,7 @@ void TstOrdering::notesAndQuantities()
             {{":k", bill}});
     addDish(db, dishRow(QStringLiteral("D1"), QStringLiteral("10"), QStringLiteral("大份"), QStringLiteral("16")));
     addDish(db, dishRow(QStringLiteral("D2"), QStringLiteral("5")));
-    DishOrder order(LoadOrderBill(db, bill), options());
+    DishOrder order(loadOrderBill(db, bill), options());
     QCOMPARE(order.bill().banquetTables, 3);
     order.addDish(db, QStringLiteral("D1"), {}, kNow);
     order.addDish(db, QStringLiteral("D2"), {}, kNow);
@@ -485,7 +485,7 @@ void TstOrdering::limitedDishRefusedAtSave()
     xl.limit = QStringLiteral("10");
     xl.sold = QStringLiteral("8");
     addDish(db, xl);
-    DishOrder order(LoadOrderBill(db, bill), options());
+    DishOrder order(loadOrderBill(db, bill), options());
     order.addDish(db, QStringLiteral("D1"), {}, kNow);
     order.addDish(db, QStringLiteral("XL"), {}, kNow);
     order.setAmount(1, Money::fromInt(3));
@@ -522,7 +522,7 @@ void TstOrdering::kitchenFlags()
     addDish(db, dishRow(QStringLiteral("D1")));
     OrderOptions o = options();
     o.kitchen.isCFPrint = isCFPrint;
-    DishOrder order(LoadOrderBill(db, bill), o);
+    DishOrder order(loadOrderBill(db, bill), o);
     order.addDish(db, QStringLiteral("D1"), {}, kNow);
     order.setAmount(0, Money::fromInt(2));
     QVERIFY(order.save(db).saved);
@@ -541,7 +541,7 @@ void TstOrdering::recalcFailureSavesNothing()
     Db& db = cat.db();
     const qint64 bill = addOpenBill(db, QStringLiteral("101"), QStringLiteral("B1"));
     addDish(db, dishRow(QStringLiteral("D1")));
-    DishOrder order(LoadOrderBill(db, bill), options());
+    DishOrder order(loadOrderBill(db, bill), options());
     order.addDish(db, QStringLiteral("D1"), {}, kNow);
     // The recalculation reads the consumption types; without them only it fails, and with it
     // the whole order: lines and totals are saved together or not at all.
@@ -629,8 +629,8 @@ void TstOrdering::dailySpecials()
         v.append({QStringLiteral("Week%1").arg(d), d == weekday ? 1 : 0});
     db.insertRow(QStringLiteral("B_MRTJ"), v);
     const QDateTime when(kNow.date().addDays(dayOffset), at);
-    QCOMPARE(SpecialsInForce(db, when).size(), inForce ? 1 : 0);
-    DishOrder order(LoadOrderBill(db, bill), options());
+    QCOMPARE(specialsInForce(db, when).size(), inForce ? 1 : 0);
+    DishOrder order(loadOrderBill(db, bill), options());
     order.addDish(db, QStringLiteral("D1"), {}, when);
     const bool priced = inForce && unit == QStringLiteral("份");
     QCOMPARE(order.lines()[0].SPrice, priced ? Money::fromInt(7) : Money::fromInt(10));
@@ -665,16 +665,16 @@ void TstOrdering::dishFilter()
             c << r.text(QStringLiteral("C_ID"));
         return c.join(QLatin1Char(','));
     };
-    QCOMPARE(codes(LoadDishes(db)), QStringLiteral("101,102,201"));
-    QCOMPARE(codes(LoadDishes(db, QStringLiteral("01"))), QStringLiteral("101,102"));
-    QCOMPARE(codes(LoadDishes(db, QStringLiteral("0101"))), QStringLiteral("102"));
-    QCOMPARE(codes(LoadDishes(db, {}, QStringLiteral("10"))), QStringLiteral("101,102"));
-    QCOMPARE(codes(LoadDishes(db, {}, QStringLiteral("mp"))), QStringLiteral("102"));
-    QCOMPARE(codes(LoadDishes(db, {}, QStringLiteral("啤"))), QStringLiteral("201"));
-    QCOMPARE(codes(LoadDishes(db, {}, QStringLiteral("01"))), QString());   // codes only from their start
-    QCOMPARE(codes(LoadDishes(db, {}, QStringLiteral("%"))), QString());
-    QCOMPARE(codes(LoadDishes(db, {}, QStringLiteral("' OR 1=1 --"))), QString());
-    QCOMPARE(codes(LoadDishes(db, {}, {}, true)), QStringLiteral("101"));
+    QCOMPARE(codes(loadDishes(db)), QStringLiteral("101,102,201"));
+    QCOMPARE(codes(loadDishes(db, QStringLiteral("01"))), QStringLiteral("101,102"));
+    QCOMPARE(codes(loadDishes(db, QStringLiteral("0101"))), QStringLiteral("102"));
+    QCOMPARE(codes(loadDishes(db, {}, QStringLiteral("10"))), QStringLiteral("101,102"));
+    QCOMPARE(codes(loadDishes(db, {}, QStringLiteral("mp"))), QStringLiteral("102"));
+    QCOMPARE(codes(loadDishes(db, {}, QStringLiteral("啤"))), QStringLiteral("201"));
+    QCOMPARE(codes(loadDishes(db, {}, QStringLiteral("01"))), QString());   // codes only from their start
+    QCOMPARE(codes(loadDishes(db, {}, QStringLiteral("%"))), QString());
+    QCOMPARE(codes(loadDishes(db, {}, QStringLiteral("' OR 1=1 --"))), QString());
+    QCOMPARE(codes(loadDishes(db, {}, {}, true)), QStringLiteral("101"));
 }
 
 void TstOrdering::twoProcessesLastPortions()
@@ -735,14 +735,14 @@ void TstOrdering::twoStationsOrderForOneBill()
         db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, iType, isFinish) VALUES "
                                "('101', '101-A', 'B1', 'B1', 2, 0), ('101', '101-B', 'B2', 'B1', 2, 0)"));
     }
-    DishOrder order(LoadOrderBill(db, mine), options());
+    DishOrder order(loadOrderBill(db, mine), options());
     order.addDish(db, QStringLiteral("D2"), {}, kNow);
 
     auto other = cat.openAnother();
     if (meanwhile == QLatin1String("served")) {
         other->exec(QStringLiteral("UPDATE B_CRoom SET iType = 5 WHERE R_ID = '101'"));
     } else {
-        DishOrder theirs(LoadOrderBill(*other, host), options());
+        DishOrder theirs(loadOrderBill(*other, host), options());
         theirs.addDish(*other, QStringLiteral("D1"), {}, kNow);
         QVERIFY(theirs.save(*other).saved);
     }
@@ -774,7 +774,7 @@ void TstOrdering::orderForAPartyBeingCleared()
                                       QStringLiteral("Aut_ID"));
     db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, iType, isFinish) VALUES "
                            "('101', '101-A', 'B1', 'B1', 2, 0), ('101', '101-B', 'B2', 'B1', 2, 0)"));
-    DishOrder order(LoadOrderBill(db, party), options());
+    DishOrder order(loadOrderBill(db, party), options());
     order.addDish(db, QStringLiteral("D1"), {}, kNow);
 
     auto other = cat.openAnother();

@@ -230,7 +230,7 @@ void TstPickers::units()
     begin(engine);
     const qint64 dish = db().insert("INSERT INTO B_ChuPin (C_ID, C_Name, Unit1, Unit2, Unit3, UPrice1, UPrice2) "
                                     "VALUES ('D1', '鱼', '条', '斤', '', 38, 58) RETURNING Aut_ID");
-    TFrmSelUnit p(LoadDishUnits(db(), dish));
+    TFrmSelUnit p(loadDishUnits(db(), dish));
     QVERIFY(!p.button(3)->isEnabled());
     p.choose(3);
     QVERIFY(!p.confirmed());

@@ -141,7 +141,7 @@ int moveStation(int argc, char** argv)
         const QString bno = db->scalar(QStringLiteral("SELECT BNo FROM B_CRoom WHERE R_ID = :r"), {{":r", from}}).toString();
         testsupport::waitForRace(startAt);
         try {
-            MoveBill(*db, from, bno, QStringLiteral("9"), QString(), options());
+            moveBill(*db, from, bno, QStringLiteral("9"), QString(), options());
         } catch (const core::UserError&) {
             return StationRefused;
         }
@@ -172,11 +172,11 @@ int mergeStation(int argc, char** argv)
         const QString bno = bnoOf(from);
         const core::SeenTable target{core::RoomOrdered, bnoOf(to), false};
         QList<qint64> lines;
-        for (const Row& l : LoadMoveLines(*db, from, bno))
+        for (const Row& l : loadMoveLines(*db, from, bno))
             lines << l.integer(QStringLiteral("Aut_ID"));
         testsupport::waitForRace(startAt);
         try {
-            MoveLines(*db, from, bno, to, target, lines, options());
+            moveLines(*db, from, bno, to, target, lines, options());
         } catch (const core::UserError&) {
             return StationRefused;
         }
@@ -203,8 +203,8 @@ class TstTableMoves : public QObject
 private slots:
     void lists_data() { testsupport::engineRows(); }
     void lists();
-    void moveBill_data();
-    void moveBill();
+    void movesBill_data();
+    void movesBill();
     void moveBillRefused_data();
     void moveBillRefused();
     void banquetMainTakesItsGroup_data() { testsupport::engineRows(); }
@@ -256,23 +256,23 @@ void TstTableMoves::lists()
             out << t.R_ID;
         return out.join(QLatin1Char(' '));
     };
-    QCOMPARE(codes(LoadFreeTables(db)), QStringLiteral("1 2"));
-    QCOMPARE(codes(LoadFreeTables(db, QStringLiteral("包房"))), QStringLiteral("2"));
-    QCOMPARE(LoadFreeTables(db).first().TZContent, QStringLiteral("台1"));
+    QCOMPARE(codes(loadFreeTables(db)), QStringLiteral("1 2"));
+    QCOMPARE(codes(loadFreeTables(db, QStringLiteral("包房"))), QStringLiteral("2"));
+    QCOMPARE(loadFreeTables(db).first().TZContent, QStringLiteral("台1"));
     // In use, by state, without the source table, banquet side tables or reserved ones.
-    QCOMPARE(codes(LoadMergeTargets(db, QStringLiteral("3"))), QStringLiteral("4 5"));
-    QCOMPARE(codes(LoadMergeTargets(db, QStringLiteral("4"))), QStringLiteral("3 5"));
-    QCOMPARE(codes(LoadMergeTargets(db, QStringLiteral("4"), f.hall)), QStringLiteral("3 5"));
-    QCOMPARE(codes(LoadMergeTargets(db, QStringLiteral("3"), f.rooms)), QStringLiteral("4"));
+    QCOMPARE(codes(loadMergeTargets(db, QStringLiteral("3"))), QStringLiteral("4 5"));
+    QCOMPARE(codes(loadMergeTargets(db, QStringLiteral("4"))), QStringLiteral("3 5"));
+    QCOMPARE(codes(loadMergeTargets(db, QStringLiteral("4"), f.hall)), QStringLiteral("3 5"));
+    QCOMPARE(codes(loadMergeTargets(db, QStringLiteral("3"), f.rooms)), QStringLiteral("4"));
 
     const qint64 b3 = addBill(db, QStringLiteral("B3"), QStringLiteral("3"));
     addLine(db, b3, QStringLiteral("01"), QStringLiteral("10"), QStringLiteral("1"));
     addLine(db, b3, QStringLiteral("02"), QStringLiteral("10"), QStringLiteral("2"));
-    QCOMPARE(LoadMoveLines(db, QStringLiteral("3"), QStringLiteral("B3")).size(), 2);
-    QCOMPARE(LoadMoveLines(db, QStringLiteral("4"), QStringLiteral("B3")).size(), 0);
+    QCOMPARE(loadMoveLines(db, QStringLiteral("3"), QStringLiteral("B3")).size(), 2);
+    QCOMPARE(loadMoveLines(db, QStringLiteral("4"), QStringLiteral("B3")).size(), 0);
 }
 
-void TstTableMoves::moveBill_data()
+void TstTableMoves::movesBill_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("state");
@@ -285,7 +285,7 @@ void TstTableMoves::moveBill_data()
     });
 }
 
-void TstTableMoves::moveBill()
+void TstTableMoves::movesBill()
 {
     QFETCH(QString, engine);
     QFETCH(int, state);
@@ -300,7 +300,7 @@ void TstTableMoves::moveBill()
     const qint64 b3 = addBill(db, QStringLiteral("B3"), QStringLiteral("3"), QStringLiteral("50"));
     const qint64 line = addLine(db, b3, QStringLiteral("01"), QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("3"));
 
-    const MoveResult r = MoveBill(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral(" 7 "), remark,
+    const MoveResult r = moveBill(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral(" 7 "), remark,
                                   options(notice));
     QCOMPARE(r.table, QStringLiteral("7"));
     QVERIFY(r.wholeBill);
@@ -377,7 +377,7 @@ void TstTableMoves::moveBillRefused()
     }
     const QString before = snapshot(db);
     try {
-        MoveBill(db, QStringLiteral("3"), QStringLiteral("B3"), target, QString(), options(true));
+        moveBill(db, QStringLiteral("3"), QStringLiteral("B3"), target, QString(), options(true));
         QFAIL("the move went through");
     } catch (const core::UserError& e) {
         QCOMPARE(e.messageNumber(), number);
@@ -409,7 +409,7 @@ void TstTableMoves::banquetMainTakesItsGroup()
     const qint64 atMain = addLine(db, b1, QStringLiteral("01"), QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("101"));
     const qint64 atSide = addLine(db, b1, QStringLiteral("02"), QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("102"));
 
-    MoveBill(db, QStringLiteral("101"), QStringLiteral("B1"), QStringLiteral("201"), QString(), options());
+    moveBill(db, QStringLiteral("101"), QStringLiteral("B1"), QStringLiteral("201"), QString(), options());
 
     auto group = [&](const QString& rid) {
         const Row r = db.one(QStringLiteral("SELECT iType, BNo, isGroup, GR_ID FROM B_CRoom WHERE R_ID = :r"), {{":r", rid}})
@@ -455,7 +455,7 @@ void TstTableMoves::sharedTableParties()
                            "('5', '5-A', 'BA', 'BA', 4, 0), ('5', '5-B', 'BB', 'BA', 5, 0)"));
 
     // The second party leaves for table 7 with its own state; the host keeps table 5 alone.
-    MoveBill(db, QStringLiteral("5"), QStringLiteral("BB"), QStringLiteral("7"), QString(), options());
+    moveBill(db, QStringLiteral("5"), QStringLiteral("BB"), QStringLiteral("7"), QString(), options());
     QCOMPARE(tableAt(db, QStringLiteral("7")), QStringLiteral("5:BB"));
     QCOMPARE(tableAt(db, QStringLiteral("5")), QStringLiteral("4:BA"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDTRoom")), 0);
@@ -480,7 +480,7 @@ void TstTableMoves::someLinesMove()
     const qint64 l2 = addLine(db, b3, QStringLiteral("02"), QStringLiteral("30"), QStringLiteral("2"));
     addLine(db, b4, QStringLiteral("03"), QStringLiteral("5"), QStringLiteral("1"));
 
-    const MoveResult r = MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
+    const MoveResult r = moveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
                                    core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {l2}, options(true));
     QCOMPARE(r.table, QStringLiteral("4"));
     QVERIFY(!r.merged);
@@ -521,7 +521,7 @@ void TstTableMoves::allLinesMerge()
     const qint64 l1 = addLine(db, b3, QStringLiteral("01"), QStringLiteral("20"), QStringLiteral("1"));
     const qint64 l2 = addLine(db, b3, QStringLiteral("02"), QStringLiteral("30"), QStringLiteral("2"));
 
-    const MoveResult r = MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
+    const MoveResult r = moveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
                                    core::SeenTable{core::RoomServed, QStringLiteral("B4")}, {l1, l2}, options(true));
     QVERIFY(r.merged);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k"), {{":k", b4}}), 2);
@@ -583,7 +583,7 @@ void TstTableMoves::mergedBillLeavesItsTable()
     const qint64 line = addLine(db, bno == QLatin1String("B3") ? b3 : b5, QStringLiteral("01"), QStringLiteral("20"),
                                 QStringLiteral("1"));
 
-    const MoveResult r = MoveLines(db, QStringLiteral("3"), bno, QStringLiteral("4"),
+    const MoveResult r = moveLines(db, QStringLiteral("3"), bno, QStringLiteral("4"),
                                    core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {line}, options());
     QVERIFY(r.merged);
     QStringList after;
@@ -610,7 +610,7 @@ void TstTableMoves::lineOrderedMeanwhileKeepsTheBillOpen()
     auto other = cat.openAnother();
     addLine(*other, b3, QStringLiteral("09"), QStringLiteral("8"), QStringLiteral("1"));
 
-    const MoveResult r = MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
+    const MoveResult r = moveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
                                    core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {l1}, options());
     QVERIFY(!r.merged);
     QCOMPARE(bill(db, QStringLiteral("B3")).integer(QStringLiteral("isFinish")), 0);
@@ -677,7 +677,7 @@ void TstTableMoves::linesRefused()
                                                             : QStringLiteral("4");
     const QString before = snapshot(db);
     try {
-        MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"), target,
+        moveLines(db, QStringLiteral("3"), QStringLiteral("B3"), target,
                   core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {l1}, options(true));
         QFAIL("the move went through");
     } catch (const core::ConflictError& e) {
@@ -720,9 +720,9 @@ void TstTableMoves::databaseFailureKeepsNothing()
     renameTable(db, QStringLiteral("S_Log"), QStringLiteral("S_Log_away"));
     try {
         if (move == QLatin1String("bill"))
-            MoveBill(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("7"), QString(), options(true));
+            moveBill(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("7"), QString(), options(true));
         else
-            MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"),
+            moveLines(db, QStringLiteral("3"), QStringLiteral("B3"),
                       move == QLatin1String("free") ? QStringLiteral("7") : QStringLiteral("4"),
                       core::SeenTable::nothing(), {line}, options(true));
         QFAIL("the move went through");
@@ -753,7 +753,7 @@ void TstTableMoves::freeTargetTakesTheWholeBill()
     core::SetRoomStatus(db, QStringLiteral("4"), core::KindClear, core::RoomNoState, QStringLiteral("B4"),
                         core::SeenTable{core::RoomCheckedOut, QStringLiteral("B4")});
 
-    const MoveResult r = MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
+    const MoveResult r = moveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
                                    core::SeenTable{core::RoomCheckedOut, QStringLiteral("B4")}, {l1}, options(true));
     QVERIFY(r.wholeBill);
     QVERIFY(!r.merged);
@@ -835,7 +835,7 @@ void TstTableMoves::setMealMovesWhole()
     meal(b4, QStringLiteral("T2"), 1, true);
     meal(b4, QStringLiteral("21"), 1, false);
 
-    const MoveResult r = MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
+    const MoveResult r = moveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
                                    core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {chicken}, options());
     QVERIFY(!r.merged);
     for (const qint64 id : {head, chicken, soup}) {
@@ -871,7 +871,7 @@ void TstTableMoves::hostWithPartiesStaysOnItsTable()
     const qint64 line = addLine(db, host, QStringLiteral("01"), QStringLiteral("20"), QStringLiteral("1"));
     const QString before = snapshot(db);
     try {
-        MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
+        moveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
                   core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {line}, options());
         QFAIL("the host was merged away from its parties");
     } catch (const core::UserError& e) {

@@ -62,7 +62,7 @@ Seeded seed(Db& db)
                                "disCount, Amount, SongAmount, TuiAmount, FeiAmount, AddPrice, JPrice) "
                                "VALUES (:id, :d, :c, '宫保鸡丁', 12.5, 12.5, 12.5, 1, 1, 0, 0, 0, 0, 0)"),
                 {{":id", bill}, {":d", 1000 + i}, {":c", QStringLiteral("C%1").arg(i)}});
-    EnsurePayRows(db, bill);
+    ensurePayRows(db, bill);
     const qint64 client = db.insert(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, isGZ, GZTotal) VALUES ('C01', '东方公司', 1, 0) "
                                                    "RETURNING Aut_ID"));
     s.ledgerRow = db.insert(QStringLiteral("INSERT INTO C_GuaZhang (B_ClientAut_ID, C_ID, BNo, GDate, GType, IMoney, OMoney, SMoney, "
@@ -86,7 +86,7 @@ core::PrintData ledgerData(Db& db, const Seeded& s)
 {
     core::PrintData data;
     data.addDataset(core::reportDatasetName(QStringLiteral("Query")),
-                    std::make_shared<core::RowsDataSource>(core::Rows{*LoadLedgerRow(db, s.ledgerRow)}));
+                    std::make_shared<core::RowsDataSource>(core::Rows{*loadLedgerRow(db, s.ledgerRow)}));
     return data;
 }
 
