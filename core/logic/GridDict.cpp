@@ -124,6 +124,9 @@ QList<GridColumnState> ApplyGridDict(Db& dict, const QString& name,
             r.DataType = present[i].dataType;
             r.isCursor = present[i].tabStop;
             r.isReadOnly = present[i].readOnly;
+            // The column settings list the rows marked as set outside design mode: a shown
+            // column is one the operator may rename, hide or sum.
+            r.isSet = present[i].visible;
             insertRow(dict, r);
         }
         tx.commit();
