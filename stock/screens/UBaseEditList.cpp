@@ -276,6 +276,8 @@ void TFrmBaseEditList::cbtSaveClick()
         takeRow();
         saveMasterRows(businessDb(), TableName, keyField, m_rows);
         saved = true;
+        if (!m_rows.isEmpty())
+            savedKey = QString::number(m_rows.last().key);
         if (ui->chkContinue->isChecked()) {
             appendNewRow();
             showRow();

@@ -240,8 +240,10 @@ QString TFrmBaseList::currentKey() const
 void TFrmBaseList::openEditor(bool add)
 {
     const QString key = currentKey();
-    if (core::OpenMasterEdit(m_def.editor, key, add, TField, TValue, rightsMask()))
-        RefreshList(add ? key : key);
+    QString saved;
+    // After an add the list moves to the row added, so the operator sees what he saved.
+    if (core::OpenMasterEdit(m_def.editor, key, add, TField, TValue, rightsMask(), &saved))
+        RefreshList(add && !saved.isEmpty() ? saved : key);
 }
 
 void TFrmBaseList::btnAddClick()
