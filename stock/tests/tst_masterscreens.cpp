@@ -151,6 +151,10 @@ void TstMasterScreens::commandsNeedTheirRights()
 
     // With the delete right the question comes first; "no" keeps the row.
     list->setRightsMask(2 | 16);
+    list->grid()->setCurrentRow(0);
+    list->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list));
+    list->grid()->view()->setFocus();
     e.env.prompter().clear();
     e.env.prompter().queueConfirm(false);
     QTest::keyClick(list->grid()->view(), Qt::Key_F8);
