@@ -114,9 +114,13 @@ void storeFinger(Db& db, platform::FingerprintReader& reader, const StaffPerson&
     core::Transaction tx(db);
     lockRegistrations(db);
     const QString owner = core::fingerOwner(db, reader, person.employee, enrolledTemplate);
-    if (!owner.isEmpty() && owner != person.code)
+    if (!owner.isEmpty() && owner != person.code) {
+        const QString name = person.employee
+            ? db.scalar(QStringLiteral("SELECT E_Name FROM B_Employee WHERE E_ID = :c ORDER BY Aut_ID"), {{QStringLiteral(":c"), owner}}).toString()
+            : db.scalar(QStringLiteral("SELECT UName FROM B_User WHERE UserID = :c"), {{QStringLiteral(":c"), owner}}).toString();
         throw UserError(QStringLiteral("此手指已登记给%1“%2”，请换一个手指")
-                            .arg(person.employee ? QStringLiteral("员工") : QStringLiteral("操作员"), owner));
+                            .arg(person.employee ? QStringLiteral("员工") : QStringLiteral("操作员"), name.isEmpty() ? owner : name));
+    }
     const QString n = QString::number(finger);
     writePerson(db, person,
                 {{QStringLiteral("isHand") + n, 1}, {QStringLiteral("FID") + n, finger},

@@ -14,6 +14,7 @@
 #include "tableservice/screens/RowsGrid.h"
 #include "ui_UBaseFSCF.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QGroupBox>
 #include <QItemSelectionModel>
@@ -121,7 +122,14 @@ TFrmBaseFSCF::TFrmBaseFSCF(QWidget* parent) : core::TFrmBase(parent), ui(std::ma
     sbtPrintDesign = ui->sbtPrintDesign;
     sbtPrint = ui->sbtPrint;
     sbtClose = ui->sbtClose;
-    sbtPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    // Ctrl+P belongs to this window only: as a child of the main window, a window-wide
+    // shortcut would print from here while a sibling screen has the focus.
+    acPrint = new QAction(QStringLiteral("Ctrl+P"), this);
+    acPrint->setObjectName(QStringLiteral("acPrint"));
+    acPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    acPrint->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(acPrint);
+    connect(acPrint, &QAction::triggered, this, &TFrmBaseFSCF::sbtPrintClick);
     edtJMan->setMaxLength(50);
     edtTel->setMaxLength(50);
     edtJMemo->setMaxLength(255);

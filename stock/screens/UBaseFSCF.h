@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QAction;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -77,6 +78,7 @@ public:
     QPushButton* sbtPrintDesign;
     QPushButton* sbtPrint;
     QPushButton* sbtClose;
+    QAction* acPrint;   // Ctrl+P
 
 public slots:
     void sbtFindClick();
