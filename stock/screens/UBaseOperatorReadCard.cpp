@@ -5,6 +5,7 @@
 #include "core/screens/GolPub.h"
 #include "ui_UBaseOperatorReadCard.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +40,17 @@ void TFrmBaseOperatorReadCard::done(int r)
 {
     tmBlink->stop();
     StaffRegistrationScreen::done(r);
+}
+
+void TFrmBaseOperatorReadCard::keyPressEvent(QKeyEvent* e)
+{
+    // The reader ends every swipe with Enter: the box keeps the focus for the next one
+    // instead of passing it on as Enter does elsewhere.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && focusWidget() == edtCard) {
+        e->accept();
+        return;
+    }
+    StaffRegistrationScreen::keyPressEvent(e);
 }
 
 void TFrmBaseOperatorReadCard::edtCardEnter()

@@ -33,6 +33,7 @@ public slots:
 protected:
     void personOpened() override;
     void done(int r) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     std::unique_ptr<Ui::TFrmBaseOperatorReadCard> ui;

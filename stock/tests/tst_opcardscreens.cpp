@@ -342,11 +342,13 @@ void TstOpCardScreens::readOnlyCard()
     QTest::keyClick(form.edtCard, Qt::Key_Return);
     QVERIFY(form.isVisible());
     QVERIFY(env.prompter().texts().isEmpty());
+    QVERIFY(form.focusWidget() == form.edtCard);   // the next swipe lands in the box
 
     typeKeys(form.edtCard, QStringLiteral("R-x"));
     QTest::keyClick(form.edtCard, Qt::Key_Return);
     QVERIFY(form.isVisible());
     QVERIFY(env.last().contains(QStringLiteral("别人")));
+    QVERIFY(!env.last().contains(QStringLiteral("R-x")));
     QVERIFY(form.edtCard->text().isEmpty());
 
     typeKeys(form.edtCard, QStringLiteral("R-7"));
@@ -456,13 +458,26 @@ void TstOpCardScreens::drinksDeposit()
     QCOMPARE(env.last(), QStringLiteral("保存成功！"));
     QCOMPARE(db.scalar("SELECT JSContent FROM C_JSCFDetail").toString(), QStringLiteral("茅台两瓶"));
 
+    // Items follow the account on show.
+    form.edtFindName->clear();
+    QTest::mouseClick(form.sbtFind, Qt::LeftButton);
+    QCOMPARE(form.shownAccounts(), 2);
+    clickRow(form.gridMaster, 1, QStringLiteral("JID"));
+    QCOMPARE(form.currentAccount()->JMan, QStringLiteral("张三"));
+    QCOMPARE(form.shownItems(), 0);
+    clickRow(form.gridMaster, 0, QStringLiteral("JID"));
+    QCOMPARE(form.shownItems(), 1);
+
     // The account still holds a deposited item: deleting it is refused at the save.
     QTest::mouseClick(form.sbtDelM, Qt::LeftButton);
     QTest::mouseClick(form.sbtSaveM, Qt::LeftButton);
     QVERIFY(env.last().contains(QStringLiteral("不能删除")));
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM C_JSCF").toInt(), 2);
     QTest::mouseClick(form.sbtCancelM, Qt::LeftButton);
-    QCOMPARE(form.shownAccounts(), 1);
+    QCOMPARE(form.shownAccounts(), 2);
+    QVERIFY(!form.accountsPending());
+    clickRow(form.gridMaster, 0, QStringLiteral("JID"));
+    QCOMPARE(form.currentAccount()->JMan, QStringLiteral("O'Brien"));
     clickRow(form.gridDetail, 0, QStringLiteral("JSContent"));
 
     whenModal([](QDialog* d) {
