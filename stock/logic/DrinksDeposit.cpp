@@ -2,6 +2,7 @@
 
 #include "core/logic/BillNo.h"
 #include "core/logic/Errors.h"
+#include "tableservice/logic/BillLock.h"   // kChangedMeanwhile
 
 namespace stock {
 
@@ -11,7 +12,7 @@ using core::UserError;
 
 namespace {
 
-const QString kReload = QStringLiteral("数据已被其他站点修改，请刷新后再试");
+const QString& kReload = tableservice::kChangedMeanwhile;
 
 QString cut10(const QString& s)
 {
