@@ -1,9 +1,14 @@
 #include "stock/screens/RegisterScreens.h"
 
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/URight.h"
 #include "stock/logic/MasterTables.h"
 #include "stock/screens/UBaseEditList.h"
+#include "stock/screens/UBaseFSCF.h"
 #include "stock/screens/UBaseList.h"
+#include "stock/screens/UBaseOperatorCard.h"
+#include "stock/screens/UBaseOperatorHand.h"
+#include "stock/screens/UBaseOperatorReadCard.h"
 
 namespace stock {
 
@@ -26,6 +31,10 @@ void registerScreens()
     core::registerMasterEditor(kEditEmployee, [] { return new TFrmBaseEditListEmployee; });
     core::registerMasterEditor(kEditGift, [] { return new TFrmBaseEditListLW; });
     core::registerMasterEditor(kEditDepartment, [] { return new TFrmBaseEditListDepartMent; });
+    core::registerFunction(core::kScreenOperatorCard, [] { return new TFrmBaseOperatorCard; });
+    core::registerFunction(core::kScreenOperatorHand, [] { return new TFrmBaseOperatorHand; });
+    core::registerFunction(core::kScreenOperatorReadCard, [] { return new TFrmBaseOperatorReadCard; });
+    core::registerFunction(kTagDrinksDeposit, [] { return new TFrmBaseFSCF; });
 }
 
 } // namespace stock
