@@ -4,6 +4,7 @@
 #include "core/screens/UFunctions.h"
 #include "stock/logic/MasterTables.h"
 #include "stock/screens/RegisterScreens.h"
+#include "stock/screens/StaffRegistrationScreen.h"
 #include "stock/screens/UBaseEditList.h"
 #include "stock/screens/UBaseList.h"
 #include "testsupport/ScreenDriver.h"
@@ -169,6 +170,20 @@ void TstMasterScreens::commandsNeedTheirRights()
     });
     QTest::keyClick(list->grid()->view(), Qt::Key_F2);
     QVERIFY(opened);
+    // Enter in the grid and Ctrl+E open the current row's editor.
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_E, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+        QString name;
+        testsupport::whenModal([&](QDialog* d) {
+            if (auto* editor = qobject_cast<TFrmBaseEditListStroe*>(d))
+                name = qobject_cast<QLineEdit*>(editor->field("S_Name"))->text();
+            press(d, "cbtClose");
+        });
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list));
+        QTest::keyClick(list->grid()->view(), key, modifiers);
+        QCOMPARE(name, QStringLiteral("总仓"));
+    }
     list->close();
 }
 
@@ -268,6 +283,24 @@ void TstMasterScreens::newRowDefaults()
     e.env.prompter().clear();
     press(&employee, "btnHand");
     QCOMPARE(e.env.shown(), QStringLiteral("请先保存资料！"));
+    // Once saved, the card screen opens in its employee mode with the employee's code.
+    employee.continueBox()->setChecked(true);
+    qobject_cast<QLineEdit*>(employee.field("E_ID"))->setText("E77");
+    testsupport::typeKeys(qobject_cast<QLineEdit*>(employee.field("E_Name")), QStringLiteral("小王"));
+    press(&employee, "cbtSave");
+    QCOMPARE(e.env.db().scalar("SELECT Sex FROM B_Employee WHERE E_ID = 'E77'").toString(), QStringLiteral("女"));
+    TFrmBaseEditListEmployee saved;
+    saved.setRightsMask(2 | 8);
+    saved.keyValue = e.env.db().scalar("SELECT Aut_ID FROM B_Employee WHERE E_ID = 'E77'").toString();
+    saved.show();
+    QString handed;
+    testsupport::whenModal([&](QDialog* d) {
+        if (auto* s = dynamic_cast<StaffRegistrationScreen*>(d))
+            handed = (s->employeeMode ? QStringLiteral("employee:") : QString()) + s->keyText;
+        d->reject();
+    });
+    press(&saved, "btnCard");
+    QCOMPARE(handed, QStringLiteral("employee:E77"));
 
     TFrmBaseEditListLW gift;
     gift.setRightsMask(2 | 8);
