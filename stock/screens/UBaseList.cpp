@@ -167,6 +167,8 @@ void TFrmBaseList::FormShow()
     if (m_shown)
         return;
     m_shown = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->showMaximized();
     guarded([&] {
         InitList();
         ui->gridList->applyGridOptions(core::golPub().option);

@@ -1,3 +1,4 @@
+#include "core/logic/GridDict.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/RegisterScreens.h"
@@ -109,6 +110,10 @@ void TstMasterScreens::eightLists()
     QVERIFY(!headers.isEmpty());
     for (int i = 0; i < headers.size(); ++i)
         QVERIFY2(headers[i].compare(fields[i], Qt::CaseInsensitive) != 0, qPrintable(fields[i]));
+    // The layout is seeded with those captions, so the column settings name them.
+    for (const core::GridDictRow& r : core::readGridDict(e.env.localDictionary(), list->objectName()))
+        if (r.isShow)
+            QVERIFY2(!r.Caption.isEmpty() && r.isSet, qPrintable(r.Fileld));
     if (nameField.isEmpty()) {
         list->close();
         return;
