@@ -346,7 +346,12 @@ void StationDisplay::InitCustomerDisplay(const QString& portName)
 
 void StationDisplay::ShowOnCustomerDisplay(const QString& label, const QString& amount)
 {
-    driver()->show(m_state, DisplayStep{label, amount});
+    show(DisplayStep{label, amount, {}, {}});
+}
+
+void StationDisplay::show(const DisplayStep& step)
+{
+    driver()->show(m_state, step);
 }
 
 void StationDisplay::FormClose()

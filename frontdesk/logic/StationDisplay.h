@@ -47,6 +47,7 @@ struct DisplayStep
 {
     QString label;                // "合计:", "小计:", "实收:", "找赎:", "单价:" or another
     QString amount;               // the text the screen shows, "125.5"
+    QString price, name;          // the line just ordered, for models with a line of their own
 };
 
 // What a display keeps for its checkout screen.
@@ -83,6 +84,7 @@ public:
 
     void InitCustomerDisplay(const QString& portName);
     void ShowOnCustomerDisplay(const QString& label, const QString& amount);
+    void show(const DisplayStep& step);
     // The closing of the checkout screen (its FormClose).
     void FormClose();
 

@@ -51,6 +51,7 @@ class PrinterFifo
 public:
     explicit PrinterFifo(const QString& path) : m_path(path)
     {
+        QFile::remove(path);
         if (::mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
             m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }

@@ -210,10 +210,13 @@ void TFrmGath::setVisit(const TableVisit& visit)
 
 void TFrmGath::FormShow()
 {
-    // The display greets before the bill's first amount reaches it.
+    // The display greets before the bill's first amount reaches it; a bill the caller had
+    // loaded before the screen showed gets its amount due now.
     if (!m_devicesOpened) {
         m_devicesOpened = true;
         m_devices->opened();
+        if (m_loaded && !m_bill.header.isFinish)
+            m_devices->show(QStringLiteral("合计:"), m_bill.header.Total.toString());
     }
     if (!m_visited)
         core::guarded([&] { LoadBill(); });
@@ -363,7 +366,7 @@ void TFrmGath::recalc()
     core::TZuzOvoPublic& pub = core::golPub();
     m_calculatedAt = pub.db().serverNow();
     m_bill = CalcBill(m_bill, CheckoutOptions::from(pub.option), m_calculatedAt, CheckoutCopy::BackOffice,
-                      m_devices->amountDue());
+                      m_devicesOpened ? m_devices->amountDue() : CustomerDisplay());
     // Every recalculation empties the typed amounts: payments are entered on the final bill.
     for (SettlePay& p : m_pays) {
         p.YTotal = Money();

@@ -1189,8 +1189,7 @@ void TstGathScreen::stationDevicesFollowTheCheckout()
     form->resize(1000, 700);
     form->show();
     QApplication::processEvents();
-    QCOMPARE(calls.value(0), QStringLiteral("opened"));
-    QVERIFY(calls.contains(QStringLiteral("合计:") + m("37.5").toString()));
+    QCOMPARE(calls, (QStringList{QStringLiteral("opened"), QStringLiteral("合计:") + m("37.5").toString()}));
     calls.clear();
     payThrough(form.get(), QStringLiteral("现金"), QStringLiteral("50"));
     QCOMPARE(calls.value(calls.size() - 1), QStringLiteral("实收:") + m("50").toString());
