@@ -25,21 +25,14 @@ QByteArray indicator(char lamp)
     return QByteArray("\x1b\x73", 2) + lamp;
 }
 
-// The lamps of the line kept open: "小计:" lights the total's lamp there.
-QByteArray lineIndicator(const QString& label)
+// The lamp a label lights: "合计:" 合计, "实收:" 实收, "找赎:" 找赎, "单价:" 单价; "小计:" the
+// total's lamp where the model has one for it, other labels none.
+QByteArray lamp(const QString& label, bool subtotalLit)
 {
-    static const QHash<QString, char> lamps{{QStringLiteral("合计:"), '2'}, {QStringLiteral("小计:"), '2'},
-                                            {QStringLiteral("实收:"), '3'}, {QStringLiteral("找赎:"), '4'},
-                                            {QStringLiteral("单价:"), '1'}};
-    const auto l = lamps.constFind(label);
-    return l == lamps.constEnd() ? QByteArray() : indicator(*l);
-}
-
-// The lamps of the data-port model, which has none for a subtotal.
-QByteArray dataPortIndicator(const QString& label)
-{
-    static const QHash<QString, char> lamps{{QStringLiteral("合计:"), '2'}, {QStringLiteral("找赎:"), '4'},
-                                            {QStringLiteral("单价:"), '1'}, {QStringLiteral("实收:"), '3'}};
+    static const QHash<QString, char> lamps{{QStringLiteral("合计:"), '2'}, {QStringLiteral("实收:"), '3'},
+                                            {QStringLiteral("找赎:"), '4'}, {QStringLiteral("单价:"), '1'}};
+    if (subtotalLit && label == QStringLiteral("小计:"))
+        return indicator('2');
     const auto l = lamps.constFind(label);
     return l == lamps.constEnd() ? QByteArray() : indicator(*l);
 }
@@ -88,12 +81,22 @@ public:
     void show(DisplayState&, const DisplayStep&) override {}
 };
 
-// The pole displays that take the amount after a prefix and a reset once per screen.
-class DirectWriteDisplay : public DisplayModelDriver
+// The models written directly share their opening.
+class DirectModel : public DisplayModelDriver
 {
 public:
-    explicit DirectWriteDisplay(const DisplayModel& m) : m_model(m) {}
+    explicit DirectModel(const DisplayModel& m) : m_model(m) {}
     void open(DisplayState& state) override { openDirect(state, m_model.baud); }
+
+protected:
+    DisplayModel m_model;
+};
+
+// The pole displays that take the amount after a prefix and a reset once per screen.
+class DirectWriteDisplay : public DirectModel
+{
+public:
+    using DirectModel::DirectModel;
     void show(DisplayState& state, const DisplayStep& step) override
     {
         if (state.portName.isEmpty())
@@ -107,17 +110,13 @@ public:
         if (first)
             state.initialised = true;
     }
-
-private:
-    DisplayModel m_model;
 };
 
 // The display that is only reset and cleared at each show.
-class ResetClearDisplay : public DisplayModelDriver
+class ResetClearDisplay : public DirectModel
 {
 public:
-    explicit ResetClearDisplay(const DisplayModel& m) : m_model(m) {}
-    void open(DisplayState& state) override { openDirect(state, m_model.baud); }
+    using DirectModel::DirectModel;
     void show(DisplayState& state, const DisplayStep&) override
     {
         if (state.portName.isEmpty())
@@ -125,17 +124,13 @@ public:
         writeDirect(state, m_model.baud, displayBytes::reset() + displayBytes::clear());
         state.initialised = true;
     }
-
-private:
-    DisplayModel m_model;
 };
 
 // The display whose port is tested before each amount, which it shows under its lamp.
-class DataPortDisplay : public DisplayModelDriver
+class DataPortDisplay : public DirectModel
 {
 public:
-    explicit DataPortDisplay(const DisplayModel& m) : m_model(m) {}
-    void open(DisplayState& state) override { openDirect(state, m_model.baud); }
+    using DirectModel::DirectModel;
     void show(DisplayState& state, const DisplayStep& step) override
     {
         if (state.portName.isEmpty())
@@ -143,11 +138,8 @@ public:
         OpenDataPort(state.portName);
         writeDirect(state, m_model.baud,
                     displayBytes::reset() + displayBytes::clear() + displayBytes::amount(step.amount)
-                        + dataPortIndicator(step.label));
+                        + lamp(step.label, false));
     }
-
-private:
-    DisplayModel m_model;
 };
 
 // The display whose driver opens the line once and keeps it open for the screen; this
@@ -166,7 +158,7 @@ public:
     }
     void show(DisplayState& state, const DisplayStep& step) override
     {
-        send(state, lineIndicator(step.label));
+        send(state, lamp(step.label, true));
         send(state, displayBytes::amount(step.amount));
     }
 

@@ -109,7 +109,7 @@ SerialLine::Opened SerialLine::open(const QString& device, qint32 baud)
     if (!m_port->setBaudRate(baud) || !m_port->setDataBits(QSerialPort::Data8)
         || !m_port->setParity(QSerialPort::NoParity) || !m_port->setStopBits(QSerialPort::OneStop)
         || !m_port->setFlowControl(QSerialPort::NoFlowControl)) {
-        close();
+        release(false);   // a line half set is put back as it was found
         return Opened::CannotSetLine;
     }
     return Opened::Ok;
@@ -139,12 +139,17 @@ bool SerialLine::clearBreak()
 
 void SerialLine::close()
 {
+    release(true);
+}
+
+void SerialLine::release(bool keepLine)
+{
     if (!m_port)
         return;
     // QSerialPort puts back the settings it found when it closes; the line is set again
     // afterwards, since the display goes on listening at the speed it was given.
     termios line{};
-    const bool kept = m_port->isOpen() && ::tcgetattr(m_port->handle(), &line) == 0;
+    const bool kept = keepLine && m_port->isOpen() && ::tcgetattr(m_port->handle(), &line) == 0;
     const QByteArray path = QFile::encodeName(m_device);
     m_port->close();
     m_port.reset();

@@ -59,6 +59,8 @@ public:
     void close();
 
 private:
+    void release(bool keepLine);
+
     std::unique_ptr<QSerialPort> m_port;
     QString m_device;
 };

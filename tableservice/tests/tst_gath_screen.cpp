@@ -160,7 +160,7 @@ class TstGathScreen : public QObject
 
     Db& db() { return m_env->db(); }
     void begin(const QString& engine);
-    std::unique_ptr<TFrmGath> openCheckout();
+    std::unique_ptr<TFrmGath> openCheckout(std::unique_ptr<CheckoutDevices> devices = nullptr);
     QByteArray drawerRecording() const;
 
 private slots:
@@ -255,9 +255,11 @@ void TstGathScreen::cleanup()
     m_env.reset();
 }
 
-std::unique_ptr<TFrmGath> TstGathScreen::openCheckout()
+std::unique_ptr<TFrmGath> TstGathScreen::openCheckout(std::unique_ptr<CheckoutDevices> devices)
 {
     auto form = std::make_unique<TFrmGath>();
+    if (devices)
+        form->setDevices(std::move(devices));
     form->setRightsMask(4095);
     TableVisit v;
     v.R_ID = QStringLiteral("A01");
@@ -1179,16 +1181,7 @@ void TstGathScreen::stationDevicesFollowTheCheckout()
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     QStringList calls;
-    auto form = std::make_unique<TFrmGath>();
-    form->setDevices(std::make_unique<RecordedDevices>(&calls));
-    form->setRightsMask(4095);
-    TableVisit v;
-    v.R_ID = QStringLiteral("A01");
-    v.BNo = QStringLiteral("B1");
-    form->setVisit(v);
-    form->resize(1000, 700);
-    form->show();
-    QApplication::processEvents();
+    auto form = openCheckout(std::make_unique<RecordedDevices>(&calls));
     QCOMPARE(calls, (QStringList{QStringLiteral("opened"), QStringLiteral("合计:") + m("37.5").toString()}));
     calls.clear();
     payThrough(form.get(), QStringLiteral("现金"), QStringLiteral("50"));
