@@ -4,27 +4,20 @@
 
 namespace frontdesk {
 
-TSkinButton* pickerKey(const QString& caption, const QString& name, QWidget* parent)
+void setUpPickerPanel(TButtonPanel* panel, const QSize& keySize, core::ProgramKind program, bool stationColours,
+                      TSkinButton* up, TSkinButton* down)
 {
-    auto* b = new TSkinButton(caption, parent);
-    b->setObjectName(name);
-    b->setMinimumSize(80, 50);
-    // Enter belongs to the picker's fields and lists, never to whichever key came first.
-    b->setAutoDefault(false);
-    return b;
-}
-
-TButtonPanel* pickerPanel(const QString& name, const QSize& keySize, core::ProgramKind program,
-                          bool stationColours, QWidget* parent)
-{
-    auto* p = new TButtonPanel(parent);
-    p->setObjectName(name);
-    p->setButtonSize(keySize);
+    panel->setButtonSize(keySize);
     if (stationColours) {
         const PickerKeyColours c = pickerKeyColours(program);
-        p->setColours(colorFromWin(c.back), colorFromWin(c.font));
+        panel->setColours(colorFromWin(c.back), colorFromWin(c.font));
     }
-    return p;
+    if (up && down) {
+        panel->upKey()->hide();
+        panel->downKey()->hide();
+        QObject::connect(up, &QPushButton::clicked, panel, [panel] { panel->scrollBy(-1); });
+        QObject::connect(down, &QPushButton::clicked, panel, [panel] { panel->scrollBy(1); });
+    }
 }
 
 void colourPickerKeys(QWidget* picker)

@@ -3,60 +3,36 @@
 #include "core/logic/Guard.h"
 #include "frontdesk/screens/PickerKit.h"
 #include "tableservice/logic/TableRoutines.h"
+#include "ui_UBasePosBillKW.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSplitter>
-#include <QVBoxLayout>
 
 namespace frontdesk {
 
 TFrmBasePosBillKW::TFrmBasePosBillKW(core::Db& db, qint64 dishKey, const QString& note, core::ProgramKind program,
                                      QWidget* parent)
-    : QDialog(parent), m_db(db), m_dish(dishKey),
+    : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmBasePosBillKW>()), m_db(db), m_dish(dishKey),
       m_erase(program == core::ProgramKind::Quillet ? NoteErase::Last : NoteErase::BeforeCursor)
 {
-    setObjectName(QStringLiteral("FrmBasePosBillKW"));
-    setWindowTitle(QStringLiteral("品注内容"));
-    resize(900, 600);
-
-    m_default = new QCheckBox(QStringLiteral("出品默认"), this);
-    m_default->setObjectName(QStringLiteral("chkDefault"));
-    auto* ok = pickerKey(QStringLiteral("确定"), QStringLiteral("sbtOK"), this);
-    auto* exit = pickerKey(QStringLiteral("退出"), QStringLiteral("sbtExit"), this);
-    connect(ok, &QPushButton::clicked, this, &TFrmBasePosBillKW::sbtOKClick);
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_default);
-    top->addStretch();
-    top->addWidget(ok);
-    top->addWidget(exit);
-
-    m_split = new QSplitter(this);
-    m_split->setObjectName(QStringLiteral("splMain"));
-    m_groups = pickerPanel(QStringLiteral("pnlGroup"), QSize(80, 50), program, true, m_split);
-    m_ways = pickerPanel(QStringLiteral("pnlWay"), QSize(80, 50), program, true, m_split);
-    m_split->addWidget(m_groups);
-    m_split->addWidget(m_ways);
+    ui->setupUi(this);
+    m_default = ui->chkDefault;
+    m_groups = ui->pnlGroup;
+    m_ways = ui->pnlWay;
+    m_split = ui->splMain;
+    m_edit = ui->edtNote;
     m_split->setStretchFactor(1, 3);
+    setUpPickerPanel(m_groups, QSize(80, 50), program, true, ui->sbtGroupUp, ui->sbtGroupDown);
+    setUpPickerPanel(m_ways, QSize(80, 50), program, true, ui->sbtWayUp, ui->sbtWayDown);
+    connect(ui->sbtOK, &QPushButton::clicked, this, &TFrmBasePosBillKW::sbtOKClick);
+    connect(ui->sbtExit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->sbtErase, &QPushButton::clicked, this, &TFrmBasePosBillKW::sbtEraseClick);
 
-    m_edit = new QLineEdit(this);
-    m_edit->setObjectName(QStringLiteral("edtNote"));
     // The charge counts only the ways added here; what the line held before is its own.
     m_note.text = note;
     m_edit->setText(note);
     connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& t) { m_note.text = t; });
-    auto* erase = pickerKey(QStringLiteral("←"), QStringLiteral("sbtErase"), this);
-    connect(erase, &QPushButton::clicked, this, &TFrmBasePosBillKW::sbtEraseClick);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_edit, 1);
-    bottom->addWidget(erase);
-
-    auto* lay = new QVBoxLayout(this);
-    lay->addLayout(top);
-    lay->addWidget(m_split, 1);
-    lay->addLayout(bottom);
 
     connect(m_groups, &TButtonPanel::clicked, this, [this](const QVariant& v) {
         m_group = v.toLongLong();
@@ -79,11 +55,15 @@ TFrmBasePosBillKW::TFrmBasePosBillKW(core::Db& db, qint64 dishKey, const QString
     showWays();
 }
 
+TFrmBasePosBillKW::~TFrmBasePosBillKW() = default;
+
 void TFrmBasePosBillKW::showWays()
 {
     core::guarded([&] {
         const bool own = m_default->isChecked() && m_dish != 0;
         m_groups->setVisible(!own);
+        ui->sbtGroupUp->setVisible(!own);
+        ui->sbtGroupDown->setVisible(!own);
         m_split->handle(1)->setVisible(!own);
         const core::Rows ways = own ? tableservice::loadDishNotes(m_db, m_dish) : tableservice::loadAllNotes(m_db, m_group);
         QList<TButtonPanel::Item> items;

@@ -4,7 +4,9 @@
 #include "core/logic/ProgramKind.h"
 #include "frontdesk/logic/LinePickers.h"
 
-#include <QDialog>
+#include "core/screens/UBase.h"
+
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -12,12 +14,16 @@ class QSplitter;
 
 namespace frontdesk {
 
+namespace Ui {
+class TFrmBasePosBillKW;
+}
+
 class TButtonPanel;
 
-// Top bar chkDefault "出品默认", sbtOK "确定", sbtExit "退出"; pnlGroup (one key per group of
+// Layout in UBasePosBillKW.ui. Top bar chkDefault "出品默认", sbtOK "确定", sbtExit "退出"; pnlGroup (one key per group of
 // B_JG) and pnlWay (one key per way) beside each other on splMain; bottom edtNote (the
-// note, editable), sbtErase. A way key adds "way;" once and charges its price once.
-class TFrmBasePosBillKW : public QDialog
+// note, editable), sbtErase and the scroll keys sbtGroupUp/Down, sbtWayUp/Down. A way key adds "way;" once and charges its price once.
+class TFrmBasePosBillKW : public core::TFrmBase
 {
     Q_OBJECT
 public:
@@ -25,6 +31,7 @@ public:
     // takes the last character, Mesaro's the one before the cursor.
     TFrmBasePosBillKW(core::Db& db, qint64 dishKey, const QString& note,
                       core::ProgramKind program = core::ProgramKind::Mesaro, QWidget* parent = nullptr);
+    ~TFrmBasePosBillKW() override;
 
     bool confirmed() const { return m_confirmed; }
     // The note without its last ";" (what the line's JGWay takes) and the charge of the ways
@@ -42,6 +49,7 @@ public slots:
     void sbtEraseClick();
 
 private:
+    std::unique_ptr<Ui::TFrmBasePosBillKW> ui;
     void showWays();
     void addWay(const QString& way, const core::Money& price);
 

@@ -4,47 +4,28 @@
 #include "frontdesk/logic/LinePickers.h"
 #include "frontdesk/screens/PickerKit.h"
 #include "tableservice/logic/TableRoutines.h"
+#include "ui_UBasePosBillRemark.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace frontdesk {
 
-TFrmBasePosBillRemark::TFrmBasePosBillRemark(core::Db& db, const QString& remark, QWidget* parent) : QDialog(parent)
+TFrmBasePosBillRemark::TFrmBasePosBillRemark(core::Db& db, const QString& remark, QWidget* parent)
+    : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmBasePosBillRemark>())
 {
-    setObjectName(QStringLiteral("FrmBasePosBillRemark"));
-    setWindowTitle(QStringLiteral("单注内容"));
-    resize(900, 600);
-
-    auto* ok = pickerKey(QStringLiteral("确定"), QStringLiteral("sbtOK"), this);
-    auto* exit = pickerKey(QStringLiteral("退出"), QStringLiteral("sbtExit"), this);
-    connect(ok, &QPushButton::clicked, this, &TFrmBasePosBillRemark::sbtOKClick);
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    auto* top = new QHBoxLayout;
-    top->addStretch();
-    top->addWidget(ok);
-    top->addWidget(exit);
-
+    ui->setupUi(this);
+    m_panel = ui->pnlRemark;
+    m_edit = ui->edtRemark;
+    m_edit->setText(remark);
     // Only Mesaro's table bills carry a note; the keys take its station's colours.
-    m_panel = pickerPanel(QStringLiteral("pnlRemark"), QSize(80, 50), core::ProgramKind::Mesaro, true, this);
+    setUpPickerPanel(m_panel, QSize(80, 50), core::ProgramKind::Mesaro, true, ui->sbtUp, ui->sbtDown);
+    connect(ui->sbtOK, &QPushButton::clicked, this, &TFrmBasePosBillRemark::sbtOKClick);
+    connect(ui->sbtExit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->sbtErase, &QPushButton::clicked, this, &TFrmBasePosBillRemark::sbtEraseClick);
     connect(m_panel, &TButtonPanel::clicked, this, [this](const QVariant&, const QString& caption) {
         m_edit->setText(tableservice::appendPhrase(m_edit->text(), caption));
         m_edit->setCursorPosition(int(m_edit->text().size()));
     });
-
-    m_edit = new QLineEdit(remark, this);
-    m_edit->setObjectName(QStringLiteral("edtRemark"));
-    auto* erase = pickerKey(QStringLiteral("←"), QStringLiteral("sbtErase"), this);
-    connect(erase, &QPushButton::clicked, this, &TFrmBasePosBillRemark::sbtEraseClick);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_edit, 1);
-    bottom->addWidget(erase);
-
-    auto* lay = new QVBoxLayout(this);
-    lay->addLayout(top);
-    lay->addWidget(m_panel, 1);
-    lay->addLayout(bottom);
 
     colourPickerKeys(this);
     core::guarded([&] {
@@ -54,6 +35,8 @@ TFrmBasePosBillRemark::TFrmBasePosBillRemark(core::Db& db, const QString& remark
         m_panel->setItems(items);
     });
 }
+
+TFrmBasePosBillRemark::~TFrmBasePosBillRemark() = default;
 
 QString TFrmBasePosBillRemark::remark() const
 {

@@ -2,23 +2,30 @@
 #pragma once
 #include "core/logic/Db.h"
 
-#include <QDialog>
+#include "core/screens/UBase.h"
+
+#include <memory>
 
 class QLineEdit;
 
 namespace frontdesk {
 
+namespace Ui {
+class TFrmBasePosBillRemark;
+}
+
 class TButtonPanel;
 
-// Top bar sbtOK "确定", sbtExit "退出"; pnlRemark, one key per row of B_BillRemrak; bottom
-// edtRemark (editable) and sbtErase. A remark key appends its text after ";" (or fills an
+// Layout in UBasePosBillRemark.ui. Top bar sbtOK "确定", sbtExit "退出"; pnlRemark, one key per row of B_BillRemrak; bottom
+// sbtUp, sbtDown (the panel scrolls while held), edtRemark (editable) and sbtErase. A remark key appends its text after ";" (or fills an
 // empty note); the same remark may go in twice.
-class TFrmBasePosBillRemark : public QDialog
+class TFrmBasePosBillRemark : public core::TFrmBase
 {
     Q_OBJECT
 public:
     // `remark` is the bill's current note (XFMaster.Remark).
     TFrmBasePosBillRemark(core::Db& db, const QString& remark, QWidget* parent = nullptr);
+    ~TFrmBasePosBillRemark() override;
 
     bool confirmed() const { return m_confirmed; }
     QString remark() const;
@@ -31,6 +38,7 @@ public slots:
     void sbtEraseClick();
 
 private:
+    std::unique_ptr<Ui::TFrmBasePosBillRemark> ui;
     TButtonPanel* m_panel = nullptr;
     QLineEdit* m_edit = nullptr;
     bool m_confirmed = false;

@@ -3,28 +3,29 @@
 #include "core/logic/Guard.h"
 #include "frontdesk/logic/LinePickers.h"
 #include "frontdesk/screens/PickerKit.h"
+#include "ui_UBasePosBillYWY.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace frontdesk {
 
 TFrmBasePosBillYWY::TFrmBasePosBillYWY(core::Db& db, core::ProgramKind program, QWidget* parent)
-    : QDialog(parent), m_db(db)
+    : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmBasePosBillYWY>()), m_db(db)
 {
-    setObjectName(QStringLiteral("FrmBasePosBillYWY"));
-    setWindowTitle(QStringLiteral("责任人"));
-    resize(900, 600);
-
-    m_panel = pickerPanel(QStringLiteral("pnlEmployee"), QSize(100, 60), program,
-                          program != core::ProgramKind::Quillet, this);
-    auto* ok = pickerKey(QStringLiteral("确定"), QStringLiteral("sbtOK"), this);
-    auto* exit = pickerKey(QStringLiteral("退出"), QStringLiteral("sbtExit"), this);
-    connect(ok, &QPushButton::clicked, this, &TFrmBasePosBillYWY::sbtOKClick);
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    ui->setupUi(this);
+    m_panel = ui->pnlEmployee;
+    m_search = ui->edtSearch;
+    setUpPickerPanel(m_panel, QSize(100, 60), program, program != core::ProgramKind::Quillet, ui->sbtUp, ui->sbtDown);
+    connect(ui->sbtOK, &QPushButton::clicked, this, &TFrmBasePosBillYWY::sbtOKClick);
+    connect(ui->sbtExit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->sbtErase, &QPushButton::clicked, this, &TFrmBasePosBillYWY::sbtEraseClick);
+    connect(m_search, &QLineEdit::textChanged, this, &TFrmBasePosBillYWY::showEmployees);
+    for (TSkinButton* b : ui->gbKeys->findChildren<TSkinButton*>()) {
+        if (b == ui->sbtErase)
+            continue;
+        connect(b, &QPushButton::clicked, this, [this, b] { keyClick(b->text()); });
+    }
     connect(m_panel, &TButtonPanel::clicked, this, [this](const QVariant& value, const QString& caption) {
         m_key = value.toList().value(0).toLongLong();
         m_name = value.toList().value(1).toString();
@@ -33,45 +34,11 @@ TFrmBasePosBillYWY::TFrmBasePosBillYWY(core::Db& db, core::ProgramKind program, 
         accept();
     });
 
-    auto* top = new QHBoxLayout;
-    top->addStretch();
-    top->addWidget(ok);
-    top->addWidget(exit);
-
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("edtSearch"));
-    m_search->setReadOnly(true);
-    auto* erase = pickerKey(QStringLiteral("←"), QStringLiteral("sbtErase"), this);
-    connect(erase, &QPushButton::clicked, this, &TFrmBasePosBillYWY::sbtEraseClick);
-    connect(m_search, &QLineEdit::textChanged, this, &TFrmBasePosBillYWY::showEmployees);
-
-    auto* pad = new QGridLayout;
-    pad->addWidget(m_search, 0, 0, 1, 2);
-    pad->addWidget(erase, 0, 2);
-    const QStringList keys{QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("4"),
-                           QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("1"), QStringLiteral("2"),
-                           QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("00"), QStringLiteral(".")};
-    for (int i = 0; i < keys.size(); ++i) {
-        const QString& k = keys[i];
-        const QString name = k == QStringLiteral(".") ? QStringLiteral("btnKeyDot") : QStringLiteral("btnKey") + k;
-        auto* b = pickerKey(k, name, this);
-        connect(b, &QPushButton::clicked, this, [this, k] { keyClick(k); });
-        pad->addWidget(b, 1 + i / 3, i % 3);
-    }
-    auto* right = new QVBoxLayout;
-    right->addLayout(pad);
-    right->addStretch();
-
-    auto* body = new QHBoxLayout;
-    body->addWidget(m_panel, 1);
-    body->addLayout(right);
-    auto* lay = new QVBoxLayout(this);
-    lay->addLayout(top);
-    lay->addLayout(body, 1);
-
     colourPickerKeys(this);
     showEmployees();
 }
+
+TFrmBasePosBillYWY::~TFrmBasePosBillYWY() = default;
 
 void TFrmBasePosBillYWY::showEmployees()
 {
@@ -116,7 +83,7 @@ void TFrmBasePosBillYWY::keyPressEvent(QKeyEvent* e)
         sbtEraseClick();
         return;
     }
-    QDialog::keyPressEvent(e);
+    core::TFrmBase::keyPressEvent(e);
 }
 
 } // namespace frontdesk

@@ -3,25 +3,32 @@
 #include "core/logic/Db.h"
 #include "core/logic/ProgramKind.h"
 
-#include <QDialog>
+#include "core/screens/UBase.h"
+
+#include <memory>
 
 class QLineEdit;
 
 namespace frontdesk {
 
+namespace Ui {
+class TFrmBasePosBillYWY;
+}
+
 class TButtonPanel;
 
-// Top bar: the panel's scroll keys, sbtOK "确定" (the answer "clear the salesperson") and
+// Layout in UBasePosBillYWY.ui. Top bar: sbtUp and sbtDown (the panel scrolls while held), sbtOK "确定" (the answer "clear the salesperson") and
 // sbtExit "退出"; left pnlEmployee, one key "[E_ID]E_Name" per employee; right edtSearch
 // (read-only), sbtErase and the keys btnKey0 .. btnKey9, btnKey00, btnKeyDot. Digits typed
 // on the keyboard act as the keys, Backspace as the erase key.
-class TFrmBasePosBillYWY : public QDialog
+class TFrmBasePosBillYWY : public core::TFrmBase
 {
     Q_OBJECT
 public:
     // Mesaro's keys take the station's panel colours, Quillet's keep the skin's.
     explicit TFrmBasePosBillYWY(core::Db& db, core::ProgramKind program = core::ProgramKind::Mesaro,
                                 QWidget* parent = nullptr);
+    ~TFrmBasePosBillYWY() override;
 
     // True when the picker closed with an answer.
     bool confirmed() const { return m_confirmed; }
@@ -42,6 +49,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    std::unique_ptr<Ui::TFrmBasePosBillYWY> ui;
     void showEmployees();
 
     core::Db& m_db;

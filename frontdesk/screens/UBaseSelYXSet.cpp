@@ -4,69 +4,30 @@
 #include "core/screens/ShowMessage.h"
 #include "frontdesk/screens/PickerKit.h"
 #include "tableservice/logic/TableRoutines.h"
+#include "ui_UBaseSelYXSet.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
 namespace frontdesk {
 
 TFrmBaseSelYXSet::TFrmBaseSelYXSet(core::Db& db, const QString& BNo, const QString& lineNote, QWidget* parent)
-    : QDialog(parent), m_split(BanquetSplit::fromNote(lineNote))
+    : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseSelYXSet>()), m_split(BanquetSplit::fromNote(lineNote))
 {
-    setObjectName(QStringLiteral("FrmBaseSelYXSet"));
-    setWindowTitle(QStringLiteral("宴席"));
-    resize(800, 560);
-
-    m_pages = new QStackedWidget(this);
-    m_pages->setObjectName(QStringLiteral("pages"));
-
-    auto* first = new QWidget(m_pages);
-    auto* whole = pickerKey(QStringLiteral("宴席席数"), QStringLiteral("sbtWhole"), first);
-    auto* single = pickerKey(QStringLiteral("单品上席"), QStringLiteral("sbtSingle"), first);
-    auto* exit = pickerKey(QStringLiteral("退出"), QStringLiteral("sbtExit"), first);
-    for (auto* b : {whole, single, exit})
-        b->setMinimumSize(200, 80);
-    auto* fl = new QHBoxLayout(first);
-    fl->addWidget(whole);
-    fl->addWidget(single);
-    fl->addWidget(exit);
-    connect(whole, &QPushButton::clicked, this, &TFrmBaseSelYXSet::sbtWholeClick);
-    connect(single, &QPushButton::clicked, this, &TFrmBaseSelYXSet::sbtSingleClick);
-    connect(exit, &QPushButton::clicked, this, &TFrmBaseSelYXSet::sbtExitClick);
-
-    auto* second = new QWidget(m_pages);
-    m_edit = new QLineEdit(second);
-    m_edit->setObjectName(QStringLiteral("edtTables"));
-    m_edit->setReadOnly(true);
-    auto* erase = pickerKey(QStringLiteral("←"), QStringLiteral("sbtErase"), second);
-    auto* back = pickerKey(QStringLiteral("取消"), QStringLiteral("sbtBack"), second);
-    auto* ok = pickerKey(QStringLiteral("确定"), QStringLiteral("sbtOK"), second);
-    auto* exit2 = pickerKey(QStringLiteral("退出"), QStringLiteral("sbtExitTables"), second);
-    m_tables = pickerPanel(QStringLiteral("pnlTables"), QSize(110, 60), core::ProgramKind::Mesaro, true, second);
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(m_edit, 1);
-    bar->addWidget(erase);
-    bar->addWidget(back);
-    auto* keys = new QHBoxLayout;
-    keys->addStretch();
-    keys->addWidget(ok);
-    keys->addWidget(exit2);
-    auto* sl = new QVBoxLayout(second);
-    sl->addLayout(bar);
-    sl->addWidget(m_tables, 1);
-    sl->addLayout(keys);
-    connect(erase, &QPushButton::clicked, this, &TFrmBaseSelYXSet::sbtEraseClick);
-    connect(back, &QPushButton::clicked, this, &TFrmBaseSelYXSet::sbtBackClick);
-    connect(ok, &QPushButton::clicked, this, &TFrmBaseSelYXSet::sbtOKClick);
-    connect(exit2, &QPushButton::clicked, this, &TFrmBaseSelYXSet::sbtExitClick);
+    ui->setupUi(this);
+    m_pages = ui->pages;
+    m_tables = ui->pnlTables;
+    m_edit = ui->edtTables;
+    m_pages->setCurrentIndex(0);
+    setUpPickerPanel(m_tables, QSize(110, 60), core::ProgramKind::Mesaro, true, nullptr, nullptr);
+    connect(ui->sbtWhole, &QPushButton::clicked, this, &TFrmBaseSelYXSet::sbtWholeClick);
+    connect(ui->sbtSingle, &QPushButton::clicked, this, &TFrmBaseSelYXSet::sbtSingleClick);
+    connect(ui->sbtExit, &QPushButton::clicked, this, &TFrmBaseSelYXSet::sbtExitClick);
+    connect(ui->sbtErase, &QPushButton::clicked, this, &TFrmBaseSelYXSet::sbtEraseClick);
+    connect(ui->sbtBack, &QPushButton::clicked, this, &TFrmBaseSelYXSet::sbtBackClick);
+    connect(ui->sbtOK, &QPushButton::clicked, this, &TFrmBaseSelYXSet::sbtOKClick);
+    connect(ui->sbtExitTables, &QPushButton::clicked, this, &TFrmBaseSelYXSet::sbtExitClick);
     connect(m_tables, &TButtonPanel::clicked, this, [this](const QVariant&, const QString& caption) { tableClick(caption); });
-
-    m_pages->addWidget(first);
-    m_pages->addWidget(second);
-    auto* lay = new QVBoxLayout(this);
-    lay->addWidget(m_pages);
 
     colourPickerKeys(this);
     core::guarded([&] {
@@ -77,6 +38,8 @@ TFrmBaseSelYXSet::TFrmBaseSelYXSet(core::Db& db, const QString& BNo, const QStri
     });
     m_edit->setText(m_split.picked);
 }
+
+TFrmBaseSelYXSet::~TFrmBaseSelYXSet() = default;
 
 QString TFrmBaseSelYXSet::pickedTables() const
 {
@@ -117,7 +80,7 @@ void TFrmBaseSelYXSet::sbtExitClick()
 void TFrmBaseSelYXSet::reject()
 {
     m_cancelled = true;
-    QDialog::reject();
+    core::TFrmBase::reject();
 }
 
 void TFrmBaseSelYXSet::tableClick(const QString& tableCode)

@@ -3,25 +3,32 @@
 #include "core/logic/Db.h"
 #include "frontdesk/logic/LinePickers.h"
 
-#include <QDialog>
+#include "core/screens/UBase.h"
+
+#include <memory>
 
 class QLineEdit;
 class QStackedWidget;
 
 namespace frontdesk {
 
+namespace Ui {
+class TFrmBaseSelYXSet;
+}
+
 class TButtonPanel;
 
-// First page: sbtWhole "宴席席数", sbtSingle "单品上席", sbtExit "退出". Table page: edtTables,
+// Layout in UBaseSelYXSet.ui. First page: sbtWhole "宴席席数", sbtSingle "单品上席", sbtExit "退出". Table page: edtTables,
 // sbtErase, sbtBack "取消", pnlTables (one key per XFRoom row of the bill, caption R_ID),
 // sbtOK "确定", sbtExitTables "退出".
-class TFrmBaseSelYXSet : public QDialog
+class TFrmBaseSelYXSet : public core::TFrmBase
 {
     Q_OBJECT
 public:
     // `lineNote`: the line's JGWay; its bracketed table codes show in the field, the rest is
     // kept apart (remainingNote()).
     TFrmBaseSelYXSet(core::Db& db, const QString& BNo, const QString& lineNote, QWidget* parent = nullptr);
+    ~TFrmBaseSelYXSet() override;
 
     // Read first: cancelled → the line stays; whole banquet → multiply by the tables.
     bool cancelled() const { return m_cancelled; }
@@ -48,6 +55,7 @@ public slots:
     void reject() override;
 
 private:
+    std::unique_ptr<Ui::TFrmBaseSelYXSet> ui;
     BanquetSplit m_split;
     bool m_cancelled = false;
     bool m_whole = false;

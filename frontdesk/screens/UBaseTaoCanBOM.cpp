@@ -6,14 +6,11 @@
 #include "frontdesk/screens/PickerKit.h"
 #include "tableservice/screens/RowsGrid.h"
 #include "tableservice/screens/USoftKeypad.h"
+#include "ui_UBaseTaoCanBOM.h"
 
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace frontdesk {
 
@@ -31,88 +28,33 @@ const QList<tableservice::GridField>& componentFields()
     return fields;
 }
 
-QLineEdit* infoField(const QString& name, QWidget* parent)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setReadOnly(true);
-    return e;
-}
-
 } // namespace
 
-TFrmBaseTaoCanBOM::TFrmBaseTaoCanBOM(core::Db& db, const QString& T_ID, QWidget* parent) : QDialog(parent)
+TFrmBaseTaoCanBOM::TFrmBaseTaoCanBOM(core::Db& db, const QString& T_ID, QWidget* parent)
+    : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseTaoCanBOM>())
 {
-    setObjectName(QStringLiteral("FrmBaseTaoCanBOM"));
-    setWindowTitle(QStringLiteral("套餐出品选择"));
-    resize(1000, 700);
-
-    auto* info = new QGroupBox(QStringLiteral("套餐信息"), this);
-    auto* form = new QFormLayout(info);
-    auto* tid = infoField(QStringLiteral("edtTID"), info);
-    auto* tname = infoField(QStringLiteral("edtTName"), info);
-    auto* tprice = infoField(QStringLiteral("edtTPrice"), info);
-    auto* amount = infoField(QStringLiteral("edtCPAmount"), info);
-    form->addRow(QStringLiteral("编号"), tid);
-    form->addRow(QStringLiteral("套餐名称"), tname);
-    form->addRow(QStringLiteral("价格"), tprice);
-    form->addRow(QStringLiteral("出品数量"), amount);
-
-    auto* availableBox = new QGroupBox(QStringLiteral("可选出品"), this);
-    m_tabs = new QTabBar(availableBox);
-    m_tabs->setObjectName(QStringLiteral("tabGroup"));
-    m_available = new core::DataGrid(availableBox);
-    m_available->setObjectName(QStringLiteral("grdAvailable"));
-    auto* al = new QVBoxLayout(availableBox);
-    al->addWidget(m_tabs);
-    al->addWidget(m_available, 1);
-
-    auto* chosenBox = new QGroupBox(QStringLiteral("已选出品"), this);
-    m_chosen = new core::DataGrid(chosenBox);
-    m_chosen->setObjectName(QStringLiteral("grdChosen"));
-    auto* cl = new QVBoxLayout(chosenBox);
-    cl->addWidget(m_chosen, 1);
-
-    auto* keys = new QVBoxLayout;
-    const QList<std::pair<QString, QString>> captions{
-        {QStringLiteral("选定"), QStringLiteral("sbtChoose")}, {QStringLiteral("删除"), QStringLiteral("sbtDelete")},
-        {QStringLiteral("数量"), QStringLiteral("sbtAmount")}, {QStringLiteral("▲"), QStringLiteral("sbtUp")},
-        {QStringLiteral("▼"), QStringLiteral("sbtDown")},     {QStringLiteral("下单"), QStringLiteral("sbtOrder")},
-        {QStringLiteral("退出"), QStringLiteral("sbtExit")}};
-    QHash<QString, TSkinButton*> key;
-    for (const auto& [caption, name] : captions) {
-        key[name] = pickerKey(caption, name, this);
-        keys->addWidget(key[name]);
-    }
-    keys->addStretch();
-    connect(key[QStringLiteral("sbtChoose")], &QPushButton::clicked, this, &TFrmBaseTaoCanBOM::sbtChooseClick);
-    connect(key[QStringLiteral("sbtDelete")], &QPushButton::clicked, this, &TFrmBaseTaoCanBOM::sbtDeleteClick);
-    connect(key[QStringLiteral("sbtAmount")], &QPushButton::clicked, this, &TFrmBaseTaoCanBOM::sbtAmountClick);
-    connect(key[QStringLiteral("sbtOrder")], &QPushButton::clicked, this, &TFrmBaseTaoCanBOM::sbtOrderClick);
-    connect(key[QStringLiteral("sbtExit")], &QPushButton::clicked, this, &QDialog::reject);
-    connect(key[QStringLiteral("sbtUp")], &QPushButton::clicked, this, [this] { moveRow(-1); });
-    connect(key[QStringLiteral("sbtDown")], &QPushButton::clicked, this, [this] { moveRow(1); });
+    ui->setupUi(this);
+    m_tabs = ui->tabGroup;
+    m_available = ui->grdAvailable;
+    m_chosen = ui->grdChosen;
+    connect(ui->sbtChoose, &QPushButton::clicked, this, &TFrmBaseTaoCanBOM::sbtChooseClick);
+    connect(ui->sbtDelete, &QPushButton::clicked, this, &TFrmBaseTaoCanBOM::sbtDeleteClick);
+    connect(ui->sbtAmount, &QPushButton::clicked, this, &TFrmBaseTaoCanBOM::sbtAmountClick);
+    connect(ui->sbtOrder, &QPushButton::clicked, this, &TFrmBaseTaoCanBOM::sbtOrderClick);
+    connect(ui->sbtExit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->sbtUp, &QPushButton::clicked, this, [this] { moveRow(-1); });
+    connect(ui->sbtDown, &QPushButton::clicked, this, [this] { moveRow(1); });
     connect(m_available, &core::DataGrid::rowActivated, this, &TFrmBaseTaoCanBOM::sbtChooseClick);
     connect(m_chosen, &core::DataGrid::rowActivated, this, &TFrmBaseTaoCanBOM::sbtDeleteClick);
-
-    auto* grids = new QVBoxLayout;
-    grids->addWidget(availableBox, 1);
-    grids->addWidget(chosenBox, 1);
-    auto* body = new QHBoxLayout;
-    body->addLayout(grids, 1);
-    body->addLayout(keys);
-    auto* lay = new QVBoxLayout(this);
-    lay->addWidget(info);
-    lay->addLayout(body, 1);
 
     colourPickerKeys(this);
     core::guarded([&] {
         m_choice = SetMealChoice::open(db, T_ID);
         const core::Row& meal = m_choice->setMeal();
-        tid->setText(meal.text(QStringLiteral("T_ID")));
-        tname->setText(meal.text(QStringLiteral("TName")));
-        tprice->setText(meal.money(QStringLiteral("TPrice")).toString(2));
-        amount->setText(meal.money(QStringLiteral("CPAmount")).toString());
+        ui->edtTID->setText(meal.text(QStringLiteral("T_ID")));
+        ui->edtTName->setText(meal.text(QStringLiteral("TName")));
+        ui->edtTPrice->setText(meal.money(QStringLiteral("TPrice")).toString(2));
+        ui->edtCPAmount->setText(meal.money(QStringLiteral("CPAmount")).toString());
         for (const QString& t : m_choice->tabs())
             m_tabs->addTab(t);
     });
@@ -124,6 +66,8 @@ TFrmBaseTaoCanBOM::TFrmBaseTaoCanBOM(core::Db& db, const QString& T_ID, QWidget*
     });
     redraw();
 }
+
+TFrmBaseTaoCanBOM::~TFrmBaseTaoCanBOM() = default;
 
 core::Row TFrmBaseTaoCanBOM::setMeal() const
 {
@@ -153,7 +97,7 @@ void TFrmBaseTaoCanBOM::redraw()
 
 void TFrmBaseTaoCanBOM::showEvent(QShowEvent* e)
 {
-    QDialog::showEvent(e);
+    core::TFrmBase::showEvent(e);
     if (m_shown)
         return;
     m_shown = true;

@@ -3,7 +3,9 @@
 #include "core/logic/Db.h"
 #include "frontdesk/logic/LinePickers.h"
 
-#include <QDialog>
+#include "core/screens/UBase.h"
+
+#include <memory>
 #include <optional>
 
 class QLineEdit;
@@ -15,18 +17,23 @@ class DataGrid;
 
 namespace frontdesk {
 
-// "套餐信息" (edtTID, edtTName, edtTPrice, edtCPAmount), "可选出品" (tabGroup: "全部" and
+namespace Ui {
+class TFrmBaseTaoCanBOM;
+}
+
+// Layout in UBaseTaoCanBOM.ui. "套餐信息" (edtTID, edtTName, edtTPrice, edtCPAmount), "可选出品" (tabGroup: "全部" and
 // the group names; grdAvailable), "已选出品" (grdChosen) and the keys sbtChoose "选定",
 // sbtDelete "删除", sbtAmount "数量", sbtOrder "下单", sbtExit "退出", sbtUp, sbtDown.
 // Enter or a double click chooses in grdAvailable and removes in grdChosen. A set meal whose
 // components make its number together confirms by itself 200 ms after it shows.
-class TFrmBaseTaoCanBOM : public QDialog
+class TFrmBaseTaoCanBOM : public core::TFrmBase
 {
     Q_OBJECT
 public:
     // `T_ID`: the set meal's code. An unknown code is told when the dialog shows, and it
     // closes unconfirmed.
     TFrmBaseTaoCanBOM(core::Db& db, const QString& T_ID, QWidget* parent = nullptr);
+    ~TFrmBaseTaoCanBOM() override;
 
     // True only after a successful "下单".
     bool confirmed() const { return m_confirmed; }
@@ -51,6 +58,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    std::unique_ptr<Ui::TFrmBaseTaoCanBOM> ui;
     void redraw();
     void confirmItself();
 

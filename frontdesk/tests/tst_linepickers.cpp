@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -128,6 +129,8 @@ private slots:
     // screens
     void salespersonPicker_data();
     void salespersonPicker();
+    void scrollKeysMoveTheirPanel_data() { testsupport::engineRows(); }
+    void scrollKeysMoveTheirPanel();
     void salespersonPickerEmpty_data() { programRows(); }
     void salespersonPickerEmpty();
     void wayPicker_data() { programRows(); }
@@ -347,6 +350,32 @@ void TstLinePickers::salespersonPickerEmpty()
     press(&d, QStringLiteral("sbtOK"));
     QVERIFY(d.confirmed());
     QCOMPARE(d.employeeKey(), kClearSalesperson);
+}
+
+void TstLinePickers::scrollKeysMoveTheirPanel()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    ScreenEnvironment env(engine, {}, core::ProgramKind::Mesaro);
+    Db& db = env.db();
+    for (int i = 0; i < 80; ++i) {
+        addEmployee(db, QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("员工"));
+        db.exec(QStringLiteral("INSERT INTO B_BillRemrak (BR_ID, BRWay) VALUES (:c, '加急')"), {{":c", i}});
+    }
+    TFrmBasePosBillYWY who(db);
+    who.show();
+    QScrollBar* bar = who.panel()->area()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    press(&who, QStringLiteral("sbtDown"));
+    press(&who, QStringLiteral("sbtDown"));
+    QCOMPARE(bar->value(), 120);   // 60 pixels a step
+    press(&who, QStringLiteral("sbtUp"));
+    QCOMPARE(bar->value(), 60);
+
+    TFrmBasePosBillRemark note(db, QString());
+    note.show();
+    press(&note, QStringLiteral("sbtDown"));
+    QCOMPARE(note.panel()->area()->verticalScrollBar()->value(), 50);
 }
 
 void TstLinePickers::wayPicker()
@@ -679,8 +708,9 @@ void TstLinePickers::banquetSplitDialog()
         QVERIFY(d.cancelled());
     }
     {
-        // "取消" goes back to the first page; Esc leaves the line too.
+        // "取消" goes back to the first page; Esc leaves the line too (the picker runs modally).
         TFrmBaseSelYXSet d(db, QStringLiteral("B1"), QString());
+        d.setModal(true);
         d.show();
         press(&d, QStringLiteral("sbtSingle"));
         press(&d, QStringLiteral("sbtBack"));
