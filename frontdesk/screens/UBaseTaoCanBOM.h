@@ -30,8 +30,8 @@ class TFrmBaseTaoCanBOM : public core::TFrmBase
 {
     Q_OBJECT
 public:
-    // `T_ID`: the set meal's code. An unknown code is told when the dialog shows, and it
-    // closes unconfirmed.
+    // `T_ID`: the set meal's code. An unknown code is told at once, and the dialog closes
+    // unconfirmed as soon as it shows.
     TFrmBaseTaoCanBOM(core::Db& db, const QString& T_ID, QWidget* parent = nullptr);
     ~TFrmBaseTaoCanBOM() override;
 
