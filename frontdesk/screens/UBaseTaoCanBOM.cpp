@@ -49,7 +49,7 @@ TFrmBaseTaoCanBOM::TFrmBaseTaoCanBOM(core::Db& db, const QString& T_ID, QWidget*
 
     colourPickerKeys(this);
     core::guarded([&] {
-        m_choice = SetMealChoice::open(db, T_ID);
+        m_choice = tableservice::SetMealChoice::open(db, T_ID);
         const core::Row& meal = m_choice->setMeal();
         ui->edtTID->setText(meal.text(QStringLiteral("T_ID")));
         ui->edtTName->setText(meal.text(QStringLiteral("TName")));

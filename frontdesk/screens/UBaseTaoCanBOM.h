@@ -1,7 +1,7 @@
 // The set-meal composition dialog "套餐出品选择": which dishes of a set meal go to the kitchen, handed back only when their portions make the set meal's number.
 #pragma once
 #include "core/logic/Db.h"
-#include "frontdesk/logic/LinePickers.h"
+#include "tableservice/logic/SetMealChoice.h"
 
 #include "core/screens/UBase.h"
 
@@ -62,7 +62,7 @@ private:
     void redraw();
     void confirmItself();
 
-    std::optional<SetMealChoice> m_choice;
+    std::optional<tableservice::SetMealChoice> m_choice;
     bool m_confirmed = false;
     bool m_shown = false;
     QTabBar* m_tabs = nullptr;

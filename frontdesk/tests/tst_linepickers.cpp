@@ -261,8 +261,8 @@ void TstLinePickers::salespeopleBindTheirSearch()
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
     db.exec(QStringLiteral("DELETE FROM B_Employee"));
-    for (const QString& c : {"012", "120", "1%2", "A_1", "a1"})
-        addEmployee(db, c, QStringLiteral("员工") + c);
+    for (const char* c : {"012", "120", "1%2", "A_1", "a1"})
+        addEmployee(db, QString::fromLatin1(c), QStringLiteral("员工") + QString::fromLatin1(c));
     addEmployee(db, QStringLiteral("912"), QStringLiteral("离职"), 1);
     QStringList codes;
     for (const core::Row& r : loadSalespeople(db, typed))
