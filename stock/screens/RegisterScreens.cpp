@@ -13,6 +13,7 @@
 #include "stock/screens/UBaseOperatorReadCard.h"
 #include "stock/screens/UBaseQTSet.h"
 #include "stock/screens/UBaseRemarkBill.h"
+#include "stock/screens/UBaseSJTiaoZheng.h"
 
 namespace stock {
 
@@ -42,6 +43,8 @@ void registerScreens()
     core::registerFunction(kTagTableSetup, [] { return new TFrmBaseCRoom; });
     core::registerFunction(kTagPayWaySetup, [] { return new TFrmBaseQTSet; });
     core::registerFunction(kTagRemarkSetup, [] { return new TFrmBaseRemarkBill; });
+    core::registerFunction(kTagMarketPrices, [] { return new TFrmBaseSJTiaoZheng; });
+    core::registerFunction(kTagCommissions, [] { return new TFrmBaseTCWeiHu; });
 }
 
 } // namespace stock

@@ -6,12 +6,14 @@
 #include "stock/screens/UBaseCRoom.h"
 #include "stock/screens/UBaseQTSet.h"
 #include "stock/screens/UBaseRemarkBill.h"
+#include "stock/screens/UBaseSJTiaoZheng.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/ScreenEnvironment.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -110,6 +112,8 @@ private slots:
     void payWaySetup();
     void remarkSetup_data() { testsupport::engineRows(); }
     void remarkSetup();
+    void dishValueScreens_data() { testsupport::engineRows(); }
+    void dishValueScreens();
 };
 
 void TstSetupScreens::tableSetup()
@@ -296,6 +300,63 @@ void TstSetupScreens::remarkSetup()
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM B_BillRemrak").toInt(), 1);
     QCOMPARE(db.scalar("SELECT mType FROM B_Memo WHERE Memo = :m", {{":m", QStringLiteral("上错菜")}}).toString(),
              QStringLiteral("退菜"));     // the memo page's change waits for its own save
+}
+
+// Market prices: a stopped dish is not listed and only the prices are typed; commissions: the
+// find box narrows the loaded dishes to the codes holding what is typed.
+void TstSetupScreens::dishValueScreens()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    core::Db& db = e.env.db();
+    for (const char* code : {"112", "210", "305", "412"})
+        db.insertRow("B_ChuPin", {{"C_ID", code}, {"C_Name", code}, {"Unit1", QStringLiteral("份")}, {"isSJ", 1}, {"isTC", 1},
+                                  {"isStop", QString::fromLatin1(code) == "305" ? 1 : 0}, {"UPrice1", 10}, {"TCTotal", 1}},
+                     "Aut_ID");
+    {
+        TFrmBaseSJTiaoZheng form;
+        form.setRightsMask(kAll);
+        activate(&form);
+        auto* grid = form.findChild<DataGrid*>("gridMain");
+        QCOMPARE(grid->model()->totalRows(), 3);
+        QCOMPARE(shownHeaders(grid), QStringList({"编号", "出品名称", "小单位|单位", "小单位|时价", "中单位|单位", "中单位|时价",
+                                                  "大单位|单位", "大单位|时价"}));
+        QVERIFY(grid->model()->column(grid->logicalColumn("C_Name")).readOnly);
+        QVERIFY(!grid->model()->column(grid->logicalColumn("UPrice1")).readOnly);
+        grid->setCurrentRow(0);
+        typeIntoCell(grid, "UPrice1", "36.5");
+        QTest::keyClick(&form, Qt::Key_F4);
+        QVERIFY(e.env.shown().endsWith(QStringLiteral("保存成功！")));
+        QCOMPARE(Money::fromVariant(db.scalar("SELECT UPrice1 FROM B_ChuPin WHERE C_ID = '112'")), Money::parse("36.5"));
+        typeIntoCell(grid, "UPrice1", "-");
+        typeKeys(grid->view()->indexWidget(grid->view()->currentIndex()), "1");
+        press(&form, "sbtSave");
+        QCOMPARE(Money::fromVariant(db.scalar("SELECT UPrice1 FROM B_ChuPin WHERE C_ID = '112'")), Money::parse("36.5"));
+    }
+    TFrmBaseTCWeiHu form;
+    form.setRightsMask(kAll);
+    activate(&form);
+    auto* grid = form.findChild<DataGrid*>("gridMain");
+    QVERIFY(grid->model()->column(grid->logicalColumn("UPrice1")).readOnly);
+    QCOMPARE(shownHeaders(grid).last(), QStringLiteral("提成金额"));
+    auto* find = form.findChild<QLineEdit*>("edtFind");
+    typeKeys(find, "12");
+    QCOMPARE(shownRows(grid), 2);
+    QStringList codes;
+    for (int i = 0; i < shownRows(grid); ++i)
+        codes << grid->model()->value(grid->model()->shownRow(i), "C_ID").toString();
+    QCOMPARE(codes, QStringList({"112", "412"}));
+    grid->setCurrentRow(grid->model()->shownRow(1));
+    typeIntoCell(grid, "TCTotal", "3");
+    form.setRightsMask(kAll & ~8);
+    QTest::keyClick(&form, Qt::Key_F4);
+    QVERIFY(e.env.shown().endsWith(QStringLiteral("你没有操作此功能的权限！")));
+    form.setRightsMask(kAll);
+    QTest::keyClick(&form, Qt::Key_F4);
+    QCOMPARE(Money::fromVariant(db.scalar("SELECT TCTotal FROM B_ChuPin WHERE C_ID = '412'")), Money::fromInt(3));
+    find->clear();
+    QCOMPARE(shownRows(grid), 3);
 }
 
 QTEST_MAIN(TstSetupScreens)
