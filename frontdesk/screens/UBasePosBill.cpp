@@ -177,6 +177,7 @@ TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
     ui->edtSearch->installEventFilter(this);
     connect(ui->pcRight, &QTabWidget::currentChanged, this, &TFrmBasePosBill::pageChanged);
     connect(ui->splitMain, &QSplitter::splitterMoved, this, [this] {
+        m_leftMoved = true;
         core::guarded([&] { storeLeftWidth(ui->pnlLeft->width(), section()); });
     });
 
@@ -233,11 +234,10 @@ void TFrmBasePosBill::FormShow()
         ui->lblCompany->setText(pub.company);
         ClockTimer();
         m_clock.start();
+        setWindowState(windowState() | Qt::WindowMaximized);
         // 5: the left pane as the splitter last left it.
-        if (m_settings.leftWidth) {
-            const int total = ui->splitMain->width();
-            ui->splitMain->setSizes({*m_settings.leftWidth, qMax(1, total - *m_settings.leftWidth)});
-        }
+        m_leftMoved = false;
+        applyLeftWidth();
         m_dishPictures = PictureFolder(pub.programDir, pub.option.imgFile, QString::fromLatin1(kDishPictures));
         m_setMealPictures = PictureFolder(pub.programDir, pub.option.imgFile, QString::fromLatin1(kSetMealPictures));
         ui->pnlType->setButtonSize(QSize(pub.stationTypeWidth, 60));
@@ -266,6 +266,22 @@ void TFrmBasePosBill::showEvent(QShowEvent* e)
     m_lineRows = qMax(1, ui->scrLines->viewport()->height() / kLineRowHeight);
     if (m_loaded)
         showLines();
+}
+
+void TFrmBasePosBill::applyLeftWidth()
+{
+    if (!m_settings.leftWidth || m_leftMoved)
+        return;
+    const int total = ui->splitMain->width();
+    ui->splitMain->setSizes({*m_settings.leftWidth, qMax(1, total - *m_settings.leftWidth)});
+}
+
+void TFrmBasePosBill::resizeEvent(QResizeEvent* e)
+{
+    core::TFrmBase::resizeEvent(e);
+    // The window reaches its full size after it is shown; the stored width holds until the
+    // splitter is moved here.
+    applyLeftWidth();
 }
 
 void TFrmBasePosBill::colourKeys()

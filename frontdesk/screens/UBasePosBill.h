@@ -102,9 +102,11 @@ protected:
     void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void colourKeys();
+    void applyLeftWidth();
     void buildCategoryRow();
     void loadBill();
     void showLines();
@@ -131,6 +133,7 @@ private:
     QTimer m_clock;
     bool m_blink = false;
     bool m_loaded = false;
+    bool m_leftMoved = false;   // the splitter was moved on this screen
 };
 
 } // namespace frontdesk

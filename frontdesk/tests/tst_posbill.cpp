@@ -579,19 +579,28 @@ void TstPosBill::splitterAndPictures()
     QVERIFY(!screen->dishArea()->keyButton(1)->icon().isNull());
     QVERIFY(screen->dishArea()->keyButton(2)->icon().isNull());
 
-    // The splitter's place is kept and the next screen opens with it.
+    // The splitter's place is kept and the next screen opens with it (on a window wider
+    // than the offscreen screen, which leaves both panes at their least widths).
+    const auto widen = [](QWidget* w) {
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1280, 800);
+        QApplication::processEvents();
+    };
+    widen(screen.get());
     auto* split = W<QSplitter>(screen.get(), "splitMain");
     const QSplitterHandle* handle = split->handle(1);
     const QPoint from = handle->rect().center();
+    const int before = W<QWidget>(screen.get(), "pnlLeft")->width();
     QTest::mousePress(split->handle(1), Qt::LeftButton, {}, from);
-    QTest::mouseMove(split->handle(1), from + QPoint(-60, 0));
-    QTest::mouseRelease(split->handle(1), Qt::LeftButton, {}, from + QPoint(-60, 0));
+    QTest::mouseMove(split->handle(1), from + QPoint(60, 0));
+    QTest::mouseRelease(split->handle(1), Qt::LeftButton, {}, from + QPoint(60, 0));
     const int width = W<QWidget>(screen.get(), "pnlLeft")->width();
+    QVERIFY(width > before);
     QCOMPARE(readPosBillSettings().leftWidth, std::optional<int>(width));
     screen.reset();
-    WriteIniValue(QStringLiteral("PosSet"), QStringLiteral("set"), QStringLiteral("posSpileleft"), QStringLiteral("520"));
     auto again = openScreen();
-    QCOMPARE(W<QWidget>(again.get(), "pnlLeft")->width(), 520);
+    widen(again.get());
+    QCOMPARE(W<QWidget>(again.get(), "pnlLeft")->width(), width);
 }
 
 void TstPosBill::openedFromTheBoard()
