@@ -135,6 +135,8 @@ private slots:
     void specialsAndSetMeals();
     void dishKeysAddLines_data() { testsupport::engineRows(); }
     void dishKeysAddLines();
+    void ownWaysAndColours_data() { testsupport::engineRows(); }
+    void ownWaysAndColours();
     void codePageByKeys_data() { testsupport::engineRows(); }
     void codePageByKeys();
     void noTopCategory_data() { testsupport::engineRows(); }
@@ -487,6 +489,30 @@ void TstPosBill::dishKeysAddLines()
     QTest::mouseClick(takeout->dishArea()->keyButton(0), Qt::LeftButton);
     QCOMPARE(takeout->order()->lines().size(), 1);
     QCOMPARE(W<QLabel>(takeout->linePanel(0), "badge")->text(), QStringLiteral("1"));
+}
+
+void TstPosBill::ownWaysAndColours()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    seedMenu();
+    db().exec(QStringLiteral("INSERT INTO B_ChuPinJGWay (B_ChuPinAut_ID, J_ID, JGWay, JPrice) VALUES (:k, '01', '加辣', 2)"),
+              {{":k", m_dish.value("A02")}});
+    db().exec(QStringLiteral("INSERT INTO B_JGWay (J_ID, JGWay, JPrice) VALUES ('01', '少盐', 0)"));
+    // Panel3 red (a Windows colour: red in the low byte), Panel6 white.
+    writeFile(QDir(m_cat->programDir()).filePath(QStringLiteral("PosSet.ini")),
+              gbk(QStringLiteral("[set]\nbsSkinCheckRadioBox10=true\nPanel3=255\nPanel6=16777215\n")));
+    auto screen = openScreen();
+    QCOMPARE(screen->dishArea()->keyButton(0)->backColour(), QColor(255, 0, 0));
+    QCOMPARE(screen->categoryRow()->buttons().at(0)->fontColour(), QColor(255, 255, 255));
+    // Own ways only: hidden at opening and for a dish without ways of its own.
+    QVERIFY(screen->cookingWayRow()->isHidden());
+    QTest::mouseClick(screen->dishArea()->keyButton(0), Qt::LeftButton);
+    QVERIFY(screen->cookingWayRow()->isHidden());
+    QTest::mouseClick(screen->dishArea()->keyButton(1), Qt::LeftButton);
+    QVERIFY(!screen->cookingWayRow()->isHidden());
+    QCOMPARE(captions(screen->cookingWayRow()), QStringList{QStringLiteral("加辣")});
 }
 
 void TstPosBill::codePageByKeys()
