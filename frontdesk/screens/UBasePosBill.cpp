@@ -46,11 +46,6 @@ std::optional<TFrmBasePosBill::TasteChoice> runPosBillKW(const QString& /*note*/
     return std::nullopt;
 }
 
-QColor winColour(int value)
-{
-    return colorFromWin(value);
-}
-
 // One line of the bill as its panel shows it.
 struct LineView
 {
@@ -60,11 +55,6 @@ struct LineView
     QString C_ID, C_Name, Unit, JGWay, TCEName;
     core::Money Amount, SPrice, disCount;
 };
-
-QString amountText(core::Money m)
-{
-    return m.toString();
-}
 
 core::KeypadLayout letterPad()
 {
@@ -288,15 +278,15 @@ void TFrmBasePosBill::colourKeys()
 {
     const core::TZuzOvoPublic& pub = core::golPub();
     const auto& c = m_settings.colours;
-    const QColor fnBack = winColour(pub.buttonColor), fnFont = winColour(pub.buttonFontColor);
+    const QColor fnBack = colorFromWin(pub.buttonColor), fnFont = colorFromWin(pub.buttonFontColor);
     for (TSkinButton* b : {ui->btnKW, ui->btnWayUp, ui->btnWayDown, ui->btnSubUp, ui->btnSubDown})
         b->setColours(fnBack, fnFont);
-    ui->pnlType->setColours(winColour(c[4]), winColour(c[5]));
-    ui->pnlSub->setColours(winColour(c[8]), winColour(c[9]));
-    ui->pnlWays->setColours(winColour(c[10]), winColour(c[11]));
+    ui->pnlType->setColours(colorFromWin(c[4]), colorFromWin(c[5]));
+    ui->pnlSub->setColours(colorFromWin(c[8]), colorFromWin(c[9]));
+    ui->pnlWays->setColours(colorFromWin(c[10]), colorFromWin(c[11]));
     for (QPushButton* k : ui->pcKeys->findChildren<QPushButton*>())
         k->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }")
-                             .arg(winColour(c[8]).name(), winColour(c[9]).name()));
+                             .arg(colorFromWin(c[8]).name(), colorFromWin(c[9]).name()));
 }
 
 // ---------------------------------------------------------------- categories and dishes
@@ -343,7 +333,7 @@ void TFrmBasePosBill::ShowDishes(const QString& code)
         const Rows dishes = code.isEmpty() ? Rows() : tableservice::loadDishes(db(), code);
         ui->pnlDish->setButtonSize(QSize(pub.stationButtonWidth, pub.stationButtonHeight));
         ui->pnlDish->setExtraWidth(10);
-        ui->pnlDish->setColours(winColour(m_settings.colours[2]), winColour(m_settings.colours[3]));
+        ui->pnlDish->setColours(colorFromWin(m_settings.colours[2]), colorFromWin(m_settings.colours[3]));
         ui->pnlDish->setKeys(dishKeys(dishes, pub.option.PosPY, m_settings.showPrices), m_dishPictures);
         ui->pnlSub->setVisible(true);
         ui->edtSearch->clear();
@@ -357,7 +347,7 @@ void TFrmBasePosBill::btnTJClick()
         const Rows dishes = tableservice::loadDishes(db(), {}, {}, true);
         ui->pnlDish->setButtonSize(QSize(pub.stationButtonWidth, pub.stationButtonHeight));
         ui->pnlDish->setExtraWidth(10);
-        ui->pnlDish->setColours(winColour(m_settings.colours[2]), winColour(m_settings.colours[3]));
+        ui->pnlDish->setColours(colorFromWin(m_settings.colours[2]), colorFromWin(m_settings.colours[3]));
         ui->pnlDish->setKeys(dishKeys(dishes, pub.option.PosPY, m_settings.showPrices), m_dishPictures);
         ui->pnlSub->setVisible(true);
         ui->edtSearch->clear();
@@ -381,7 +371,7 @@ void TFrmBasePosBill::btnTaoCanClick()
     core::guarded([&] {
         ui->pnlDish->setButtonSize(kSetMealKey);
         ui->pnlDish->setExtraWidth(0);
-        ui->pnlDish->setColours(winColour(m_settings.colours[6]), winColour(m_settings.colours[7]));
+        ui->pnlDish->setColours(colorFromWin(m_settings.colours[6]), colorFromWin(m_settings.colours[7]));
         ui->pnlDish->setKeys(setMealKeys(loadPosSetMeals(db())), m_setMealPictures);
     });
 }
@@ -607,9 +597,9 @@ void TFrmBasePosBill::showLines()
         const QString colour = v.kind == LineKind::Dish ? QStringLiteral("white") : QStringLiteral("yellow");
         name->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: %2; }")
                                 .arg(colour, bold ? QStringLiteral("bold") : QStringLiteral("normal")));
-        auto* figures = new QLabel(QStringLiteral("%1 %2 × %3").arg(v.Unit, amountText(v.Amount), v.SPrice.toString(2)), panel);
+        auto* figures = new QLabel(QStringLiteral("%1 %2 × %3").arg(v.Unit, v.Amount.toString(), v.SPrice.toString(2)), panel);
         figures->setObjectName(QStringLiteral("figures"));
-        auto* extra = new QLabel(QStringList{v.JGWay, v.disCount.isZero() ? QString() : amountText(v.disCount), v.TCEName}
+        auto* extra = new QLabel(QStringList{v.JGWay, v.disCount.isZero() ? QString() : v.disCount.toString(), v.TCEName}
                                      .join(QLatin1Char(' ')).trimmed(),
                                  panel);
         extra->setObjectName(QStringLiteral("extra"));
