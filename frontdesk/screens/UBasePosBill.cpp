@@ -10,6 +10,8 @@
 #include "frontdesk/logic/TouchBoard.h"
 #include "frontdesk/screens/DishPanel.h"
 #include "frontdesk/screens/TouchKit.h"
+#include "frontdesk/screens/UBasePosBillKW.h"
+#include "frontdesk/screens/UBaseTaoCanBOM.h"
 #include "tableservice/screens/RowsGrid.h"
 
 #include <QEvent>
@@ -33,17 +35,23 @@ constexpr int kSubRowHeight = 65;
 constexpr QSize kSetMealKey{184, 93};
 const QString kTakeout = QStringLiteral("[外卖]");
 
-// The set-meal composition dialog and the taste picker are the front desks' shared pickers;
-// they are opened from here once they are part of the front desk, until then nothing is
-// chosen.
-std::optional<TFrmBasePosBill::SetMealChoice> runTaoCanBOM(const QString& /*T_ID*/, QWidget* /*parent*/)
+// The front desks' shared pickers, shown modally over the screen.
+std::optional<TFrmBasePosBill::SetMealChoice> runTaoCanBOM(const QString& T_ID, QWidget* parent)
 {
-    return std::nullopt;
+    TFrmBaseTaoCanBOM dialog(core::golPub().db(), T_ID, parent);
+    dialog.exec();
+    if (!dialog.confirmed())
+        return std::nullopt;
+    return TFrmBasePosBill::SetMealChoice{dialog.setMeal(), dialog.chosen()};
 }
 
-std::optional<TFrmBasePosBill::TasteChoice> runPosBillKW(const QString& /*note*/, qint64 /*dishKey*/, QWidget* /*parent*/)
+std::optional<TFrmBasePosBill::TasteChoice> runPosBillKW(const QString& note, qint64 dishKey, QWidget* parent)
 {
-    return std::nullopt;
+    TFrmBasePosBillKW dialog(core::golPub().db(), dishKey, note, core::ProgramKind::Mesaro, parent);
+    dialog.exec();
+    if (!dialog.confirmed())
+        return std::nullopt;
+    return TFrmBasePosBill::TasteChoice{dialog.note(), dialog.charge()};
 }
 
 // One line of the bill as its panel shows it.

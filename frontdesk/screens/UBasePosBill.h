@@ -59,8 +59,8 @@ public:
         QString note;
         core::Money charge;
     };
-    // The pickers this screen opens (TFrmBaseTaoCanBOM by set-meal code, TFrmBasePosBillKW
-    // with the line's note and dish key). Nothing chosen: nullopt. Tests put their own.
+    // The pickers this screen opens: TFrmBaseTaoCanBOM by set-meal code, TFrmBasePosBillKW
+    // with the line's note and dish key. Nothing chosen: nullopt.
     std::function<std::optional<SetMealChoice>(const QString& T_ID)> chooseSetMeal;
     std::function<std::optional<TasteChoice>(const QString& note, qint64 dishKey)> chooseTaste;
 

@@ -10,9 +10,11 @@
 #include "frontdesk/screens/RegisterScreens.h"
 #include "frontdesk/screens/TouchKit.h"
 #include "frontdesk/screens/UBasePosBill.h"
+#include "frontdesk/screens/UBasePosBillKW.h"
 #include "platform/logic/ProgramFolder.h"
 #include "tableservice/screens/TableScreens.h"
 #include "testsupport/ProgramFolderFixture.h"
+#include "testsupport/ScreenDriver.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QApplication>
@@ -143,6 +145,8 @@ private slots:
     void noTopCategory();
     void splitterAndPictures_data() { testsupport::engineRows(); }
     void splitterAndPictures();
+    void realPickers_data() { testsupport::engineRows(); }
+    void realPickers();
     void openedFromTheBoard_data() { testsupport::engineRows(); }
     void openedFromTheBoard();
     void dishPanelWithOtherSizes();
@@ -486,6 +490,7 @@ void TstPosBill::dishKeysAddLines()
     QVERIFY(m_prompter->texts().isEmpty());
     // A new takeout bill does.
     auto takeout = openScreen(QStringLiteral("[外卖]"), QStringLiteral("000000"));
+    takeout->chooseTaste = [](const QString&, qint64) { return std::optional<TFrmBasePosBill::TasteChoice>(); };
     QTest::mouseClick(takeout->dishArea()->keyButton(0), Qt::LeftButton);
     QCOMPARE(takeout->order()->lines().size(), 1);
     QCOMPARE(W<QLabel>(takeout->linePanel(0), "badge")->text(), QStringLiteral("1"));
@@ -627,6 +632,48 @@ void TstPosBill::splitterAndPictures()
     auto again = openScreen();
     widen(again.get());
     QCOMPARE(W<QWidget>(again.get(), "pnlLeft")->width(), width);
+}
+
+void TstPosBill::realPickers()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    seedMenu();
+    const qint64 meal = db().insert(QStringLiteral("INSERT INTO B_TaoCan (T_ID, TName, TPrice, CPAmount, isStop) "
+                                                   "VALUES ('T01', '商务套餐', 58, 2, 0) RETURNING Aut_ID"));
+    for (const char* code : {"A01", "B01"})
+        db().exec(QStringLiteral("INSERT INTO B_TaoCanBOM (B_TalCanAut_ID, B_ChuPinAut_ID, C_ID, C_Name, Unit, Amount, isSel) "
+                                 "SELECT :m, Aut_ID, C_ID, C_Name, Unit1, 1, 0 FROM B_ChuPin WHERE C_ID = :c"),
+                  {{":m", meal}, {":c", QString::fromLatin1(code)}});
+    db().exec(QStringLiteral("INSERT INTO B_ChuPinJGWay (B_ChuPinAut_ID, J_ID, JGWay, JPrice) VALUES (:k, '01', '加辣', 2)"),
+              {{":k", m_dish.value("A02")}});
+    writeFile(QDir(m_cat->programDir()).filePath(QStringLiteral("PosSet.ini")), gbk(QStringLiteral("[set]\nbChuPinMemo=true\n")));
+    auto screen = openScreen();
+
+    // A dish key opens the taste picker; a way chosen there goes onto the line.
+    testsupport::whenModal([](QDialog* d) {
+        auto* picker = qobject_cast<TFrmBasePosBillKW*>(d);
+        if (!picker)
+            return;
+        for (TSkinButton* b : picker->wayPanel()->buttons())
+            if (b->text() == QStringLiteral("加辣"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("sbtOK")), Qt::LeftButton);
+    });
+    QTest::mouseClick(screen->dishArea()->keyButton(1), Qt::LeftButton);
+    QCOMPARE(screen->order()->lines().size(), 1);
+    QCOMPARE(screen->order()->lines().at(0).JGWay, QStringLiteral("加辣"));
+    QCOMPARE(screen->order()->lines().at(0).JPrice, core::Money::fromInt(2));
+
+    // The set-meal key opens the composition dialog, which confirms itself once its two
+    // components make the set meal's two portions.
+    QTest::mouseClick(W<QPushButton>(screen.get(), "btnTaoCan"), Qt::LeftButton);
+    QTest::mouseClick(screen->dishArea()->keyButton(0), Qt::LeftButton);
+    QCOMPARE(screen->order()->lines().size(), 4);
+    QVERIFY(screen->order()->lines().at(1).isTaoCan);
+    QCOMPARE(screen->order()->lines().at(2).C_ID, QStringLiteral("A01"));
+    QCOMPARE(screen->order()->lines().at(3).C_ID, QStringLiteral("B01"));
 }
 
 void TstPosBill::openedFromTheBoard()
