@@ -103,13 +103,13 @@ const char* const kViewHead =
     "CAST(NULL AS INTEGER) AS i2, CAST(NULL AS INTEGER) AS i3, CAST(NULL AS INTEGER) AS i4, "
     "CAST(NULL AS DECIMAL(19,4)) AS m1, CAST(NULL AS DECIMAL(19,4)) AS m2, CAST(NULL AS DECIMAL(19,4)) AS m3, "
     "CAST(NULL AS TIMESTAMP) AS d1 WHERE 1 = 0";
-// The chosen table's bill numbers: its own and its open parties'.
+// The chosen table's bill numbers: the one its cell shows and its open parties'.
 #define KALO_CHOSEN_BILL_NOS \
-    "SELECT BNo FROM B_CRoom WHERE R_ID = :rid UNION " \
+    "SELECT CAST(:bno AS VARCHAR) UNION " \
     "SELECT BNo FROM XFDTRoom WHERE R_ID = :rid AND COALESCE(isFinish, 0) = 0"
 const char* const kViewChosen =
-    // the information panel, with the table's bill number
-    " UNION ALL SELECT 1, R.Aut_ID, T.TName, R.R_ID, R.TZContent, Y.XWay, Y.XType, R.BNo, R.MNum, NULL, NULL, NULL, "
+    // the information panel
+    " UNION ALL SELECT 1, R.Aut_ID, T.TName, R.R_ID, R.TZContent, Y.XWay, Y.XType, NULL, R.MNum, NULL, NULL, NULL, "
     "Y.PerMoney, Y.ZDXF, Y.FWL, NULL "
     "FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID LEFT JOIN B_XF Y ON R.fAut_ID = Y.Aut_ID "
     "WHERE R.R_ID = :rid"
@@ -213,15 +213,26 @@ BoardView loadBoardView(Db& db, const BoardFilter& filter, const QString& chosen
     const bool wholeFloor = filter.kind == BoardFilter::Kind::All;
     if (wholeFloor)
         v.shares = LegendShares(v.cells);
-    if (wholeFloor && chosenR_ID.isEmpty())
+    // The chosen table as its cell shows it now: its panes follow the bill that cell names.
+    const TRoomStatus* cell = nullptr;
+    if (!chosenR_ID.isEmpty())
+        for (const TRoomStatus& c : std::as_const(v.cells))
+            if (c.R_ID == chosenR_ID) {
+                cell = &c;
+                break;
+            }
+    if (wholeFloor && !cell)
         return v;
 
     core::Params params;
     QString sql = QLatin1String(kViewHead);
-    if (!chosenR_ID.isEmpty()) {
+    if (cell) {
         sql += QLatin1String(kViewChosen);
-        params.append({QStringLiteral(":rid"), chosenR_ID});
-        v.chosen.emplace().R_ID = chosenR_ID;
+        params.append({QStringLiteral(":rid"), cell->R_ID});
+        params.append({QStringLiteral(":bno"), cell->BNo});
+        v.chosen.emplace().R_ID = cell->R_ID;
+        if (!cell->BNo.isEmpty())
+            v.chosen->billNos.append(cell->BNo);
     }
     if (!wholeFloor)
         sql += QLatin1String(kViewCounts);
@@ -247,7 +258,6 @@ BoardView loadBoardView(Db& db, const BoardFilter& filter, const QString& chosen
                                          {"PerMoney", kMoneyAt, QMetaType::Double},
                                          {"ZDXF", kMoneyAt + 1, QMetaType::Double},
                                          {"FWL", kMoneyAt + 2, QMetaType::Double}});
-            noteBill(r[kTextAt + 5].toString());
             break;
         case PartBill: {
             const QString bno = r[kTextAt].toString();

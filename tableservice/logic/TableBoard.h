@@ -104,8 +104,8 @@ struct ChosenTableView
     QString R_ID;
     std::optional<core::Row> info;
     QList<TRoomStatus> parties;
-    // Whether the refresh read the bill of this number: the table's own and its open
-    // parties' bills are read; for another number the caller reads it apart.
+    // Whether the refresh read the bill of this number: the one the table's cell names and
+    // its open parties' are read; for another number the caller reads it apart.
     bool holdsBill(const QString& BNo) const { return !BNo.isEmpty() && billNos.contains(BNo); }
     std::optional<core::Row> bill(const QString& BNo) const;
     core::Rows lines(qint64 billKey) const { return billLines.value(billKey); }
@@ -116,14 +116,15 @@ struct ChosenTableView
 };
 
 // One refresh of a board: the cells passing the filter, the legend's shares over the whole
-// floor and, when `chosenR_ID` names a table, what its panes show. Two statements at most
-// however many panes the board shows: the board query, and one for the chosen table's
-// panes with, on a filtered board, the floor's count of each state.
+// floor and, when `chosenR_ID` names a table among those cells, what its panes show (its
+// bill the one its cell names). Two statements at most however many panes the board shows:
+// the board query, and one for the chosen table's panes with, on a filtered board, the
+// floor's count of each state.
 struct BoardView
 {
     QList<TRoomStatus> cells;
     std::array<QString, kBoardStates> shares;
-    std::optional<ChosenTableView> chosen;   // set when a table was asked for
+    std::optional<ChosenTableView> chosen;   // set when the table asked for is on the board
 };
 BoardView loadBoardView(core::Db& db, const BoardFilter& filter, const QString& chosenR_ID = {});
 

@@ -374,7 +374,7 @@ void TstBoard::boardViewMatchesThePaneReaders_data()
         {"a table with a bill, lines and parties", "A03", 0},
         {"the same on a board filtered by state", "A03", 4},
         {"a free table", "A01", 0},
-        {"a table that is gone", "Z99", 0},
+        {"a table not on the board", "A01", 4},
         {"no table chosen, filtered", "", 2},
     };
     for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
@@ -413,8 +413,11 @@ void TstBoard::boardViewMatchesThePaneReaders()
     const BoardView v = loadBoardView(db(), f, chosen);
     QCOMPARE(v.cells, LoadRoomCells(db(), f));
     QCOMPARE(v.shares, LegendShares(db()));
-    QCOMPARE(v.chosen.has_value(), !chosen.isEmpty());
-    if (chosen.isEmpty())
+    bool onBoard = false;
+    for (const TRoomStatus& cell : v.cells)
+        onBoard = onBoard || cell.R_ID == chosen;
+    QCOMPARE(v.chosen.has_value(), onBoard);
+    if (!onBoard)
         return;
     const ChosenTableView& c = *v.chosen;
     QCOMPARE(c.R_ID, chosen);
