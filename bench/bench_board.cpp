@@ -7,6 +7,7 @@
 #include "core/logic/Db.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "tableservice/logic/TableBoard.h"
 #include "tableservice/screens/RoomBoard.h"
 #include "tableservice/screens/UBaseRoomPos.h"
@@ -51,7 +52,7 @@ void boardLayer(benchmark::State& state, QString engine)
         style.colors[s] = QColor::fromRgb(colors[s] & 0xFF, (colors[s] >> 8) & 0xFF, (colors[s] >> 16) & 0xFF);
     board.setCellStyle(style);
     for (auto _ : state) {
-        const QList<tableservice::TRoomStatus> cells = tableservice::LoadRoomCells(f.catalog.db());
+        const QList<tableservice::TRoomStatus> cells = tableservice::loadRoomCells(f.catalog.db());
         const auto shares = tableservice::LegendShares(cells);
         board.setCells(cells);
         board.viewport()->repaint();

@@ -3,7 +3,7 @@
 // load-calculate-write over the bare statements the same rows need (target: at most 1.5x).
 #include "bench/BenchSupport.h"
 #include "core/logic/BillCalc.h"
-#include "core/logic/Checkout.h"
+#include "tableservice/logic/Checkout.h"
 #include "core/logic/Db.h"
 
 #include <QCoreApplication>
@@ -19,9 +19,9 @@ QVariant mv(const char* s) { return QVariant::fromValue(m(s)); }
 const QDateTime kOpened{QDate(2026, 3, 5), QTime(18, 0)};
 const QDateTime kNow{QDate(2026, 3, 5), QTime(23, 40)};
 
-core::CheckoutOptions options()
+tableservice::CheckoutOptions options()
 {
-    core::CheckoutOptions o;
+    tableservice::CheckoutOptions o;
     o.RoomTime = 1;
     o.RoomMinuter = 30;
     o.moLinMode = core::roundingMode(QStringLiteral("四舍五入到角"));
@@ -89,10 +89,10 @@ struct Fixture
 void calcInMemory(benchmark::State& state)
 {
     Fixture f(QStringLiteral("sqlite"));
-    const core::CheckoutBill bill = *core::loadCheckoutBill(f.catalog.db(), QStringLiteral("XF0001"));
-    const core::CheckoutOptions opts = options();
+    const tableservice::CheckoutBill bill = *tableservice::loadCheckoutBill(f.catalog.db(), QStringLiteral("XF0001"));
+    const tableservice::CheckoutOptions opts = options();
     for (auto _ : state) {
-        core::CheckoutBill out = core::CalcBill(bill, opts, kNow);
+        tableservice::CheckoutBill out = tableservice::CalcBill(bill, opts, kNow);
         benchmark::DoNotOptimize(out.header.Total);
     }
 }
@@ -101,15 +101,15 @@ void checkoutLayer(benchmark::State& state, QString engine)
 {
     Fixture f(engine);
     core::Db& db = f.catalog.db();
-    const core::CheckoutOptions opts = options();
+    const tableservice::CheckoutOptions opts = options();
     bool odd = false;
     for (auto _ : state) {
         state.PauseTiming();
         f.flipRate(odd = !odd);
         state.ResumeTiming();
         core::Transaction tx(db);
-        const core::CheckoutBill bill = core::CalcBill(*core::loadCheckoutBill(db, QStringLiteral("XF0001")), opts, kNow);
-        core::writeCheckoutBill(db, bill);
+        const tableservice::CheckoutBill bill = tableservice::CalcBill(*tableservice::loadCheckoutBill(db, QStringLiteral("XF0001")), opts, kNow);
+        tableservice::writeCheckoutBill(db, bill);
         tx.commit();
     }
 }

@@ -1,7 +1,8 @@
 // What settling a table bill costs: a 20-line bill paid in cash, by bank card and from a
-// member's stored value, against the bare statements the same rows need (target: at most 1.5x).
+// member's stored value, recalculated from its lines under the bill's lock inside the settle,
+// against the bare statements the same rows need (target: at most 1.5x).
 #include "bench/BenchSupport.h"
-#include "core/logic/Checkout.h"
+#include "tableservice/logic/Checkout.h"
 #include "core/logic/Db.h"
 #include "core/logic/Rights.h"
 #include "tableservice/logic/Settle.h"
@@ -41,8 +42,11 @@ struct Fixture
                      {":a", mv(i % 3 ? "1" : "2")}});
         db.exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, CCIP, YMoney, XFTotal, RecordTotal, GZTotal) "
                                "VALUES ('V1', '会员', 'CARD-V1', 100000000, 0, 0, 0)"));
+        shift = db.insert(QStringLiteral("INSERT INTO S_PosClass (ClassName, U_ID, UName, PosID, BeginDate, InMoney, isFinish) "
+                                         "VALUES ('早班', 1, '收银员', 'P1', :b, 0, 0) RETURNING Aut_ID"),
+                          {{":b", kOpened}});
         tx.commit();
-        tableservice::EnsurePayRows(db, bill);
+        tableservice::ensurePayRows(db, bill);
     }
 
     // Opens the bill and its table again, as they were before the settle.
@@ -56,6 +60,7 @@ struct Fixture
 
     testsupport::TestCatalog catalog;
     qint64 bill = 0;
+    qint64 shift = 0;
 };
 
 // What the screen hands over: the recalculated bill, 100 in cash, 50 by bank card, the rest
@@ -63,11 +68,12 @@ struct Fixture
 tableservice::SettleInput screenInput(core::Db& db)
 {
     tableservice::SettleInput in;
-    in.bill = core::CalcBill(*core::loadCheckoutBill(db, QStringLiteral("XF0001")), core::CheckoutOptions(), kNow);
+    in.bill = tableservice::CalcBill(*tableservice::loadCheckoutBill(db, QStringLiteral("XF0001")), tableservice::CheckoutOptions(), kNow);
+    in.calculatedAt = kNow;
     in.header.R_ID = QStringLiteral("A01");
     const core::Money total = in.bill.header.Total;
     const core::Money cash = m("100"), bank = m("50");
-    for (const core::CheckoutPayRow& p : in.bill.payRows) {
+    for (const tableservice::CheckoutPayRow& p : in.bill.payRows) {
         tableservice::SettlePay pay{p.Aut_ID, p.PName, p.Rate, {}, {}, {}};
         if (p.PName == QStringLiteral("现金"))
             pay.YTotal = cash;
@@ -77,19 +83,19 @@ tableservice::SettleInput screenInput(core::Db& db)
             pay.YTotal = total - cash - bank;
             pay.Remark = QStringLiteral("V1");
         }
-        pay.PTotal = pay.YTotal;
+        pay.PTotal = core::mulHalfEven(pay.YTotal, pay.Rate);
         in.received += pay.PTotal;
         in.pays << pay;
     }
     return in;
 }
 
-tableservice::SettleContext context()
+tableservice::SettleContext context(qint64 shift)
 {
     tableservice::SettleContext ctx;
     ctx.operatorId = QStringLiteral("1");
     ctx.operatorName = QStringLiteral("收银员");
-    ctx.classId = 1;
+    ctx.classId = int(shift);
     ctx.boardMask = core::kUncontrolledMask;
     ctx.now = kNow;
     return ctx;
@@ -100,18 +106,20 @@ void settleLayer(benchmark::State& state, QString engine)
     Fixture f(engine);
     core::Db& db = f.catalog.db();
     const tableservice::SettleInput in = screenInput(db);
-    const tableservice::SettleContext ctx = context();
+    const tableservice::SettleContext ctx = context(f.shift);
     for (auto _ : state) {
         state.PauseTiming();
         f.reopen();
         state.ResumeTiming();
-        tableservice::SettleBill(db, in, ctx);
+        tableservice::settleBill(db, in, ctx);
     }
 }
 
-// The same rows by hand with the amounts already known: the calculated header and lines,
-// the closing of the header, the pay rows, the member's balance and journal row, the
-// member's totals, and the table checked out.
+// The same rows by hand with the amounts already known: the bill's lock and the reads its
+// recalculation needs (header, lines, way, periods, scheme, room time, vouchers, pay rows),
+// the shift held, the calculated header and lines, the closing of the header, the pay rows
+// and their sum, the member's balance and journal row, the member's totals, and the table
+// checked out.
 void settleBare(benchmark::State& state, QString engine)
 {
     Fixture f(engine);
@@ -136,6 +144,34 @@ void settleBare(benchmark::State& state, QString engine)
         f.reopen();
         state.ResumeTiming();
         QSqlQuery(h).exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        run(QStringLiteral("UPDATE XFMaster SET isFinish = isFinish WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0"),
+            {{":k", f.bill}});
+        readAll(QStringLiteral("SELECT Aut_ID, BNo, R_ID, MNum, X_ID, Log FROM XFMaster WHERE Aut_ID = :k"), {{":k", f.bill}});
+        readAll(QStringLiteral("SELECT Aut_ID, BNo, isFinish, X_Date, MNum, Pay, disFAAut_ID, B_XFAut_ID, isMJG, isMServer, "
+                               "isMTea, isMZDXF, disCount, TeaRate, XFTotal, ZDXFMoney, PerRoom, JGMoney, serverRate, "
+                               "ServerMoney, TeaMoney, UseTime, RoomTotal, YTotal, Total, GathTotal, GathRate, disTotal "
+                               "FROM XFMaster WHERE BNo = :bno ORDER BY Aut_ID"),
+                {{":bno", QStringLiteral("XF0001")}});
+        readAll(QStringLiteral("SELECT d.Aut_ID, d.B_ChuPinAut_ID, d.DYPrice, d.YPrice, d.SPrice, d.disCount, d.isTJ, "
+                               "d.isZJ, d.Amount, d.SongAmount, d.TuiAmount, d.FeiAmount, d.AddPrice, d.JPrice, "
+                               "d.YTotal, d.Total, c.isCYZDJ, d.TypeName, d.C_Name, d.Unit, d.B_TaoCanAut_ID, d.isTaoCan "
+                               "FROM XFDetail d LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
+                               "WHERE d.XFMasterAut_ID = :id ORDER BY d.Aut_ID"),
+                {{":id", f.bill}});
+        readAll(QStringLiteral("SELECT PerMoney, ZDXF, RoomMoney, FWL FROM B_XF WHERE Aut_ID = 1"), {});
+        readAll(QStringLiteral("SELECT XBDate, XEDate, XPrice, XDType FROM B_XFTime WHERE B_XFAut_ID = 1 ORDER BY Aut_ID"), {});
+        readAll(QStringLiteral("SELECT discount FROM disFA WHERE Aut_ID = 1"), {});
+        readAll(QStringLiteral("SELECT Expr1, disCount FROM vwm_DisFA WHERE disFAAut_ID = 1 AND Expr1 IN "
+                               "(SELECT B_ChuPinAut_ID FROM XFDetail WHERE XFMasterAut_ID = :id)"),
+                {{":id", f.bill}});
+        readAll(QStringLiteral("SELECT BBTime, TTime, HPrice, HAmount, HTotal FROM XFTime WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"),
+                {{":id", f.bill}});
+        readAll(QStringLiteral("SELECT Money FROM XFTicket WHERE BNo = :bno ORDER BY Aut_ID"), {{":bno", QStringLiteral("XF0001")}});
+        readAll(QStringLiteral("SELECT Aut_ID, P_ID, PName, Rate, YTotal, PTotal FROM XFPayList WHERE XFMasterAut_ID = :id "
+                               "ORDER BY Aut_ID"),
+                {{":id", f.bill}});
+        run(QStringLiteral("UPDATE S_PosClass SET isFinish = isFinish WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0"),
+            {{":id", f.shift}});
         QSqlQuery hdr(h);
         hdr.prepare(QStringLiteral("UPDATE XFMaster SET disFAAut_ID = 1, B_XFAut_ID = 1, isMJG = 0, isMServer = 0, "
                                    "isMTea = 0, isMZDXF = 0, disCount = :a, TeaRate = :b, XFTotal = :c, ZDXFMoney = :d, "
@@ -164,6 +200,7 @@ void settleBare(benchmark::State& state, QString engine)
                            "WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0"),
             {{":g", money("300")}, {":n", money("0")}, {":r", money("0")}, {":u", QStringLiteral("收银员")},
              {":now", kNow}, {":t", money("0")}, {":id", f.bill}});
+        readAll(QStringLiteral("SELECT Aut_ID, Rate FROM XFPayList WHERE XFMasterAut_ID = :bill"), {{":bill", f.bill}});
         QSqlQuery pay(h);
         pay.prepare(QStringLiteral("UPDATE XFPayList SET YTotal = :y, PTotal = :p, Remark = :r "
                                    "WHERE Aut_ID = :k AND XFMasterAut_ID = :bill"));
@@ -175,6 +212,7 @@ void settleBare(benchmark::State& state, QString engine)
             pay.bindValue(QStringLiteral(":bill"), f.bill);
             pay.exec();
         }
+        readAll(QStringLiteral("SELECT COALESCE(SUM(PTotal), 0) FROM XFPayList WHERE XFMasterAut_ID = :bill"), {{":bill", f.bill}});
         readAll(QStringLiteral("SELECT Aut_ID FROM B_Client WHERE C_ID = :c"), {{":c", QStringLiteral("V1")}});
         run(QStringLiteral("UPDATE B_Client SET YMoney = COALESCE(YMoney, 0) - :amt WHERE Aut_ID = :k AND COALESCE(YMoney, 0) >= :amt"),
             {{":amt", money("150")}, {":k", member}});

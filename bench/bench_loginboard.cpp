@@ -10,6 +10,7 @@
 #include "core/logic/Shifts.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/QtServices.h"
 #include "frontdesk/logic/Station.h"
 #include "frontdesk/screens/RegisterScreens.h"

@@ -48,7 +48,7 @@ void orderLayer(benchmark::State& state, QString engine)
     for (auto _ : state) {
         state.PauseTiming();
         f.clearLines();
-        tableservice::DishOrder order(tableservice::LoadOrderBill(db, f.bill), opts);
+        tableservice::DishOrder order(tableservice::loadOrderBill(db, f.bill), opts);
         for (int i = 0; i < kLines; ++i)
             order.addDish(db, QStringLiteral("C%1").arg(i), {}, now);
         state.ResumeTiming();

@@ -5,7 +5,7 @@
 // parties are read again on every tick.
 #include "bench/BenchSupport.h"
 #include "core/logic/Db.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "frontdesk/screens/UBaseRoomPos.h"
 #include "tableservice/screens/RoomBoard.h"
 

@@ -1,9 +1,11 @@
 # Fails on an include that points the wrong way through the layers:
 #   logic -> a screen or test code, logic -> QtWidgets/QtGui/QtPrintSupport,
 #   a subsystem -> a subsystem above it (platform <- core <- tableservice <- frontdesk <-
-#   counter; stock and reports build on core and tableservice).
+#   counter; stock and reports build on core and tableservice);
+# and on logic that reaches the program's shared object through golPub() (or its setters):
+# logic takes the options, the operator and the connection as arguments.
 # The compiler already refuses most of these in logic; this also covers screens and tests,
-# and relative paths.
+# relative paths, and a golPub() that a logic file declares for itself.
 #
 #   cmake -DSOURCE_DIR=<repo> -DQT_HEADERS=<Qt include folder> -P CheckIncludes.cmake
 #   cmake -DSELF_TEST=ON -DWORK_DIR=<scratch folder> -DQT_HEADERS=<...> -P CheckIncludes.cmake
@@ -72,6 +74,14 @@ function(kalo_check_includes root out)
         set(n 0)
         foreach(line IN LISTS lines)
             math(EXPR n "${n} + 1")
+            if(is_logic AND line MATCHES "[gG]olPub")
+                # A mention in a comment is no call.
+                string(REGEX REPLACE "//.*$" "" code "${line}")
+                if(code MATCHES "(^|[^A-Za-z0-9_])(golPub|hasGolPub|setGolPub)[ \t]*\\(")
+                    list(APPEND found "${rel}:${n}: logic must not reach golPub(): it takes the options and the operator as arguments")
+                    continue()
+                endif()
+            endif()
             if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
                 continue()
             endif()
@@ -160,12 +170,15 @@ function(kalo_self_test)
         "tableservice/logic/BadFrontdesk.h|#include \"frontdesk/logic/Board.h\""
         "frontdesk/screens/BadCounter.cpp|#include \"counter/screens/UFast.h\""
         "stock/logic/BadCounter.cpp|#include \"counter/logic/Sale.h\""
-        "reports/logic/BadStock.cpp|#include \"stock/logic/Store.h\"")
+        "reports/logic/BadStock.cpp|#include \"stock/logic/Store.h\""
+        "core/logic/BadGolPub.cpp|    return core::golPub().db()"
+        "tableservice/logic/BadSetGolPub.h|inline void grab(core::TZuzOvoPublic* p) { core::setGolPub (p) }"
+        "schema/BadSchemaGolPub.cpp|if (hasGolPub())")
     set(good
         "core/screens/UBase.h|#include <QWidget>"
         "core/logic/Db.h|#include <QSqlDatabase>"
-        "core/logic/Good.cpp|#include \"core/logic/Db.h\"\n#include \"platform/logic/IniFile.h\"\n#include <QString>\n#include <QtCore/QDate>\n// #include \"core/screens/UBase.h\""
-        "core/screens/Good.cpp|#include \"core/screens/UBase.h\"\n#include <QMessageBox>\n#include \"core/logic/Db.h\""
+        "core/logic/Good.cpp|#include \"core/logic/Db.h\"\n#include \"platform/logic/IniFile.h\"\n#include <QString>\n#include <QtCore/QDate>\n// #include \"core/screens/UBase.h\"\n// Screens reach golPub() and pass what it holds.\nint n = countgolPub(2)\nQString golPubName"
+        "core/screens/Good.cpp|#include \"core/screens/UBase.h\"\n#include <QMessageBox>\n#include \"core/logic/Db.h\"\nauto& pub = core::golPub()"
         "core/tests/tst_good.cpp|#include \"testsupport/TestCatalog.h\"\n#include \"schema/Catalog.h\"\n#include \"core/screens/UBase.h\""
         "counter/screens/Good.cpp|#include \"frontdesk/screens/UBoard.h\"\n#include \"tableservice/logic/KeypadRules.h\""
         "stock/logic/Good.cpp|#include \"tableservice/logic/KeypadRules.h\"\n#include \"core/logic/Db.h\""
@@ -208,7 +221,7 @@ function(kalo_self_test)
         message(FATAL_ERROR "include check self-test failed")
     endif()
     list(LENGTH expected count)
-    message(STATUS "include check caught all ${count} planted wrong includes")
+    message(STATUS "include check caught all ${count} planted wrong includes and golPub() calls")
 endfunction()
 
 if(SELF_TEST)
@@ -220,7 +233,7 @@ else()
         foreach(v IN LISTS found)
             message("${v}")
         endforeach()
-        message(FATAL_ERROR "${count} include(s) point the wrong way")
+        message(FATAL_ERROR "${count} include(s) or golPub() call(s) cross the walls")
     endif()
-    message(STATUS "includes point the right way")
+    message(STATUS "includes point the right way and logic does not reach golPub()")
 endif()

@@ -25,6 +25,16 @@ void pressAll(QWidget* form, const QStringList& names)
         press(form, n);
 }
 
+void typeKeys(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 void whenModal(std::function<void(QDialog*)> script, int triesLeft)
 {
     QTimer::singleShot(triesLeft == 50 ? 0 : 20, [script, triesLeft] {

@@ -11,6 +11,10 @@ namespace testsupport {
 void press(QWidget* form, const QString& name);
 void pressAll(QWidget* form, const QStringList& names);
 
+// Types `text` into the widget key by key, as the keyboard would (any characters, Chinese
+// ones included: each arrives as a key press carrying its text).
+void typeKeys(QWidget* widget, const QString& text);
+
 // Drives the next modal dialog from inside its event loop; whatever the script leaves open
 // is closed, so that no test can hang on a dialog.
 void whenModal(std::function<void(QDialog*)> script, int triesLeft = 50);

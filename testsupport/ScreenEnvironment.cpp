@@ -1,10 +1,14 @@
 #include "testsupport/ScreenEnvironment.h"
 
 #include "core/logic/Services.h"
+#include "core/screens/GolPub.h"
+#include "core/screens/GridServices.h"
 #include "core/screens/QtServices.h"
 #include "core/screens/PrintRender.h"
 #include "platform/logic/IniFile.h"
+#include "schema/Catalog.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -13,7 +17,8 @@ namespace testsupport {
 ScreenEnvironment::ScreenEnvironment(const QString& engine, const MessageTexts& messages, core::ProgramKind kind)
     : m_catalog(std::make_unique<TestCatalog>(engine)),
       m_folder(std::make_unique<ProgramFolderFixture>(m_catalog->programDir())),
-      m_prompter(std::make_shared<core::ScriptedPrompter>())
+      m_prompter(std::make_shared<core::ScriptedPrompter>()),
+      m_kind(kind)
 {
     if (!messages.isEmpty()) {
         platform::IniFile ini(m_catalog->programDir() + QStringLiteral("/language.ini"));
@@ -38,9 +43,41 @@ ScreenEnvironment::~ScreenEnvironment()
 {
     core::setGolPub(nullptr);
     m_pub.reset();
+    if (m_localDictionary)
+        core::registerGridScreens({});      // drops the dictionary file the grids may have opened
     core::resetServices();
+    m_localDictionary.reset();
     m_folder.reset();
     m_catalog.reset();
+}
+
+void ScreenEnvironment::registerGridScreens()
+{
+    if (!m_localDictionary) {
+        QDir(dir()).mkpath(QStringLiteral("Report"));
+        m_localDictionary = core::Db::openSqlite(dir() + QStringLiteral("/Report/sysDit.mdb"));
+        schema::createDitFile(*m_localDictionary);
+    }
+    core::GridServiceSettings s;
+    s.program = m_kind == core::ProgramKind::Corvane ? core::GridProgram::BackOffice : core::GridProgram::FrontDesk;
+    s.localDictionary = [this] { return m_localDictionary.get(); };
+    s.business = [this] { return &db(); };
+    core::registerGridScreens(s);
+}
+
+core::Db& ScreenEnvironment::localDictionary()
+{
+    if (!m_localDictionary)
+        qFatal("no local dictionary: call registerGridScreens() first");
+    return *m_localDictionary;
+}
+
+QStringList ScreenEnvironment::filesAsked() const
+{
+    QStringList out;
+    for (const auto& f : m_prompter->filesAsked)
+        out << (f.mode == core::Prompter::FileMode::Save ? f.proposed + QLatin1Char('|') + f.filter : f.filter);
+    return out;
 }
 
 QString ScreenEnvironment::shown() const

@@ -1,7 +1,8 @@
 // What a screen test stands on, made in one line and undone when it goes: a fresh catalog
 // with its own program folder, the message texts the screens under test show, the Qt
 // services with a scripted prompter, prints and previews recorded instead of sent to a
-// printer, the grids' dictionary kept in the catalog, and an administrator on golPub.
+// printer, the grids' dictionary kept in the catalog (or in a local file of its own, for the
+// grid screens' tests), and an administrator on golPub.
 #pragma once
 #include "core/logic/Prompter.h"
 #include "core/logic/PrintLayout.h"
@@ -12,6 +13,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <utility>
 
@@ -31,20 +33,34 @@ public:
 
     core::Db& db() { return m_catalog->db(); }
     TestCatalog& catalog() { return *m_catalog; }
+    QString dir() const { return m_catalog->programDir(); }
     ProgramFolderFixture& folder() { return *m_folder; }
     core::TZuzOvoPublic& pub() { return *m_pub; }
     core::ScriptedPrompter& prompter() { return *m_prompter; }
     // What the prompter showed and asked so far, joined by "|".
     QString shown() const;
+    // What the file choices were given so far: "proposed|filter" for a save, the filter for an
+    // open.
+    QStringList filesAsked() const;
 
     QList<core::DisplayDocument> printed;
     QList<core::DisplayDocument> previewed;
+
+    // Registers the grid screens as this environment's program does at start (back office
+    // or front desk by its kind), with the grids' local dictionary in a file of its own,
+    // "Report/sysDit.mdb" of the program folder. After core::registerScreens(), which puts
+    // the program's own grid settings in place, call it again.
+    void registerGridScreens();
+    // That local dictionary file; made by registerGridScreens().
+    core::Db& localDictionary();
 
 private:
     std::unique_ptr<TestCatalog> m_catalog;
     std::unique_ptr<ProgramFolderFixture> m_folder;
     std::shared_ptr<core::ScriptedPrompter> m_prompter;
     std::unique_ptr<core::TZuzOvoPublic> m_pub;
+    std::unique_ptr<core::Db> m_localDictionary;
+    core::ProgramKind m_kind;
 };
 
 // The text of a document as it prints: rendered to PDF and read back with pdftotext, laid

@@ -46,6 +46,17 @@ QString engineRowName(const QString& engine, const QString& row)
     return engine + QLatin1Char(':') + row;
 }
 
+QTestData& EngineRow::operator()(const QString& name) const
+{
+    return QTest::newRow(engineRowName(m_engine, name).toUtf8().constData()) << m_engine;
+}
+
+void forEachEngine(const std::function<void(const EngineRow& row)>& rows)
+{
+    for (const char* engine : {"sqlite", "postgres"})
+        rows(EngineRow(QString::fromLatin1(engine)));
+}
+
 namespace {
 
 // Names of databases this program creates on the test cluster. They are ours, never typed,

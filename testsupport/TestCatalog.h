@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -21,6 +22,30 @@ bool engineAvailable(const QString& engine);
 void engineRows();
 // The same rows crossed with a test's own rows: call per own row with its name.
 QString engineRowName(const QString& engine, const QString& row);
+
+// One engine's turn at a table of cases: row(name) adds the row "<engine>:<name>" with the
+// engine already in it, for the caller to stream the rest of the row's values into.
+class EngineRow
+{
+public:
+    explicit EngineRow(const QString& engine) : m_engine(engine) {}
+    QTestData& operator()(const QString& name) const;
+    QTestData& operator()(const char* name) const { return (*this)(QString::fromUtf8(name)); }
+    const QString& engine() const { return m_engine; }
+
+private:
+    QString m_engine;
+};
+// Crosses a table of cases with both engines: `rows` runs once per engine and adds the
+// table's rows through the row it is given. The data function adds the column "engine"
+// first, then its own columns:
+//     QTest::addColumn<QString>("engine");
+//     QTest::addColumn<int>("guests");
+//     testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+//         row("empty table") << 0;
+//         row("full table") << 8;
+//     });
+void forEachEngine(const std::function<void(const EngineRow& row)>& rows);
 
 // A fresh catalog in a fresh temporary program folder. Making a catalog from the schema
 // costs far more than copying one, so each program makes each kind of catalog once and

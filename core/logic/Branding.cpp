@@ -6,7 +6,7 @@
 
 namespace core {
 
-Branding ReadBranding(Db& oem)
+Branding readBranding(Db& oem)
 {
     Branding b;
     const auto r = oem.one(QStringLiteral("SELECT * FROM DBOEM ORDER BY Aut_ID"));
@@ -32,14 +32,14 @@ Branding ReadBranding(Db& oem)
     return b;
 }
 
-Branding ReadProgramBranding()
+Branding readProgramBranding()
 {
     const QString path = platform::programPath(QStringLiteral("tmp/Temp.db"));
     // Opening a missing file would make an empty one where the shipped file belongs.
     if (!QFileInfo::exists(path))
         return {};
     auto db = Db::openSqlite(path);
-    return ReadBranding(*db);
+    return readBranding(*db);
 }
 
 } // namespace core

@@ -21,9 +21,9 @@ struct Branding
 // The first row of DBOEM on the branding file's connection. A file without the row (or an
 // older one without some of the columns) gives empty fields; a file that is no branding
 // file at all (no DBOEM) throws DbError.
-Branding ReadBranding(Db& oem);
+Branding readBranding(Db& oem);
 // The same from the program folder's branding file, for screens without the data module's
 // connection at hand; empty fields when the file is missing (it is never created here).
-Branding ReadProgramBranding();
+Branding readProgramBranding();
 
 } // namespace core

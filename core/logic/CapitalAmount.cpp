@@ -54,7 +54,7 @@ QString yuanText(qint64 n)
 
 } // namespace
 
-QString CapitalAmount(Money amount)
+QString capitalAmount(Money amount)
 {
     const Money r = amount.rounded(2);
     if (r.isZero())

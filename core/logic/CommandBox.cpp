@@ -28,7 +28,7 @@ bool isAdministratorCommand(BoxCommand command)
         || command == BoxCommand::ClearAccount;
 }
 
-BoxAction ReadCommand(const QString& text, bool isAdmin)
+BoxAction readCommand(const QString& text, bool isAdmin)
 {
     const QString upper = text.toUpper();
     BoxAction action;

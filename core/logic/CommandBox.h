@@ -37,7 +37,7 @@ bool isAdministratorCommand(BoxCommand command);
 // Reads the typed text (without case). The commands are tried in a fixed order and the
 // first that matches takes the text; a Time text whose rest (from the fifth character) is
 // not a whole number throws Error, which the application error handler shows.
-BoxAction ReadCommand(const QString& text, bool isAdmin);
+BoxAction readCommand(const QString& text, bool isAdmin);
 
 // The text the box shows after "INIT" switched the mode.
 QString initModeText(bool isInit);

@@ -24,7 +24,7 @@ namespace {
 
 // Documents, journals and logs: what a day of business writes.
 const char* const kBusinessTables[] = {
-    "XFMaster", "XFDetail", "XFDetailTmp", "XFPayList", "XFRoom", "XFDTRoom", "XFTicket",
+    "XFMaster", "XFDetail", "XFDetailTmp", "XFPayList", "XFCardDebit", "XFRoom", "XFDTRoom", "XFTicket",
     "XFlwList", "XFTime", "XFSongCan", "C_Order", "C_OrderRoom", "C_OrderMenu", "C_OrderMan",
     "tmp_MDRoom", "Y_KFMessage", "Y_SKDJ", "C_GuaZhang", "S_PosClass", "BillMaster", "BillDetail",
     "S_StoreSum", "tmpBOMStore", "P_VIPMoney", "B_ClientRecordUse", "C_JSCF", "C_JSCFDetail",
@@ -552,7 +552,7 @@ bool isNetworkMode()
     return platform::markerExists(QStringLiteral("net"));
 }
 
-void ClearData(Db& db, bool masterToo)
+void clearData(Db& db, bool masterToo)
 {
     Transaction tx(db);
     callProcedure(db, masterToo ? QStringLiteral("MP_ClearAccount") : QStringLiteral("MP_ClearAccount1"), {0});
@@ -604,13 +604,13 @@ QString backupFileName(const QString& typed)
     return name + QStringLiteral(".cbt");
 }
 
-void BackupDatabase(TDM& dm, const QString& file)
+void backupDatabase(TDM& dm, const QString& file)
 {
     requireSingleMachine(dm, kNetworkBackupRefusal);
     writeBackup(*dm.DBCon, file);
 }
 
-void RestoreDatabase(TDM& dm, const QString& file)
+void restoreDatabase(TDM& dm, const QString& file)
 {
     requireSingleMachine(dm, kNetworkBackupRefusal);
     restoreInto(*dm.DBCon, QFileInfo(file).absoluteFilePath());
@@ -696,7 +696,7 @@ void ListDatabaseTables(TDM& dm)
     tx.commit();
 }
 
-void CreateLearnAccount(TDM& dm)
+void createLearnAccount(TDM& dm)
 {
     requireSingleMachine(dm, kNetworkRefusal);
     if (dm.catalogName != QLatin1String("KaloDB101"))
@@ -713,7 +713,7 @@ void CreateLearnAccount(TDM& dm)
     }
 }
 
-QList<LearnAccountSet> LearnAccountSets()
+QList<LearnAccountSet> learnAccountSets()
 {
     QList<LearnAccountSet> out;
     bool ok = false;
@@ -732,7 +732,7 @@ QList<LearnAccountSet> LearnAccountSets()
     return out;
 }
 
-void RestoreLearnAccount(TDM& dm, const LearnAccountSet& set)
+void restoreLearnAccount(TDM& dm, const LearnAccountSet& set)
 {
     try {
         requireSingleMachine(dm, kNetworkBackupRefusal);
@@ -753,7 +753,7 @@ bool LearnAccountNotRun()
     return ReadRegistryValue(QStringLiteral("LearnAccountNotRun")) == QLatin1String("true");
 }
 
-void SetLearnAccountNotRun(bool notRun)
+void setLearnAccountNotRun(bool notRun)
 {
     WriteRegistryValue(QStringLiteral("LearnAccountNotRun"), notRun ? QStringLiteral("true") : QStringLiteral("false"));
 }

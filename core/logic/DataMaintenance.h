@@ -42,7 +42,7 @@ bool isNetworkMode();
 
 // "清除": the business data (with `masterToo` the master data as well) and every table
 // free. The caller reloads the options.
-void ClearData(Db& db, bool masterToo);
+void clearData(Db& db, bool masterToo);
 // The question asked before clearing, naming what goes.
 QString clearDataQuestion(bool masterToo);
 
@@ -56,12 +56,12 @@ QString backupFileName(const QString& typed);
 
 // Writes a fresh backup of the connected catalog to `file` (replacing what was there only
 // once the new one is complete). UserError "备份失败！" with the reason.
-void BackupDatabase(TDM& dm, const QString& file);
+void backupDatabase(TDM& dm, const QString& file);
 
 // Brings back exactly the catalog of a backup: the file must be a sound catalog of ours,
 // no other program of this machine may hold the catalog open; the file is swapped in and
 // the connection reopened on it. UserError with the reason otherwise (nothing changed).
-void RestoreDatabase(TDM& dm, const QString& file);
+void restoreDatabase(TDM& dm, const QString& file);
 
 struct RepairProgress
 {
@@ -80,7 +80,7 @@ void ListDatabaseTables(TDM& dm);
 
 // "创建学习帐套": the training catalog becomes a copy of the live one (through the file
 // "BackUp/LearnDB").
-void CreateLearnAccount(TDM& dm);
+void createLearnAccount(TDM& dm);
 
 // The prepared training account sets of the ini file "Account".
 struct LearnAccountSet
@@ -89,14 +89,14 @@ struct LearnAccountSet
     QString file;    // backup file under "Learn/"
     QString image;   // picture folder written into S_Option.imgFile
 };
-QList<LearnAccountSet> LearnAccountSets();
+QList<LearnAccountSet> learnAccountSets();
 
 // Restores the connected (training) catalog from a set's file and points its pictures at
 // the set's folder. UserError "恢复学习帐套失败！" with the reason.
-void RestoreLearnAccount(TDM& dm, const LearnAccountSet& set);
+void restoreLearnAccount(TDM& dm, const LearnAccountSet& set);
 
 // "不再显示" of the chooser.
 bool LearnAccountNotRun();
-void SetLearnAccountNotRun(bool notRun);
+void setLearnAccountNotRun(bool notRun);
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Secrets.h"
 #include "core/logic/ServerAddress.h"
+#include "core/logic/Services.h"
 #include "core/logic/StartUp.h"
 #include "platform/logic/ProgramFolder.h"
 #include "platform/logic/SettingsStore.h"
@@ -48,7 +49,7 @@ void TDM::openOEM()
 {
     OEMCon.reset();
     OEMCon = openLocalFile(QStringLiteral("tmp/Temp.db"));
-    const Branding b = ReadBranding(*OEMCon);
+    const Branding b = readBranding(*OEMCon);
     Title = b.Title;
     Version = b.Version;
 }
@@ -107,16 +108,17 @@ bool TDM::connectSingleMachine()
         throw UserError(text);
     }
     catalogName = name;
-    if (sample && ReadRegistryValue(QStringLiteral("LearnAccountNotRun")) != QStringLiteral("true")
-        && showLearnAccount)
-        showLearnAccount(*this);
+    if (sample && ReadRegistryValue(QStringLiteral("LearnAccountNotRun")) != QStringLiteral("true"))
+        if (const auto chooser = services().showLearnAccount)
+            chooser(*this);
     return true;
 }
 
 bool TDM::connectNetwork()
 {
     auto viaDialog = [this] {
-        const bool stored = showLinkDB && showLinkDB(*this);
+        const auto dialog = services().showLinkDB;
+        const bool stored = dialog && dialog(*this);
         return stored && DBCon != nullptr;
     };
     const QString server = storedServer();

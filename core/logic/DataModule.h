@@ -2,11 +2,10 @@
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/OperatorLookup.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/ProgramKind.h"
 
 #include <QDate>
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace core {
@@ -42,14 +41,13 @@ public:
     QString Version;        // DBOEM.Version as text
     QString catalogName;    // "KaloDB101"/"KaloDBSample" on a single machine, empty on a server
 
-    // Screens the connection may need. The server dialog answers whether it stored working
-    // settings (and left DBCon open); the training-account chooser returns nothing.
-    std::function<bool(TDM&)> showLinkDB;
-    std::function<void(TDM&)> showLearnAccount;
+    // The screens the connection may need come from the program's services (showLinkDB,
+    // showLearnAccount): the server dialog answers whether it stored working settings (and
+    // left DBCon open); the training-account chooser returns nothing.
 
     // Opens "Report/sysDit.mdb" of the program folder as ConDit.
     void openConDit();
-    // Opens "tmp/Temp.db" and reads the branding row (ReadBranding) into Title and Version.
+    // Opens "tmp/Temp.db" and reads the branding row (readBranding) into Title and Version.
     void openOEM();
 
     // Connects the business catalog: SQLite files under "Data/" made from the templates on a

@@ -414,7 +414,32 @@ QSqlQuery* Db::kept(const QString& sql, const Params& params)
     return q;
 }
 
-void Db::forEachValues(const QString& sql, const Params& params, const std::function<void(const ValueRow&)>& fn)
+void Db::readValues(QSqlQuery& q, const QString& sql, const std::function<void(QVariantList&)>& fn,
+                    QSqlRecord* fields)
+{
+    run(q, sql);
+    const QSqlRecord columns = q.record();
+    if (fields)
+        *fields = columns;
+    QVariantList values(columns.count());
+    while (q.next()) {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            values[i] = q.value(int(i));
+        fn(values);
+    }
+    if (q.lastError().isValid())
+        throw DbError(errorText(q.lastError()), sql);
+}
+
+void Db::forEachValues(const QString& sql, const Params& params, const std::function<void(QVariantList&)>& fn,
+                       QSqlRecord* fields, bool streamed)
+{
+    QSqlQuery q = prepared(sql, params, streamed);
+    readValues(q, sql, fn, fields);
+    q.finish();
+}
+
+void Db::forEachKeptValues(const QString& sql, const Params& params, const std::function<void(QVariantList&)>& fn)
 {
     std::optional<QSqlQuery> fresh;
     QSqlQuery* kept = this->kept(sql, params);
@@ -428,12 +453,7 @@ void Db::forEachValues(const QString& sql, const Params& params, const std::func
         QSqlQuery& q;
         ~Finish() { q.finish(); }
     } finish{q};
-    run(q, sql);
-    const ValueRow row(q);
-    while (q.next())
-        fn(row);
-    if (q.lastError().isValid())
-        throw DbError(errorText(q.lastError()), sql);
+    readValues(q, sql, fn, nullptr);
 }
 
 void Db::execStored(const QString& sql)

@@ -59,18 +59,6 @@ private:
 };
 using Rows = QList<Row>;
 
-// The current row of Db::forEachValues: its values by column position, each converted only
-// when it is asked for.
-class ValueRow
-{
-public:
-    explicit ValueRow(const QSqlQuery& q) : m_q(q) {}
-    QVariant operator[](int column) const { return m_q.value(column); }
-
-private:
-    const QSqlQuery& m_q;
-};
-
 // The only way the programs run SQL. Every value is a bound parameter; SQL text is written
 // once in the subset both engines run, with unquoted identifiers and 0/1 for booleans.
 // A statement the database refuses throws DbError with the driver's reason, except a text
@@ -122,11 +110,18 @@ public:
     QVariant scalar(const QString& sql, const Params& params = {});
     // Streams the rows of a large result without holding them all.
     void forEach(const QString& sql, const Params& params, const std::function<void(const Row&)>& fn);
-    // Hands each row's values by position, without a record per row: for the few readers
-    // that run on every timer tick over a whole floor (the table board). Their statements
-    // stay prepared on the connection for the next tick: on PostgreSQL a fresh statement
-    // costs a PREPARE and a DEALLOCATE round trip besides its run, on SQLite its parse.
-    void forEachValues(const QString& sql, const Params& params, const std::function<void(const ValueRow&)>& fn);
+    // Hands each row's values in column order, without a record per row: for the readers
+    // of many rows (the table board on every timer tick, the grids). `fields`, when given,
+    // is set to the result's columns before the first row (an empty result has them too);
+    // `streamed` reads row by row as forEach does, for a long result read in the background.
+    // The reader may move the values out of the list it is handed.
+    void forEachValues(const QString& sql, const Params& params, const std::function<void(QVariantList&)>& fn,
+                       QSqlRecord* fields = nullptr, bool streamed = false);
+    // As forEachValues, the statement staying prepared on the connection for the next run:
+    // for the few readers that run on every timer tick over a whole floor (the table
+    // boards). On PostgreSQL a fresh statement costs a PREPARE and a DEALLOCATE round trip
+    // besides its run, on SQLite its parse.
+    void forEachKeptValues(const QString& sql, const Params& params, const std::function<void(QVariantList&)>& fn);
     // Runs one statement of a stored script in its stored form (no values bound).
     void execStored(const QString& sql);
 
@@ -158,6 +153,7 @@ private:
     // The kept statement of `sql` with `params` bound, prepared on first use; null while it
     // is running (a reader nested in its own loop), when a fresh statement serves instead.
     QSqlQuery* kept(const QString& sql, const Params& params);
+    void readValues(QSqlQuery& q, const QString& sql, const std::function<void(QVariantList&)>& fn, QSqlRecord* fields);
     void run(QSqlQuery& q, const QString& sql);
     // The columns of `table` for insertRow and updateRow (DbError for a table that is not
     // here), kept per connection: the schema does not change under a running program, and
@@ -177,7 +173,7 @@ private:
     bool m_rollbackOnly = false;
     int m_savepoints = 0;   // numbers the savepoints of this connection
     QHash<QString, QStringList> m_writableColumns;   // by lower-case table name
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_kept;   // by SQL text, see forEachValues
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_kept;   // by SQL text, see forEachKeptValues
 };
 
 // Rolls back unless commit() runs. Nested guards join the outermost one: routines that

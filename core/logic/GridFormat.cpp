@@ -77,7 +77,7 @@ QString formatCell(const QVariant& value, ColumnFormat format)
             return m.toString(-1);
         if (format == ColumnFormat::Money)
             return formatYuan(m);
-        return CapitalAmount(m);
+        return capitalAmount(m);
     }
     case ColumnFormat::Date: {
         const QDateTime dt = parseDbDateTime(value);
@@ -104,7 +104,7 @@ QString footerText(FooterKind kind, ColumnFormat format, Money sum, qint64 count
         if (format == ColumnFormat::Money)
             return formatYuan(sum);
         if (format == ColumnFormat::ChineseCapital)
-            return CapitalAmount(sum);
+            return capitalAmount(sum);
         return sum.toString(-1);
     }
     return QString();

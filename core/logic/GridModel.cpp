@@ -1,10 +1,14 @@
 #include "core/logic/GridModel.h"
 
+#include <QCollator>
 #include <QDate>
 #include <QDateTime>
 #include <QSqlField>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace core {
 
@@ -42,6 +46,25 @@ bool fastAmount(double v, Money* out)
     return true;
 }
 
+// The amount a cell holds, however the engine or the caller gave it; false for an empty
+// cell or a text that is no number.
+bool amountOf(const QVariant& v, Money* out)
+{
+    if (v.isNull())
+        return false;
+    if (v.metaType().id() == QMetaType::Double && fastAmount(v.toDouble(), out))
+        return true;
+    if (v.metaType() == QMetaType::fromType<Money>()) {
+        *out = v.value<Money>();
+        return true;
+    }
+    if (isNumberType(v.metaType().id())) {
+        *out = Money::fromVariant(v);
+        return true;
+    }
+    return Money::tryParse(v.toString(), out);
+}
+
 // What a cell of a number column holds after an edit: an exact amount.
 bool parseEdit(const QVariant& in, ColumnFormat format, QVariant* out)
 {
@@ -75,41 +98,48 @@ bool parseEdit(const QVariant& in, ColumnFormat format, QVariant* out)
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void GridModel::setQuery(Db& db, const QString& sql, const Params& params)
+GridRows readGridRows(Db& db, const QString& sql, const Params& params, const std::function<void(int rows)>& onRow,
+                      bool streamed)
 {
-    QList<QVariant> cells;
-    int rows = 0;
-    QStringList fields;
-    QList<int> types;
-    auto take = [&](const Row& r) {
-        if (fields.isEmpty() && types.isEmpty()) {
-            const QSqlRecord& rec = r.record();
-            for (int i = 0; i < rec.count(); ++i) {
-                fields.append(rec.fieldName(i));
-                types.append(rec.field(i).metaType().id());
-            }
-        }
-    };
-    db.forEach(sql, params, [&](const Row& r) {
-        if (rows == 0)
-            take(r);
-        const QSqlRecord& rec = r.record();
-        const int n = int(fields.size());
-        for (int i = 0; i < n; ++i)
-            cells.append(rec.value(i));
-        ++rows;
-    });
+    GridRows out;
+    QSqlRecord fields;
+    db.forEachValues(sql, params, [&](QVariantList& values) {
+        for (QVariant& v : values)
+            out.cells.append(std::move(v));
+        ++out.rows;
+        if (onRow)
+            onRow(out.rows);
+    }, &fields, streamed);
+    for (int i = 0; i < fields.count(); ++i) {
+        out.fields.append(fields.fieldName(i));
+        out.metaTypes.append(fields.field(i).metaType().id());
+    }
     QString select = sql.trimmed();
     while (select.endsWith(QLatin1Char(';')))
         select.chop(1);
-    if (fields.isEmpty() && select.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
-        // No row tells the field names; the same statement joined to one row of nothing
-        // answers them as a row of nulls.
-        db.forEach(QStringLiteral("SELECT q.* FROM (SELECT 1 AS kalo_one) one LEFT JOIN (%1) q ON 1 = 1")
-                       .arg(select),
-                   params, take);
+    if (out.fields.isEmpty() && select.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+        // A driver that tells no fields without a row: the same statement joined to one row
+        // of nothing answers them as a row of nulls.
+        db.forEach(QStringLiteral("SELECT q.* FROM (SELECT 1 AS kalo_one) one LEFT JOIN (%1) q ON 1 = 1").arg(select),
+                   params, [&](const Row& r) {
+                       const QSqlRecord& rec = r.record();
+                       for (int i = 0; i < rec.count(); ++i) {
+                           out.fields.append(rec.fieldName(i));
+                           out.metaTypes.append(rec.field(i).metaType().id());
+                       }
+                   });
     }
-    resetRows(std::move(cells), rows, fields, types);
+    return out;
+}
+
+void GridModel::setQuery(Db& db, const QString& sql, const Params& params)
+{
+    setReadRows(readGridRows(db, sql, params));
+}
+
+void GridModel::setReadRows(GridRows rows)
+{
+    resetRows(std::move(rows.cells), rows.rows, rows.fields, rows.metaTypes);
 }
 
 void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& rows)
@@ -125,6 +155,7 @@ void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& ro
 void GridModel::clear()
 {
     beginResetModel();
+    resetArrangement();
     m_columns.clear();
     m_cells.clear();
     m_rowCount = 0;
@@ -142,12 +173,18 @@ void GridModel::resetRows(QList<QVariant> cells, int rows, const QStringList& fi
     m_cells = std::move(cells);
     m_rowCount = rows;
     if (!sameFields) {
+        resetArrangement();
         m_columns.clear();
         for (const QString& f : fields)
             m_columns.append(Column{f, f});
         detectColumns(fields, metaTypes);
+    } else if (m_ordered) {
+        m_order = orderedRows();
+        m_position = QList<int>(m_rowCount, -1);
+        for (int i = 0; i < m_order.size(); ++i)
+            m_position[m_order[i]] = i;
     }
-    m_exposed = qMin(m_rowCount, m_batch);
+    m_exposed = qMin(shownRows(), m_batch);
     m_modified.clear();
     invalidateSums();
     endResetModel();
@@ -207,7 +244,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_exposed || index.column() >= m_columns.size())
         return {};
     const Column& col = m_columns.at(index.column());
-    const QVariant& v = cell(index.row(), index.column());
+    const QVariant& v = cell(shownRow(index.row()), index.column());
     switch (role) {
     case Qt::DisplayRole:
         return col.format == ColumnFormat::Check ? QVariant() : QVariant(formatCell(v, col.format));
@@ -245,9 +282,10 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
         if (role != Qt::EditRole || !parseEdit(value, col.format, &stored))
             return false;
     }
-    if (editFilter && !editFilter(index.row(), index.column(), stored))
+    const int row = shownRow(index.row());
+    if (editFilter && !editFilter(row, index.column(), stored))
         return false;
-    setValue(index.row(), col.field, stored);
+    setValue(row, col.field, stored);
     return true;
 }
 
@@ -277,27 +315,166 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 
 bool GridModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_exposed < m_rowCount;
+    return !parent.isValid() && m_exposed < shownRows();
 }
 
 void GridModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || m_exposed >= m_rowCount)
-        return;
-    // Each batch as large as what the view has, so the end is a few steps away.
-    const int more = qMin(qMax(m_batch, m_exposed), m_rowCount - m_exposed);
-    beginInsertRows(QModelIndex(), m_exposed, m_exposed + more - 1);
-    m_exposed += more;
-    endInsertRows();
+    if (!parent.isValid())
+        fetchAll();
 }
 
 void GridModel::fetchAll()
 {
-    if (m_exposed >= m_rowCount)
+    const int shown = shownRows();
+    if (m_exposed >= shown)
         return;
-    beginInsertRows(QModelIndex(), m_exposed, m_rowCount - 1);
-    m_exposed = m_rowCount;
+    beginInsertRows(QModelIndex(), m_exposed, shown - 1);
+    m_exposed = shown;
     endInsertRows();
+}
+
+int GridModel::shownPosition(int row) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return -1;
+    return m_ordered ? m_position.at(row) : row;
+}
+
+QModelIndex GridModel::rowIndex(int row, int col) const
+{
+    const int at = shownPosition(row);
+    return at >= 0 && at < m_exposed ? index(at, col) : QModelIndex();
+}
+
+void GridModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column >= 0 && column < m_columns.size() ? column : -1;
+    m_sortOrder = order;
+    arrangeRows();
+}
+
+void GridModel::setRowFilter(const QString& text, const QList<int>& columns)
+{
+    m_filterText = text;
+    m_filterWords = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    m_filterColumns = columns;
+    arrangeRows();
+}
+
+void GridModel::resetArrangement()
+{
+    m_ordered = false;
+    m_order.clear();
+    m_position.clear();
+    m_sortColumn = -1;
+    m_sortOrder = Qt::AscendingOrder;
+    m_filterText.clear();
+    m_filterWords.clear();
+    m_filterColumns.clear();
+}
+
+// The view is handed the rows again from the top: the places of all rows may change.
+void GridModel::arrangeRows()
+{
+    if (m_exposed > 0) {
+        beginRemoveRows(QModelIndex(), 0, m_exposed - 1);
+        m_exposed = 0;
+        endRemoveRows();
+    }
+    m_ordered = m_sortColumn >= 0 || !m_filterWords.isEmpty();
+    m_order.clear();
+    m_position.clear();
+    if (m_ordered) {
+        m_order = orderedRows();
+        m_position = QList<int>(m_rowCount, -1);
+        for (int i = 0; i < m_order.size(); ++i)
+            m_position[m_order[i]] = i;
+    }
+    const int now = qMin(shownRows(), m_batch);
+    if (now > 0) {
+        beginInsertRows(QModelIndex(), 0, now - 1);
+        m_exposed = now;
+        endInsertRows();
+    }
+    invalidateSums();
+    emit footerChanged();
+}
+
+bool GridModel::passesFilter(int row) const
+{
+    if (m_filterWords.isEmpty())
+        return true;
+    QStringList texts;
+    auto take = [&](int c) {
+        const Column& col = m_columns.at(c);
+        if (col.format != ColumnFormat::Check)
+            texts.append(formatCell(cell(row, c), col.format));
+    };
+    if (m_filterColumns.isEmpty())
+        for (int c = 0; c < m_columns.size(); ++c)
+            take(c);
+    else
+        for (int c : m_filterColumns)
+            if (c >= 0 && c < m_columns.size())
+                take(c);
+    for (const QString& word : m_filterWords) {
+        bool found = false;
+        for (const QString& t : std::as_const(texts))
+            if (t.contains(word, Qt::CaseInsensitive)) {
+                found = true;
+                break;
+            }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+QList<int> GridModel::orderedRows() const
+{
+    QList<int> rows;
+    rows.reserve(m_rowCount);
+    for (int r = 0; r < m_rowCount; ++r)
+        if (passesFilter(r))
+            rows.append(r);
+    if (m_sortColumn < 0 || m_sortColumn >= m_columns.size())
+        return rows;
+    const int c = m_sortColumn;
+    const Column& col = m_columns.at(c);
+    const bool down = m_sortOrder == Qt::DescendingOrder;
+    // Keys per row once, then a stable sort of the rows, so equal values keep the order read.
+    auto sortBy = [&](const auto& key) {
+        if (down)
+            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return key(b, a); });
+        else
+            std::stable_sort(rows.begin(), rows.end(), key);
+    };
+    if (isNumberFormat(col.format) || col.format == ColumnFormat::Check || col.format == ColumnFormat::Date
+        || col.format == ColumnFormat::DateTime) {
+        const bool dated = col.format == ColumnFormat::Date || col.format == ColumnFormat::DateTime;
+        QList<std::optional<qint64>> keys(m_rowCount);
+        for (int r : std::as_const(rows)) {
+            const QVariant& v = cell(r, c);
+            if (dated) {
+                const QDateTime dt = parseDbDateTime(v);
+                if (dt.isValid())
+                    keys[r] = dt.toMSecsSinceEpoch();
+            } else if (Money m; amountOf(v, &m)) {
+                keys[r] = m.raw();
+            }
+        }
+        sortBy([&](int a, int b) { return keys[a] < keys[b]; });   // an empty key is the least
+    } else {
+        QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+        collator.setNumericMode(true);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<std::optional<QCollatorSortKey>> keys(m_rowCount);
+        for (int r : std::as_const(rows))
+            keys[r].emplace(collator.sortKey(formatCell(cell(r, c), col.format)));
+        sortBy([&](int a, int b) { return keys[a]->compare(*keys[b]) < 0; });
+    }
+    return rows;
 }
 
 QVariantList GridModel::rowValues(int row) const
@@ -350,22 +527,29 @@ void GridModel::setValue(int row, const QString& field, const QVariant& value)
     m_cells[qsizetype(row) * m_columns.size() + c] = value;
     m_modified.insert(row);
     m_sums.remove(c);
-    if (row < m_exposed) {
-        const QModelIndex i = index(row, c);
+    // The row keeps its place until the list is sorted or filtered again, so an edited row
+    // does not jump away from under the cursor.
+    const QModelIndex i = rowIndex(row, c);
+    if (i.isValid())
         emit dataChanged(i, i);
-    }
     emit footerChanged();
 }
 
+// A row added shows at the end, whatever the sort or the filter, until they are applied again.
 int GridModel::appendRow(const QVariantList& values)
 {
     fetchAll();
     const int at = m_rowCount;
-    beginInsertRows(QModelIndex(), at, at);
+    const int place = shownRows();
+    beginInsertRows(QModelIndex(), place, place);
     for (int c = 0; c < m_columns.size(); ++c)
         m_cells.append(values.value(c));
     ++m_rowCount;
-    m_exposed = m_rowCount;
+    if (m_ordered) {
+        m_order.append(at);
+        m_position.append(place);
+    }
+    m_exposed = shownRows();
     endInsertRows();
     m_modified.insert(at);
     invalidateSums();
@@ -377,11 +561,22 @@ void GridModel::removeRowAt(int row)
 {
     if (row < 0 || row >= m_rowCount)
         return;
-    const bool shown = row < m_exposed;
+    const int place = shownPosition(row);
+    const bool shown = place >= 0 && place < m_exposed;
     if (shown)
-        beginRemoveRows(QModelIndex(), row, row);
+        beginRemoveRows(QModelIndex(), place, place);
     m_cells.remove(qsizetype(row) * m_columns.size(), m_columns.size());
     --m_rowCount;
+    if (m_ordered) {
+        if (place >= 0)
+            m_order.removeAt(place);
+        for (int& r : m_order)
+            if (r > row)
+                --r;
+        m_position = QList<int>(m_rowCount, -1);
+        for (int i = 0; i < m_order.size(); ++i)
+            m_position[m_order[i]] = i;
+    }
     if (shown) {
         --m_exposed;
         endRemoveRows();
@@ -403,21 +598,10 @@ Money GridModel::sum(int col) const
     if (it != m_sums.constEnd())
         return *it;
     Money total;
-    for (int row = 0; row < m_rowCount; ++row) {
-        const QVariant& v = cell(row, col);
-        if (v.isNull())
-            continue;
-        Money m;
-        if (v.metaType().id() == QMetaType::Double && fastAmount(v.toDouble(), &m))
-            ;
-        else if (v.metaType() == QMetaType::fromType<Money>())
-            m = v.value<Money>();
-        else if (isNumberType(v.metaType().id()))
-            m = Money::fromVariant(v);
-        else if (!Money::tryParse(v.toString(), &m))
-            continue;
-        total += m;
-    }
+    const int shown = shownRows();
+    for (int i = 0; i < shown; ++i)
+        if (Money m; amountOf(cell(shownRow(i), col), &m))
+            total += m;
     m_sums.insert(col, total);
     return total;
 }
@@ -430,7 +614,7 @@ QString GridModel::footerText(int col) const
     if (c.footer == FooterKind::None)
         return {};
     return core::footerText(c.footer, c.format, c.footer == FooterKind::Sum ? sum(col) : Money(),
-                            totalRows());
+                            shownRows());
 }
 
 void GridModel::invalidateSums() const

@@ -1,4 +1,4 @@
-// The one table model behind every grid: rows of a query or of the caller, display formats, footers and batched exposure to the view.
+// The one table model behind every grid: rows of a query or of the caller, display formats, footers, sorting and filtering of the rows read, and batched exposure to the view.
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/GridDict.h"
@@ -11,10 +11,34 @@
 
 namespace core {
 
+// Rows read for a grid: the fields with their types, and the values row after row.
+struct GridRows
+{
+    QStringList fields;
+    QList<int> metaTypes;        // QMetaType ids as the driver declares them
+    QList<QVariant> cells;       // rows * fields.size() values
+    int rows = 0;
+};
+
+// Reads a statement's rows for a grid, without a record per row. `onRow`, when given, is
+// told the rows read so far after each row (a reader in the background reports progress
+// and stops by throwing from it). `streamed` as for Db::forEachValues. An empty result
+// still gives its fields.
+GridRows readGridRows(Db& db, const QString& sql, const Params& params = {},
+                      const std::function<void(int rows)>& onRow = {}, bool streamed = false);
+
 // Rows are read in one pass (footers and exports need them all, and the rows stay one
-// consistent snapshot) into one block of values; the view receives them in batches that
-// grow as it scrolls, so a list of a hundred thousand rows opens at once and reaches its
-// end in a few steps.
+// consistent snapshot) into one block of values; the view receives a first batch, so a
+// list of a hundred thousand rows opens at once, and the rest the first time it scrolls to
+// the end of that batch. Handing the view rows already read costs next to nothing; each
+// step on the way costs it a layout and a paint, and moves the scroll bar under the user.
+//
+// Two kinds of row number: a row (value, setValue, rowValues, appendRow, removeRowAt,
+// editFilter) is a row as it was read or added, and stays that row however the list is
+// sorted or filtered, so a screen that keeps its own list beside the grid keeps finding
+// its rows; a shown row is a place in the list as it is shown (the model's indexes, what
+// the view has). shownRow() and shownPosition() translate. Footers and shownRows() count
+// the rows shown.
 class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -38,6 +62,8 @@ public:
     void setQuery(Db& db, const QString& sql, const Params& params = {});
     // Rows the caller holds, one value per field.
     void setRows(const QStringList& fields, const QList<QVariantList>& rows);
+    // Rows read by readGridRows (here or on another thread), as setQuery shows them.
+    void setReadRows(GridRows rows);
     void clear();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -54,8 +80,29 @@ public:
     int batchSize() const { return m_batch; }
     void setBatchSize(int rows) { m_batch = qMax(1, rows); }
 
-    // All rows read, whether the view has them yet or not.
+    // All rows read or added, shown or filtered out, whether the view has them yet or not.
     int totalRows() const { return m_rowCount; }
+    // The rows the filter lets through, whether the view has them yet or not.
+    int shownRows() const { return m_ordered ? int(m_order.size()) : m_rowCount; }
+    // The row at a shown place, and the shown place of a row (-1 while filtered out).
+    int shownRow(int shown) const { return m_ordered ? m_order.at(shown) : shown; }
+    int shownPosition(int row) const;
+    // A model index of a row; invalid while the row is filtered out or the view does not
+    // have it yet.
+    QModelIndex rowIndex(int row, int col) const;
+
+    // Shows the rows in the order of a column's values (numbers by amount, dates by time,
+    // texts by their Chinese reading order; empty cells first), rows of equal values in the
+    // order they were read; a column of -1 goes back to that order. A reload with the same
+    // fields keeps the order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // Shows only the rows where each word of `text` appears, without case, in the shown
+    // text of one of `columns` (every column when empty); an empty text shows every row.
+    // A reload with the same fields keeps the filter.
+    void setRowFilter(const QString& text, const QList<int>& columns = {});
+    QString rowFilter() const { return m_filterText; }
     int fieldIndex(const QString& field) const;       // -1 when absent; without case
     QStringList fields() const;
     const Column& column(int c) const { return m_columns.at(c); }
@@ -78,7 +125,7 @@ public:
     int appendRow(const QVariantList& values = {});
     void removeRowAt(int row);
 
-    // Footer cells over all rows read.
+    // Footer cells over the rows shown.
     Money sum(int col) const;
     QString footerText(int col) const;
 
@@ -90,10 +137,23 @@ private:
     void resetRows(QList<QVariant> cells, int rows, const QStringList& fields, const QList<int>& metaTypes);
     const QVariant& cell(int row, int col) const { return m_cells.at(qsizetype(row) * m_columns.size() + col); }
     void invalidateSums() const;
+    void arrangeRows();
+    QList<int> orderedRows() const;
+    bool passesFilter(int row) const;
+    void resetArrangement();
 
     QList<Column> m_columns;
     QList<QVariant> m_cells;     // row after row, one value per column
     int m_rowCount = 0;
+    // While sorted or filtered: the row of each shown place, and the place of each row.
+    bool m_ordered = false;
+    QList<int> m_order;
+    QList<int> m_position;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QString m_filterText;
+    QStringList m_filterWords;
+    QList<int> m_filterColumns;
     int m_exposed = 0;
     int m_batch = 1000;
     bool m_editable = false;

@@ -1,9 +1,7 @@
-// How the grids of a program keep their column dictionary and ask for files.
+// How the grids of a program keep their column dictionary.
 #pragma once
 #include <QString>
 #include <functional>
-
-class QWidget;
 
 namespace core {
 
@@ -22,9 +20,6 @@ struct GridServiceSettings
     std::function<Db*()> localDictionary;
     // The business catalog. Unset: golPub's.
     std::function<Db*()> business;
-    // The save dialog of the exports and the picture dialog; tests answer them.
-    std::function<QString(QWidget* parent, const QString& proposed, const QString& filter)> saveFileName;
-    std::function<QString(QWidget* parent, const QString& filter)> openFileName;
 };
 
 } // namespace core

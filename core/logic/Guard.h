@@ -16,7 +16,8 @@ void reportRefusal(const UserError& refusal);
 
 // Runs a handler's work; any exception is handed to the application error handler (a
 // refusal to the refusal display) instead of escaping into Qt's event loop. Answers true
-// when the work ran through.
+// when the work ran through. A save that tells its outcome by messages 1029/1030 runs
+// through guardedSave (core/screens/ShowMessage.h) instead.
 bool guarded(const std::function<void()>& work);
 
 } // namespace core

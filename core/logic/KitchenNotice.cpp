@@ -252,7 +252,7 @@ void QueueFrontDeskBillNoteNotice(Db& db, qint64 billId, const QString& billNote
     writeBillNote(db, billId, billNote, false, QString(), printName);
 }
 
-bool OpenBusinessDay(Db& db, const std::function<void(int)>& progress)
+bool openBusinessDay(Db& db, const std::function<void(int)>& progress)
 {
     auto step = [&](int percent) {
         if (progress)

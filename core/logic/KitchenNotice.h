@@ -94,6 +94,6 @@ void QueueFrontDeskBillNoteNotice(Db& db, qint64 billId, const QString& billNote
 // counters. Refused (false, nothing changed) while any bill is open. One transaction, so
 // a failure leaves yesterday as it was; only rows that change are written, so history
 // is not rewritten every day. `progress` hears 10, 20 ... 90 along the way.
-bool OpenBusinessDay(Db& db, const std::function<void(int)>& progress = {});
+bool openBusinessDay(Db& db, const std::function<void(int)>& progress = {});
 
 } // namespace core

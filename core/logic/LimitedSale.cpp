@@ -38,7 +38,7 @@ bool CheckLimitedSale(Db& db, const QString& C_ID, Money& quantity, bool testOnl
 {
     if (quantity.isNegative()) {
         if (!testOnly)
-            GiveBackLimitedSale(db, C_ID, -quantity);
+            giveBackLimitedSale(db, C_ID, -quantity);
         return true;
     }
     // Another station may book between the read and the update; then the rest is read
@@ -62,7 +62,7 @@ bool CheckLimitedSale(Db& db, const QString& C_ID, Money& quantity, bool testOnl
     throw ConflictError(QStringLiteral("出品【%1】的限量正被其他站点修改，请重试").arg(C_ID));
 }
 
-void GiveBackLimitedSale(Db& db, const QString& C_ID, Money quantity)
+void giveBackLimitedSale(Db& db, const QString& C_ID, Money quantity)
 {
     if (quantity <= Money())
         return;

@@ -20,6 +20,6 @@ bool CheckLimitedSale(Db& db, const QString& C_ID, Money& quantity, bool testOnl
 
 // Gives back `quantity` of a limited dish (a returned or voided line): what was sold goes
 // down, never below 0 (nothing for a quantity of 0 or less), and a dish that the limit had marked sold out is offered again.
-void GiveBackLimitedSale(Db& db, const QString& C_ID, Money quantity);
+void giveBackLimitedSale(Db& db, const QString& C_ID, Money quantity);
 
 } // namespace core

@@ -2,7 +2,7 @@
 #pragma once
 #include "core/logic/CardServerLink.h"
 #include "core/logic/Db.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/Options.h"
 
 #include <QString>
 #include <functional>

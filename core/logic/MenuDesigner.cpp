@@ -63,7 +63,7 @@ void writeScript(const QString& baseName, int edition, const QStringList& lines)
 
 } // namespace
 
-void ExportFunctionScript(Db& db, const QList<int>& bids, int edition)
+void exportFunctionScript(Db& db, const QList<int>& bids, int edition)
 {
     QStringList lines;
     for (int bid : bids)
@@ -73,7 +73,7 @@ void ExportFunctionScript(Db& db, const QList<int>& bids, int edition)
     writeScript(QStringLiteral("ver"), edition, lines);
 }
 
-void ExportReportScript(Db& db, int edition)
+void exportReportScript(Db& db, int edition)
 {
     QStringList lines;
     for (const Row& r : db.query(QStringLiteral("SELECT Aut_ID, isShow FROM S_Rep ORDER BY Aut_ID")))
@@ -81,13 +81,13 @@ void ExportReportScript(Db& db, int edition)
     writeScript(QStringLiteral("Rep"), edition, lines);
 }
 
-void MoveFunctionNode(Db& db, int node, int targetNode)
+void moveFunctionNode(Db& db, int node, int targetNode)
 {
     db.exec(QStringLiteral("UPDATE B_Model SET iParentNode = :t WHERE iNode = :n"),
             {{QStringLiteral(":t"), targetNode}, {QStringLiteral(":n"), node}});
 }
 
-void DeleteFunction(Db& db, int bid)
+void deleteFunction(Db& db, int bid)
 {
     Transaction tx(db);
     db.exec(QStringLiteral("DELETE FROM B_GMRight WHERE BID = :b"), {{QStringLiteral(":b"), bid}});
@@ -96,7 +96,7 @@ void DeleteFunction(Db& db, int bid)
     tx.commit();
 }
 
-void SetMiRight(Db& db, int bid, int miRight)
+void setMiRight(Db& db, int bid, int miRight)
 {
     db.exec(QStringLiteral("UPDATE B_Model SET MiRight = :m WHERE BID = :b"),
             {{QStringLiteral(":m"), miRight}, {QStringLiteral(":b"), bid}});
@@ -126,7 +126,7 @@ const QStringList& operationCaptionColumns()
     return c;
 }
 
-void SaveFunction(Db& db, int bid, const QVariantMap& values)
+void saveFunction(Db& db, int bid, const QVariantMap& values)
 {
     Params sets;
     for (const QStringList* cols : {&functionGridColumns(), &operationCaptionColumns()})
@@ -145,7 +145,7 @@ void SaveFunction(Db& db, int bid, const QVariantMap& values)
     db.updateRow(QStringLiteral("B_Model"), sets, {{QStringLiteral("BID"), bid}});
 }
 
-void SetReportShown(Db& db, qint64 autId, bool shown)
+void setReportShown(Db& db, qint64 autId, bool shown)
 {
     db.exec(QStringLiteral("UPDATE S_Rep SET isShow = :s WHERE Aut_ID = :k"),
             {{QStringLiteral(":s"), shown ? 1 : 0}, {QStringLiteral(":k"), autId}});
@@ -185,7 +185,7 @@ void saveFunctions(Db& db, const QList<std::pair<int, QVariantMap>>& rows)
 {
     Transaction tx(db);
     for (const auto& [bid, values] : rows)
-        SaveFunction(db, bid, values);
+        saveFunction(db, bid, values);
     tx.commit();
 }
 
@@ -193,11 +193,11 @@ void setReportsShown(Db& db, const QList<std::pair<qint64, bool>>& rows)
 {
     Transaction tx(db);
     for (const auto& [autId, shown] : rows)
-        SetReportShown(db, autId, shown);
+        setReportShown(db, autId, shown);
     tx.commit();
 }
 
-Rows FilterLog(Db& db, const LogFilter& f)
+Rows filterLog(Db& db, const LogFilter& f)
 {
     QString sql = QStringLiteral("SELECT Aut_ID, LDate, Operator, FrmName, sType, Log FROM S_Log WHERE 1 = 1");
     Params p;
@@ -224,7 +224,7 @@ Rows FilterLog(Db& db, const LogFilter& f)
     return db.query(sql, p);
 }
 
-void DeleteLogRows(Db& db, const QList<qint64>& keys)
+void deleteLogRows(Db& db, const QList<qint64>& keys)
 {
     Transaction tx(db);
     for (qint64 k : keys)

@@ -32,23 +32,23 @@ QString reportScriptLine(const Row& reportRow);       // isShow, Aut_ID
 // Writes "Template/ver<edition>" from the function rows given (the rows the grid shows, in
 // its order) and "Template/Rep<edition>" from every S_Rep row; the files are replaced.
 // A file that cannot be written throws Error.
-void ExportFunctionScript(Db& db, const QList<int>& bids, int edition);
-void ExportReportScript(Db& db, int edition);
+void exportFunctionScript(Db& db, const QList<int>& bids, int edition);
+void exportReportScript(Db& db, int edition);
 
 // Re-parents a node of the function tree (target 0: top level).
-void MoveFunctionNode(Db& db, int node, int targetNode);
+void moveFunctionNode(Db& db, int node, int targetNode);
 // Deletes a function row with every group and operator rights row of it first.
-void DeleteFunction(Db& db, int bid);
-void SetMiRight(Db& db, int bid, int miRight);
+void deleteFunction(Db& db, int bid);
+void setMiRight(Db& db, int bid, int miRight);
 
 // The B_Model columns the designer's grid edits, in its order, then the caption columns.
 const QStringList& functionGridColumns();
 const QStringList& operationCaptionColumns();
 // Writes a function row's values of those columns (others in `values` are ignored); an
 // empty value of a number column is stored as empty.
-void SaveFunction(Db& db, int bid, const QVariantMap& values);
+void saveFunction(Db& db, int bid, const QVariantMap& values);
 // The report page's "显示".
-void SetReportShown(Db& db, qint64 autId, bool shown);
+void setReportShown(Db& db, qint64 autId, bool shown);
 
 // The designer's function tree: iNode, iParentNode and BMName of every function row (with
 // `rightsOnly` only those under rights control), by parent and node.
@@ -59,7 +59,7 @@ QStringList designerFunctionFields();
 Rows designerFunctionRows(Db& db, bool rightsOnly, std::optional<int> node);
 // The report page's rows: Aut_ID, RName, isShow.
 Rows designerReportRows(Db& db);
-// Writes the edited function rows (BID and values, as SaveFunction takes them) in one
+// Writes the edited function rows (BID and values, as saveFunction takes them) in one
 // transaction: a refused row keeps none of them.
 void saveFunctions(Db& db, const QList<std::pair<int, QVariantMap>>& rows);
 // The report page's changed "显示" values (Aut_ID and shown), in one transaction.
@@ -71,7 +71,7 @@ struct LogFilter
     QDate from, to;      // both or neither: LDate from `from` to the start of `to`
     QString operatorText, moduleText, typeText;
 };
-Rows FilterLog(Db& db, const LogFilter& filter);
-void DeleteLogRows(Db& db, const QList<qint64>& keys);
+Rows filterLog(Db& db, const LogFilter& filter);
+void deleteLogRows(Db& db, const QList<qint64>& keys);
 
 } // namespace core

@@ -40,7 +40,7 @@ NavSection* findSection(QList<NavSection>& sections, int node)
 
 } // namespace
 
-MenuLayout ReadMenus(Db& db, const QString& U_ID, int iType)
+MenuLayout readMenus(Db& db, const QString& U_ID, int iType)
 {
     const Rows rows = db.query(
         QStringLiteral("SELECT m.iNode, m.iParentNode, m.BMName, m.Tag, m.isMenuShow, m.isNav, m.TImgIndex "
@@ -90,7 +90,7 @@ MenuLayout ReadMenus(Db& db, const QString& U_ID, int iType)
     return out;
 }
 
-QList<ToolButtonSpec> ReadToolbar(Db& db, int iType)
+QList<ToolButtonSpec> readToolbar(Db& db, int iType)
 {
     const Rows rows = db.query(
         QStringLiteral("SELECT BMName, Tag, TImgIndex, tWidth, tLayout FROM B_Model "
@@ -110,7 +110,7 @@ QList<ToolButtonSpec> ReadToolbar(Db& db, int iType)
     return out;
 }
 
-ReportNav ReadReportNav(Db& db, int edition)
+ReportNav readReportNav(Db& db, int edition)
 {
     // The edition picks a column; the name is checked against the catalog before use.
     const QString ver = db.checkedColumn(QStringLiteral("S_Rep"), QStringLiteral("iVer%1").arg(edition));

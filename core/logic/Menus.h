@@ -47,7 +47,7 @@ struct MenuLayout
 // rights themselves are not tested here: a refused entry still shows and the dispatcher
 // refuses it. A top entry without any child among these rows is left out, so no empty top
 // menu appears.
-MenuLayout ReadMenus(Db& db, const QString& U_ID, int iType = 0);
+MenuLayout readMenus(Db& db, const QString& U_ID, int iType = 0);
 
 struct ToolButtonSpec
 {
@@ -59,7 +59,7 @@ struct ToolButtonSpec
 };
 
 // The toolbar: the same for every operator; rights are tested when a button is used.
-QList<ToolButtonSpec> ReadToolbar(Db& db, int iType = 0);
+QList<ToolButtonSpec> readToolbar(Db& db, int iType = 0);
 
 // One report of S_Rep as the report runner gets it.
 struct ReportDefinition
@@ -96,7 +96,7 @@ struct ReportNav
     QList<ReportSection> sections;
     QList<ReportDefinition> reports;
 };
-ReportNav ReadReportNav(Db& db, int edition);
+ReportNav readReportNav(Db& db, int edition);
 
 // The report that a report number opens: the one definition with that number, or none when
 // there is none or more than one.

@@ -9,14 +9,14 @@ QString messageBoxTitle()
     return QStringLiteral("信息提示");
 }
 
-QString MessageText(const QString& number, ProgramKind program)
+QString messageText(const QString& number, ProgramKind program)
 {
     return GetLanguageText(QString::fromLatin1(kMessageSection), number, program);
 }
 
 UserError UserError::numbered(const QString& number, ProgramKind program)
 {
-    return UserError(MessageText(number, program), number);
+    return UserError(messageText(number, program), number);
 }
 
 UserError UserError::numbered(int number, ProgramKind program)

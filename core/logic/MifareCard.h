@@ -1,7 +1,7 @@
 // Reading, writing and re-keying Mifare cards, the key texts they use, and the one-second card poll.
 #pragma once
 #include "core/logic/Db.h"
-#include "core/logic/ZuzOvoPublic.h"   // ProgramKind
+#include "core/logic/ProgramKind.h"
 #include "platform/logic/CardReader.h"
 
 #include <QString>

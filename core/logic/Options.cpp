@@ -4,7 +4,6 @@
 #include "core/logic/MifareCard.h"
 #include "core/logic/Secrets.h"
 #include "core/logic/StartUp.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "platform/logic/ProgramFolder.h"
 
 namespace core {

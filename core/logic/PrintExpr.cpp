@@ -269,7 +269,7 @@ public:
             return ExprValue::ofText(formatValue(v, m_args.at(1)->eval(s, expr).display()));
         }
         if (m_name == QLatin1String("CAPITAL"))
-            return ExprValue::ofText(CapitalAmount(toNumber(m_args.at(0)->eval(s, expr), expr)));
+            return ExprValue::ofText(capitalAmount(toNumber(m_args.at(0)->eval(s, expr), expr)));
         if (m_name == QLatin1String("NOW"))
             return ExprValue::ofDate(s.now);
         if (m_name == QLatin1String("PAGE"))
@@ -476,7 +476,7 @@ QString formatValue(const ExprValue& value, const QString& format)
     if (format.isEmpty() || value.type == ExprValue::Type::Null)
         return value.display();
     if (format == QStringLiteral("大写"))
-        return CapitalAmount(toNumber(value, format));
+        return capitalAmount(toNumber(value, format));
     static const QRegularExpression numberPattern(QStringLiteral("[#0][#0,]*(\\.0+)?"));
     const QRegularExpressionMatch m = numberPattern.match(format);
     const bool looksNumeric = m.hasMatch() && !format.contains(QRegularExpression(QStringLiteral("[yMdHhms]")));

@@ -3,7 +3,8 @@
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/Operator.h"
+#include "core/logic/Options.h"
 
 #include <QHash>
 #include <QList>

@@ -22,6 +22,8 @@ public:
         return false;
     }
     bool input(const QString&, QString*, bool, const QString&) override { return false; }
+    bool chooseFile(FileMode, QString*, const QString&, const QString&) override { return false; }
+    bool chooseColor(quint32*, const QString&) override { return false; }
 };
 
 } // namespace
@@ -56,6 +58,32 @@ bool ScriptedPrompter::input(const QString& prompt, QString* value, bool, const 
         return false;
     if (value)
         *value = m_inputs.at(i);
+    return true;
+}
+
+bool ScriptedPrompter::chooseFile(FileMode mode, QString* file, const QString& filter, const QString&)
+{
+    filesAsked.append({mode, file ? *file : QString(), filter});
+    if (m_files.isEmpty())
+        return false;
+    const QString answer = m_files.takeFirst();
+    if (answer.isEmpty())
+        return false;
+    if (file)
+        *file = answer;
+    return true;
+}
+
+bool ScriptedPrompter::chooseColor(quint32* rgb, const QString&)
+{
+    colorsOffered.append(rgb ? *rgb : 0);
+    if (m_colors.isEmpty())
+        return false;
+    const std::optional<quint32> answer = m_colors.takeFirst();
+    if (!answer)
+        return false;
+    if (rgb)
+        *rgb = *answer;
     return true;
 }
 

@@ -83,7 +83,7 @@ void CheckReservations(Db& db, const ReservationOptions& opts, bool& scanRunning
             {{":limit", expiredBy}});
 }
 
-AlertLists ReadAlerts(Db& db)
+AlertLists readAlerts(Db& db)
 {
     AlertLists lists;
     lists.duplicateDishes = db.query(QStringLiteral("SELECT C_ID, C_Name, JianPin FROM B_ChuPin "
@@ -107,7 +107,7 @@ bool HasAlerts(const AlertLists& lists, int mode)
     }
 }
 
-void ClearConflicts(Db& db)
+void clearConflicts(Db& db)
 {
     db.exec(QStringLiteral("DELETE FROM tmp_MDRoom"));
 }

@@ -38,11 +38,11 @@ struct AlertLists
     Rows conflicts;         // MDTime, R_ID, orderDate, NowStatus, Remark, BNo
 };
 
-AlertLists ReadAlerts(Db& db);
+AlertLists readAlerts(Db& db);
 // Whether the window has something to show in this mode.
 bool HasAlerts(const AlertLists& lists, int mode);
 // Closing the window forgets the conflicts; a conflict that still exists is written again
 // by the next reservation check.
-void ClearConflicts(Db& db);
+void clearConflicts(Db& db);
 
 } // namespace core

@@ -118,7 +118,7 @@ bool CheckRight(int bit, int mask, bool show, ProgramKind program)
     return false;
 }
 
-void RequireAdministrator(const Operator& op, ProgramKind program)
+void requireAdministrator(const Operator& op, ProgramKind program)
 {
     if (!op.isAdmin())
         throw UserError::numbered(QStringLiteral("1113"), program);

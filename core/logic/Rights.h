@@ -59,7 +59,7 @@ bool CheckRight(int bit, int mask, bool show, ProgramKind program = ProgramKind:
 // The administrators' own functions (the designers, grid settings, the command box's
 // commands that clear data or change how captions are stored): anyone else is refused with
 // UserError 1113.
-void RequireAdministrator(const Operator& op, ProgramKind program = ProgramKind::Corvane);
+void requireAdministrator(const Operator& op, ProgramKind program = ProgramKind::Corvane);
 
 // Whether the operator may open the report with this iTag: allowed unless a rights row
 // for it refuses browsing.

@@ -336,24 +336,56 @@ void SetRoomStatus(Db& db, const QString& rid, RoomStatusKind kind, RoomState st
         BoardNotifier::instance().tableChanged(rid);
 }
 
-void MarkTableServed(Db& db, const QString& rid, const QString& bno, qint64 billId,
-                     const RoomStatusOptions& opts)
+namespace {
+
+// The state the open bill `bno` holds at table `t`: the table's own, or its shared party's;
+// RoomNoState when the bill is not there.
+int stateOfBill(Db& db, const QString& rid, const TableRow& t, const QString& bno)
 {
+    if (!t.found)
+        return RoomNoState;
+    if (t.BNo == bno)
+        return t.iType;
+    const auto party = db.one(QStringLiteral("SELECT iType FROM XFDTRoom WHERE R_ID = :rid AND BNo = :bno ORDER BY Aut_ID"),
+                              {{":rid", rid}, {":bno", bno}});
+    return party ? int(party->integer(QStringLiteral("iType"))) : int(RoomNoState);
+}
+
+bool nothingLeftToServe(Db& db, qint64 billId)
+{
+    // A set meal's own line is served through its members; it never comes out of the kitchen.
     const Rows lines = db.query(QStringLiteral("SELECT Amount, ChuPinAmount, FeiAmount, TuiAmount "
-                                               "FROM XFDetail WHERE XFMasterAut_ID = :id"),
+                                               "FROM XFDetail WHERE XFMasterAut_ID = :id AND COALESCE(isTaoCan, 0) = 0"),
                                 {{":id", billId}});
     for (const Row& l : lines) {
         const Money rest = l.money(QStringLiteral("Amount")) - l.money(QStringLiteral("ChuPinAmount"))
                            - l.money(QStringLiteral("FeiAmount")) - l.money(QStringLiteral("TuiAmount"));
         if (rest > Money())
-            return;
+            return false;
     }
-    const auto bill = db.one(QStringLiteral("SELECT isFinish FROM XFMaster WHERE Aut_ID = :id"), {{":id", billId}});
-    if (!bill || bill->flag(QStringLiteral("isFinish")))
-        return;
-    // Serving moves an open bill along; it neither takes nor frees the table, so what this
-    // reads here (the bill's lines) is all there is to compare.
-    SetRoomStatus(db, rid, KindState, RoomServed, bno, SeenTable::nothing(), opts);
+    return true;
+}
+
+} // namespace
+
+void MarkTableServed(Db& db, const QString& rid, const QString& bno, qint64 billId,
+                     const RoomStatusOptions& opts)
+{
+    Transaction tx(db);
+    // The bill first, as every change of a bill takes it: an order saved meanwhile has either
+    // committed before (its lines are read below) or waits for this one.
+    const bool open = db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = isFinish WHERE Aut_ID = :id "
+                                             "AND COALESCE(isFinish, 0) = 0"),
+                              {{":id", billId}})
+                      == 1;
+    if (open && nothingLeftToServe(db, billId)) {
+        // Only an ordered bill is served: a table (or shared party) that moved on to another
+        // state or bill meanwhile is left as it is.
+        const TableRow t = readTable(db, rid);
+        if (stateOfBill(db, rid, t, bno) == RoomOrdered)
+            SetRoomStatus(db, rid, KindState, RoomServed, bno, t.seen(), opts);
+    }
+    tx.commit();
 }
 
 BoardNotifier::BoardNotifier() = default;

@@ -120,7 +120,9 @@ TableRow readTableOfBill(Db& db, const QString& bno);
 void SetRoomStatus(Db& db, const QString& rid, RoomStatusKind kind, RoomState state, const QString& bno,
                    const SeenTable& seen, const RoomStatusOptions& opts = RoomStatusOptions::backOffice());
 
-// Moves the table to state 5 once nothing of the open bill `billId` is left to serve.
+// Moves the open bill `billId` from state 4 to 5 once nothing of it is left to serve (a set
+// meal counts by its members). It takes the bill first and reads the lines and the table
+// after; a table or party in another state, or holding another bill, is left alone.
 void MarkTableServed(Db& db, const QString& rid, const QString& bno, qint64 billId,
                      const RoomStatusOptions& opts = RoomStatusOptions::backOffice());
 

@@ -3,6 +3,7 @@
 #include "core/logic/GridSettings.h"
 #include "core/logic/ProgramKind.h"
 
+#include <QDate>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -15,7 +16,10 @@ class QWidget;
 namespace core {
 
 class Prompter;
+class TDM;
 class TFrmBase;
+class TFrmMain;
+class TZuzOvoPublic;
 struct DisplayDocument;
 class UserError;
 struct ReportDefinition;
@@ -51,6 +55,37 @@ using RefusalHandler = std::function<void(const UserError& refusal)>;
 // Shows a numbered message (the input boxes' messages).
 using NumberedMessageHandler = std::function<void(int number)>;
 
+// The window that holds the child windows (the back office's main window), as the screens
+// opened in it reach it. Empty without one: child windows are then windows of their own.
+struct DispatchFrame
+{
+    // Where child windows open (a QMdiArea).
+    QPointer<QObject> area;
+    // The report navigator beside the area: screens that need the full width hide it, and
+    // closing them shows it again when the operator keeps it on ("报表中心").
+    std::function<void(bool shown)> showNavPanel;
+    std::function<bool()> navPanelKept;
+    // The data module of the window's catalog connection.
+    std::function<TDM*()> dataModule;
+};
+
+// The back office main window's steps that tests replace; an empty one runs the window's
+// own (the function table's menus, the login form, the platform's program starter, the
+// workstation's date).
+struct MainWindowSteps
+{
+    std::function<bool(TZuzOvoPublic&)> login;            // true once an operator logged in
+    std::function<void(TFrmMain&)> BuildMenus;
+    std::function<void(TFrmMain&)> BuildToolbar;
+    std::function<void(TFrmMain&)> BuildReportNav;
+    std::function<void(TFrmMain&, int mode)> ShowAlerts;
+    std::function<void(TFrmMain&)> onTimer;               // the one-second tick's work
+    // Raising or starting the front desks and the programs the start-up runs.
+    std::function<bool(const QString& windowClass, const QString& program)> raiseOrStart;
+    std::function<bool(const QString& program)> startProgram;
+    std::function<QDate()> today;                         // the workstation's date
+};
+
 // One per program, filled at start: the programs install the Qt parts (installQtServices)
 // and the screens they link (each subsystem's registerScreens()), tests install fakes. An
 // empty member means "not linked": the routines that reach it then open nothing, the
@@ -82,11 +117,18 @@ struct Services
     DocumentPreviewer previewDocument;
 
     ShellOpener shellOpener;
-    // Where child windows open (the main window's frame, a QMdiArea); none: windows of
-    // their own.
-    QPointer<QObject> dispatchFrame;
+    DispatchFrame dispatchFrame;
     // The branding's web address that the web-site function opens.
     std::function<QString()> webAddress;
+
+    MainWindowSteps mainWindow;
+    // The server settings dialog the data module opens when it cannot connect (true once
+    // settings were stored), and the training-account chooser of the marker "sample".
+    std::function<bool(TDM&)> showLinkDB;
+    std::function<void(TDM&)> showLearnAccount;
+    // What ends the program after a repair, backup or restore: the connection then stands
+    // on a catalog the running screens did not see. Tests put a recorder in its place.
+    std::function<void()> programEnder;
 };
 
 Services& services();

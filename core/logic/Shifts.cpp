@@ -147,7 +147,7 @@ QString stationIdOf(const QList<QHostAddress>& addresses)
     return id;
 }
 
-QString StationId(const QString& programDir)
+QString stationId(const QString& programDir)
 {
     if (QFileInfo::exists(QDir(programDir).filePath(QStringLiteral("CPU"))))
         return GetMachineCode();
@@ -210,6 +210,9 @@ void checkHandOver(const Shift& shift, const Operator& op, const QString& statio
 HandOver handOverShift(Db& db, const Operator& op, qint64 shiftId, const QString& stationId, ProgramKind program)
 {
     Transaction tx(db);
+    // The shift's row first: a checkout booking into it holds the row until it commits, so
+    // the sums below count its takings (or the checkout, coming second, finds it closed).
+    db.exec(QStringLiteral("UPDATE S_PosClass SET isFinish = isFinish WHERE Aut_ID = :id"), {{":id", shiftId}});
     const std::optional<Shift> now = shiftById(db, shiftId);
     if (!now)
         throw UserError(QStringLiteral("此班次已不存在！"));

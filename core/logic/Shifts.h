@@ -84,7 +84,7 @@ QString shiftMoneyText(Money m);
 QString stationIdOf(const QList<QHostAddress>& addresses);
 // This workstation's id: the machine code when the marker file "CPU" lies in the program
 // folder, else the address of the computer's own name, else of its network interfaces.
-QString StationId(const QString& programDir);
+QString stationId(const QString& programDir);
 
 // Stores the shift open on this station (the program's main window writes the setting);
 // false when it could not be stored.

@@ -84,7 +84,7 @@ ErrorResponse errorResponse(ProgramKind kind, const QString& text)
     return r;
 }
 
-bool RunBackOfficeStartUp(TZuzOvoPublic& pub, TDM& dm, BackOfficeFrame& frame)
+bool runBackOfficeStartUp(TZuzOvoPublic& pub, TDM& dm, BackOfficeFrame& frame)
 {
     pub.isInit = false;
     pub.isMaster = true;

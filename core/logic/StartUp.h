@@ -53,7 +53,7 @@ ErrorResponse errorResponse(ProgramKind kind, const QString& text);
 inline constexpr int kBackOfficeEdition = 3;
 
 // What the back office's start-up needs of its main window: the steps that show something
-// or ask the operator. The sequence and its rules stay in RunBackOfficeStartUp.
+// or ask the operator. The sequence and its rules stay in runBackOfficeStartUp.
 class BackOfficeFrame
 {
 public:
@@ -93,6 +93,6 @@ public:
 // initialisation mode), the training mark, the navigator's page and on a network station
 // the server's date (a wrong date stops). False when the start-up stopped; an error on the
 // way throws, and the caller's guard shows it.
-bool RunBackOfficeStartUp(TZuzOvoPublic& pub, TDM& dm, BackOfficeFrame& frame);
+bool runBackOfficeStartUp(TZuzOvoPublic& pub, TDM& dm, BackOfficeFrame& frame);
 
 } // namespace core

@@ -156,7 +156,7 @@ QVariantHash changedOptions(const QVariantHash& shownAtOpen, const QVariantHash&
     return out;
 }
 
-void CheckOptionDefaults(const QVariant& disFAAut_ID, const QVariant& XFAut_ID, ProgramKind program)
+void checkOptionDefaults(const QVariant& disFAAut_ID, const QVariant& XFAut_ID, ProgramKind program)
 {
     if (!hasValue(disFAAut_ID))
         throw UserError::numbered(1145, program);
@@ -180,7 +180,7 @@ QString checkedBoxFile(const QString& path)
     return QDir::cleanPath(p);
 }
 
-bool StartBoxFile(const QString& boxFile)
+bool startBoxFile(const QString& boxFile)
 {
     const QString p = boxFile.trimmed();
     if (p.isEmpty() || !QDir::isAbsolutePath(p))
@@ -206,7 +206,7 @@ const QStringList& numberingColumns()
     return cols;
 }
 
-void SaveSysOptions(Db& db, const QVariantHash& options, const QList<QVariantHash>& numbering, ProgramKind program)
+void saveSysOptions(Db& db, const QVariantHash& options, const QList<QVariantHash>& numbering, ProgramKind program)
 {
     {
         // A default the caller leaves alone counts as it is stored.
@@ -214,7 +214,7 @@ void SaveSysOptions(Db& db, const QVariantHash& options, const QList<QVariantHas
         auto chosen = [&](const QString& column) {
             return options.contains(column) ? options.value(column) : stored ? stored->value(column) : QVariant();
         };
-        CheckOptionDefaults(chosen(QStringLiteral("disFAAut_ID")), chosen(QStringLiteral("XFAut_ID")), program);
+        checkOptionDefaults(chosen(QStringLiteral("disFAAut_ID")), chosen(QStringLiteral("XFAut_ID")), program);
     }
 
     Params values;
@@ -284,7 +284,7 @@ QDateTime mealPeriodTime(const QVariant& value)
     return QDateTime(kDayZero, QTime(dt.time().hour(), dt.time().minute()));
 }
 
-void SaveMealPeriod(Db& db, qint64 autId, const QVariantHash& values)
+void saveMealPeriod(Db& db, qint64 autId, const QVariantHash& values)
 {
     Params sets;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
@@ -301,7 +301,7 @@ void SaveMealPeriod(Db& db, qint64 autId, const QVariantHash& values)
         db.updateRow(QStringLiteral("B_BC"), sets, {{QStringLiteral("Aut_ID"), autId}});
 }
 
-void DeleteMealPeriod(Db& db, qint64 autId)
+void deleteMealPeriod(Db& db, qint64 autId)
 {
     db.exec(QStringLiteral("DELETE FROM B_BC WHERE Aut_ID = :id"), {{QStringLiteral(":id"), autId}});
 }

@@ -35,7 +35,7 @@ QVariantHash changedOptions(const QVariantHash& shownAtOpen, const QVariantHash&
 
 // The two defaults the table board needs: 1145 without a discount scheme, 1146 without a
 // consumption type.
-void CheckOptionDefaults(const QVariant& disFAAut_ID, const QVariant& XFAut_ID,
+void checkOptionDefaults(const QVariant& disFAAut_ID, const QVariant& XFAut_ID,
                          ProgramKind program = ProgramKind::Corvane);
 // Whether the stored options row has both defaults.
 bool posDefaultsPresent(Db& db);
@@ -44,7 +44,7 @@ bool posDefaultsPresent(Db& db);
 // absolute path, cleaned, or empty. A relative name is refused.
 QString checkedBoxFile(const QString& path);
 // Starts the drawer program (no shell, no arguments); false when it is not there.
-bool StartBoxFile(const QString& boxFile);
+bool startBoxFile(const QString& boxFile);
 
 // The numbering rules of D_BID as the screen edits them, by key.
 Rows numberingRules(Db& db);
@@ -56,7 +56,7 @@ const QStringList& numberingColumns();
 // key stored sealed, the drawer program as an absolute path. Each
 // numbering row carries its Aut_ID and any of numberingColumns(). Values of columns that the
 // screen does not edit are refused.
-void SaveSysOptions(Db& db, const QVariantHash& options, const QList<QVariantHash>& numbering,
+void saveSysOptions(Db& db, const QVariantHash& options, const QList<QVariantHash>& numbering,
                     ProgramKind program = ProgramKind::Corvane);
 
 // Meal periods (B_BC): times of day, "当天" or "次日".
@@ -64,8 +64,8 @@ Rows mealPeriodRows(Db& db);
 qint64 AddMealPeriod(Db& db);
 // `values` holds any of B_Type, B_ID, B_Name, BeginDate, EndDate (times as "HH:MM" or
 // date-times), OrderDate, Remark.
-void SaveMealPeriod(Db& db, qint64 autId, const QVariantHash& values);
-void DeleteMealPeriod(Db& db, qint64 autId);
+void saveMealPeriod(Db& db, qint64 autId, const QVariantHash& values);
+void deleteMealPeriod(Db& db, qint64 autId);
 // A time of day as the meal periods store it.
 QDateTime mealPeriodTime(const QVariant& value);
 

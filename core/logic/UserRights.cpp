@@ -122,7 +122,7 @@ qint64 AddUserGroup(Db& db, const QString& name)
     return key;
 }
 
-void DeleteUserGroup(Db& db, qint64 R_ID)
+void deleteUserGroup(Db& db, qint64 R_ID)
 {
     if (R_ID == kSystemKey)
         throw UserError(kReserved);
@@ -194,7 +194,7 @@ qint64 AddUser(Db& db, const NewUser& user, ProgramKind program)
     return key;
 }
 
-void DeleteUser(Db& db, qint64 U_ID)
+void deleteUser(Db& db, qint64 U_ID)
 {
     if (U_ID == kSystemKey)
         throw UserError(kReserved);
@@ -204,7 +204,7 @@ void DeleteUser(Db& db, qint64 U_ID)
     tx.commit();
 }
 
-void CopyGroupToUser(Db& db, qint64 U_ID, qint64 R_ID)
+void copyGroupToUser(Db& db, qint64 U_ID, qint64 R_ID)
 {
     if (U_ID == kSystemKey)
         throw UserError(kReservedEdit);
@@ -213,7 +213,7 @@ void CopyGroupToUser(Db& db, qint64 U_ID, qint64 R_ID)
     tx.commit();
 }
 
-void SavePosRight(Db& db, qint64 U_ID, bool useFrontDesk, bool takePayment)
+void savePosRight(Db& db, qint64 U_ID, bool useFrontDesk, bool takePayment)
 {
     const int value = (takePayment ? 2 : 0) + (useFrontDesk ? 1 : 0);
     if (db.exec(QStringLiteral("UPDATE B_User SET PosRight = :v WHERE U_ID = :uid"),
@@ -229,13 +229,13 @@ bool rightsEditable(const RightsOwner& owner, const GrantContext& ctx)
     return ctx.isAdmin && (ctx.isInit || ctx.unlocked);
 }
 
-void CheckRightsEditable(const RightsOwner& owner, const GrantContext& ctx)
+void checkRightsEditable(const RightsOwner& owner, const GrantContext& ctx)
 {
     if (!rightsEditable(owner, ctx))
         throw UserError(kReservedEdit);
 }
 
-void InitialRights(Db& db, const GrantContext& ctx)
+void initialRights(Db& db, const GrantContext& ctx)
 {
     if (!ctx.isInit || !ctx.isAdmin)
         throw UserError::numbered(1113, ctx.program);
@@ -245,7 +245,7 @@ void InitialRights(Db& db, const GrantContext& ctx)
     tx.commit();
 }
 
-Rows FunctionRights(Db& db, const RightsOwner& owner)
+Rows functionRights(Db& db, const RightsOwner& owner)
 {
     return db.query(QStringLiteral("SELECT r.Aut_ID, m.BID, m.BMName, r.%1, m.MiRight, m.iTitle, m.ShowOrder, "
                                    "m.iParentNode, m.iNode FROM %2 r JOIN B_Model m ON m.BID = r.BID "
@@ -255,7 +255,7 @@ Rows FunctionRights(Db& db, const RightsOwner& owner)
                     {{QStringLiteral(":owner"), owner.key}});
 }
 
-Rows ReportRights(Db& db, const RightsOwner& owner)
+Rows reportRights(Db& db, const RightsOwner& owner)
 {
     return db.query(QStringLiteral("SELECT r.Aut_ID, r.BID, s.RName, r.bBrower FROM %1 r JOIN S_Rep s ON s.Aut_ID = r.BID "
                                    "WHERE r.%2 = :owner ORDER BY s.Aut_ID")
@@ -263,10 +263,10 @@ Rows ReportRights(Db& db, const RightsOwner& owner)
                     {{QStringLiteral(":owner"), owner.key}});
 }
 
-void SetFunctionRights(Db& db, const RightsOwner& owner, const GrantContext& ctx, const QList<qint64>& rowIds,
+void setFunctionRights(Db& db, const RightsOwner& owner, const GrantContext& ctx, const QList<qint64>& rowIds,
                        const QStringList& columns, bool on)
 {
-    CheckRightsEditable(owner, ctx);
+    checkRightsEditable(owner, ctx);
     Params sets;
     for (const QString& c : columns) {
         if (!rightsColumnNames().contains(c))
@@ -281,9 +281,9 @@ void SetFunctionRights(Db& db, const RightsOwner& owner, const GrantContext& ctx
     tx.commit();
 }
 
-void SetReportRights(Db& db, const RightsOwner& owner, const GrantContext& ctx, const QList<qint64>& rowIds, bool on)
+void setReportRights(Db& db, const RightsOwner& owner, const GrantContext& ctx, const QList<qint64>& rowIds, bool on)
 {
-    CheckRightsEditable(owner, ctx);
+    checkRightsEditable(owner, ctx);
     Transaction tx(db);
     for (qint64 id : rowIds)
         db.updateRow(reportTable(owner), {{QStringLiteral("bBrower"), on ? 1 : 0}},
@@ -317,7 +317,7 @@ Rows functionTreeRows(Db& db)
                                    "WHERE isRight = 1 AND iType = 0 ORDER BY iParentNode, iNode, BID"));
 }
 
-void ChangeUserPassword(Db& db, qint64 U_ID, const QString& oldPassword, const QString& newPassword,
+void changeUserPassword(Db& db, qint64 U_ID, const QString& oldPassword, const QString& newPassword,
                         const QString& confirm)
 {
     const auto row = db.one(QStringLiteral("SELECT U_ID, P_WD FROM B_User WHERE U_ID = :uid"), {{QStringLiteral(":uid"), U_ID}});
@@ -336,7 +336,7 @@ bool employeeExists(Db& db, qint64 autId)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_Employee WHERE Aut_ID = :id"), {{QStringLiteral(":id"), autId}}).toInt() == 1;
 }
 
-void ChangeEmployeePassword(Db& db, qint64 autId, const QString& oldPassword, const QString& newPassword,
+void changeEmployeePassword(Db& db, qint64 autId, const QString& oldPassword, const QString& newPassword,
                             const QString& confirm)
 {
     const auto row = db.one(QStringLiteral("SELECT Aut_ID, PWD FROM B_Employee WHERE Aut_ID = :id"), {{QStringLiteral(":id"), autId}});

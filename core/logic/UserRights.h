@@ -51,7 +51,7 @@ std::optional<UserEntry> findUser(Db& db, qint64 U_ID);
 qint64 AddUserGroup(Db& db, const QString& name);
 // Refuses the system's group ("系统保留不可以删除！") and a group that still has operators
 // (they would be left pointing at nothing). Removes the group and its function rights.
-void DeleteUserGroup(Db& db, qint64 R_ID);
+void deleteUserGroup(Db& db, qint64 R_ID);
 
 struct NewUser
 {
@@ -76,12 +76,12 @@ QList<UserGroup> groupsOffered(Db& db, bool byAdministrator);
 // transaction. Answers the new U_ID.
 qint64 AddUser(Db& db, const NewUser& user, ProgramKind program = ProgramKind::Corvane);
 // Refuses the system's operator; removes the operator and his function rights.
-void DeleteUser(Db& db, qint64 U_ID);
+void deleteUser(Db& db, qint64 U_ID);
 // Dragging an operator onto a group: the group's rights are copied to him (his group stays).
-void CopyGroupToUser(Db& db, qint64 U_ID, qint64 R_ID);
+void copyGroupToUser(Db& db, qint64 U_ID, qint64 R_ID);
 
 // "使用前台" (1) and "收款功能" (2).
-void SavePosRight(Db& db, qint64 U_ID, bool useFrontDesk, bool takePayment);
+void savePosRight(Db& db, qint64 U_ID, bool useFrontDesk, bool takePayment);
 
 // Whose rights a grid shows.
 struct RightsOwner
@@ -101,24 +101,24 @@ struct GrantContext
     ProgramKind program = ProgramKind::Corvane;
 };
 // Throws "系统保留不可以修改！" unless the owner's rights may be edited.
-void CheckRightsEditable(const RightsOwner& owner, const GrantContext& ctx);
+void checkRightsEditable(const RightsOwner& owner, const GrantContext& ctx);
 bool rightsEditable(const RightsOwner& owner, const GrantContext& ctx);
 
 // "初始权限": only an administrator in initialisation mode (others: 1113); refills both.
-void InitialRights(Db& db, const GrantContext& ctx);
+void initialRights(Db& db, const GrantContext& ctx);
 
 // The owner's function rights: the rows of functions under rights control of this program,
 // by node, with Aut_ID (of the rights row), BID, BMName, MiRight, iTitle, ShowOrder,
 // iParentNode, iNode and the eleven columns.
-Rows FunctionRights(Db& db, const RightsOwner& owner);
+Rows functionRights(Db& db, const RightsOwner& owner);
 // The owner's report rights: Aut_ID, BID, RName, bBrower.
-Rows ReportRights(Db& db, const RightsOwner& owner);
+Rows reportRights(Db& db, const RightsOwner& owner);
 
 // Writes rights of the owner's rows (Aut_ID of the rights rows): each named column := on.
-// Rows of another owner are left alone. Refused as CheckRightsEditable refuses.
-void SetFunctionRights(Db& db, const RightsOwner& owner, const GrantContext& ctx,
+// Rows of another owner are left alone. Refused as checkRightsEditable refuses.
+void setFunctionRights(Db& db, const RightsOwner& owner, const GrantContext& ctx,
                        const QList<qint64>& rowIds, const QStringList& columns, bool on);
-void SetReportRights(Db& db, const RightsOwner& owner, const GrantContext& ctx,
+void setReportRights(Db& db, const RightsOwner& owner, const GrantContext& ctx,
                      const QList<qint64>& rowIds, bool on);
 
 // Whether an operation column (1 = bAdd ... 10 = bExec) applies to a function: MiRight
@@ -135,11 +135,11 @@ Rows functionTreeRows(Db& db);
 
 // The logged-in operator's own password (TFrmPwd). The old one must match what is stored;
 // the new one is stored as a hash.
-void ChangeUserPassword(Db& db, qint64 U_ID, const QString& oldPassword, const QString& newPassword,
+void changeUserPassword(Db& db, qint64 U_ID, const QString& oldPassword, const QString& newPassword,
                         const QString& confirm);
 // An employee's password (TFrmBaseEmpPWD), the same way on B_Employee.PWD.
 bool employeeExists(Db& db, qint64 autId);
-void ChangeEmployeePassword(Db& db, qint64 autId, const QString& oldPassword, const QString& newPassword,
+void changeEmployeePassword(Db& db, qint64 autId, const QString& oldPassword, const QString& newPassword,
                             const QString& confirm);
 
 } // namespace core

@@ -67,29 +67,4 @@ void TZuzOvoPublic::IniWriteDefault(const QString& FileName, const QString& Sect
     core::IniWriteDefault(FileName, Section, Key, Value);
 }
 
-namespace {
-TZuzOvoPublic*& instanceSlot()
-{
-    static TZuzOvoPublic* p = nullptr;
-    return p;
-}
-} // namespace
-
-TZuzOvoPublic& golPub()
-{
-    if (!instanceSlot())
-        throw Error(QStringLiteral("共享对象尚未创建"));
-    return *instanceSlot();
-}
-
-bool hasGolPub()
-{
-    return instanceSlot() != nullptr;
-}
-
-void setGolPub(TZuzOvoPublic* pub)
-{
-    instanceSlot() = pub;
-}
-
 } // namespace core

@@ -16,8 +16,9 @@ namespace core {
 QString programName(ProgramKind kind);          // "Corvane", "Mesaro", "Quillet"
 QString errorLogSection(ProgramKind kind);      // "CorvaneALog", "MesaroLog", "QuilletLog"
 
-// The one shared routines object of a program. Screens reach it through golPub(); logic
-// takes what it needs as arguments, so tests build their own object.
+// The one shared routines object of a program. Screens reach it through golPub()
+// (core/screens/GolPub.h); logic takes what it needs as arguments, so tests build their own
+// object.
 class TZuzOvoPublic
 {
 public:
@@ -81,10 +82,5 @@ private:
     ProgramKind m_kind;
     Db* m_db = nullptr;
 };
-
-// The program's one object, set by its main window.
-TZuzOvoPublic& golPub();
-bool hasGolPub();
-void setGolPub(TZuzOvoPublic* pub);
 
 } // namespace core

@@ -9,7 +9,7 @@
 
 namespace core {
 
-void RefreshOnBoardChanges(QWidget* board, std::function<void()> refresh)
+void refreshOnBoardChanges(QWidget* board, std::function<void()> refresh)
 {
     auto* pending = new QObject(board);
     pending->setProperty("pending", false);

@@ -10,6 +10,6 @@ namespace core {
 // once per table, and one reload serves every table changed in that turn of the event loop.
 // Nothing runs while `board` is hidden (it reloads when it shows anyway); a refusal or an
 // error is shown as every screen handler shows it. Lives as long as `board`.
-void RefreshOnBoardChanges(QWidget* board, std::function<void()> refresh);
+void refreshOnBoardChanges(QWidget* board, std::function<void()> refresh);
 
 } // namespace core

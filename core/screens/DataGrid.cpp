@@ -1,11 +1,16 @@
 #include "core/screens/DataGrid.h"
 
+#include "core/logic/BackgroundQuery.h"
+#include "core/logic/Guard.h"
 #include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/QueryProgress.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpressionValidator>
@@ -60,6 +65,11 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 
 void GridView::keyPressEvent(QKeyEvent* e)
 {
+    if (e->matches(QKeySequence::Find) && m_grid->isFilterable()) {
+        m_grid->showFilter();
+        e->accept();
+        return;
+    }
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && state() != EditingState) {
         emit enterPressed();
         e->accept();
@@ -155,6 +165,16 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const RowColours c = m_grid->rowColours(m_grid->model()->shownRow(index.row()));
+    if (c.background.isValid())
+        option->backgroundBrush = c.background;
+    if (c.text.isValid())
+        option->palette.setColor(QPalette::Text, c.text);
+}
+
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
@@ -195,14 +215,35 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
+    m_view->horizontalHeader()->setSectionsClickable(true);
+    m_view->horizontalHeader()->setSortIndicatorShown(false);
     m_footer = new GridFooter(this);
     m_footer->hide();
+
+    m_filterBar = new QWidget(this);
+    m_filterBar->setObjectName(QStringLiteral("gridFilterBar"));
+    auto* filterLabel = new QLabel(QStringLiteral("筛选:"), m_filterBar);
+    m_filterEdit = new QLineEdit(m_filterBar);
+    m_filterEdit->setObjectName(QStringLiteral("gridFilter"));
+    m_filterEdit->setClearButtonEnabled(true);
+    m_filterEdit->setPlaceholderText(QStringLiteral("输入要找的文字，多个词用空格分开"));
+    m_filterEdit->installEventFilter(this);
+    auto* filterLayout = new QHBoxLayout(m_filterBar);
+    filterLayout->setContentsMargins(2, 2, 2, 2);
+    filterLayout->addWidget(filterLabel);
+    filterLayout->addWidget(m_filterEdit, 1);
+    m_filterBar->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(m_filterBar);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_footer);
+
+    connect(m_filterEdit, &QLineEdit::textChanged, this, &DataGrid::applyFilter);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::titleClicked);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::syncSortMarker);
 
     auto repaint = [this] { m_footer->update(); };
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, m_footer, repaint);
@@ -212,31 +253,77 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::refreshFooter);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
         if (!(m_model->flags(i) & Qt::ItemIsEditable))
-            emit rowActivated(i.row());
+            emit rowActivated(m_model->shownRow(i.row()));
     });
     connect(m_view, &GridView::enterPressed, this, [this] { emit rowActivated(currentRow()); });
 }
 
+DataGrid::~DataGrid()
+{
+    // An editor still open commits as the view goes, after this part of the grid is gone.
+    m_model->disconnect(this);
+    m_view->disconnect(this);
+    // A read still running is stopped before the grid it would fill goes.
+    delete m_progress;
+    delete m_query;
+}
+
 void DataGrid::setQuery(Db& db, const QString& sql, const Params& params)
 {
-    const QList<GridColumnState> before = columnStates();
-    const QStringList fields = m_model->fields();
-    m_model->setQuery(db, sql, params);
-    if (!fields.isEmpty() && fields == m_model->fields())
-        setColumnStates(before);
-    else
-        m_tabStops.clear();
+    setReadRows(readGridRows(db, sql, params));
+}
+
+void DataGrid::setReadRows(GridRows rows)
+{
+    const QStringList fields = rows.fields;
+    reload(fields, [&] { m_model->setReadRows(std::move(rows)); });
+}
+
+void DataGrid::loadInBackground(Db& db, const QString& sql, const Params& params)
+{
+    if (m_query && m_queryDb != &db) {
+        delete m_progress;
+        delete m_query;
+        m_progress = nullptr;
+        m_query = nullptr;
+    }
+    if (!m_query) {
+        m_query = new BackgroundQuery(db, this);
+        m_queryDb = &db;
+        m_progress = new QueryProgress(m_query, this);
+        connect(m_query, &BackgroundQuery::finished, this, [this] {
+            switch (m_query->state()) {
+            case BackgroundQuery::Done:
+                setReadRows(m_query->takeResult());
+                emit loaded();
+                break;
+            case BackgroundQuery::Failed:
+                reportError(m_query->errorText());
+                break;
+            default:
+                break;
+            }
+        });
+    }
+    m_query->start(sql, params);
 }
 
 void DataGrid::setRows(const QStringList& fields, const QList<QVariantList>& rows)
 {
+    reload(fields, [&] { m_model->setRows(fields, rows); });
+}
+
+void DataGrid::reload(const QStringList& fields, const std::function<void()>& load)
+{
     const QList<GridColumnState> before = columnStates();
     const bool same = !fields.isEmpty() && fields == m_model->fields();
-    m_model->setRows(fields, rows);
+    load();
     if (same)
         setColumnStates(before);
     else
         m_tabStops.clear();
+    if (m_model->rowFilter() != filterText())
+        applyFilter();
 }
 
 QList<GridColumnState> DataGrid::columnStates() const
@@ -294,6 +381,8 @@ void DataGrid::setColumnStates(const QList<GridColumnState>& states)
         if (s.visible && s.width <= 0 && m_widths.contains(l))
             h->resizeSection(l, m_widths.value(l));
     }
+    if (!filterText().isEmpty())
+        applyFilter();          // over the columns now shown
     refreshFooter();
 }
 
@@ -362,10 +451,23 @@ void DataGrid::applyGridOptions(const SysOption& option)
     m_footer->update();
 }
 
+void DataGrid::setRowColours(RowColourFunction colours)
+{
+    m_rowColours = std::move(colours);
+    m_view->viewport()->update();
+}
+
+RowColours DataGrid::rowColours(int row) const
+{
+    return m_rowColours && row >= 0 && row < m_model->totalRows() ? m_rowColours(row) : RowColours{};
+}
+
 int DataGrid::currentRow() const
 {
     const QModelIndex i = m_view->currentIndex();
-    return i.isValid() ? i.row() : (m_model->rowCount() > 0 ? 0 : -1);
+    if (i.isValid())
+        return m_model->shownRow(i.row());
+    return m_model->rowCount() > 0 ? m_model->shownRow(0) : -1;
 }
 
 QVariant DataGrid::currentValue(const QString& field) const
@@ -386,7 +488,10 @@ GridExportData DataGrid::exportData()
         cols.append(l);
         d.columns.append({m_model->column(l).title, m_model->column(l).format});
     }
-    for (int r = 0; r < m_model->totalRows(); ++r) {
+    const int shown = m_model->shownRows();
+    d.rows.reserve(shown);
+    for (int i = 0; i < shown; ++i) {
+        const int r = m_model->shownRow(i);
         QVariantList values;
         values.reserve(cols.size());
         for (int l : cols)
@@ -397,6 +502,114 @@ GridExportData DataGrid::exportData()
         for (int l : cols)
             d.footer.append(m_model->footerText(l));
     return d;
+}
+
+void DataGrid::titleClicked(int logical)
+{
+    if (!isSortable())
+        return;
+    if (m_model->sortColumn() != logical)
+        sortByColumn(logical, Qt::AscendingOrder);
+    else if (m_model->sortOrder() == Qt::AscendingOrder)
+        sortByColumn(logical, Qt::DescendingOrder);
+    else
+        sortByColumn(-1, Qt::AscendingOrder);
+}
+
+void DataGrid::sortByColumn(int logical, Qt::SortOrder order)
+{
+    keepCurrentRow([&] { m_model->sort(logical, order); });
+    syncSortMarker();
+}
+
+void DataGrid::syncSortMarker()
+{
+    QHeaderView* h = m_view->horizontalHeader();
+    const int c = m_model->sortColumn();
+    h->setSortIndicatorShown(c >= 0);
+    h->setSortIndicator(c, m_model->sortOrder());
+}
+
+void DataGrid::setFilterText(const QString& text)
+{
+    if (text != m_filterEdit->text())
+        m_filterEdit->setText(text);      // filters through textChanged
+    else
+        applyFilter();
+    if (!text.isEmpty())
+        m_filterBar->show();
+}
+
+QString DataGrid::filterText() const
+{
+    return m_filterEdit->text().trimmed();
+}
+
+void DataGrid::showFilter()
+{
+    m_filterBar->show();
+    m_filterEdit->setFocus();
+    m_filterEdit->selectAll();
+}
+
+void DataGrid::applyFilter()
+{
+    QList<int> shown;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (!m_view->isColumnHidden(c))
+            shown.append(c);
+    keepCurrentRow([&] { m_model->setRowFilter(filterText(), shown); });
+}
+
+void DataGrid::keepCurrentRow(const std::function<void()>& change)
+{
+    const QModelIndex before = m_view->currentIndex();
+    const int row = before.isValid() ? m_model->shownRow(before.row()) : -1;
+    change();
+    if (row < 0 || row >= m_model->totalRows())
+        return;
+    const int at = m_model->shownPosition(row);
+    if (at < 0)
+        return;
+    while (at >= m_model->rowCount() && m_model->canFetchMore({}))
+        m_model->fetchMore({});
+    m_view->setCurrentIndex(m_model->index(at, before.column()));
+}
+
+void DataGrid::setCurrentRow(int row)
+{
+    const int at = m_model->shownPosition(row);
+    if (at < 0)
+        return;
+    while (at >= m_model->rowCount() && m_model->canFetchMore({}))
+        m_model->fetchMore({});
+    const QModelIndex cur = m_view->currentIndex();
+    int col = cur.isValid() ? cur.column() : -1;
+    QHeaderView* h = m_view->horizontalHeader();
+    for (int v = 0; col < 0 && v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            col = h->logicalIndex(v);
+    m_view->setCurrentIndex(m_model->index(at, qMax(col, 0)));
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_filterEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            m_filterEdit->clear();
+            m_filterBar->hide();
+            m_view->setFocus();
+            return true;
+        }
+        if (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_view->setFocus();
+            if (!m_view->currentIndex().isValid() && m_model->rowCount() > 0)
+                m_view->setCurrentIndex(m_model->index(0, 0));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DataGrid::refreshFooter()

@@ -7,13 +7,15 @@
 #include "core/logic/Errors.h"
 #include "core/logic/GridDict.h"
 #include "core/logic/GridExport.h"
+#include "core/logic/GridPrint.h"
 #include "core/logic/Guard.h"
 #include "core/logic/ListServices.h"
 #include "core/logic/Services.h"
 #include "core/logic/Prompter.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
+#include "core/screens/PrintRender.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UAbout.h"
 #include "core/screens/UBaseFind.h"
@@ -29,8 +31,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -149,17 +151,29 @@ QString ExportGrid(DataGrid* grid, int kind)
     if (!grid || ext.isEmpty())
         return QString();
     const QString filter = QStringLiteral("*.%1").arg(ext);
-    QString chosen;
-    if (settings().saveFileName)
-        chosen = settings().saveFileName(grid, QStringLiteral("file1"), filter);
-    else
-        chosen = QFileDialog::getSaveFileName(grid, QStringLiteral("导出"), QStringLiteral("file1"), filter);
+    const QString chosen = askFile(Prompter::FileMode::Save, QStringLiteral("file1"), filter, QStringLiteral("导出"));
     if (chosen.isEmpty())
         return QString();
     const QString path = exportFileName(chosen, kind);
     WaitCursor wait;
     writeGridExport(path, kind, grid->exportData());
     return path;
+}
+
+void printGrid(DataGrid* grid, const QString& title)
+{
+    if (!grid)
+        return;
+    WaitCursor wait;
+    const GridExportData data = grid->exportData();
+    QList<int> widths;
+    QHeaderView* h = grid->view()->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            widths << h->sectionSize(h->logicalIndex(v));
+    const DisplayDocument doc = layoutReport(gridPrintReport(data, widths, title), gridPrintData(data, title),
+                                             qtMeasurer());
+    previewThroughServices(grid->window(), doc);
 }
 
 void FillTypeTree(QTreeWidget* tree, const QString& table, const QString& codeColumn,
@@ -342,9 +356,7 @@ void PickPicture(const QString& folder, QLabel* box, const QString& name)
     const QString target = picturePath(folder, name);
     QDir().mkpath(folder);
     const QString filter = QStringLiteral("bmp图片 (*.bmp)");
-    const QString chosen = settings().openFileName
-        ? settings().openFileName(box, filter)
-        : QFileDialog::getOpenFileName(box, QStringLiteral("选择图片"), folder, filter);
+    const QString chosen = askFile(Prompter::FileMode::Open, folder, filter, QStringLiteral("选择图片"));
     if (chosen.isEmpty())
         return;
     const QPixmap picture(chosen);
@@ -397,7 +409,7 @@ bool runGridColumnSettings(const QString& gridName)
     return dialog.saved();
 }
 
-QMenu* AddExportMenu(QToolButton* button, const std::function<void(int kind)>& chosen)
+QMenu* addExportMenu(QToolButton* button, const std::function<void(int kind)>& chosen)
 {
     auto* menu = new QMenu(button->window());
     for (const auto& [name, caption, kind] : {std::tuple{"miExcel", "导出EXCEL", 5}, {"miWord", "导出WORD", 4},

@@ -40,10 +40,13 @@ void CopyGridDict(bool toLocal, const QString& name);
 // Asks for a file (proposing "file1") and writes every row of the grid in the kind's
 // format; an unknown kind or a cancelled dialog does nothing. Answers the file written.
 QString ExportGrid(DataGrid* grid, int kind);
+// Shows the print preview of the grid's shown columns, rows shown and footer under
+// `title` (see gridPrintReport), through the program's preview service.
+void printGrid(DataGrid* grid, const QString& title);
 // The export menu of a list screen on `button`: "导出EXCEL" (kind 5), "导出WORD" (4), "导出网页"
 // (3) and "导出文本" (1), named miExcel, miWord, miHtml, miText; choosing one calls `chosen`
 // with its kind. The menu belongs to the button's window.
-QMenu* AddExportMenu(QToolButton* button, const std::function<void(int kind)>& chosen);
+QMenu* addExportMenu(QToolButton* button, const std::function<void(int kind)>& chosen);
 
 // Fills a tree with the categories of a table; the table name is kept in the tree's hint.
 void FillTypeTree(QTreeWidget* tree, const QString& table, const QString& codeColumn,

@@ -1,6 +1,8 @@
 #include "core/screens/QtPrompter.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -45,6 +47,40 @@ bool QtPrompter::input(const QString& prompt, QString* value, bool secret, const
     if (ok && value)
         *value = v;
     return ok;
+}
+
+bool QtPrompter::chooseFile(FileMode mode, QString* file, const QString& filter, const QString& title)
+{
+    QWidget* parent = QApplication::activeWindow();
+    const QString start = file ? *file : QString();
+    const QString chosen = mode == FileMode::Save
+        ? QFileDialog::getSaveFileName(parent, title, start, filter)
+        : QFileDialog::getOpenFileName(parent, title, start, filter);
+    if (chosen.isEmpty())
+        return false;
+    if (file)
+        *file = chosen;
+    return true;
+}
+
+bool QtPrompter::chooseColor(quint32* rgb, const QString& title)
+{
+    const QColor start = rgb ? QColor(QRgb(*rgb)) : QColor(Qt::white);
+    const QColor chosen = QColorDialog::getColor(start, QApplication::activeWindow(),
+                                                 title.isEmpty() ? QStringLiteral("选择颜色") : title);
+    if (!chosen.isValid())
+        return false;
+    if (rgb)
+        *rgb = chosen.rgb() & 0xFFFFFFu;
+    return true;
+}
+
+QColor askColor(const QColor& current, const QString& title)
+{
+    quint32 rgb = current.isValid() ? (current.rgb() & 0xFFFFFFu) : 0xFFFFFFu;
+    if (!prompter().chooseColor(&rgb, title))
+        return QColor();
+    return QColor(QRgb(rgb));
 }
 
 } // namespace core

@@ -17,6 +17,7 @@ void installQtServices(ProgramKind kind, std::shared_ptr<Prompter> prompter)
     // The main window replaces the handler with one that closes it first.
     installAppErrorHandler(kind, [] { QCoreApplication::quit(); });
     s.shellOpener = openOnDesktop;
+    s.programEnder = [] { QCoreApplication::quit(); };
 }
 
 } // namespace core

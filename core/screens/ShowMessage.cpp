@@ -1,8 +1,10 @@
 #include "core/screens/ShowMessage.h"
 
 #include "core/logic/Errors.h"
+#include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
+#include "core/logic/StartUp.h"
 
 namespace core {
 
@@ -26,7 +28,7 @@ QString titleOf(ProgramKind program)
 
 bool ShowMsg(const QString& number, bool ask, ProgramKind program)
 {
-    return showText(MessageText(number, program), ask, titleOf(program));
+    return showText(messageText(number, program), ask, titleOf(program));
 }
 
 bool ShowMsg(int number, bool ask, ProgramKind program)
@@ -53,6 +55,32 @@ void showNumberedMessage(int number)
         show(number);
     else
         showWarning(QString::number(number));
+}
+
+SaveOutcome guardedSave(const std::function<void()>& save, ProgramKind program, SaveNotice notice)
+{
+    bool dbFailed = false;
+    const bool ran = guarded([&] {
+        try {
+            save();
+        } catch (const DbError& e) {
+            dbFailed = true;
+            // A log that cannot be written must not hide the failure itself.
+            try {
+                writeErrorLog(program, e.text());
+            } catch (...) {
+            }
+        }
+    });
+    if (dbFailed) {
+        ShowMsg(1030, false, program);
+        return SaveOutcome::Failed;
+    }
+    if (!ran)
+        return SaveOutcome::Stopped;
+    if (notice == SaveNotice::SavedAndFailed)
+        ShowMsg(1029, false, program);
+    return SaveOutcome::Saved;
 }
 
 } // namespace core

@@ -1,8 +1,9 @@
-// Showing numbered messages and the refusals that logic throws.
+// Showing numbered messages, the refusals that logic throws and the outcome of a save (1029/1030).
 #pragma once
 #include "core/logic/Messages.h"
 
 #include <QString>
+#include <functional>
 
 namespace core {
 
@@ -28,5 +29,22 @@ void showRefusal(const UserError& refusal, ProgramKind program);
 // display (the back office's message routine). Without one the number itself is shown as
 // a warning, as the message routine does for a number that has no text.
 void showNumberedMessage(int number);
+
+// What became of a save run through guardedSave.
+enum class SaveOutcome {
+    Saved,     // ran through
+    Failed,    // the database failed it: message 1030 was shown
+    Stopped,   // a refusal or another error, shown by the handler guard
+};
+// Whether a save that ran through says so (1029) or only a failure is told.
+enum class SaveNotice { SavedAndFailed, FailedOnly };
+
+// Runs a save beside the handler guard (core/logic/Guard.h) and tells the operator its
+// outcome: message 1029 when it ran through, 1030 when the database failed (the save's
+// transaction kept nothing, the screen keeps what was entered; the driver's text goes to
+// the program's error log). A refusal shows its own text and no number, since it says what
+// to change; any other error goes to the application error handler as in guarded().
+SaveOutcome guardedSave(const std::function<void()>& save, ProgramKind program = ProgramKind::Corvane,
+                        SaveNotice notice = SaveNotice::SavedAndFailed);
 
 } // namespace core

@@ -28,7 +28,7 @@ TFrmAbout::TFrmAbout(QWidget* parent) : TFrmBase(parent), ui(std::make_unique<Ui
 
     setWindowTitle(QStringLiteral("关于--") + QGuiApplication::applicationDisplayName());
     guarded([&] {
-        const Branding b = ReadProgramBranding();
+        const Branding b = readProgramBranding();
         m_title->setText(b.Title);
         m_about->setPlainText(b.About);
         QPixmap img;

@@ -1,9 +1,9 @@
 #include "core/screens/UBase.h"
 
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/ApplyLanguage.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "platform/logic/ProgramFolder.h"
 
 #include <QAbstractItemView>

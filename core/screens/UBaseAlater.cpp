@@ -125,7 +125,7 @@ void TFrmBaseAlater::fill(const AlertLists& lists)
 
 bool TFrmBaseAlater::HasAlerts()
 {
-    const AlertLists lists = ReadAlerts(m_db);
+    const AlertLists lists = readAlerts(m_db);
     fill(lists);
     return core::HasAlerts(lists, m_mode);
 }
@@ -151,16 +151,16 @@ void TFrmBaseAlater::slideStep()
 void TFrmBaseAlater::closeEvent(QCloseEvent* event)
 {
     m_slide->stop();
-    guarded([this] { ClearConflicts(m_db); });
+    guarded([this] { clearConflicts(m_db); });
     event->accept();
 }
 
 void ShowAlerts(Db& db, int mode)
 {
-    const AlertLists lists = ReadAlerts(db);
+    const AlertLists lists = readAlerts(db);
     if (!HasAlerts(lists, mode)) {
         if (!g_window)
-            ClearConflicts(db);
+            clearConflicts(db);
         return;
     }
     if (g_window) {

@@ -1,7 +1,6 @@
 #include "core/screens/UBaseDLG.h"
 
 #include "core/logic/Messages.h"
-#include "core/screens/QtPrompter.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -153,11 +152,6 @@ void DlgPrompter::message(Kind kind, const QString& text, const QString& title)
 bool DlgPrompter::confirm(const QString& text, const QString& title)
 {
     return TFrmBaseDLG::run(text, true, nullptr, Kind::Info, title, m_closeOnAnyKey);
-}
-
-bool DlgPrompter::input(const QString& prompt, QString* value, bool secret, const QString& title)
-{
-    return QtPrompter().input(prompt, value, secret, title);
 }
 
 } // namespace core

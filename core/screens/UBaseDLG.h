@@ -1,6 +1,6 @@
 // The back office's own message box, used by the prompter for skinned messages and questions.
 #pragma once
-#include "core/logic/Prompter.h"
+#include "core/screens/QtPrompter.h"
 
 #include <QDialog>
 
@@ -56,15 +56,14 @@ private:
 };
 
 // A prompter that shows notices and questions in the message box above (the back office
-// and Mesaro install it; Quillet with closeOnAnyKey). Text input goes to the Qt prompter.
-class DlgPrompter : public Prompter
+// and Mesaro install it; Quillet with closeOnAnyKey). Text input and the file and colour
+// choices are the Qt prompter's.
+class DlgPrompter : public QtPrompter
 {
 public:
     explicit DlgPrompter(bool closeOnAnyKey = false) : m_closeOnAnyKey(closeOnAnyKey) {}
     void message(Kind kind, const QString& text, const QString& title = {}) override;
     bool confirm(const QString& text, const QString& title = {}) override;
-    bool input(const QString& prompt, QString* value, bool secret = false,
-               const QString& title = {}) override;
 
 private:
     bool m_closeOnAnyKey;

@@ -4,7 +4,7 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/UserRights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "ui_UBaseEmpPWD.h"
 
 #include <QLineEdit>
@@ -40,7 +40,7 @@ void TFrmBaseEmpPWD::btnOKClick()
 {
     guarded([&] {
         try {
-            ChangeEmployeePassword(golPub().db(), Aut_ID, edtOldPwd->text(), edtNewPwd->text(), edtNewPwd1->text());
+            changeEmployeePassword(golPub().db(), Aut_ID, edtOldPwd->text(), edtNewPwd->text(), edtNewPwd1->text());
         } catch (const UserError& e) {
             prompter().message(Prompter::Kind::Info, e.text(), QStringLiteral("提示"));
             return;

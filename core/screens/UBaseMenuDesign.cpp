@@ -4,8 +4,8 @@
 #include "core/logic/MenuDesigner.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "ui_UBaseMenuDesign.h"
 
 #include <QCheckBox>
@@ -155,7 +155,7 @@ void TFrmBaseMenuDesign::openDesigner()
 {
     guarded([] {
         TZuzOvoPublic& pub = golPub();
-        RequireAdministrator(pub.currentOperator, pub.programKind());
+        requireAdministrator(pub.currentOperator, pub.programKind());
         auto* form = new TFrmBaseMenuDesign;
         form->setAttribute(Qt::WA_DeleteOnClose);
         form->setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -271,7 +271,7 @@ void TFrmBaseMenuDesign::postFunctions()
     if (m_showing || m_dirty.isEmpty())
         return;
     TZuzOvoPublic& pub = golPub();
-    RequireAdministrator(pub.currentOperator, pub.programKind());
+    requireAdministrator(pub.currentOperator, pub.programKind());
     const GridModel* m = gridFunction->model();
     QList<std::pair<int, QVariantMap>> rows;
     for (int r : std::as_const(m_dirty)) {
@@ -320,14 +320,14 @@ void TFrmBaseMenuDesign::sbtDeleteRowClick()
 {
     guarded([&] {
         TZuzOvoPublic& pub = golPub();
-        RequireAdministrator(pub.currentOperator, pub.programKind());
+        requireAdministrator(pub.currentOperator, pub.programKind());
         const int r = gridFunction->currentRow();
         if (r < 0 || r >= gridFunction->model()->totalRows())
             return;
         if (!askConfirm(QStringLiteral("是否要删除所选择的数据，请确认！")))
             return;
         postFunctions();
-        DeleteFunction(pub.db(), gridFunction->model()->value(r, QStringLiteral("BID")).toInt());
+        deleteFunction(pub.db(), gridFunction->model()->value(r, QStringLiteral("BID")).toInt());
         buildTree();
         loadFunctions(m_node);
     });
@@ -345,7 +345,7 @@ void TFrmBaseMenuDesign::dropNode(QTreeWidgetItem* dragged, QTreeWidgetItem* tar
 {
     guarded([&] {
         TZuzOvoPublic& pub = golPub();
-        RequireAdministrator(pub.currentOperator, pub.programKind());
+        requireAdministrator(pub.currentOperator, pub.programKind());
         // A node cannot become a child of its own branch.
         for (QTreeWidgetItem* p = target; p; p = p->parent())
             if (p == dragged)
@@ -353,7 +353,7 @@ void TFrmBaseMenuDesign::dropNode(QTreeWidgetItem* dragged, QTreeWidgetItem* tar
         const int node = dragged->data(0, Qt::UserRole).toInt();
         const int targetNode = target ? target->data(0, Qt::UserRole).toInt() : 0;
         postFunctions();
-        MoveFunctionNode(pub.db(), node, targetNode);
+        moveFunctionNode(pub.db(), node, targetNode);
         QTreeWidgetItem* from = dragged->parent();
         if (from)
             from->removeChild(dragged);
@@ -377,7 +377,7 @@ void TFrmBaseMenuDesign::sbtExportClick()
         const GridModel* m = gridFunction->model();
         for (int r = 0; r < m->totalRows(); ++r)
             bids << m->value(r, QStringLiteral("BID")).toInt();
-        ExportFunctionScript(pub.db(), bids, pub.verNo);
+        exportFunctionScript(pub.db(), bids, pub.verNo);
         QFile f(platform::programPath(QStringLiteral("Template/ver%1").arg(pub.verNo)));
         if (f.open(QIODevice::ReadOnly))
             memExport->setPlainText(QString::fromUtf8(f.readAll()));
@@ -390,7 +390,7 @@ void TFrmBaseMenuDesign::sbtExportRepClick()
     guarded([&] {
         TZuzOvoPublic& pub = golPub();
         memRep->clear();
-        ExportReportScript(pub.db(), pub.verNo);
+        exportReportScript(pub.db(), pub.verNo);
         QFile f(platform::programPath(QStringLiteral("Template/Rep%1").arg(pub.verNo)));
         if (f.open(QIODevice::ReadOnly))
             memRep->setPlainText(QString::fromUtf8(f.readAll()));
@@ -425,7 +425,7 @@ void TFrmBaseMenuDesign::postReports()
     if (m->modifiedRows().isEmpty())
         return;
     TZuzOvoPublic& pub = golPub();
-    RequireAdministrator(pub.currentOperator, pub.programKind());
+    requireAdministrator(pub.currentOperator, pub.programKind());
     QList<std::pair<qint64, bool>> rows;
     for (int r : m->modifiedRows())
         rows.append({m->value(r, QStringLiteral("Aut_ID")).toLongLong(), m->value(r, QStringLiteral("isShow")).toInt() != 0});

@@ -5,7 +5,7 @@
 #include "core/logic/PrintTemplates.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/Keypad.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UFunctions.h"
@@ -114,7 +114,7 @@ void TFrmBasePosClass::FormShow()
         for (const MealPeriod& p : m_periods)
             cbxClass->addItem(p.B_Name);
         cbxClass->setCurrentIndex(-1);
-        m_station = StationId(pub.programDir);
+        m_station = core::stationId(pub.programDir);
         lblPosID->setText(m_station);
 
         const std::optional<Shift> open = openShiftOf(pub.db(), pub.currentOperator.U_ID, readStationShift());
@@ -218,7 +218,7 @@ void TFrmBasePosClass::printSlip(const HandOver& h)
     PrintData extra;
     extra.variables.insert(QStringLiteral("PrintContent"),
                            handOverSlipText(h.shift, h.totals, h.at, pub.currentOperator, m_setup.program));
-    if (!PrintTemplateFile(slipTemplatePath(pub.programDir), this, extra))
+    if (!printTemplateFile(slipTemplatePath(pub.programDir), this, extra))
         showWarning(QStringLiteral("交班小票没有打印：找不到打印格式 PosClass.rmf"));
 }
 
@@ -248,7 +248,7 @@ void TFrmBasePosClass::btnDesignClick()
         PrintData data;
         data.variables = reportVariables(pub.option, VariableSet::PrintAtOnce);
         data.variables.insert(QStringLiteral("PrintContent"), slipText());
-        DesignReport(this, slipTemplatePath(pub.programDir), data);
+        designReport(this, slipTemplatePath(pub.programDir), data);
     });
 }
 

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,9 +72,8 @@ TFrmBaseSkin::TFrmBaseSkin(QWidget* parent) : QDialog(parent)
 
 void TFrmBaseSkin::btnFileClick()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("选择皮肤文件"),
-                                                      platform::programPath(QStringLiteral("skins")),
-                                                      QStringLiteral("皮肤文件 (*.qss)"));
+    const QString file = askFile(Prompter::FileMode::Open, platform::programPath(QStringLiteral("skins")),
+                                 QStringLiteral("皮肤文件 (*.qss)"), QStringLiteral("选择皮肤文件"));
     if (!file.isEmpty())
         edtFile->setText(file);
 }

@@ -2,8 +2,8 @@
 
 #include "core/logic/Guard.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/UPrintDesign.h"
 #include "ui_UBaseSysLog.h"
@@ -64,7 +64,7 @@ TFrmBaseSysLog::TFrmBaseSysLog(QWidget* parent) : TFrmBase(parent), ui(std::make
     addAction(miPrint);
     sbtPrint->setMenu(pmPrint);
 
-    pmExport = core::AddExportMenu(sbtExport, [this](int kind) { exportClick(kind); });
+    pmExport = core::addExportMenu(sbtExport, [this](int kind) { exportClick(kind); });
 
     connect(sbtFind, &QPushButton::clicked, this, &TFrmBaseSysLog::sbtFindClick);
     connect(sbtDelete, &QPushButton::clicked, this, &TFrmBaseSysLog::sbtDeleteClick);
@@ -114,7 +114,7 @@ void TFrmBaseSysLog::FormShow()
 
 void TFrmBaseSysLog::load(const LogFilter& f)
 {
-    const Rows rows = FilterLog(golPub().db(), f);
+    const Rows rows = filterLog(golPub().db(), f);
     QList<QVariantList> data;
     data.reserve(rows.size());
     for (const Row& r : rows) {
@@ -154,7 +154,7 @@ void TFrmBaseSysLog::sbtDeleteClick()
     guarded([&] {
         TZuzOvoPublic& pub = golPub();
         CheckRight(kRightDelete, rightsMask(), true, pub.programKind());
-        RequireAdministrator(pub.currentOperator, pub.programKind());
+        requireAdministrator(pub.currentOperator, pub.programKind());
         GridModel* m = gridLog->model();
         if (m->totalRows() == 0)
             return;
@@ -168,7 +168,7 @@ void TFrmBaseSysLog::sbtDeleteClick()
                 return;
             keys.append(m->value(r, QStringLiteral("Aut_ID")).toLongLong());
         }
-        DeleteLogRows(pub.db(), keys);
+        deleteLogRows(pub.db(), keys);
         load(filter());
     });
 }

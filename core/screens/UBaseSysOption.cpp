@@ -4,18 +4,17 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
 #include "core/logic/SysOptionStore.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
+#include "core/screens/QtPrompter.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UFunctions.h"
 #include "ui_UBaseSysOption.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -90,11 +89,6 @@ TFrmBaseSysOption::TFrmBaseSysOption(QWidget* parent)
     gridNumbering = placeGrid(ui->pnlNumbering, QStringLiteral("gridNumbering"));
     gridShift = placeGrid(ui->pnlShift, QStringLiteral("gridShift"));
     lblNumberHelp->installEventFilter(this);
-
-    chooseColor = [](QWidget* p, const QColor& current) { return QColorDialog::getColor(current, p); };
-    chooseFile = [](QWidget* p, const QString& current) {
-        return QFileDialog::getOpenFileName(p, QStringLiteral("钱箱程序"), current);
-    };
 
     connect(sbtSave, &QPushButton::clicked, this, &TFrmBaseSysOption::sbtSaveClick);
     connect(sbtClose, &QPushButton::clicked, this, &TFrmBaseSysOption::sbtCloseClick);
@@ -204,7 +198,7 @@ bool TFrmBaseSysOption::saveShiftCell(int row, int col, const QVariant& value)
     const qint64 id = gridShift->model()->value(row, QStringLiteral("Aut_ID")).toLongLong();
     QVariant shown = value;
     const bool ok = guarded([&] {
-        SaveMealPeriod(golPub().db(), id, {{field, value}});
+        saveMealPeriod(golPub().db(), id, {{field, value}});
         if (field == QLatin1String("BeginDate") || field == QLatin1String("EndDate"))
             shown = mealPeriodTime(value).toString(QStringLiteral("HH:mm"));
     });
@@ -262,9 +256,7 @@ void TFrmBaseSysOption::setSwatch(const QString& column, const QColor& c)
 
 void TFrmBaseSysOption::colorClick(const QString& column)
 {
-    if (!chooseColor)
-        return;
-    const QColor c = chooseColor(this, m_colors.value(column));
+    const QColor c = askColor(m_colors.value(column));
     if (c.isValid())
         setSwatch(column, c);
 }
@@ -278,9 +270,7 @@ void TFrmBaseSysOption::cbOpenBoxChange()
 
 void TFrmBaseSysOption::btnBoxFileClick()
 {
-    if (!chooseFile)
-        return;
-    const QString file = chooseFile(this, ui->edtBoxFile->text());
+    const QString file = askFile(Prompter::FileMode::Open, ui->edtBoxFile->text(), {}, QStringLiteral("钱箱程序"));
     if (!file.isEmpty())
         ui->edtBoxFile->setText(file);
 }
@@ -304,7 +294,7 @@ void TFrmBaseSysOption::btnShiftDeleteClick()
     guarded([&] {
         if (!askConfirm(QStringLiteral("是否要删除这个营业班次，请确认！")))
             return;
-        DeleteMealPeriod(golPub().db(), gridShift->model()->value(row, QStringLiteral("Aut_ID")).toLongLong());
+        deleteMealPeriod(golPub().db(), gridShift->model()->value(row, QStringLiteral("Aut_ID")).toLongLong());
         loadShifts();
     });
 }
@@ -403,7 +393,7 @@ bool TFrmBaseSysOption::defaultsChosen()
 {
     return guarded([&] {
         try {
-            CheckOptionDefaults(controlValue(QStringLiteral("disFAAut_ID"), int(OptionKind::Int)),
+            checkOptionDefaults(controlValue(QStringLiteral("disFAAut_ID"), int(OptionKind::Int)),
                                 controlValue(QStringLiteral("XFAut_ID"), int(OptionKind::Int)), golPub().programKind());
         } catch (const UserError&) {
             pcOption->setCurrentIndex(kBusinessPage);
@@ -430,7 +420,7 @@ void TFrmBaseSysOption::sbtSaveClick()
             rules.append(rule);
         }
         TZuzOvoPublic& pub = golPub();
-        SaveSysOptions(pub.db(), values, rules, pub.programKind());
+        saveSysOptions(pub.db(), values, rules, pub.programKind());
         m->clearModified();
         pub.LoadSysOption();
         m_saved = true;

@@ -7,7 +7,6 @@
 #include <QVariantHash>
 #include <QString>
 #include <QVariant>
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -44,10 +43,6 @@ public:
     void setStartPage(int page) { m_startPage = page; }
     bool saved() const { return m_saved; }
     bool numberingDesign() const { return m_design; }
-
-    // The colour and file dialogs; tests answer them instead.
-    std::function<QColor(QWidget* parent, const QColor& current)> chooseColor;
-    std::function<QString(QWidget* parent, const QString& current)> chooseFile;
 
     QColor swatchColor(const QString& column) const { return m_colors.value(column); }
 

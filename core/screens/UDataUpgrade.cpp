@@ -6,9 +6,10 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/Services.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
-#include "core/screens/UMain.h"
+#include "core/screens/UFunctions.h"
 #include "core/screens/UUser1.h"
 #include "platform/logic/ProgramFolder.h"
 
@@ -17,30 +18,14 @@
 #include "ui_UDataUpgrade.h"
 #include "ui_UInitSys.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
 
 namespace core {
-
-TDM* mainDataModule()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* main = qobject_cast<TFrmMain*>(w))
-            return &main->dm();
-    return nullptr;
-}
-
-std::function<void()>& programEnder()
-{
-    static std::function<void()> ender = [] { QCoreApplication::quit(); };
-    return ender;
-}
 
 namespace {
 
@@ -53,8 +38,8 @@ TDM& requireDm(TDM* dm)
 
 void endProgram()
 {
-    if (programEnder())
-        programEnder()();
+    if (const auto ender = services().programEnder)
+        ender();
 }
 
 } // namespace
@@ -69,7 +54,7 @@ TFrmDataUpgrade::TFrmDataUpgrade(QWidget* parent) : TFrmBase(parent), ui(std::ma
     connect(ui->btnLearn, &QPushButton::clicked, this, &TFrmDataUpgrade::btnLearnClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
     ui->pnlBottom->installEventFilter(this);
-    setDataModule(mainDataModule());
+    setDataModule(frameDataModule());
 }
 
 TFrmDataUpgrade::~TFrmDataUpgrade() = default;
@@ -99,9 +84,9 @@ void TFrmDataUpgrade::btnRepairClick()
             showInfo(QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行操作！"));
             return;
         }
-        RequireAdministrator(golPub().currentOperator);
+        requireAdministrator(golPub().currentOperator);
         TDM& dm = requireDm(m_dm);
-        if (!ConfirmAdministrator(this) || !askConfirm(repairQuestion(dm)))
+        if (!confirmAdministrator(this) || !askConfirm(repairQuestion(dm)))
             return;
         RepairProgress progress;
         progress.overall = [this](int pos, int max) {
@@ -125,12 +110,12 @@ void TFrmDataUpgrade::btnRepairClick()
 void TFrmDataUpgrade::btnClearClick()
 {
     guarded([&] {
-        RequireAdministrator(golPub().currentOperator);
+        requireAdministrator(golPub().currentOperator);
         TDM& dm = requireDm(m_dm);
         const bool masterToo = ui->chkNoBase->isChecked();
-        if (!ConfirmAdministrator(this) || !askConfirm(clearDataQuestion(masterToo)))
+        if (!confirmAdministrator(this) || !askConfirm(clearDataQuestion(masterToo)))
             return;
-        ClearData(*dm.DBCon, masterToo);
+        clearData(*dm.DBCon, masterToo);
         golPub().LoadSysOption();
         ShowMsg(1134);
     });
@@ -143,7 +128,7 @@ void TFrmDataUpgrade::btnLearnClick()
             showInfo(QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行操作！"));
             return;
         }
-        CreateLearnAccount(requireDm(m_dm));
+        createLearnAccount(requireDm(m_dm));
         showInfo(QStringLiteral("学习帐套创建成功！"));
     });
 }
@@ -161,7 +146,7 @@ void TFrmDataUpgrade::pnlBottomDblClick()
 TFrmBaseDataBR::TFrmBaseDataBR(QWidget* parent) : TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseDataBR>())
 {
     ui->setupUi(this);
-    m_dm = mainDataModule();
+    m_dm = frameDataModule();
     connect(ui->btnFile, &QToolButton::clicked, this, &TFrmBaseDataBR::btnFileClick);
     connect(ui->btnOK, &QPushButton::clicked, this, &TFrmBaseDataBR::btnOKClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -179,8 +164,7 @@ void TFrmBaseDataBR::btnFileClick()
     QDir().mkpath(folder);
     const QString filter = QStringLiteral("备份文件 (*.cbt)");
     const bool backup = ui->PageControl1->currentWidget() == ui->tsBackup;
-    const QString file = backup ? QFileDialog::getSaveFileName(this, QString(), folder, filter)
-                                : QFileDialog::getOpenFileName(this, QString(), folder, filter);
+    const QString file = askFile(backup ? Prompter::FileMode::Save : Prompter::FileMode::Open, folder, filter);
     if (!file.isEmpty())
         ui->edtFile->setText(file);
 }
@@ -201,9 +185,9 @@ void TFrmBaseDataBR::btnOKClick()
     guarded([&] {
         try {
             if (backup)
-                BackupDatabase(requireDm(m_dm), file);
+                backupDatabase(requireDm(m_dm), file);
             else
-                RestoreDatabase(requireDm(m_dm), file);
+                restoreDatabase(requireDm(m_dm), file);
         } catch (const UserError& e) {
             failure = e.text();
         }
@@ -231,7 +215,7 @@ TFrmBaseLearnAccount::TFrmBaseLearnAccount(TDM& dm, QWidget* parent)
     ui->setupUi(this);
     auto* group = new QButtonGroup(this);
     bool first = true;
-    const QList<LearnAccountSet> sets = LearnAccountSets();
+    const QList<LearnAccountSet> sets = learnAccountSets();
     if (sets.isEmpty()) {
         // Nothing to choose: the training catalog is used as it stands.
         auto* none = new QLabel(QStringLiteral("没有准备好的学习帐套，按“确定”直接使用现有的学习帐套。"), ui->rgAccount);
@@ -248,7 +232,7 @@ TFrmBaseLearnAccount::TFrmBaseLearnAccount(TDM& dm, QWidget* parent)
         first = false;
     }
     ui->chkNotRun->setChecked(LearnAccountNotRun());
-    connect(ui->chkNotRun, &QCheckBox::toggled, this, [](bool on) { SetLearnAccountNotRun(on); });
+    connect(ui->chkNotRun, &QCheckBox::toggled, this, [](bool on) { setLearnAccountNotRun(on); });
     connect(ui->btnOK, &QPushButton::clicked, this, &TFrmBaseLearnAccount::btnOKClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -270,12 +254,12 @@ void TFrmBaseLearnAccount::btnOKClick()
         ShowMsg(1142);
         return;
     }
-    const QList<LearnAccountSet> sets = LearnAccountSets();
+    const QList<LearnAccountSet> sets = learnAccountSets();
     if (chosen >= sets.size())
         return;
     bool ok = false;
     guarded([&] {
-        RestoreLearnAccount(m_dm, sets[chosen]);
+        restoreLearnAccount(m_dm, sets[chosen]);
         ok = true;
     });
     if (ok)

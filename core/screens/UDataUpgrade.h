@@ -3,7 +3,6 @@
 #include "core/screens/UBase.h"
 
 #include <QDialog>
-#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -16,13 +15,6 @@ class TFrmInitSys;
 namespace core {
 
 class TDM;
-
-// The data module of the program's main window (null in a program without one).
-TDM* mainDataModule();
-
-// What ends the program after a repair, backup or restore: the connection then stands on a
-// catalog the running screens did not see. Tests put a recorder in its place.
-std::function<void()>& programEnder();
 
 // "数据维护" (tag 1006).
 class TFrmDataUpgrade : public TFrmBase

@@ -5,6 +5,7 @@
 #include "core/logic/Services.h"
 #include "core/logic/StartUp.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/UBase.h"
 #include "platform/logic/ProgramFolder.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 QMdiArea* frame()
 {
-    return qobject_cast<QMdiArea*>(services().dispatchFrame.data());
+    return qobject_cast<QMdiArea*>(services().dispatchFrame.area.data());
 }
 
 // One instance per child window kind; the pointer clears itself when the window is gone.
@@ -153,13 +154,42 @@ RightsContext rightsContextOf(const TZuzOvoPublic& pub)
 
 void setDispatchFrame(QMdiArea* area, std::function<QString()> webAddress)
 {
-    services().dispatchFrame = area;
+    services().dispatchFrame = DispatchFrame{area, {}, {}, {}};
     services().webAddress = std::move(webAddress);
 }
 
 QMdiArea* dispatchFrame()
 {
     return frame();
+}
+
+namespace {
+// Whether a screen (or its child window) sits in the dispatch frame.
+bool inDispatchFrame(const QWidget* w)
+{
+    const QMdiArea* area = frame();
+    return w && area && area->isAncestorOf(w);
+}
+} // namespace
+
+void hideNavPanelFor(const QWidget* child)
+{
+    const DispatchFrame& f = services().dispatchFrame;
+    if (f.showNavPanel && inDispatchFrame(child))
+        f.showNavPanel(false);
+}
+
+void restoreNavPanelFor(const QWidget* child)
+{
+    const DispatchFrame& f = services().dispatchFrame;
+    if (f.showNavPanel && f.navPanelKept && inDispatchFrame(child) && f.navPanelKept())
+        f.showNavPanel(true);
+}
+
+TDM* frameDataModule()
+{
+    const DispatchFrame& f = services().dispatchFrame;
+    return f.dataModule ? f.dataModule() : nullptr;
 }
 
 TFrmBase* openChildWindow(int tag)
@@ -268,7 +298,7 @@ bool GridColumnSetup(const QString& gridName)
         return false;
     bool result = false;
     guarded([&] {
-        RequireAdministrator(hasGolPub() ? golPub().currentOperator : Operator{});
+        requireAdministrator(hasGolPub() ? golPub().currentOperator : Operator{});
         if (const GridColumnEditor editor = services().gridColumnEditor)
             result = editor(gridName);
     });

@@ -11,6 +11,7 @@ class QWidget;
 
 namespace core {
 
+class TDM;
 class TFrmBase;
 
 // The rights context of the logged-in operator of the program's shared routines object; a
@@ -19,8 +20,18 @@ RightsContext rightsContextOf(const TZuzOvoPublic& pub);
 
 // Where child windows open (the main window's frame) and where the branding's web address
 // comes from. Without a frame child windows open as windows of their own.
+// Setting a frame clears what the window around the last one added to the services'
+// dispatch frame.
 void setDispatchFrame(QMdiArea* frame, std::function<QString()> webAddress = {});
 QMdiArea* dispatchFrame();
+
+// The report navigator beside the dispatch frame, for a screen opened in the frame: a
+// screen that needs the full width hides it, and closing it shows the navigator again when
+// the operator keeps it on. Nothing for a screen outside the frame.
+void hideNavPanelFor(const QWidget* child);
+void restoreNavPanelFor(const QWidget* child);
+// The data module of the window around the dispatch frame (null without one).
+TDM* frameDataModule();
 
 // Opens the function of a tag for the logged-in operator of golPub: the right is looked
 // up (message 1064 and nothing more without it), the tag becomes the current one, the

@@ -211,7 +211,7 @@ void TFrmLogin::loadLogo()
     if (!m_dm || !m_dm->OEMCon)
         return;
     try {
-        if (const QByteArray logo = ReadBranding(*m_dm->OEMCon).Logo; !logo.isEmpty())
+        if (const QByteArray logo = readBranding(*m_dm->OEMCon).Logo; !logo.isEmpty())
             imgLogo->setImage(QImage::fromData(logo));
     } catch (const Error&) {
         // The picture is decoration: a branding file without one still lets the operator in.

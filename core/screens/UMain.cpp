@@ -10,6 +10,7 @@
 #include "core/logic/Services.h"
 #include "core/logic/Shifts.h"
 #include "core/logic/StartUp.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/UAppError.h"
 #include "core/screens/UBG.h"
 #include "core/screens/UBaseAlater.h"
@@ -166,33 +167,31 @@ TFrmMain::TFrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
 
-    login = [this](TZuzOvoPublic& pub) { return showLogin(pub, m_dm); };
-    raiseOrStart = [](const QString& cls, const QString& program) {
-        return platform::raiseOrStart(cls, program);
-    };
-    startProgram = [](const QString& program) { return platform::startProgram(program); };
-    today = [] { return QDate::currentDate(); };
-    BuildMenus = [](TFrmMain& m) { m.buildMenusFromTable(); };
-    BuildToolbar = [](TFrmMain& m) { m.buildToolbarFromTable(); };
-    BuildReportNav = [](TFrmMain& m) { m.buildReportNavFromTable(); };
-    ShowAlerts = [](TFrmMain& m, int mode) {
-        if (m.pub().hasDb())
-            core::ShowAlerts(m.pub().db(), mode);
-    };
-    onTimer = [](TFrmMain& m) { m.timerTick(); };
-
     Services& s = services();
     m_previousErrorHandler = s.errorHandler;
     m_previousRefusalHandler = s.refusalHandler;
     m_previousNumberedHandler = s.numberedMessage;
+    m_previousLinkDB = s.showLinkDB;
+    m_previousLearnAccount = s.showLearnAccount;
+    // The data module's screens are the desktop ones unless a test put its own in.
+    if (!s.showLinkDB)
+        s.showLinkDB = [](TDM& dm) { return showLinkDBDialog(dm); };
+    if (!s.showLearnAccount)
+        s.showLearnAccount = [](TDM& dm) {
+            TFrmBaseLearnAccount dlg(dm);
+            dlg.exec();
+        };
     installAppErrorHandler(ProgramKind::Corvane, [this] { terminate(); });
     // Dialogs of the shared units show their numbered messages through the back office's
     // message routine.
     s.numberedMessage = [](int number) { ShowMsg(number); };
     setDispatchFrame(mdiArea, [this] {
         // A branding file without its row reads as no address, which opens nothing.
-        return m_dm.OEMCon ? ReadBranding(*m_dm.OEMCon).Http : QString();
+        return m_dm.OEMCon ? readBranding(*m_dm.OEMCon).Http : QString();
     });
+    s.dispatchFrame.showNavPanel = [this](bool shown) { ShowNavPanel(shown); };
+    s.dispatchFrame.navPanelKept = [this] { return bsSkinCheckRadioBox1->isChecked(); };
+    s.dispatchFrame.dataModule = [this] { return &m_dm; };
 }
 
 TFrmMain::~TFrmMain()
@@ -204,6 +203,8 @@ TFrmMain::~TFrmMain()
     s.errorHandler = m_previousErrorHandler;
     s.refusalHandler = m_previousRefusalHandler;
     s.numberedMessage = m_previousNumberedHandler;
+    s.showLinkDB = m_previousLinkDB;
+    s.showLearnAccount = m_previousLearnAccount;
     if (hasGolPub() && &golPub() == m_pub.get())
         setGolPub(nullptr);
 }
@@ -255,7 +256,11 @@ public:
         m.skinNo = skinNo;
         core::applySkin(skinNo);
     }
-    bool login(TZuzOvoPublic& pub) override { return m.login && m.login(pub); }
+    bool login(TZuzOvoPublic& pub) override
+    {
+        const auto step = services().mainWindow.login;
+        return step ? step(pub) : showLogin(pub, m.m_dm);
+    }
     void showOperator(const Operator& op) override
     {
         m.lblOperator->setText(QStringLiteral("当前操作员:    [") + op.UName + QStringLiteral("]"));
@@ -269,14 +274,12 @@ public:
         TFrmInitSys progress(&m);
         progress.setRange(3);
         progress.show();
-        if (m.BuildMenus)
-            m.BuildMenus(m);
+        const MainWindowSteps steps = services().mainWindow;
+        steps.BuildMenus ? steps.BuildMenus(m) : m.buildMenusFromTable();
         progress.step();
-        if (m.BuildToolbar)
-            m.BuildToolbar(m);
+        steps.BuildToolbar ? steps.BuildToolbar(m) : m.buildToolbarFromTable();
         progress.step();
-        if (m.BuildReportNav)
-            m.BuildReportNav(m);
+        steps.BuildReportNav ? steps.BuildReportNav(m) : m.buildReportNavFromTable();
         progress.step();
     }
     void markSample() override { m.setWindowTitle(m.windowTitle() + QStringLiteral("--[学习帐套]")); }
@@ -292,15 +295,20 @@ bool TFrmMain::runStartUp()
     m_pub = std::make_unique<TZuzOvoPublic>(ProgramKind::Corvane);
     setGolPub(m_pub.get());
     verNo = kVerNo;
-    if (!m_dm.showLinkDB)
-        m_dm.showLinkDB = [](TDM& dm) { return showLinkDBDialog(dm); };
-    if (!m_dm.showLearnAccount)
-        m_dm.showLearnAccount = [](TDM& dm) {
-            TFrmBaseLearnAccount dlg(dm);
-            dlg.exec();
-        };
     MainStartUp steps(*this);
-    return RunBackOfficeStartUp(*m_pub, m_dm, steps);
+    return runBackOfficeStartUp(*m_pub, m_dm, steps);
+}
+
+bool TFrmMain::startProgram(const QString& program)
+{
+    const auto step = services().mainWindow.startProgram;
+    return step ? step(program) : platform::startProgram(program);
+}
+
+QDate TFrmMain::today() const
+{
+    const auto step = services().mainWindow.today;
+    return step ? step() : QDate::currentDate();
 }
 
 void TFrmMain::stop()
@@ -332,8 +340,15 @@ void TFrmMain::showEvent(QShowEvent* e)
 void TFrmMain::FormShow()
 {
     setWindowState(windowState() | Qt::WindowMaximized);
-    if (ShowAlerts)
-        guarded([&] { ShowAlerts(*this, 0); });
+    guarded([&] { showAlerts(0); });
+}
+
+void TFrmMain::showAlerts(int mode)
+{
+    if (const auto step = services().mainWindow.ShowAlerts)
+        step(*this, mode);
+    else if (pub().hasDb())
+        core::ShowAlerts(pub().db(), mode);
 }
 
 bool TFrmMain::FormCloseQuery()
@@ -358,20 +373,34 @@ void TFrmMain::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
+namespace {
+void raiseOrStartFrontDesk(const QString& windowClass, const QString& program)
+{
+    if (const auto step = services().mainWindow.raiseOrStart)
+        step(windowClass, program);
+    else
+        platform::raiseOrStart(windowClass, program);
+}
+} // namespace
+
 void TFrmMain::sbCKPosClick()
 {
-    raiseOrStart(QStringLiteral("TFrmMainKC"), QStringLiteral("Quillet.exe"));
+    raiseOrStartFrontDesk(QStringLiteral("TFrmMainKC"), QStringLiteral("Quillet.exe"));
 }
 
 void TFrmMain::sbPosClick()
 {
-    raiseOrStart(QStringLiteral("TFrmMainPOS"), QStringLiteral("Mesaro.exe"));
+    raiseOrStartFrontDesk(QStringLiteral("TFrmMainPOS"), QStringLiteral("Mesaro.exe"));
 }
 
 void TFrmMain::Timer1Timer()
 {
-    if (onTimer)
-        guarded([&] { onTimer(*this); });
+    guarded([&] {
+        if (const auto step = services().mainWindow.onTimer)
+            step(*this);
+        else
+            timerTick();
+    });
 }
 
 void TFrmMain::timerTick()
@@ -387,9 +416,9 @@ void TFrmMain::timerTick()
 
 void TFrmMain::buildMenusFromTable()
 {
-    const MenuLayout layout = ReadMenus(pub().db(), pub().currentOperator.U_ID, 0);
-    FillMenuBar(menuBar(), layout.menu, this, SLOT(MnuClickClick()));
-    FillNavBar(nbNav, layout.nav);
+    const MenuLayout layout = readMenus(pub().db(), pub().currentOperator.U_ID, 0);
+    fillMenuBar(menuBar(), layout.menu, this, SLOT(MnuClickClick()));
+    fillNavBar(nbNav, layout.nav);
     if (layout.nav.isEmpty()) {
         nbNav->hide();
         setSplitterShown(false, 400);
@@ -401,13 +430,13 @@ void TFrmMain::buildMenusFromTable()
 
 void TFrmMain::buildToolbarFromTable()
 {
-    FillToolbar(ToolBar1, ReadToolbar(pub().db(), 0), this, SLOT(MnuClickClick()));
+    fillToolbar(ToolBar1, readToolbar(pub().db(), 0), this, SLOT(MnuClickClick()));
 }
 
 void TFrmMain::buildReportNavFromTable()
 {
-    const ReportNav nav = ReadReportNav(pub().db(), verNo);
-    FillReportBar(nbReport, nav.sections);
+    const ReportNav nav = readReportNav(pub().db(), verNo);
+    fillReportBar(nbReport, nav.sections);
     reportList = nav.reports;
     m_noReports = reportList.isEmpty();
     if (m_noReports) {
@@ -506,14 +535,14 @@ void TFrmMain::edtOrderEnter()
 
 void TFrmMain::runCommand(const QString& text)
 {
-    RunBoxCommand(*this, text);
+    runBoxCommand(*this, text);
 }
 
 void TFrmMain::lblLastDblClick()
 {
     guarded([&] {
         // The designer edits the SQL that every report runs: administrators only.
-        RequireAdministrator(m_pub ? m_pub->currentOperator : Operator{});
+        requireAdministrator(m_pub ? m_pub->currentOperator : Operator{});
         if (const ReportDesigner designer = services().reportDesigner)
             designer(this);
     });

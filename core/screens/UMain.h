@@ -30,11 +30,12 @@ class TDM;
 class TFrmBG;
 
 // The back office's main window: the MDI frame. FormCreate runs the start-up sequence of
-// the logic (RunBackOfficeStartUp) with this window as its frame; the login comes in
-// through the hook below (the login form), the operator's open shift is loaded from the
-// shifts' logic. Menus, toolbar, report bar (UMainMenus), alerts and the timer's work
-// start as the shell's own and stay replaceable; the command box's commands run in
-// UMainCommandBox.
+// the logic (runBackOfficeStartUp) with this window as its frame; the login is the login
+// form, the operator's open shift is loaded from the shifts' logic. Menus, toolbar, report
+// bar (UMainMenus), alerts, the timer's work, the program starter and the date are the
+// shell's own unless the services' main-window steps replace them (tests); the command
+// box's commands run in UMainCommandBox. The window is the services' dispatch frame while
+// it lives.
 class TFrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -50,18 +51,6 @@ public:
     TZuzOvoPublic& pub() { return *m_pub; }
     TDM& dm() { return m_dm; }
     TFrmBG* background() const { return m_bg; }
-
-    // Hooks the later parts of the shell fill.
-    std::function<bool(TZuzOvoPublic&)> login;            // true once an operator logged in
-    std::function<void(TFrmMain&)> BuildMenus;
-    std::function<void(TFrmMain&)> BuildToolbar;
-    std::function<void(TFrmMain&)> BuildReportNav;
-    std::function<void(TFrmMain&, int mode)> ShowAlerts;
-    std::function<void(TFrmMain&)> onTimer;              // the one-second tick's work
-    // Raising or starting the front desks; replaceable so tests see what was asked.
-    std::function<bool(const QString& windowClass, const QString& program)> raiseOrStart;
-    std::function<bool(const QString& program)> startProgram;
-    std::function<QDate()> today;                        // the workstation's date
 
     static constexpr int kVerNo = kBackOfficeEdition;
     int verNo = 0;
@@ -98,6 +87,8 @@ public:
     void buildReportNavFromTable();
     // The one-second tick: the clock and, every 301st tick, the reservation check.
     void timerTick();
+    // The anomaly warnings of a mode (0 dishes, 1 reservation conflicts).
+    void showAlerts(int mode);
 
     // Opens a function as a menu entry does: the dispatcher, then the window tabs.
     void openMenuFunction(int tag);
@@ -126,6 +117,8 @@ protected:
 
 private:
     bool runStartUp();
+    bool startProgram(const QString& program);
+    QDate today() const;
     bool FormCloseQuery();
     void FormClose();
     void stop();
@@ -144,6 +137,8 @@ private:
     ErrorHandler m_previousErrorHandler;
     RefusalHandler m_previousRefusalHandler;
     NumberedMessageHandler m_previousNumberedHandler;
+    std::function<bool(TDM&)> m_previousLinkDB;
+    std::function<void(TDM&)> m_previousLearnAccount;
 
     friend class MainStartUp;
 };

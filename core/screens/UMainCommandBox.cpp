@@ -18,13 +18,13 @@
 
 namespace core {
 
-void RunBoxCommand(TFrmMain& main, const QString& text)
+void runBoxCommand(TFrmMain& main, const QString& text)
 {
     guarded([&] {
         TZuzOvoPublic& p = main.pub();
-        const BoxAction action = ReadCommand(text, p.currentOperator.isAdmin());
+        const BoxAction action = readCommand(text, p.currentOperator.isAdmin());
         if (action.refused)
-            RequireAdministrator(p.currentOperator);
+            requireAdministrator(p.currentOperator);
         switch (action.command) {
         case BoxCommand::None:
         case BoxCommand::MenuBar:
@@ -51,8 +51,7 @@ void RunBoxCommand(TFrmMain& main, const QString& text)
             return;
         }
         case BoxCommand::Alerts:
-            if (main.ShowAlerts)
-                main.ShowAlerts(main, 0);
+            main.showAlerts(0);
             return;
         case BoxCommand::Reminder:
             (new TFrmTX)->show();

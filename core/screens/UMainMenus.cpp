@@ -26,7 +26,7 @@ QTreeWidgetItem* addLeaf(QTreeWidgetItem* top, const QString& caption, const QVa
 
 } // namespace
 
-void FillMenuBar(QMenuBar* bar, const QList<MenuNode>& menu, QObject* receiver, const char* clickSlot)
+void fillMenuBar(QMenuBar* bar, const QList<MenuNode>& menu, QObject* receiver, const char* clickSlot)
 {
     bar->clear();
     std::function<void(QWidget*, const MenuNode&)> add = [&](QWidget* under, const MenuNode& node) {
@@ -54,7 +54,7 @@ void FillMenuBar(QMenuBar* bar, const QList<MenuNode>& menu, QObject* receiver, 
         add(bar, node);
 }
 
-void FillToolbar(QToolBar* bar, const QList<ToolButtonSpec>& buttons, QObject* receiver,
+void fillToolbar(QToolBar* bar, const QList<ToolButtonSpec>& buttons, QObject* receiver,
                  const char* clickSlot)
 {
     bar->clear();
@@ -90,7 +90,7 @@ int clickedTag(const QObject* sender)
     return sender ? sender->property("tag").toInt() : 0;
 }
 
-void FillNavBar(QTreeWidget* tree, const QList<NavSection>& nav)
+void fillNavBar(QTreeWidget* tree, const QList<NavSection>& nav)
 {
     tree->clear();
     for (const NavSection& section : nav) {
@@ -101,7 +101,7 @@ void FillNavBar(QTreeWidget* tree, const QList<NavSection>& nav)
     tree->expandAll();
 }
 
-void FillReportBar(QTreeWidget* tree, const QList<ReportSection>& sections)
+void fillReportBar(QTreeWidget* tree, const QList<ReportSection>& sections)
 {
     tree->clear();
     for (const ReportSection& section : sections) {

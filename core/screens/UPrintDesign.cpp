@@ -1,9 +1,9 @@
 #include "core/screens/UPrintDesign.h"
 
 #include "core/logic/Guard.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/logic/Prompter.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/PrintRender.h"
 #include "core/screens/UFunctions.h"
 #include "core/screens/UPrintDesignAdd.h"
@@ -136,7 +136,7 @@ void PrintByTemplate(int Tag, QWidget* Caller, const PrintData& extra, const QSt
         printThroughServices(doc, printerName);
 }
 
-bool PrintTemplateFile(const QString& path, QWidget* Caller, const PrintData& extra, const QString& printerName)
+bool printTemplateFile(const QString& path, QWidget* Caller, const PrintData& extra, const QString& printerName)
 {
     DisplayDocument doc;
     if (!layoutAtOnce(path, Caller, extra, &doc))
@@ -390,7 +390,7 @@ bool TFrmPrintDesign::mayEdit()
 void TFrmPrintDesign::openDesigner()
 {
     const QString path = pathIn(m_folder, m_currentFile);
-    DesignReport(this, path, m_data);
+    designReport(this, path, m_data);
     loadWithNotice(path, m_report);
     showReport();
 }

@@ -4,7 +4,7 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/UserRights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "ui_UPwd.h"
 
 #include <QLineEdit>
@@ -31,7 +31,7 @@ void TFrmPwd::btnOKClick()
     guarded([&] {
         TZuzOvoPublic& pub = golPub();
         try {
-            ChangeUserPassword(pub.db(), pub.currentOperator.U_ID.toLongLong(), edtOldPwd->text(), edtNewPwd->text(),
+            changeUserPassword(pub.db(), pub.currentOperator.U_ID.toLongLong(), edtOldPwd->text(), edtNewPwd->text(),
                                edtNewPwd1->text());
         } catch (const UserError& e) {
             prompter().message(Prompter::Kind::Info, e.text(), QStringLiteral("提示"));

@@ -9,7 +9,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QGraphicsRectItem>
@@ -266,7 +266,7 @@ private:
     bool m_resizing = false;
 };
 
-void DesignReport(QWidget* parent, const QString& path, const PrintData& data)
+void designReport(QWidget* parent, const QString& path, const PrintData& data)
 {
     TFrmReportDesign d(path, data, parent);
     d.exec();
@@ -814,8 +814,8 @@ void TFrmReportDesign::btnPreviewClick()
 
 void TFrmReportDesign::btnImageClick()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"), QString(),
-                                                      QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
+    const QString file = askFile(Prompter::FileMode::Open, QString(), QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"),
+                                 QStringLiteral("选择图片"));
     if (file.isEmpty())
         return;
     QFile f(file);

@@ -28,7 +28,7 @@ class PrintPreviewPane;
 namespace core {
 
 // Opens the designer modally on a template file; it saves back to that file.
-void DesignReport(QWidget* parent, const QString& path, const PrintData& data);
+void designReport(QWidget* parent, const QString& path, const PrintData& data);
 
 class TFrmReportDesign : public TFrmBase
 {

@@ -4,11 +4,10 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/UFunctions.h"
-#include "core/screens/UMain.h"
 #include "core/screens/UUGroup.h"
 #include "core/screens/UUser.h"
 #include "ui_URight.h"
@@ -211,8 +210,7 @@ void TFrmRight::showEvent(QShowEvent* e)
     TFrmBase::showEvent(e);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         sub->showMaximized();
-        if (auto* main = qobject_cast<TFrmMain*>(sub->window()))
-            main->ShowNavPanel(false);
+        hideNavPanelFor(sub);
     }
 }
 
@@ -333,7 +331,7 @@ void TFrmRight::loadRights()
     fields += rightsColumnNames();
     fields += {QStringLiteral("MiRight"), QStringLiteral("iTitle"), QStringLiteral("ShowOrder"),
                QStringLiteral("iParentNode"), QStringLiteral("iNode")};
-    loadRows(gridFunction, FunctionRights(db, *m_owner), fields);
+    loadRows(gridFunction, functionRights(db, *m_owner), fields);
     for (const char* hidden : {"Aut_ID", "BID", "MiRight", "iTitle", "ShowOrder", "iParentNode", "iNode"})
         gridFunction->view()->setColumnHidden(gridFunction->logicalColumn(QString::fromLatin1(hidden)), true);
     setColumnTitle(gridFunction, QStringLiteral("BMName"), QStringLiteral("功能模块"));
@@ -346,7 +344,7 @@ void TFrmRight::loadRights()
     for (int i = 0; i < rightsColumnNames().size(); ++i)
         setCheckColumn(gridFunction, rightsColumnNames().at(i), QString::fromUtf8(kColumnTitles[i]));
 
-    loadRows(gridReport, ReportRights(db, *m_owner),
+    loadRows(gridReport, reportRights(db, *m_owner),
              {QStringLiteral("Aut_ID"), QStringLiteral("BID"), QStringLiteral("RName"), QStringLiteral("bBrower")});
     gridReport->view()->setColumnHidden(gridReport->logicalColumn(QStringLiteral("Aut_ID")), true);
     gridReport->view()->setColumnHidden(gridReport->logicalColumn(QStringLiteral("BID")), true);
@@ -461,7 +459,7 @@ void TFrmRight::sbtGrantClick()
         CheckRight(kRightSave, rightsMask(), true, golPub().programKind());
         if (!m_owner)
             return;
-        CheckRightsEditable(*m_owner, grantContext());
+        checkRightsEditable(*m_owner, grantContext());
         setEditing(true);
     });
 }
@@ -474,9 +472,9 @@ bool TFrmRight::writeCell(DataGrid* grid, bool functions, int row, int col, cons
     const qint64 id = grid->model()->value(row, QStringLiteral("Aut_ID")).toLongLong();
     return guarded([&] {
         if (functions)
-            SetFunctionRights(golPub().db(), *m_owner, grantContext(), {id}, {field}, value.toInt() != 0);
+            setFunctionRights(golPub().db(), *m_owner, grantContext(), {id}, {field}, value.toInt() != 0);
         else
-            SetReportRights(golPub().db(), *m_owner, grantContext(), {id}, value.toInt() != 0);
+            setReportRights(golPub().db(), *m_owner, grantContext(), {id}, value.toInt() != 0);
     });
 }
 
@@ -498,9 +496,9 @@ void TFrmRight::grantAll(bool on)
         for (int r : rows)
             ids.append(grid->model()->value(r, QStringLiteral("Aut_ID")).toLongLong());
         if (reports)
-            SetReportRights(golPub().db(), *m_owner, grantContext(), ids, on);
+            setReportRights(golPub().db(), *m_owner, grantContext(), ids, on);
         else
-            SetFunctionRights(golPub().db(), *m_owner, grantContext(), ids, rightsColumnNames(), on);
+            setFunctionRights(golPub().db(), *m_owner, grantContext(), ids, rightsColumnNames(), on);
         const QStringList cols = reports ? QStringList{QStringLiteral("bBrower")} : rightsColumnNames();
         for (int r : rows)
             for (const QString& c : cols)
@@ -527,7 +525,7 @@ void TFrmRight::columnBoxClick(int column)
         QList<qint64> ids;
         for (int r : rows)
             ids.append(gridFunction->model()->value(r, QStringLiteral("Aut_ID")).toLongLong());
-        SetFunctionRights(golPub().db(), *m_owner, grantContext(), ids, {field}, on);
+        setFunctionRights(golPub().db(), *m_owner, grantContext(), ids, {field}, on);
         for (int r : rows)
             gridFunction->model()->setValue(r, field, on ? 1 : 0);
         gridFunction->view()->viewport()->update();
@@ -558,7 +556,7 @@ void TFrmRight::sbtDeleteGroupClick()
             throw UserError(QStringLiteral("系统保留不可以删除！"));
         if (!askConfirm(QStringLiteral("是否要删除这个操作用户组，请确认！")))
             return;
-        DeleteUserGroup(golPub().db(), *g);
+        deleteUserGroup(golPub().db(), *g);
         loadGroups();
         m_owner.reset();
         setEditing(false);
@@ -592,7 +590,7 @@ void TFrmRight::sbtDeleteUserClick()
             throw UserError(QStringLiteral("系统保留不可以删除！"));
         if (!askConfirm(QStringLiteral("是否要删除这个操作用户，请确认！")))
             return;
-        DeleteUser(golPub().db(), *u);
+        deleteUser(golPub().db(), *u);
         loadUsers();
         if (m_owner && !m_owner->isGroup && m_owner->key == *u) {
             m_owner.reset();
@@ -612,7 +610,7 @@ void TFrmRight::dropUserOnGroup(qint64 U_ID, int groupRow)
             return;
         // Copying a group's rights changes the operator's rights as granting does.
         CheckRight(kRightSave, rightsMask(), true, golPub().programKind());
-        CopyGroupToUser(golPub().db(), U_ID, item->data(Qt::UserRole).toLongLong());
+        copyGroupToUser(golPub().db(), U_ID, item->data(Qt::UserRole).toLongLong());
         if (m_owner && !m_owner->isGroup && m_owner->key == U_ID)
             loadRights();
     });
@@ -648,7 +646,7 @@ void TFrmRight::sbtSavePosClick()
         CheckRight(kRightSave, rightsMask(), true, golPub().programKind());
         if (!m_owner || m_owner->isGroup)
             return;
-        SavePosRight(golPub().db(), m_owner->key, chkPosUse->isChecked(), chkPosPay->isChecked());
+        savePosRight(golPub().db(), m_owner->key, chkPosUse->isChecked(), chkPosPay->isChecked());
         showInfo(QStringLiteral("保存成功！"));
     });
 }
@@ -656,7 +654,7 @@ void TFrmRight::sbtSavePosClick()
 void TFrmRight::sbtInitRightClick()
 {
     guarded([&] {
-        InitialRights(golPub().db(), grantContext());
+        initialRights(golPub().db(), grantContext());
         m_unlocked = true;
         m_titles = operationTitles(golPub().db());
         loadRights();

@@ -2,7 +2,7 @@
 
 #include "core/logic/Guard.h"
 #include "core/logic/UserRights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "ui_UUGroup.h"
 
 #include <QLineEdit>

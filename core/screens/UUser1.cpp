@@ -3,7 +3,7 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Login.h"
 #include "core/logic/Prompter.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/UBaseKeyBoard.h"
 #include "ui_UUser1.h"
 
@@ -61,7 +61,7 @@ void TFrmUser1::btnLoginClick()
     });
 }
 
-bool ConfirmAdministrator(QWidget* parent)
+bool confirmAdministrator(QWidget* parent)
 {
     TFrmUser1 form(parent);
     form.exec();

@@ -43,6 +43,6 @@ private:
 };
 
 // Shows the confirmation modally; true when an administrator confirmed.
-bool ConfirmAdministrator(QWidget* parent = nullptr);
+bool confirmAdministrator(QWidget* parent = nullptr);
 
 } // namespace core

@@ -248,12 +248,12 @@ void TstBillCalc::recalcBill_data()
          keptRates, keptTotals, gross,
          {"151.75", "15.175", "20", "4.5", "2", "40", "231", "291", "59.25", "0.85"}},
     };
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, QString::fromUtf8(c.name))))
-                << engine << c.scheme << c.jy << c.roomTime << QString::fromUtf8(c.moLin) << c.front << c.exempt
+            row(c.name) << c.scheme << c.jy << c.roomTime << QString::fromUtf8(c.moLin) << c.front << c.exempt
                 << c.waive << QString::fromLatin1(c.minimum) << QString::fromLatin1(c.pay) << c.rates << c.totals
                 << c.gross << c.header;
+    });
 }
 
 void TstBillCalc::recalcBill()
@@ -383,11 +383,11 @@ void TstBillCalc::roundsALineTotalOnce_data()
         {"a half to even, upwards", "0.5", "0.0003", "1", "0.0002"},
         {"quantity of three places", "0.88", "19.9", "1.255", "21.9776"},
     };
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, QString::fromLatin1(c.name))))
-                << engine << QString::fromLatin1(c.rate) << QString::fromLatin1(c.price)
+            row(c.name) << QString::fromLatin1(c.rate) << QString::fromLatin1(c.price)
                 << QString::fromLatin1(c.amount) << QString::fromLatin1(c.total);
+    });
 }
 
 void TstBillCalc::roundsALineTotalOnce()

@@ -94,12 +94,12 @@ void TstBillNo::rules_data()
         {"longer than the width", "", "", 4, 12344, 0, 0, "12345", "12346", 12346},
         {"no width", "GZ", "", 0, 8, 0, 0, "GZ9", "GZ10", 10},
     };
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, QString::fromUtf8(c.name))))
-                << engine << QString::fromUtf8(c.prex) << QString::fromUtf8(c.parts) << c.iLen << c.last
+            row(c.name) << QString::fromUtf8(c.prex) << QString::fromUtf8(c.parts) << c.iLen << c.last
                 << c.lastDay << c.secondDay << QString::fromUtf8(c.first) << QString::fromUtf8(c.second)
                 << c.lastAfter;
+    });
 }
 
 void TstBillNo::rules()
@@ -160,11 +160,11 @@ void TstBillNo::skipsNumbersInUse_data()
         // The front desks look only at bills, so numbers of stock documents do not count.
         {"counter bill beside documents", "KCMaster", "BNo", 1, BillNoSite::FrontDesk, "BillMaster", "XF0001"},
     };
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, QString::fromUtf8(c.name))))
-                << engine << QString::fromUtf8(c.key) << QString::fromUtf8(c.field) << c.mode << int(c.site)
+            row(c.name) << QString::fromUtf8(c.key) << QString::fromUtf8(c.field) << c.mode << int(c.site)
                 << QString::fromUtf8(c.usedIn) << QString::fromUtf8(c.expected);
+    });
 }
 
 void TstBillNo::skipsNumbersInUse()

@@ -9,6 +9,7 @@
 #include "core/logic/PasswordHash.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Secrets.h"
+#include "testsupport/FixtureHash.h"
 #include "testsupport/TestCatalog.h"
 #include "platform/logic/CardReader.h"
 #include "platform/logic/Fingerprint.h"
@@ -40,9 +41,9 @@ qint64 addEmployee(Db& db, const QString& code, const QString& name, bool manage
 void addStaff(Db& db)
 {
     db.exec("DELETE FROM B_Employee");
-    addEmployee(db, "E001", "王经理", true, hashPassword("m1"), "C-1", "fp-m");
-    addEmployee(db, "E002", "小李", false, hashPassword("w2"), "C-2", "fp-w");
-    addEmployee(db, "E003", "李经理", true, hashPassword("m3"), "C-dup");
+    addEmployee(db, "E001", "王经理", true, testsupport::fixtureHash("m1"), "C-1", "fp-m");
+    addEmployee(db, "E002", "小李", false, testsupport::fixtureHash("w2"), "C-2", "fp-w");
+    addEmployee(db, "E003", "李经理", true, testsupport::fixtureHash("m3"), "C-dup");
     addEmployee(db, "E004", "赵经理", true, EncryptText("m4", true), "C-dup");
 }
 
@@ -56,15 +57,6 @@ qint64 addMember(Db& db, const QString& code, const QString& card, const QString
     return db.insert("INSERT INTO B_Client (C_ID, C_Name, CCIP, CardPWD) VALUES (:id, '会员', :card, :pin) "
                      "RETURNING Aut_ID",
                      {{":id", code}, {":card", card}, {":pin", opt(storedPin)}});
-}
-
-void addEngineRow(const char* name, const std::function<void(QTestData&)>& fill)
-{
-    for (const char* engine : {"sqlite", "postgres"}) {
-        QTestData& row = QTest::newRow(qPrintable(testsupport::engineRowName(engine, name)));
-        row << QString::fromLatin1(engine);
-        fill(row);
-    }
 }
 
 } // namespace
@@ -303,27 +295,28 @@ void TstCards::approval_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("asked");    // passwords asked for
 
-    auto row = [](const char* name, const char* options, const char* steps, bool approved,
-                  const char* result, int asked) {
-        addEngineRow(name, [=](QTestData& r) {
-            r << QString(options) << QString::fromUtf8(steps) << approved << QString::fromUtf8(result) << asked;
-        });
-    };
-    row("reason alone approves", "", "reason=经理招待", true, "经理招待", 0);
-    row("reason waits for a manager", "R", "reason=经理招待", false, "经理招待", 0);
-    row("reason, then manager's password", "RM", "reason=经理招待;pick=E001/m1", true, "王经理经理招待", 1);
-    row("manager's wrong password", "RM", "reason=经理招待;pick=E001/bad", false, "经理招待", 1);
-    row("a picked name alone still asks", "R", "reason=经理招待;pick=E001/bad", false, "经理招待", 1);
-    row("picked name, right password", "", "pick=E001/m1", true, "王经理", 1);
-    row("older password form", "M", "pick=E004/m4", true, "赵经理", 1);
-    row("card only: no pick", "RC", "reason=经理招待;pick=E001/m1", false, "经理招待", 0);
-    row("manager's card", "RC", "reason=经理招待;card=C-1", true, "王经理经理招待", 0);
-    row("waiter's card", "RC", "reason=经理招待;card=C-2", false, "经理招待", 0);
-    row("card held by two managers", "RC", "card=C-dup", false, "", 0);
-    row("card text not exact", "RC", "card=c-1", false, "", 0);
-    row("manager's finger", "RC", "reason=老顾客赠送;finger=fp-m", true, "王经理老顾客赠送", 0);
-    row("waiter's finger", "RC", "finger=fp-w", false, "", 0);
-    row("unknown finger", "RC", "finger=fp-x", false, "", 0);
+    testsupport::forEachEngine([](const testsupport::EngineRow& engineRow) {
+        auto row = [&](const char* name, const char* options, const char* steps, bool approved, const char* result,
+                       int asked) {
+            engineRow(name) << QString(options) << QString::fromUtf8(steps) << approved << QString::fromUtf8(result)
+                            << asked;
+        };
+        row("reason alone approves", "", "reason=经理招待", true, "经理招待", 0);
+        row("reason waits for a manager", "R", "reason=经理招待", false, "经理招待", 0);
+        row("reason, then manager's password", "RM", "reason=经理招待;pick=E001/m1", true, "王经理经理招待", 1);
+        row("manager's wrong password", "RM", "reason=经理招待;pick=E001/bad", false, "经理招待", 1);
+        row("a picked name alone still asks", "R", "reason=经理招待;pick=E001/bad", false, "经理招待", 1);
+        row("picked name, right password", "", "pick=E001/m1", true, "王经理", 1);
+        row("older password form", "M", "pick=E004/m4", true, "赵经理", 1);
+        row("card only: no pick", "RC", "reason=经理招待;pick=E001/m1", false, "经理招待", 0);
+        row("manager's card", "RC", "reason=经理招待;card=C-1", true, "王经理经理招待", 0);
+        row("waiter's card", "RC", "reason=经理招待;card=C-2", false, "经理招待", 0);
+        row("card held by two managers", "RC", "card=C-dup", false, "", 0);
+        row("card text not exact", "RC", "card=c-1", false, "", 0);
+        row("manager's finger", "RC", "reason=老顾客赠送;finger=fp-m", true, "王经理老顾客赠送", 0);
+        row("waiter's finger", "RC", "finger=fp-w", false, "", 0);
+        row("unknown finger", "RC", "finger=fp-x", false, "", 0);
+    });
 }
 
 void TstCards::approval()
@@ -440,17 +433,19 @@ void TstCards::memberCard_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("check");
     QTest::addColumn<bool>("pinAsked");
-    auto row = [](const char* name, const char* card, bool umima, bool ask, const char* typed,
-                  CardCheck check, bool asked) {
-        addEngineRow(name, [=](QTestData& r) { r << QString(card) << umima << ask << QString(typed) << int(check) << asked; });
-    };
-    row("found, no PIN", "88001", false, true, "", CardCheck::Found, false);
-    row("found, PIN off for this caller", "88001", true, false, "", CardCheck::Found, false);
-    row("right PIN", "88001", true, true, "1234", CardCheck::Found, true);
-    row("wrong PIN", "88001", true, true, "9999", CardCheck::PinRefused, true);
-    row("older plain PIN", "88002", true, true, "4321", CardCheck::Found, true);
-    row("unknown card", "88009", true, true, "1234", CardCheck::NotFound, false);
-    row("not exact", "8800", false, true, "", CardCheck::NotFound, false);
+    testsupport::forEachEngine([](const testsupport::EngineRow& engineRow) {
+        auto row = [&](const char* name, const char* card, bool umima, bool ask, const char* typed, CardCheck check,
+                       bool asked) {
+            engineRow(name) << QString(card) << umima << ask << QString(typed) << int(check) << asked;
+        };
+        row("found, no PIN", "88001", false, true, "", CardCheck::Found, false);
+        row("found, PIN off for this caller", "88001", true, false, "", CardCheck::Found, false);
+        row("right PIN", "88001", true, true, "1234", CardCheck::Found, true);
+        row("wrong PIN", "88001", true, true, "9999", CardCheck::PinRefused, true);
+        row("older plain PIN", "88002", true, true, "4321", CardCheck::Found, true);
+        row("unknown card", "88009", true, true, "1234", CardCheck::NotFound, false);
+        row("not exact", "8800", false, true, "", CardCheck::NotFound, false);
+    });
 }
 
 void TstCards::memberCard()
@@ -465,7 +460,7 @@ void TstCards::memberCard()
     KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
-    addMember(db, "V1", "88001", hashPassword("1234"));
+    addMember(db, "V1", "88001", testsupport::fixtureHash("1234"));
     addMember(db, "V2", "88002", "4321");
     bool asked = false;
     const CardCheck c = checkMemberCard(db, MemberCardPlace{}, card, isUMIMa, askPin, [&](const PinCheck& pin) {
@@ -487,7 +482,7 @@ void TstCards::chainLookup()
     KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog branch(engine);
     testsupport::TestCatalog server(engine);
-    addMember(server.db(), "S1", "99001", hashPassword("2468"));
+    addMember(server.db(), "S1", "99001", testsupport::fixtureHash("2468"));
     addMember(branch.db(), "L1", "77001", QString());
 
     CardServerSettings settings;

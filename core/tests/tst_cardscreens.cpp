@@ -1,6 +1,3 @@
-#include "core/logic/Services.h"
-#include "core/screens/QtServices.h"
-#include "core/logic/PasswordHash.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Secrets.h"
 #include "core/screens/CardWaiter.h"
@@ -9,10 +6,10 @@
 #include "core/screens/UBaseSelTSMemo.h"
 #include "core/screens/UBaseVIPSK.h"
 #include "core/screens/UVIPPWD.h"
-#include "testsupport/ProgramFolderFixture.h"
-#include "testsupport/ScreenDriver.h"
-#include "testsupport/TestCatalog.h"
 #include "platform/logic/IniFile.h"
+#include "testsupport/FixtureHash.h"
+#include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,7 +35,7 @@ void addEmployee(Db& db, const QString& code, const QString& name, bool manager,
 {
     db.exec("INSERT INTO B_Employee (E_ID, E_Name, Sex, isManger, PWD, ReadCard, isCard) "
             "VALUES (:id, :name, '男', :m, :pwd, :card, 1)",
-            {{":id", code}, {":name", name}, {":m", manager ? 1 : 0}, {":pwd", hashPassword(pwd)},
+            {{":id", code}, {":name", name}, {":m", manager ? 1 : 0}, {":pwd", testsupport::fixtureHash(pwd)},
              {":card", card}});
 }
 
@@ -85,10 +82,9 @@ private slots:
 private:
     void makePub(bool remark, bool mima, bool readCard, ProgramKind kind = ProgramKind::Corvane);
 
-    std::unique_ptr<testsupport::ProgramFolderFixture> m_dir;
-    std::unique_ptr<testsupport::TestCatalog> m_cat;
+    std::unique_ptr<testsupport::ScreenEnvironment> m_env;
+    // What the dialogs are given: the shared routines of the program they run in.
     std::unique_ptr<TZuzOvoPublic> m_pub;
-    std::shared_ptr<ScriptedPrompter> m_prompter;
     std::shared_ptr<platform::SimulatedCardReader> m_reader;
     std::shared_ptr<platform::CardReader> m_oldReader;
     std::shared_ptr<platform::FingerprintReader> m_oldFinger;
@@ -96,15 +92,11 @@ private:
 
 void TstCardScreens::init()
 {
-    m_dir = std::make_unique<testsupport::ProgramFolderFixture>();
-    m_prompter = std::make_shared<ScriptedPrompter>();
-    resetServices();
-    installQtServices(ProgramKind::Corvane, m_prompter);
+    m_env = std::make_unique<testsupport::ScreenEnvironment>("sqlite");
     m_reader = std::make_shared<platform::SimulatedCardReader>();
     m_oldReader = platform::installCardReader(m_reader);
     m_oldFinger = platform::installFingerprintReader(std::make_shared<platform::NoFingerprintReader>());
-    m_cat = std::make_unique<testsupport::TestCatalog>("sqlite");
-    Db& db = m_cat->db();
+    Db& db = m_env->db();
     db.exec("DELETE FROM B_Employee");
     addEmployee(db, "E001", "王经理", true, "m1", "C-1");
     addEmployee(db, "E002", "小李", false, "w2", "C-2");
@@ -113,17 +105,15 @@ void TstCardScreens::init()
 void TstCardScreens::cleanup()
 {
     m_pub.reset();
-    m_cat.reset();
     platform::installCardReader(m_oldReader);
     platform::installFingerprintReader(m_oldFinger);
-    resetServices();
-    m_dir.reset();
+    m_env.reset();
 }
 
 void TstCardScreens::makePub(bool remark, bool mima, bool readCard, ProgramKind kind)
 {
     m_pub = std::make_unique<TZuzOvoPublic>(kind);
-    m_pub->setDb(&m_cat->db());
+    m_pub->setDb(&m_env->db());
     m_pub->option.TCMangerMIRemark = remark;
     m_pub->option.MangerMIMA = mima;
     m_pub->option.TCReadCard = readCard;
@@ -164,10 +154,10 @@ void TstCardScreens::pinDialog()
 // the PIN is asked in the PIN dialog, and the dialog closes with the card.
 void TstCardScreens::swipeWithPin()
 {
-    Db& db = m_cat->db();
+    Db& db = m_env->db();
     db.exec("UPDATE P_VIPSet SET CardPWD = :k, isUMIMa = 1", {{":k", sealSecret("vipkey")}});
     db.exec("INSERT INTO B_Client (C_ID, C_Name, CCIP, CardPWD) VALUES ('V1', '会员', '88001', :p)",
-            {{":p", hashPassword("1234")}});
+            {{":p", testsupport::fixtureHash("1234")}});
     makePub(false, false, false);
     m_reader->putCard("88002", "vipkey");
 
@@ -196,14 +186,14 @@ void TstCardScreens::swipeWithPin()
 // typed; an unknown card closes the dialog with its text.
 void TstCardScreens::swipeIssuing()
 {
-    Db& db = m_cat->db();
+    Db& db = m_env->db();
     db.exec("INSERT INTO B_Client (C_ID, C_Name, CCIP) VALUES ('V1', '会员', '88001')");
     makePub(false, false, false, ProgramKind::Mesaro);
     TFrmBaseVIPSK dlg(*m_pub, MemberCardPlace{}, SwipeRules{false, false, false});
     dlg.show();
     QTest::keyClicks(dlg.edtCard, "88001");
     QTest::keyClick(dlg.edtCard, Qt::Key_Return);
-    QCOMPARE(m_prompter->texts(), QStringList{"1183"});
+    QCOMPARE(m_env->prompter().texts(), QStringList{"1183"});
     QVERIFY(dlg.isVisible());
     QCOMPARE(dlg.edtCard->text(), QStringLiteral("88001"));
     dlg.edtCard->clear();
@@ -270,7 +260,7 @@ void TstCardScreens::privilegeByCard()
 // TCMangerMIRemark; with it, the reason and then the manager with his password.
 void TstCardScreens::touchApproval()
 {
-    platform::IniFile(m_dir->filePath("PosSet.ini")).writeString("set", "panel11", "255");
+    platform::IniFile(m_env->folder().filePath("PosSet.ini")).writeString("set", "panel11", "255");
     makePub(false, false, false, ProgramKind::Mesaro);
     {
         TFrmBaseMemo dlg(*m_pub, MemoDiscount, nullptr);
@@ -330,7 +320,7 @@ void TstCardScreens::touchApprovalByCard()
     // A wrong key: the front desks read silently.
     m_reader->putCard("C-1", "other");
     dlg.waiter()->tick();
-    QVERIFY(m_prompter->messages.isEmpty());
+    QVERIFY(m_env->prompter().messages.isEmpty());
     QTest::keyClicks(dlg.edtCard, "C-1");
     QTest::keyClick(dlg.edtCard, Qt::Key_Return);
     QVERIFY(dlg.confirmed());
@@ -357,7 +347,7 @@ void TstCardScreens::cardCheck()
     // Refused: the approval closed without a manager.
     whenModal([](QDialog* d) { QCOMPARE(d->windowTitle(), QStringLiteral("特权备注")); });
     dlg.pmEmployeeClear->trigger();
-    Db& db = m_cat->db();
+    Db& db = m_env->db();
     QCOMPARE(db.scalar("SELECT ReadCard FROM B_Employee WHERE E_ID = 'E002'").toString(), QStringLiteral("C-2"));
 
     // Approved by the manager's card: the waiter's card is cleared.

@@ -232,7 +232,7 @@ void TstDb::tickReadersKeepTheirStatements()
     db.exec(QStringLiteral("INSERT INTO Probe (Name, Memo) VALUES ('a', 'x'), ('b', 'y')"));
     auto names = [&](const QString& sql, const QString& m) {
         QStringList out;
-        db.forEachValues(sql, {{":m", m}}, [&](const core::ValueRow& r) { out << r[0].toString(); });
+        db.forEachKeptValues(sql, {{":m", m}}, [&](QVariantList& r) { out << r[0].toString(); });
         return out;
     };
     const QString byMemoOrName = QStringLiteral("SELECT Name FROM Probe WHERE Memo = :m OR Name = :m ORDER BY Aut_ID");
@@ -241,16 +241,16 @@ void TstDb::tickReadersKeepTheirStatements()
 
     // A reader nested in its own loop runs a statement of its own.
     QStringList nested;
-    db.forEachValues(byMemoOrName, {{":m", QStringLiteral("x")}},
-                     [&](const core::ValueRow&) { nested << names(byMemoOrName, QStringLiteral("y")); });
+    db.forEachKeptValues(byMemoOrName, {{":m", QStringLiteral("x")}},
+                     [&](QVariantList&) { nested << names(byMemoOrName, QStringLiteral("y")); });
     QCOMPARE(nested, QStringList{"b"});
 
     // A reader that fails half-way lets its statement go: on SQLite one left running would
     // hold this connection to what it saw, and another station's change would not show.
     const QString all = QStringLiteral("SELECT Name FROM Probe WHERE Name <> :m ORDER BY Aut_ID");
     QVERIFY_THROWS_EXCEPTION(core::UserError,
-                             db.forEachValues(all, {{":m", QStringLiteral("-")}},
-                                              [](const core::ValueRow&) { throw core::UserError(QStringLiteral("停")); }));
+                             db.forEachKeptValues(all, {{":m", QStringLiteral("-")}},
+                                              [](QVariantList&) { throw core::UserError(QStringLiteral("停")); }));
     cat.openAnother()->exec(QStringLiteral("UPDATE Probe SET Memo = 'z' WHERE Name = 'a'"));
     QCOMPARE(names(byMemoOrName, QStringLiteral("z")), QStringList{"a"});
     QCOMPARE(names(all, QStringLiteral("-")), QStringList({"a", "b"}));
@@ -376,11 +376,11 @@ void TstDb::updateRowRefuses_data()
         {"column with SQL compared", "Probe", "Memo", "Name = Name OR Name"},
         {"no condition", "Probe", "Memo", ""},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(c.name))))
-                << QString::fromLatin1(engine) << QString::fromLatin1(c.table) << QString::fromLatin1(c.set)
+            row(c.name) << QString::fromLatin1(c.table) << QString::fromLatin1(c.set)
                 << QString::fromLatin1(c.where);
+    });
 }
 
 void TstDb::updateRowRefuses()
@@ -493,10 +493,10 @@ void TstDb::savepointTakesBackOnlyItsStep_data()
         {"nested, outer taken back", "a z"},
         {"one after another", "a c z"},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& [step, kept] : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(step))))
-                << QString::fromLatin1(engine) << QString::fromLatin1(step) << QString::fromLatin1(kept);
+            row(step) << QString::fromLatin1(step) << QString::fromLatin1(kept);
+    });
 }
 
 void TstDb::savepointTakesBackOnlyItsStep()
@@ -643,10 +643,10 @@ void TstDb::textWithNulIsRefused_data()
         {"stored", "INSERT INTO Probe (Name) VALUES (:n)"},
         {"stored in a long text", "INSERT INTO Probe (Memo) VALUES (:n)"},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& [name, sql] : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(name))))
-                << QString::fromLatin1(engine) << QString::fromLatin1(sql);
+            row(name) << QString::fromLatin1(sql);
+    });
 }
 
 void TstDb::textWithNulIsRefused()
@@ -685,10 +685,10 @@ void TstDb::amountsReadBackExactly_data()
         {"largest", "922337203685477.5807", false},
         {"decimals above 2^53 units", "900719925474.0993", false},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(c.name))))
-                << QString::fromLatin1(engine) << QString::fromLatin1(c.amount) << c.sqliteKeeps;
+            row(c.name) << QString::fromLatin1(c.amount) << c.sqliteKeeps;
+    });
 }
 
 void TstDb::amountsReadBackExactly()

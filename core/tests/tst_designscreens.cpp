@@ -1,18 +1,15 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
-#include "core/screens/QtServices.h"
 #include "core/screens/RegisterScreens.h"
 #include "core/screens/UBaseMenuDesign.h"
 #include "core/screens/UBaseSysLog.h"
 #include "core/screens/UPrintDesign.h"
-#include "platform/logic/IniFile.h"
-#include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
-#include "testsupport/TestCatalog.h"
+#include "testsupport/ScreenEnvironment.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,43 +30,25 @@ namespace {
 
 constexpr int kFullMask = 4094;
 
-struct Env
+// An administrator on a full version (verNo 3), core's screens and the grid screens
+// registered, with the messages these screens show.
+class Env : public testsupport::ScreenEnvironment
 {
-    testsupport::TestCatalog cat;
-    testsupport::ProgramFolderFixture folder{cat.programDir()};
-    TZuzOvoPublic pub{ProgramKind::Corvane};
-    std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
-    QString saveAs;
-
-    explicit Env(const QString& engine) : cat(engine)
+public:
+    explicit Env(const QString& engine)
+        : ScreenEnvironment(engine, {{"1064", "你没有操作此功能的权限！"}, {"1113", "只有系统管理员才可以操作此功能！"}})
     {
-        platform::IniFile ini(cat.programDir() + "/language.ini");
-        for (const auto& [n, t] : {std::pair{"1064", "你没有操作此功能的权限！"}, {"1113", "只有系统管理员才可以操作此功能！"}})
-            ini.writeString("china", n, QString::fromUtf8(t));
-        resetServices();
-        installQtServices(ProgramKind::Corvane, prompter);
-        pub.setDb(&cat.db());
         setAdministrator(true);
-        pub.verNo = 3;
-        setGolPub(&pub);
+        pub().verNo = 3;
         registerScreens();
-        GridServiceSettings s;
-        s.saveFileName = [this](QWidget*, const QString&, const QString&) { return saveAs; };
-        registerGridScreens(s);
-    }
-    ~Env()
-    {
-        registerGridScreens({});
-        resetServices();
-        setGolPub(nullptr);
+        registerGridScreens();      // after core's, which puts the program's own grid settings in place
     }
     void setAdministrator(bool admin)
     {
-        pub.currentOperator.U_ID = admin ? "1" : "7";
-        pub.currentOperator.UName = admin ? QStringLiteral("系统管理员") : QStringLiteral("收银员");
-        pub.currentOperator.RType = admin ? 1 : 0;
+        pub().currentOperator.U_ID = admin ? "1" : "7";
+        pub().currentOperator.UName = admin ? QStringLiteral("系统管理员") : QStringLiteral("收银员");
+        pub().currentOperator.RType = admin ? 1 : 0;
     }
-    Db& db() { return cat.db(); }
 };
 
 QStringList shownColumn(DataGrid* grid, const QString& field)
@@ -136,11 +115,11 @@ void TstDesignScreens::logViewer()
     QCOMPARE(shownColumn(form->gridLog, "Log"), (QStringList{"first", "late on the end date"}));
 
     // Export writes the rows shown.
-    env.saveAs = env.cat.programDir() + "/log";
+    env.prompter().queueFile(env.dir() + "/log");
     QAction* text = form->pmExport->findChild<QAction*>("miText");
     QVERIFY(text);
     text->trigger();
-    QFile out(env.cat.programDir() + "/log.txt");
+    QFile out(env.dir() + "/log.txt");
     QVERIFY(out.open(QIODevice::ReadOnly));
     const QString exported = QString::fromUtf8(out.readAll());
     QVERIFY(exported.contains("late on the end date"));
@@ -157,23 +136,23 @@ void TstDesignScreens::logViewer()
     QCOMPARE(designTag, 1005);
     form->setRightsMask(kFullMask & ~32);
     form->miPrint->trigger();
-    QCOMPARE(env.prompter->texts(), QStringList{"你没有操作此功能的权限！"});
-    env.prompter->clear();
+    QCOMPARE(env.prompter().texts(), QStringList{"你没有操作此功能的权限！"});
+    env.prompter().clear();
     form->setRightsMask(kFullMask);
 
     // A clerk is refused the delete even with the right; nothing goes.
     env.setAdministrator(false);
     form->chkAll->setChecked(true);
     press(form, "sbtDelete");
-    QCOMPARE(env.prompter->texts(), QStringList{"只有系统管理员才可以操作此功能！"});
+    QCOMPARE(env.prompter().texts(), QStringList{"只有系统管理员才可以操作此功能！"});
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM S_Log").toInt(), 4);
 
     // Without the delete right even an administrator is refused.
-    env.prompter->clear();
+    env.prompter().clear();
     env.setAdministrator(true);
     form->setRightsMask(kFullMask & ~16);
     press(form, "sbtDelete");
-    QCOMPARE(env.prompter->texts(), QStringList{"你没有操作此功能的权限！"});
+    QCOMPARE(env.prompter().texts(), QStringList{"你没有操作此功能的权限！"});
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM S_Log").toInt(), 4);
 
     // "全部删除" takes every row shown and only those; otherwise the current row.
@@ -228,8 +207,8 @@ void TstDesignScreens::menuDesigner()
     env.setAdministrator(false);
     QVERIFY(services().menuDesigner);
     QVERIFY(!openDesigner());
-    QCOMPARE(env.prompter->texts(), QStringList{"只有系统管理员才可以操作此功能！"});
-    env.prompter->clear();
+    QCOMPARE(env.prompter().texts(), QStringList{"只有系统管理员才可以操作此功能！"});
+    env.prompter().clear();
     env.setAdministrator(true);
 
     std::unique_ptr<TFrmBaseMenuDesign> form(openDesigner());
@@ -296,12 +275,12 @@ void TstDesignScreens::menuDesigner()
                       form->tvFunction->visualItemRect(form->nodeItem(parentNode)).center());
     QCOMPARE(grid->model()->totalRows(), filtered);
     press(form.get(), "sbtExport");
-    QFile ver(env.cat.programDir() + "/Template/ver3");
+    QFile ver(env.dir() + "/Template/ver3");
     QVERIFY(ver.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(ver.readAll()).split("\r\n", Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), filtered);
     QVERIFY(form->memExport->toPlainText().contains(QStringLiteral("where BID=%1").arg(bid)));
-    QVERIFY(env.prompter->texts().contains("导出成功！"));
+    QVERIFY(env.prompter().texts().contains("导出成功！"));
 
     // The report page's "显示" and its script.
     DataGrid* reports = form->gridReport;
@@ -310,7 +289,7 @@ void TstDesignScreens::menuDesigner()
     press(form.get(), "sbtRepPost");
     QCOMPARE(db.scalar("SELECT isShow FROM S_Rep WHERE RName = '月报'").toInt(), 0);
     press(form.get(), "sbtExportRep");
-    QFile rep(env.cat.programDir() + "/Template/Rep3");
+    QFile rep(env.dir() + "/Template/Rep3");
     QVERIFY(rep.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(rep.readAll()).contains("Update S_Rep set isShow=0  where Aut_ID="));
 
@@ -319,7 +298,7 @@ void TstDesignScreens::menuDesigner()
     const int r2 = gridRowOf(grid, bid);
     QVERIFY(r2 >= 0);
     grid->view()->setCurrentIndex(grid->model()->index(r2, grid->logicalColumn("BMName")));
-    env.prompter->queueConfirm(true);
+    env.prompter().queueConfirm(true);
     press(form.get(), "sbtDeleteRow");
     for (const char* t : {"B_Model", "B_UMRight", "B_GMRight"})
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE BID = :b").arg(t), {{":b", bid}}).toInt(), 0);

@@ -1,7 +1,7 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/QtServices.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/UBase.h"
 #include "core/screens/UFunctions.h"
@@ -246,16 +246,14 @@ void TstDispatch::admission_data()
     QTest::addColumn<bool>("refused");     // message 1064
     QTest::addColumn<int>("logged");
     QTest::addColumn<int>("mask");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(testsupport::engineRowName(e, name))) << e; };
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
         row("granted") << 2001 << true << true << true << false << 1 << kBrowseAdd;
         row("browse off") << 2001 << false << true << false << true << 0 << 0;
         row("not built yet") << 2001 << true << false << false << false << 1 << kBrowseAdd;
         // Outside rights control: every right but browse, so the screen opens and any
         // browse test inside it refuses.
         row("no rights control") << 8801 << true << true << false << false << 1 << 4093;
-    }
+    });
 }
 
 void TstDispatch::admission()

@@ -1,7 +1,8 @@
 #include "core/logic/GridDict.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/GridServices.h"
-#include "core/tests/GridTestEnv.h"
+#include "core/logic/Services.h"
+#include "testsupport/ScreenEnvironment.h"
 
 #include <QHeaderView>
 #include <QtTest>
@@ -70,7 +71,8 @@ void TstGridDict::seedsOnFirstApply()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
     fillBillLines(env.db());
     DataGrid grid;
     grid.resize(600, 300);
@@ -78,7 +80,7 @@ void TstGridDict::seedsOnFirstApply()
     grid.view()->setColumnWidth(1, 150);
     ApplyGridDict(&grid, "FrmTest");
 
-    const QList<GridDictRow> rows = readGridDict(*env.local, "FrmTest");
+    const QList<GridDictRow> rows = readGridDict(env.localDictionary(), "FrmTest");
     QCOMPARE(rows.size(), 5);
     for (int i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows[i].isOrder, i);
@@ -96,14 +98,15 @@ void TstGridDict::seedsOnFirstApply()
     for (const GridColumnState& c : again.columnStates())
         QVERIFY2(c.visible, qPrintable(c.field));
     QCOMPARE(again.columnWidth("C_Name"), 150);
-    QCOMPARE(readGridDict(*env.local, "FrmTest").size(), 5);   // no second seed
+    QCOMPARE(readGridDict(env.localDictionary(), "FrmTest").size(), 5);   // no second seed
 }
 
 void TstGridDict::appliesStoredLayout()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
     fillBillLines(env.db());
     GridDictRow name = row("C_Name", 0);
     name.CusterCaption = QStringLiteral("菜名");
@@ -121,7 +124,7 @@ void TstGridDict::appliesStoredLayout()
     bno.iWidth = 0;
     GridDictRow missing = row("NoSuchField", 0);
     for (const GridDictRow& r : {name, total, price, amount, bno, missing})
-        addRow(*env.local, r);
+        addRow(env.localDictionary(), r);
 
     DataGrid grid;
     grid.resize(700, 300);
@@ -174,8 +177,8 @@ void TstGridDict::appliesStoredLayout()
     QCOMPARE(grid.view()->rowHeight(0), 31);
 
     // A row hidden later keeps its other settings; unticking the footer clears it.
-    env.local->exec("UPDATE dit_Grid SET isShow = 0 WHERE Fileld = 'Total'");
-    env.local->exec("UPDATE dit_Grid SET isFoot = 0 WHERE Fileld = 'Amount'");
+    env.localDictionary().exec("UPDATE dit_Grid SET isShow = 0 WHERE Fileld = 'Total'");
+    env.localDictionary().exec("UPDATE dit_Grid SET isFoot = 0 WHERE Fileld = 'Amount'");
     ApplyGridDict(&grid, "FrmTest");
     QVERIFY(!grid.isColumnVisible("Total"));
     QCOMPARE(m->column(grid.logicalColumn("Total")).format, ColumnFormat::Money);
@@ -186,7 +189,8 @@ void TstGridDict::frontDeskHidesUnlisted()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine, GridProgram::FrontDesk);
+    testsupport::ScreenEnvironment env(engine, {}, ProgramKind::Mesaro);
+    env.registerGridScreens();
     fillBillLines(env.db());
     GridDictRow name = row("C_Name", 1);
     GridDictRow total = row("Total", 0, false);
@@ -206,7 +210,7 @@ void TstGridDict::frontDeskHidesUnlisted()
     QCOMPARE(grid.columnWidth("Total"), 77);
     QCOMPARE(grid.columnStates().first().field.toLower(), "total");
     QCOMPARE(grid.columnStates().at(1).field.toLower(), "c_name");
-    QVERIFY(readGridDict(*env.local, "FrmTest").isEmpty());     // the local file is not used
+    QVERIFY(readGridDict(env.localDictionary(), "FrmTest").isEmpty());     // the local file is not used
 
     // The front desks' column settings open nothing.
     QVERIFY(!services().gridColumnEditor("FrmTest"));
@@ -216,10 +220,11 @@ void TstGridDict::savesPositionsAndWidths()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
     fillBillLines(env.db());
     for (const GridDictRow& r : {row("R_ID", 0), row("C_Name", 1), row("Amount", 2), row("Total", 4, false)})
-        addRow(*env.local, r);
+        addRow(env.localDictionary(), r);
     DataGrid grid;
     grid.resize(600, 300);
     grid.show();
@@ -231,7 +236,7 @@ void TstGridDict::savesPositionsAndWidths()
     SaveGridDict(&grid, "FrmTest");
 
     QHash<QString, GridDictRow> byField;
-    for (const GridDictRow& r : readGridDict(*env.local, "FrmTest"))
+    for (const GridDictRow& r : readGridDict(env.localDictionary(), "FrmTest"))
         byField.insert(r.Fileld, r);
     QCOMPARE(byField.size(), 4);                 // Price has no row and gets none
     QCOMPARE(byField["Amount"].isOrder, 0);
@@ -245,7 +250,8 @@ void TstGridDict::copiesBetweenFileAndCatalog()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
     GridDictRow a = row("C_Name", 0);
     a.ECaption = "Dish";
     a.isMoney = a.isSet = true;
@@ -253,7 +259,7 @@ void TstGridDict::copiesBetweenFileAndCatalog()
     GridDictRow seeded = row("R_ID", 2);
     seeded.Caption.clear();                      // not copied
     for (const GridDictRow& r : {a, b, seeded})
-        addRow(*env.local, r);
+        addRow(env.localDictionary(), r);
     GridDictRow old = row("Total", 7);
     old.Caption = QStringLiteral("旧标题");
     addRow(env.db(), old);
@@ -269,10 +275,10 @@ void TstGridDict::copiesBetweenFileAndCatalog()
     QCOMPARE(inDb[1].isOrder, 1);
 
     env.db().exec("UPDATE dit_Grid SET CusterCaption = :c WHERE Fileld = 'Total'", {{":c", QStringLiteral("金额")}});
-    env.local->exec("DELETE FROM dit_Grid WHERE Fileld = 'C_Name'");
+    env.localDictionary().exec("DELETE FROM dit_Grid WHERE Fileld = 'C_Name'");
     CopyGridDict(true, "FrmTest");                // catalog -> file
     QHash<QString, GridDictRow> local;
-    for (const GridDictRow& r : readGridDict(*env.local, "FrmTest"))
+    for (const GridDictRow& r : readGridDict(env.localDictionary(), "FrmTest"))
         local.insert(r.Fileld, r);
     QCOMPARE(local.size(), 3);
     QCOMPARE(local["Total"].CusterCaption, "金额");
@@ -285,7 +291,8 @@ void TstGridDict::footerOfALongList()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
     {
         Transaction tx(env.db());
         for (int i = 0; i < 2500; ++i)
@@ -296,8 +303,8 @@ void TstGridDict::footerOfALongList()
     total.isMoney = total.isFoot = total.isSum = true;
     GridDictRow amount = row("Amount", 1);
     amount.isFoot = amount.isCount = true;
-    addRow(*env.local, total);
-    addRow(*env.local, amount);
+    addRow(env.localDictionary(), total);
+    addRow(env.localDictionary(), amount);
     DataGrid grid;
     grid.setQuery(env.db(), "SELECT Total, Amount FROM XFDetail WHERE R_ID = 'B2'");
     ApplyGridDict(&grid, "FrmTest");

@@ -1,7 +1,7 @@
 #include "core/logic/GridExport.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/GridServices.h"
-#include "core/tests/GridTestEnv.h"
+#include "testsupport/ScreenEnvironment.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -135,13 +135,14 @@ void TstGridExport::exportsEveryKind()
     QFETCH(int, kind);
     QFETCH(QString, ext);
     QFETCH(QStringList, expected);
-    gridtest::Env env("sqlite");
+    testsupport::ScreenEnvironment env("sqlite");
+    env.registerGridScreens();
     DataGrid grid;
     fillGrid(grid);
-    env.saveAs = env.dir() + "/file1";
+    env.prompter().queueFile(env.dir() + "/file1");
     const QString path = ExportGrid(&grid, kind);
     QCOMPARE(path, env.dir() + "/file1." + ext);
-    QCOMPARE(env.filters, QStringList{"file1|*." + ext});
+    QCOMPARE(env.filesAsked(), QStringList{"file1|*." + ext});
     QByteArray bytes = readAll(path);
     if (kind <= 2) {
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
@@ -156,12 +157,13 @@ void TstGridExport::exportsEveryKind()
 
 void TstGridExport::excelWorkbook()
 {
-    gridtest::Env env("sqlite");
+    testsupport::ScreenEnvironment env("sqlite");
+    env.registerGridScreens();
     DataGrid grid;
     fillGrid(grid);
     const QString old = env.dir() + "/old.xlsx";
     QFile(old).open(QIODevice::WriteOnly);
-    env.saveAs = env.dir() + "/old";
+    env.prompter().queueFile(env.dir() + "/old");
     QCOMPARE(ExportGrid(&grid, 5), old);             // replaces the file there
     const QByteArray zip = readAll(old);
     QVERIFY(zip.startsWith("PK"));
@@ -180,18 +182,16 @@ void TstGridExport::excelWorkbook()
 
 void TstGridExport::cancelledOrUnknownWritesNothing()
 {
-    gridtest::Env env("sqlite");
+    testsupport::ScreenEnvironment env("sqlite");
+    env.registerGridScreens();
     DataGrid grid;
     fillGrid(grid);
-    env.saveAs.clear();
-    QVERIFY(ExportGrid(&grid, 2).isEmpty());
-    env.saveAs = env.dir() + "/x";
+    QVERIFY(ExportGrid(&grid, 2).isEmpty());          // the dialog cancelled
     QVERIFY(ExportGrid(&grid, 6).isEmpty());
-    QVERIFY(env.filters.size() == 1);                 // the unknown kind asked nothing
-    QVERIFY(!QFile::exists(env.dir() + "/x"));
-    QVERIFY(!QFile::exists(env.dir() + "/x.csv"));
+    QVERIFY(env.filesAsked().size() == 1);               // the unknown kind asked nothing
     // A folder that cannot be written is reported, not passed over.
-    env.saveAs = env.dir() + "/no/such/folder/x";
+    env.prompter().queueFile(env.dir() + "/no/such/folder/x");
+    env.prompter().queueFile(env.dir() + "/no/such/folder/x");
     QVERIFY_THROWS_EXCEPTION(UserError, ExportGrid(&grid, 1));
     QVERIFY_THROWS_EXCEPTION(UserError, ExportGrid(&grid, 5));
 }
@@ -227,14 +227,15 @@ void TstGridExport::excelRefusalKeepsTheOldFile()
 
 void TstGridExport::hiddenColumnsStayOut()
 {
-    gridtest::Env env("sqlite");
+    testsupport::ScreenEnvironment env("sqlite");
+    env.registerGridScreens();
     DataGrid grid;
     fillGrid(grid);
     QList<GridColumnState> s = grid.columnStates();
     s[1].visible = false;
     s.move(3, 0);
     grid.setColumnStates(s);
-    env.saveAs = env.dir() + "/a.csv";
+    env.prompter().queueFile(env.dir() + "/a.csv");
     ExportGrid(&grid, 2);
     const QString text = QString::fromUtf8(readAll(env.dir() + "/a.csv").mid(3));
     QVERIFY2(text.startsWith("备注,菜名,金额\r\n"), qPrintable(text));

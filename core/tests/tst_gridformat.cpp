@@ -45,7 +45,7 @@ void TstGridFormat::chineseCapital()
 {
     QFETCH(QString, amount);
     QFETCH(QString, expected);
-    QCOMPARE(CapitalAmount(Money::parse(amount)), expected);
+    QCOMPARE(capitalAmount(Money::parse(amount)), expected);
 }
 
 void TstGridFormat::cells_data()

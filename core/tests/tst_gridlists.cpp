@@ -3,7 +3,7 @@
 #include "core/logic/QueryPanel.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/GridServices.h"
-#include "core/tests/GridTestEnv.h"
+#include "testsupport/ScreenEnvironment.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -78,7 +78,8 @@ void TstGridLists::typeTree()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
     // 0201 is missing: 020101 belongs under 02, not under 0102.
     addTypes(env.db(), {{"01", QStringLiteral("热菜")}, {"0101", QStringLiteral("川菜")}, {"0102", QStringLiteral("粤菜")},
                         {"02", QStringLiteral("凉菜")}, {"020101", QStringLiteral("拌菜")}, {"0302", QStringLiteral("孤儿")}});
@@ -103,7 +104,8 @@ void TstGridLists::treeNodeConditions()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
     addTypes(env.db(), {{"01", QStringLiteral("热菜")}, {"0101", QStringLiteral("川菜")}, {"0102", QStringLiteral("粤菜")},
                         {"02", QStringLiteral("凉菜")}, {"0_", QStringLiteral("怪码")}});
     const QString k01 = QString::number(typeKey(env.db(), "01"));
@@ -186,7 +188,8 @@ void TstGridLists::queryPanelWithHostileText()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
     addDishes(env.db());
     auto count = [&](const QList<QueryInput>& in) {
         const SqlCondition c = QueryPanelToWhere(in);
@@ -218,7 +221,8 @@ void TstGridLists::queryPanelWidgets()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
     addDishes(env.db());
     addTypes(env.db(), {{"01", QStringLiteral("热菜")}, {"02", QStringLiteral("凉菜")}});
     env.db().exec("UPDATE B_ChuPin SET B_ChuPinTypeAut_ID = :k WHERE C_ID = 'C01'", {{":k", typeKey(env.db(), "02")}});
@@ -267,28 +271,30 @@ void TstGridLists::deleteAndExists()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
     addTypes(env.db(), {{"01", QStringLiteral("热菜")}, {"02", QStringLiteral("凉菜")}});
     QVERIFY(ValueExists("B_ChuPinType", "TName", QStringLiteral("热菜")));
     QVERIFY(!ValueExists("B_ChuPinType", "TName", QStringLiteral("' OR 1=1 --")));
     QVERIFY_THROWS_EXCEPTION(DbError, ValueExists("B_ChuPinType", "1=1 OR TName", "x"));
 
-    env.prompter->queueConfirm(false);
+    env.prompter().queueConfirm(false);
     QVERIFY(!DeleteRecord("B_ChuPinType", "01"));
-    QCOMPARE(env.prompter->questions, QStringList{QStringLiteral("是否要删除所选择的数据，请确认！")});
+    QCOMPARE(env.prompter().questions, QStringList{QStringLiteral("是否要删除所选择的数据，请确认！")});
     QVERIFY(ValueExists("B_ChuPinType", "ID", "01"));
-    env.prompter->queueConfirm(true);
+    env.prompter().queueConfirm(true);
     QVERIFY(DeleteRecord("B_ChuPinType", "01"));
     QVERIFY(!ValueExists("B_ChuPinType", "ID", "01"));
     QVERIFY(ValueExists("B_ChuPinType", "ID", "02"));
-    env.prompter->queueConfirm(true);
+    env.prompter().queueConfirm(true);
     QVERIFY_THROWS_EXCEPTION(DbError, DeleteRecord("B_ChuPinType WHERE 1=1 --", "02"));
     QVERIFY(ValueExists("B_ChuPinType", "ID", "02"));
 }
 
 void TstGridLists::pickListsAndPictures()
 {
-    gridtest::Env env("sqlite");
+    testsupport::ScreenEnvironment env("sqlite");
+    env.registerGridScreens();
     addDishes(env.db());
     env.db().exec("INSERT INTO B_ChuPin (C_ID, C_Name) VALUES ('C06', :n)", {{":n", QStringLiteral("宫保鸡丁")}});
     QComboBox box;
@@ -309,14 +315,13 @@ void TstGridLists::pickListsAndPictures()
     red.save(env.dir() + "/red.bmp");
     blue.save(env.dir() + "/blue.bmp");
     QLabel picture;
-    env.openAs = env.dir() + "/red.bmp";
+    env.prompter().queueFile(env.dir() + "/red.bmp");
     PickPicture(folder, &picture, "17");
-    QCOMPARE(env.filters.last(), QStringLiteral("bmp图片 (*.bmp)"));
+    QCOMPARE(env.filesAsked().last(), QStringLiteral("bmp图片 (*.bmp)"));
     QCOMPARE(QImage(folder + "17.bmp").pixelColor(0, 0), QColor(Qt::red));
-    env.openAs = env.dir() + "/blue.bmp";
+    env.prompter().queueFile(env.dir() + "/blue.bmp");
     PickPicture(folder, &picture, "17");
     QCOMPARE(QImage(folder + "17.bmp").pixelColor(0, 0), QColor(Qt::blue));
-    env.openAs.clear();
     PickPicture(folder, &picture, "17");                              // cancelled: nothing changes
     QCOMPARE(QImage(folder + "17.bmp").pixelColor(0, 0), QColor(Qt::blue));
     QLabel shown;

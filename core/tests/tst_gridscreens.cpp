@@ -1,5 +1,6 @@
 #include "core/logic/GridDict.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/FunctionRegistry.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/UAbout.h"
 #include "core/screens/UBaseFind.h"
@@ -8,8 +9,9 @@
 #include "core/screens/UCDate.h"
 #include "core/screens/UFunctions.h"
 #include "core/screens/UQueryField.h"
-#include "core/tests/GridTestEnv.h"
+#include "schema/Catalog.h"
 #include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -72,12 +74,13 @@ void TstGridScreens::gridColumnSettings()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine);
-    addDictRow(*env.local, "FrmBaseListChuPin", "C_Name", 0, true, 1);
-    addDictRow(*env.local, "FrmBaseListChuPin", "UPrice1", 1, true, 2);
-    addDictRow(*env.local, "FrmBaseListChuPin", "C_ID", 2, false, 1);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
+    addDictRow(env.localDictionary(), "FrmBaseListChuPin", "C_Name", 0, true, 1);
+    addDictRow(env.localDictionary(), "FrmBaseListChuPin", "UPrice1", 1, true, 2);
+    addDictRow(env.localDictionary(), "FrmBaseListChuPin", "C_ID", 2, false, 1);
 
-    TFrmBaseGridCol form("FrmBaseListChuPin", *env.local);
+    TFrmBaseGridCol form("FrmBaseListChuPin", env.localDictionary());
     form.show();
     DataGrid* grid = form.grid();
     QCOMPARE(form.windowTitle(), "显示列设置");
@@ -90,7 +93,7 @@ void TstGridScreens::gridColumnSettings()
     // A sum on a text column is undone with the message; on a number it turns the footer on.
     GridModel* m = grid->model();
     QVERIFY(!m->setData(cell(grid, 0, "isSum"), Qt::Checked, Qt::CheckStateRole));
-    QCOMPARE(env.prompter->texts(), QStringList{QStringLiteral("不是数字类型，不可以合计操作")});
+    QCOMPARE(env.prompter().texts(), QStringList{QStringLiteral("不是数字类型，不可以合计操作")});
     QCOMPARE(m->value(0, "isSum").toInt(), 0);
     QVERIFY(m->setData(cell(grid, 1, "isSum"), Qt::Checked, Qt::CheckStateRole));
     QCOMPARE(m->value(1, "isFoot").toInt(), 1);
@@ -115,12 +118,12 @@ void TstGridScreens::gridColumnSettings()
     QCOMPARE(m->totalRows(), 3);
 
     // Nothing is written before "保存(F4)".
-    QCOMPARE(readGridDict(*env.local, "FrmBaseListChuPin").size(), 3);
+    QCOMPARE(readGridDict(env.localDictionary(), "FrmBaseListChuPin").size(), 3);
     press(&form, "sbtSave");
     QVERIFY(form.saved());
     QVERIFY(!form.isVisible());
     QHash<QString, GridDictRow> rows;
-    for (const GridDictRow& r : readGridDict(*env.local, "FrmBaseListChuPin"))
+    for (const GridDictRow& r : readGridDict(env.localDictionary(), "FrmBaseListChuPin"))
         rows.insert(r.Fileld, r);
     QCOMPARE(rows.keys().size(), 3);
     QVERIFY(!rows.contains("C_ID"));
@@ -132,35 +135,37 @@ void TstGridScreens::gridColumnSettings()
     QCOMPARE(readGridDict(env.db(), "FrmBaseListChuPin").size(), 0);  // the back office's own file only
 
     // "关闭" writes nothing.
-    TFrmBaseGridCol again("FrmBaseListChuPin", *env.local);
+    TFrmBaseGridCol again("FrmBaseListChuPin", env.localDictionary());
     again.show();
     again.grid()->model()->setValue(0, "CusterCaption", "x");
     press(&again, "sbtClose");
     QVERIFY(!again.saved());
-    QCOMPARE(readGridDict(*env.local, "FrmBaseListChuPin").first().CusterCaption, "菜名");
+    QCOMPARE(readGridDict(env.localDictionary(), "FrmBaseListChuPin").first().CusterCaption, "菜名");
 }
 
 // The column settings and the query fields are for administrators, whichever way they open.
 void TstGridScreens::administratorGates()
 {
-    gridtest::Env env("sqlite", GridProgram::BackOffice, false);
+    testsupport::ScreenEnvironment env("sqlite", {{"1113", "只有系统管理员才可以操作此功能！"}});
+    env.registerGridScreens();
+    env.pub().currentOperator.RType = 2;
     QVERIFY(!GridColumnSetup("FrmBaseListChuPin"));
     QVERIFY(!runGridColumnSettings("FrmBaseListChuPin"));
     QueryFieldDialog("FrmBaseListChuPin");
-    QCOMPARE(env.prompter->texts(), QStringList(3, QStringLiteral("只有系统管理员才可以操作此功能！")));
+    QCOMPARE(env.prompter().texts(), QStringList(3, QStringLiteral("只有系统管理员才可以操作此功能！")));
     QCOMPARE(env.db().scalar("SELECT COUNT(*) FROM RepQuery1").toInt(), 0);   // nothing opened
 
     // The find dialog's set-up buttons pass the same gates.
     env.db().exec("INSERT INTO RepQuery1 (ID, TableName, KeyField) VALUES ('FindGoods', 'B_ChuPin', 'C_ID')");
-    env.prompter->clear();
+    env.prompter().clear();
     TFrmBaseFind find("FindGoods");
     find.show();
     press(&find, "sbtColSet");
     press(&find, "sbtQuerySet");
-    QCOMPARE(env.prompter->texts().size(), 2);
+    QCOMPARE(env.prompter().texts().size(), 2);
 
     // An administrator gets the settings through the dispatcher's route.
-    env.pub->currentOperator.RType = 1;
+    env.pub().currentOperator.RType = 1;
     bool saw = false;
     testsupport::whenModal([&](QDialog* d) {
         saw = qobject_cast<TFrmBaseGridCol*>(d) != nullptr;
@@ -174,7 +179,8 @@ void TstGridScreens::queryFields()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
     // First opening for a list id: its find settings row appears; the id names no table,
     // which is reported, and the dialog stays open to be mended.
     {
@@ -183,7 +189,7 @@ void TstGridScreens::queryFields()
         QCOMPARE(form.windowTitle(), "查询字段");
         QCOMPARE(env.db().scalar("SELECT TableName FROM RepQuery1 WHERE ID = 'FrmBaseListVendor'").toString(),
                  "FrmBaseListVendor");
-        QCOMPARE(env.prompter->messages.size(), 1);
+        QCOMPARE(env.prompter().messages.size(), 1);
         QCOMPARE(form.fieldsGrid()->model()->totalRows(), 0);
         DataGrid* s = form.settingsGrid();
         QVERIFY(s->isColumnVisible("TableName"));
@@ -191,14 +197,14 @@ void TstGridScreens::queryFields()
         QVERIFY(s->model()->setData(cell(s, 0, "TableName"), "B_Vendor"));
         QVERIFY(s->model()->setData(cell(s, 0, "KeyField"), "V_ID"));
         press(&form, "sbtSave");
-        QCOMPARE(env.prompter->texts().last(), "保存成功");
+        QCOMPARE(env.prompter().texts().last(), "保存成功");
     }
     // Second opening: one field per column of the table, written at once.
     const int columns = env.db().columns("B_Vendor").size();
-    env.prompter->clear();
+    env.prompter().clear();
     TFrmQueryField form("FrmBaseListVendor");
     form.show();
-    QVERIFY(env.prompter->messages.isEmpty());
+    QVERIFY(env.prompter().messages.isEmpty());
     DataGrid* f = form.fieldsGrid();
     QCOMPARE(f->model()->totalRows(), columns);
     QCOMPARE(env.db().scalar("SELECT COUNT(*) FROM RepQuery WHERE ID = 'FrmBaseListVendor'").toInt(), columns);
@@ -211,11 +217,11 @@ void TstGridScreens::queryFields()
     // A hostile condition is refused when saved, and nothing is written.
     QVERIFY(f->model()->setData(cell(f, row, "Hint"), QStringLiteral("1=1; DROP TABLE B_Vendor --【名称")));
     press(&form, "sbtSave");
-    QVERIFY(env.prompter->texts().last().contains("格式不正确"));
+    QVERIFY(env.prompter().texts().last().contains("格式不正确"));
     QCOMPARE(env.db().scalar("SELECT COUNT(*) FROM RepQuery WHERE ID = 'FrmBaseListVendor' AND isShow = 1").toInt(), 0);
     QVERIFY(f->model()->setData(cell(f, row, "Hint"), QStringLiteral("%1 like '%【名称").arg(field)));
     press(&form, "sbtSave");
-    QCOMPARE(env.prompter->texts().last(), "保存成功");
+    QCOMPARE(env.prompter().texts().last(), "保存成功");
     const QList<QueryFieldDef> panel = readQueryPanel(env.db(), "FrmBaseListVendor");
     QCOMPARE(panel.size(), 1);
     QCOMPARE(panel[0].label, QStringLiteral("名称"));
@@ -226,7 +232,8 @@ void TstGridScreens::findDialog()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
     // Without settings: the row is made and the grid stays empty.
     {
         TFrmBaseFind find("FindGoods");
@@ -245,7 +252,7 @@ void TstGridScreens::findDialog()
     env.db().exec("INSERT INTO RepQuery (ID, SOrder, LName, ControlType, iWidth, Hint, isShow) VALUES "
                   "('FindGoods', 0, :l, 1, 90, :h, 1)",
                   {{":l", QStringLiteral("名称")}, {":h", QStringLiteral("C_Name like '%【名称")}});
-    addDictRow(*env.local, "B_ChuPin", "C_Name", 0, true, 1);
+    addDictRow(env.localDictionary(), "B_ChuPin", "C_Name", 0, true, 1);
 
     TFrmBaseFind find("FindGoods");
     find.show();
@@ -275,7 +282,7 @@ void TstGridScreens::findDialog()
     QTest::keyClick(grid->view(), Qt::Key_Return);
     QVERIFY(find.chosen());
     QCOMPARE(find.resultValue().toString(), "C02");
-    QCOMPARE(readGridDict(*env.local, "B_ChuPin").first().iWidth, 133);    // closing stored the layout
+    QCOMPARE(readGridDict(env.localDictionary(), "B_ChuPin").first().iWidth, 133);    // closing stored the layout
 
     // Through the shared routine, driven inside its modal run.
     testsupport::whenModal([](QDialog* d) {
@@ -293,7 +300,8 @@ void TstGridScreens::typeContent()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    gridtest::Env env(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
     {
         TFrmBaseTypeContent first("B_ChuPinType", QString(), true, nullptr);
         first.show();
@@ -316,13 +324,13 @@ void TstGridScreens::typeContent()
     QLineEdit* name = form.field("TName");
     QVERIFY(code && name && code->text().isEmpty());
     press(&form, "sbtSave");
-    QCOMPARE(env.prompter->texts().last(), QStringLiteral("编号 内容不能为空!"));
+    QCOMPARE(env.prompter().texts().last(), QStringLiteral("编号 内容不能为空!"));
     code->setText("010");
     press(&form, "sbtSave");
-    QCOMPARE(env.prompter->texts().last(), QStringLiteral("编号长度应该是2，4，6，8 偶数位！"));
+    QCOMPARE(env.prompter().texts().last(), QStringLiteral("编号长度应该是2，4，6，8 偶数位！"));
     code->setText("0101");
     press(&form, "sbtSave");
-    QCOMPARE(env.prompter->texts().last(), QStringLiteral("名称 内容不能为空!"));
+    QCOMPARE(env.prompter().texts().last(), QStringLiteral("名称 内容不能为空!"));
     name->setText(QStringLiteral("川菜"));
     form.field("CBOrder")->setText("3");
     form.findChild<QCheckBox*>("chkContinue")->setChecked(true);
@@ -358,7 +366,8 @@ void TstGridScreens::typeContent()
 
 void TstGridScreens::calendarPage()
 {
-    gridtest::Env env("sqlite");
+    testsupport::ScreenEnvironment env("sqlite");
+    env.registerGridScreens();
     {
         TFrmCDate page;
         page.show();
@@ -389,7 +398,8 @@ void TstGridScreens::calendarPage()
 
 void TstGridScreens::aboutBox()
 {
-    gridtest::Env env("sqlite");
+    testsupport::ScreenEnvironment env("sqlite");
+    env.registerGridScreens();
     QDir(env.dir()).mkpath("tmp");
     {
         auto temp = Db::openSqlite(env.dir() + "/tmp/Temp.db");

@@ -158,8 +158,8 @@ private slots:
     void billNoteNotice();
     void failures_data() { testsupport::engineRows(); }
     void failures();
-    void openBusinessDay_data() { testsupport::engineRows(); }
-    void openBusinessDay();
+    void opensBusinessDay_data() { testsupport::engineRows(); }
+    void opensBusinessDay();
     void openBusinessDayRefusedWithOpenBill_data() { testsupport::engineRows(); }
     void openBusinessDayRefusedWithOpenBill();
 };
@@ -207,11 +207,11 @@ void TstKitchenNotice::departmentSlip_data()
         {"void a fraction", LineChange::Void, "2.5", "0.25", " 原数量 2.5 作废 数量 0.25"},
         {"thousands without separator", LineChange::Return, "1200", "1000", " 原数量 1200 退菜 数量 1000"},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QString::fromLatin1(engine), QString::fromUtf8(c.name))))
-                << QString::fromLatin1(engine) << int(c.change) << QString::fromUtf8(c.ordered)
+            row(c.name) << int(c.change) << QString::fromUtf8(c.ordered)
                 << QString::fromUtf8(c.qty) << QString::fromUtf8(c.remark);
+    });
 }
 
 // One slip per change, to the first department's printers even for a dish in two, with
@@ -277,10 +277,10 @@ void TstKitchenNotice::lineChangeOptions_data()
         {"both, department first", true, true, false, "DI"},
         {"unprinted dish, both on", true, true, true, "I"},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QString::fromLatin1(engine), QString::fromUtf8(c.name))))
-                << QString::fromLatin1(engine) << c.zf << c.bf << c.drink << QString::fromLatin1(c.kinds);
+            row(c.name) << c.zf << c.bf << c.drink << QString::fromLatin1(c.kinds);
+    });
 }
 
 void TstKitchenNotice::lineChangeOptions()
@@ -346,12 +346,10 @@ void TstKitchenNotice::moveNotice_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("ZDTDL");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(QString::fromLatin1(engine), "ZDTDL on")))
-            << QString::fromLatin1(engine) << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(QString::fromLatin1(engine), "ZDTDL off")))
-            << QString::fromLatin1(engine) << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("ZDTDL on") << true;
+        row("ZDTDL off") << false;
+    });
 }
 
 void TstKitchenNotice::moveNotice()
@@ -383,12 +381,11 @@ void TstKitchenNotice::billNoteNotice_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("frontDesk");
     QTest::addColumn<QString>("printName");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "back office"))) << e << false << "@allPrint";
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "front desk"))) << e << true << "allPrint";
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "front desk, own printer"))) << e << true << "厨房一";
-    }
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("back office") << false << "@allPrint";
+        row("front desk") << true << "allPrint";
+        row("front desk, own printer") << true << "厨房一";
+    });
 }
 
 // The note sent is the new one, not the one still stored in the bill.
@@ -495,7 +492,7 @@ qint64 dayLine(Db& db, qint64 billId, const char* amount, const char* fei, const
 
 } // namespace
 
-void TstKitchenNotice::openBusinessDay()
+void TstKitchenNotice::opensBusinessDay()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
@@ -521,7 +518,7 @@ void TstKitchenNotice::openBusinessDay()
     countUpdates(db);
 
     QList<int> steps;
-    QVERIFY(core::OpenBusinessDay(db, [&](int p) { steps << p; }));
+    QVERIFY(core::openBusinessDay(db, [&](int p) { steps << p; }));
     QCOMPARE(steps, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
 
     QVERIFY(queue(db).isEmpty());
@@ -544,7 +541,7 @@ void TstKitchenNotice::openBusinessDay()
 
     // The next day's start over the same history writes nothing.
     db.exec(QStringLiteral("DELETE FROM upd_log"));
-    QVERIFY(core::OpenBusinessDay(db));
+    QVERIFY(core::openBusinessDay(db));
     QCOMPARE(updates(db, "XFDetail") + updates(db, "B_ChuPin") + updates(db, "B_DepartMentChuPin"), 0);
 }
 
@@ -559,7 +556,7 @@ void TstKitchenNotice::openBusinessDayRefusedWithOpenBill()
     core::QueueBillNoteNotice(db, bill.billId, QStringLiteral("加快"), QStringLiteral("李四"));
 
     bool heard = false;
-    QVERIFY(!core::OpenBusinessDay(db, [&](int) { heard = true; }));
+    QVERIFY(!core::openBusinessDay(db, [&](int) { heard = true; }));
     QVERIFY(!heard);
     QVERIFY(!db.inTransaction());
     QCOMPARE(queue(db).size(), 1);

@@ -3,6 +3,7 @@
 #include "core/logic/Language.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
+#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/ApplyLanguage.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UAppError.h"
@@ -136,6 +137,8 @@ private slots:
     void showMsgOfMissingNumber();
     void refusalShown_data();
     void refusalShown();
+    void guardedSave_data();
+    void guardedSave();
     void showDlg();
 
     void applyCaptions_data();
@@ -590,6 +593,68 @@ void TstLanguage::refusalShown()
     QCOMPARE(m_prompter->texts(), QStringList{text});
     QCOMPARE(int(m_prompter->messages.first().kind), kind);
     QVERIFY(!QFileInfo::exists(m_dir->filePath("errorlog.ini")));
+}
+
+// A save tells its outcome by 1029/1030; a database failure is logged, not shown; a
+// refusal says only what it says; other errors reach the error handler.
+void TstLanguage::guardedSave_data()
+{
+    QTest::addColumn<QString>("failure");     // what the save throws: "", "db", "refusal", "error"
+    QTest::addColumn<int>("program");
+    QTest::addColumn<bool>("failedOnly");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("logged");      // the error log's entry, empty for none
+    const int corvane = int(ProgramKind::Corvane);
+    QTest::newRow("saved") << "" << corvane << false << int(SaveOutcome::Saved) << QStringList{"保存成功"} << "";
+    QTest::newRow("saved without notice") << "" << corvane << true << int(SaveOutcome::Saved) << QStringList{} << "";
+    QTest::newRow("database failed") << "db" << corvane << false << int(SaveOutcome::Failed)
+                                     << QStringList{"保存失败"} << "deadlock detected";
+    QTest::newRow("front desk failed quietly") << "db" << int(ProgramKind::Mesaro) << true << int(SaveOutcome::Failed)
+                                               << QStringList{"保存失败"} << "deadlock detected";
+    QTest::newRow("refused") << "refusal" << corvane << false << int(SaveOutcome::Stopped)
+                             << QStringList{"数据已被其他站点修改，请刷新后再试"} << "";
+    QTest::newRow("other error") << "error" << corvane << false << int(SaveOutcome::Stopped)
+                                 << QStringList{"打印模板损坏"} << "打印模板损坏";
+}
+
+void TstLanguage::guardedSave()
+{
+    QFETCH(QString, failure);
+    QFETCH(int, program);
+    QFETCH(bool, failedOnly);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, logged);
+    const ProgramKind kind = ProgramKind(program);
+    platform::IniFile ini(iniPath());
+    ini.writeString("china", "1029", "保存成功");
+    ini.writeString("china", "1030", "保存失败");
+    installAppErrorHandler(kind, {});
+
+    bool ran = false;
+    const SaveOutcome result = core::guardedSave(
+        [&] {
+            if (failure == "db")
+                throw DbError("deadlock detected", "UPDATE XFMaster SET BNo = :b");
+            if (failure == "refusal")
+                throw ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+            if (failure == "error")
+                throw Error(QStringLiteral("打印模板损坏"));
+            ran = true;
+        },
+        kind, failedOnly ? SaveNotice::FailedOnly : SaveNotice::SavedAndFailed);
+    QCOMPARE(int(result), outcome);
+    QCOMPARE(ran, failure.isEmpty());
+    QCOMPARE(m_prompter->texts(), shown);
+    const platform::IniFile log(m_dir->filePath("errorlog.ini"));
+    const QStringList keys = log.keys(errorLogSection(kind));
+    if (logged.isEmpty()) {
+        QVERIFY(keys.isEmpty());
+    } else {
+        QCOMPARE(keys.size(), 1);
+        QCOMPARE(log.readString(errorLogSection(kind), keys.first()), logged);
+    }
 }
 
 QTEST_MAIN(TstLanguage)

@@ -7,7 +7,7 @@
 
 using core::CheckLimitedSale;
 using core::Db;
-using core::GiveBackLimitedSale;
+using core::giveBackLimitedSale;
 using core::Money;
 using testsupport::TestCatalog;
 
@@ -78,12 +78,12 @@ void TstLimitedSale::check_data()
         {"negative gives back", true, "10", "7", "-2", false, true, "-2", "5", false},
         {"not limited", false, "10", "7", "100", false, true, "100", "7", false},
     };
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, QString::fromUtf8(c.name))))
-                << engine << c.limited << QString::fromLatin1(c.limit) << QString::fromLatin1(c.before)
+            row(c.name) << c.limited << QString::fromLatin1(c.limit) << QString::fromLatin1(c.before)
                 << QString::fromLatin1(c.qty) << c.test << c.allowed << QString::fromLatin1(c.qtyAfter)
                 << QString::fromLatin1(c.after) << c.gq;
+    });
 }
 
 void TstLimitedSale::check()
@@ -134,11 +134,11 @@ void TstLimitedSale::giveBack_data()
         {"still at the limit after it", "5", "7", true, "1", "6", true},
         {"nothing to give back", "10", "4", false, "0", "4", false},
     };
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, QString::fromUtf8(c.name))))
-                << engine << QString::fromLatin1(c.limit) << QString::fromLatin1(c.before) << c.gqBefore
+            row(c.name) << QString::fromLatin1(c.limit) << QString::fromLatin1(c.before) << c.gqBefore
                 << QString::fromLatin1(c.qty) << QString::fromLatin1(c.after) << c.gq;
+    });
 }
 
 void TstLimitedSale::giveBack()
@@ -155,7 +155,7 @@ void TstLimitedSale::giveBack()
     TestCatalog cat(engine);
     Db& db = cat.db();
     addDish(db, QStringLiteral("F01"), true, limit, soldBefore, soldOutBefore);
-    GiveBackLimitedSale(db, QStringLiteral("F01"), m(quantity));
+    giveBackLimitedSale(db, QStringLiteral("F01"), m(quantity));
     QCOMPARE(sold(db, QStringLiteral("F01")), m(soldAfter));
     QCOMPARE(soldOut(db, QStringLiteral("F01")), soldOutAfter);
 }

@@ -7,6 +7,7 @@
 #include "core/logic/Services.h"
 #include "core/screens/ULogin.h"
 
+#include "testsupport/FixtureHash.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/TestCatalog.h"
 #include "platform/logic/Gbk.h"
@@ -57,19 +58,10 @@ QString storedPassword(Db& db, const QString& userId)
 QString storedForm(const QString& form, const QString& password)
 {
     if (form == "hash")
-        return hashPassword(password);
+        return testsupport::fixtureHash(password);
     if (form == "enciphered")
         return EncryptText(password, true);
     return password;
-}
-
-void addEngineRow(const char* name, const std::function<void(QTestData&)>& fill)
-{
-    for (const char* engine : {"sqlite", "postgres"}) {
-        QTestData& row = QTest::newRow(qPrintable(testsupport::engineRowName(engine, name)));
-        row << QString::fromLatin1(engine);
-        fill(row);
-    }
 }
 
 } // namespace
@@ -257,11 +249,11 @@ void TstLogin::passwordLogin_data()
         {"admin only, admin without right", "hash", "E01", "pw1", 1, 0, true, true, noRight},
         {"empty id", "hash", "", "pw1", 2, 0, false, false, no},
     };
-    for (const Case& c : cases)
-        addEngineRow(c.name, [&](QTestData& row) {
-            row << QString(c.form) << QString(c.id) << QString(c.typed) << c.rType << c.pos << c.fd
-                << c.admin << c.status;
-        });
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        for (const Case& c : cases)
+            row(c.name) << QString(c.form) << QString(c.id) << QString(c.typed) << c.rType << c.pos << c.fd
+                        << c.admin << c.status;
+    });
 }
 
 void TstLogin::passwordLogin()
@@ -323,7 +315,7 @@ void TstLogin::upgradeRacesAnotherStation()
 
     addOperator(db, {"E02", "李四", "old"});
     const Row seen2 = db.one("SELECT * FROM B_User WHERE UserID = 'E02'").value();
-    other->exec("UPDATE B_User SET P_WD = :p WHERE UserID = 'E02'", {{":p", hashPassword("new")}});
+    other->exec("UPDATE B_User SET P_WD = :p WHERE UserID = 'E02'", {{":p", testsupport::fixtureHash("new")}});
     QVERIFY(!checkOperatorPassword(db, seen2, "old"));
     QVERIFY(verifyPassword(storedPassword(db, "E02"), "new"));
 }
@@ -336,12 +328,11 @@ void TstLogin::upgradeRefusesUnknownNames_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("keyColumn");
     QTest::addColumn<QString>("column");
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        auto row = [&](const char* name) { return &QTest::newRow(qPrintable(e + ":" + name)); };
-        *row("table") << e << "B_User; DELETE FROM B_User" << "U_ID" << "P_WD";
-        *row("key column") << e << "B_User" << "U_ID = U_ID OR 1" << "P_WD";
-        *row("password column") << e << "B_User" << "U_ID" << "NoSuchColumn";
-    }
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("table") << "B_User; DELETE FROM B_User" << "U_ID" << "P_WD";
+        row("key column") << "B_User" << "U_ID = U_ID OR 1" << "P_WD";
+        row("password column") << "B_User" << "U_ID" << "NoSuchColumn";
+    });
 }
 
 void TstLogin::upgradeRefusesUnknownNames()
@@ -387,10 +378,10 @@ void TstLogin::cardLogin_data()
         {"mifare front desk with right", "mifare", "E01", true, in, "E01"},
         {"mifare card text is not a ReadCard", "mifare", "C-100", false, no, ""},
     };
-    for (const Case& c : cases)
-        addEngineRow(c.name, [&](QTestData& row) {
-            row << QString(c.way) << QString(c.text) << c.fd << c.status << QString(c.who);
-        });
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        for (const Case& c : cases)
+            row(c.name) << QString(c.way) << QString(c.text) << c.fd << c.status << QString(c.who);
+    });
 }
 
 void TstLogin::cardLogin()
@@ -433,10 +424,10 @@ void TstLogin::fingerprintLogin_data()
         {"front desk without right", "fp-b2", true, noRight, "E02"},
         {"front desk with right", "fp-a1", true, in, "E01"},
     };
-    for (const Case& c : cases)
-        addEngineRow(c.name, [&](QTestData& row) {
-            row << QString(c.finger) << c.fd << c.status << QString(c.who);
-        });
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        for (const Case& c : cases)
+            row(c.name) << QString(c.finger) << c.fd << c.status << QString(c.who);
+    });
 }
 
 void TstLogin::fingerprintLogin()

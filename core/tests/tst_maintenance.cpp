@@ -130,12 +130,11 @@ void TstMaintenance::clearingKeepsItsRows_data()
     QTest::addColumn<QString>("routine");
     QTest::addColumn<bool>("masterKept");
     QTest::addColumn<bool>("numberingKept");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "business"))) << e << "MP_ClearAccount1" << true << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "master too"))) << e << "MP_ClearAccount" << false << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "for a repair"))) << e << "MP_ClearAccount2" << false << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("business") << "MP_ClearAccount1" << true << true;
+        row("master too") << "MP_ClearAccount" << false << true;
+        row("for a repair") << "MP_ClearAccount2" << false << false;
+    });
 }
 
 void TstMaintenance::clearingKeepsItsRows()
@@ -176,7 +175,7 @@ void TstMaintenance::clearingKeepsItsRows()
 
     // "清除" frees every table too, even one whose bill was open.
     d.exec("UPDATE B_CRoom SET iType = 2, BNo = 'XF9'");
-    ClearData(d, !masterKept);
+    clearData(d, !masterKept);
     QCOMPARE(count(d, "B_CRoom", "iType = 1 AND BNo = ''"), 1);
 }
 
@@ -187,14 +186,14 @@ void TstMaintenance::backupChangeRestore()
     db().exec("INSERT INTO B_Memo (Memo, mType) VALUES ('first', 't')");
     addBill(db(), 100, "XF100");
     const QMap<QString, qint64> before = tableCounts(db());
-    BackupDatabase(*m_dm, path("BackUp/a.cbt"));
+    backupDatabase(*m_dm, path("BackUp/a.cbt"));
     QVERIFY(QFileInfo(path("BackUp/a.cbt")).isFile());
 
     db().exec("INSERT INTO B_Memo (Memo, mType) VALUES ('second', 't')");
     db().exec("DELETE FROM XFDetail");
     db().exec("UPDATE S_Option SET CompanyName = '新名'");
 
-    RestoreDatabase(*m_dm, path("BackUp/a.cbt"));
+    restoreDatabase(*m_dm, path("BackUp/a.cbt"));
     // The same connection, now on the restored catalog.
     QCOMPARE(m_dm->DBCon.get(), con);
     QCOMPARE(memos(db()), QStringList{"first"});
@@ -204,9 +203,9 @@ void TstMaintenance::backupChangeRestore()
 
     // A backup onto the same name holds only what is there now, not the old one as well.
     db().exec("INSERT INTO B_Memo (Memo, mType) VALUES ('third', 't')");
-    BackupDatabase(*m_dm, path("BackUp/a.cbt"));
+    backupDatabase(*m_dm, path("BackUp/a.cbt"));
     db().exec("DELETE FROM B_Memo WHERE mType = 't'");
-    RestoreDatabase(*m_dm, path("BackUp/a.cbt"));
+    restoreDatabase(*m_dm, path("BackUp/a.cbt"));
     QCOMPARE(memos(db()), (QStringList{"first", "third"}));
     QCOMPARE(QDir(path("BackUp")).entryList(QDir::Files), QStringList{"a.cbt"});
     QCOMPARE(QDir(path("Data")).entryList(QStringList{"KaloDB101*"}, QDir::Files).filter(".").size(), 0);
@@ -236,13 +235,13 @@ void TstMaintenance::restoreRefusesWhatIsNoCatalog()
         auto other = Db::openSqlite(file);
         other->exec("CREATE TABLE Foo (a INTEGER)");
     } else if (kind == "damaged") {
-        BackupDatabase(*m_dm, file);
+        backupDatabase(*m_dm, file);
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadWrite));
         f.seek(f.size() / 2);
         f.write(QByteArray(8192, '\x5a'));
     }
-    QVERIFY_THROWS_EXCEPTION(UserError, RestoreDatabase(*m_dm, file));
+    QVERIFY_THROWS_EXCEPTION(UserError, restoreDatabase(*m_dm, file));
     QCOMPARE(memos(db()), QStringList{"kept"});
     db().exec("INSERT INTO B_Memo (Memo, mType) VALUES ('still works', 't')");
     QCOMPARE(QDir(path("Data")).entryList(QDir::Files | QDir::NoDotAndDotDot).filter("restore").size(), 0);
@@ -251,14 +250,14 @@ void TstMaintenance::restoreRefusesWhatIsNoCatalog()
 void TstMaintenance::refusedWhileAnotherProgramHoldsTheCatalog()
 {
     makeSite();
-    BackupDatabase(*m_dm, path("BackUp/a.cbt"));
+    backupDatabase(*m_dm, path("BackUp/a.cbt"));
     db().exec("INSERT INTO B_Memo (Memo, mType) VALUES ('now', 't')");
     {
         // The front desk of this machine has the catalog open.
         auto frontDesk = Db::openSqlite(path("Data/KaloDB101"));
         QCOMPARE(count(*frontDesk, "B_Memo", "mType = 't'"), 1);
         try {
-            RestoreDatabase(*m_dm, path("BackUp/a.cbt"));
+            restoreDatabase(*m_dm, path("BackUp/a.cbt"));
             QFAIL("restore ran under another program");
         } catch (const UserError& e) {
             QVERIFY2(e.text().contains(QStringLiteral("另有程序")), qPrintable(e.text()));
@@ -268,7 +267,7 @@ void TstMaintenance::refusedWhileAnotherProgramHoldsTheCatalog()
         frontDesk->exec("INSERT INTO B_Memo (Memo, mType) VALUES ('desk', 't')");
         QCOMPARE(memos(db()), (QStringList{"now", "desk"}));
     }
-    RestoreDatabase(*m_dm, path("BackUp/a.cbt"));
+    restoreDatabase(*m_dm, path("BackUp/a.cbt"));
     QCOMPARE(count(db(), "B_Memo", "mType = 't'"), 0);
 }
 
@@ -418,10 +417,10 @@ void TstMaintenance::networkModeRefuses()
     };
     const QString backups = QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行数据备份，恢复操作！");
     const QString others = QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行操作！");
-    QCOMPARE(refusal([&] { BackupDatabase(*m_dm, path("BackUp/a.cbt")); }), backups);
-    QCOMPARE(refusal([&] { RestoreDatabase(*m_dm, path("BackUp/a.cbt")); }), backups);
+    QCOMPARE(refusal([&] { backupDatabase(*m_dm, path("BackUp/a.cbt")); }), backups);
+    QCOMPARE(refusal([&] { restoreDatabase(*m_dm, path("BackUp/a.cbt")); }), backups);
     QCOMPARE(refusal([&] { RepairDatabase(*m_dm); }), others);
-    QCOMPARE(refusal([&] { CreateLearnAccount(*m_dm); }), others);
+    QCOMPARE(refusal([&] { createLearnAccount(*m_dm); }), others);
     QVERIFY(!QFileInfo::exists(path("BackUp/a.cbt")));
 }
 
@@ -442,32 +441,32 @@ void TstMaintenance::trainingAccounts()
     makeSite();
     // The training copy: the training catalog becomes the live one.
     db().exec("INSERT INTO B_Memo (Memo, mType) VALUES ('live', 't')");
-    CreateLearnAccount(*m_dm);
+    createLearnAccount(*m_dm);
     {
         auto sample = Db::openSqlite(path("Data/KaloDBSample"));
         QCOMPARE(memos(*sample), QStringList{"live"});
     }
 
     // The prepared sets of "Account".
-    QCOMPARE(LearnAccountSets().size(), 0);
+    QCOMPARE(learnAccountSets().size(), 0);
     platform::IniFile ini(path("Account.ini"));
     ini.writeInt("Account", "Count", 1);
     ini.writeString("0", "Name", QStringLiteral("中餐"));
     ini.writeString("0", "file", "cn.cbt");
     ini.writeString("0", "image", "img2");
-    const QList<LearnAccountSet> sets = LearnAccountSets();
+    const QList<LearnAccountSet> sets = learnAccountSets();
     QCOMPARE(sets.size(), 1);
     QCOMPARE(sets[0].name, QStringLiteral("中餐"));
-    BackupDatabase(*m_dm, path("Learn/cn.cbt"));
+    backupDatabase(*m_dm, path("Learn/cn.cbt"));
     db().exec("INSERT INTO B_Memo (Memo, mType) VALUES ('practice', 't')");
-    RestoreLearnAccount(*m_dm, sets[0]);
+    restoreLearnAccount(*m_dm, sets[0]);
     QCOMPARE(memos(db()), QStringList{"live"});
     QCOMPARE(db().scalar("SELECT imgFile FROM S_Option").toString(), QStringLiteral("img2"));
-    QVERIFY_THROWS_EXCEPTION(UserError, RestoreLearnAccount(*m_dm, {"x", "none.cbt", "img"}));
+    QVERIFY_THROWS_EXCEPTION(UserError, restoreLearnAccount(*m_dm, {"x", "none.cbt", "img"}));
 
-    SetLearnAccountNotRun(true);
+    setLearnAccountNotRun(true);
     QVERIFY(LearnAccountNotRun());
-    SetLearnAccountNotRun(false);
+    setLearnAccountNotRun(false);
     QVERIFY(!LearnAccountNotRun());
 }
 

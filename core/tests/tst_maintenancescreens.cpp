@@ -2,8 +2,8 @@
 #include "core/logic/DataModule.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/QtServices.h"
 #include "core/screens/RegisterScreens.h"
 #include "core/screens/UDataUpgrade.h"
@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <QApplication>
 #include <QDir>
@@ -45,7 +46,7 @@ const QString kAdminPassword = QStringLiteral("unused");
 
 // Answers the administrator confirmation that opens next: with an id and password it types
 // them and presses "登陆"; with none it cancels.
-void confirmAdministrator(const QString& id = schema::defaultAdminId(), const QString& password = kAdminPassword)
+void confirmAsAdministrator(const QString& id = schema::defaultAdminId(), const QString& password = kAdminPassword)
 {
     testsupport::whenModal([id, password](QDialog* d) {
         if (!qobject_cast<TFrmUser1*>(d))
@@ -119,12 +120,11 @@ void TstMaintenanceScreens::init()
     m_pub->currentOperator.RType = 1;
     setGolPub(m_pub.get());
     m_ends = 0;
-    programEnder() = [this] { ++m_ends; };
+    services().programEnder = [this] { ++m_ends; };
 }
 
 void TstMaintenanceScreens::cleanup()
 {
-    programEnder() = [] { QCoreApplication::quit(); };
     setGolPub(nullptr);
     m_pub.reset();
     m_dm.reset();
@@ -145,7 +145,7 @@ void TstMaintenanceScreens::maintenanceScreenClearsAndRepairs()
     db().exec("INSERT INTO XFMaster (BNo, R_ID) VALUES ('XF1', 'A01')");
     db().exec("INSERT INTO B_ChuPin (C_ID, C_Name) VALUES ('001', '鱼')");
     db().exec("INSERT INTO B_CRoom (R_ID, iType, BNo) VALUES ('A01', 2, 'XF1')");
-    confirmAdministrator();
+    confirmAsAdministrator();
     m_prompter->queueConfirm(true);
     testsupport::press(form, "btnClear");
     QCOMPARE(db().scalar("SELECT COUNT(*) FROM XFMaster").toInt(), 0);
@@ -157,7 +157,7 @@ void TstMaintenanceScreens::maintenanceScreenClearsAndRepairs()
     db().exec("INSERT INTO B_Vendor (V_ID, V_Name) VALUES ('V1', 'lost')");
     m_dm->OEMCon->exec("DELETE FROM UpGradeTable WHERE Name = 'B_Vendor'");
     m_prompter->clear();
-    confirmAdministrator();
+    confirmAsAdministrator();
     m_prompter->queueConfirm(true);
     testsupport::press(form, "btnRepair");
     QCOMPARE(m_prompter->questions.size(), 1);
@@ -215,7 +215,7 @@ void TstMaintenanceScreens::clearingNeedsAdministratorAndAnswer()
     db().exec("INSERT INTO XFMaster (BNo, R_ID) VALUES ('XF1', 'A01')");
     db().exec("INSERT INTO B_ChuPin (C_ID, C_Name) VALUES ('001', '鱼')");
 
-    confirmAdministrator(id, password);
+    confirmAsAdministrator(id, password);
     m_prompter->queueConfirm(answer);
     testsupport::press(&form, "btnClear");
     QCOMPARE(m_prompter->questions.size(), asked ? 1 : 0);
@@ -237,8 +237,16 @@ void TstMaintenanceScreens::backupAndRestoreThroughTheScreen()
     form->show();
     db().exec("INSERT INTO B_Memo (Memo, mType) VALUES ('first', 't')");
 
+    // The file is chosen in the backup folder: a name to write on this page.
+    m_prompter->queueFile(path("BackUp/daily"));
+    QTest::mouseClick(part<QToolButton>(form, "btnFile"), Qt::LeftButton);
+    QCOMPARE(m_prompter->filesAsked.size(), 1);
+    QCOMPARE(m_prompter->filesAsked.last().mode, Prompter::FileMode::Save);
+    QCOMPARE(QDir(m_prompter->filesAsked.last().proposed).absolutePath(), QDir(path("BackUp")).absolutePath());
+    QCOMPARE(m_prompter->filesAsked.last().filter, QStringLiteral("备份文件 (*.cbt)"));
+    QCOMPARE(part<QLineEdit>(form, "edtFile")->text(), path("BackUp/daily"));
+
     // Without the save right nothing happens.
-    part<QLineEdit>(form, "edtFile")->setText(path("BackUp/daily"));
     testsupport::press(form, "btnOK");
     QVERIFY(!QFileInfo::exists(path("BackUp/daily.cbt")));
 
@@ -255,7 +263,9 @@ void TstMaintenanceScreens::backupAndRestoreThroughTheScreen()
     testsupport::press(form, "btnOK");
     QCOMPARE(m_ends, 1);
     QCOMPARE(memos(), 2);
-    part<QLineEdit>(form, "edtFile")->setText(path("BackUp/daily.cbt"));
+    m_prompter->queueFile(path("BackUp/daily.cbt"));
+    QTest::mouseClick(part<QToolButton>(form, "btnFile"), Qt::LeftButton);   // an existing file to read here
+    QCOMPARE(m_prompter->filesAsked.last().mode, Prompter::FileMode::Open);
     testsupport::press(form, "btnOK");
     QCOMPARE(m_ends, 2);
     QCOMPARE(memos(), 1);

@@ -48,12 +48,12 @@ void TstMenuDesigner::functionRows()
     const auto row = db.one("SELECT BID, iNode FROM B_Model WHERE iParentNode <> 0 ORDER BY BID");
     QVERIFY(row);
     const int bid = int(row->integer("BID")), node = int(row->integer("iNode"));
-    MoveFunctionNode(db, node, 0);
+    moveFunctionNode(db, node, 0);
     QCOMPARE(db.scalar("SELECT iParentNode FROM B_Model WHERE BID = :b", {{":b", bid}}).toInt(), 0);
-    SetMiRight(db, bid, 384);
+    setMiRight(db, bid, 384);
     QCOMPARE(db.scalar("SELECT MiRight FROM B_Model WHERE BID = :b", {{":b", bid}}).toInt(), 384);
     QVERIFY(db.scalar("SELECT COUNT(*) FROM B_UMRight WHERE BID = :b", {{":b", bid}}).toInt() > 0);
-    DeleteFunction(db, bid);
+    deleteFunction(db, bid);
     for (const char* t : {"B_Model", "B_UMRight", "B_GMRight"})
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE BID = :b").arg(t), {{":b", bid}}).toInt(), 0);
 }
@@ -71,8 +71,8 @@ void TstMenuDesigner::scriptsRunAtTheNextStart()
     const int bid = int(first[0].integer("BID"));
     db.exec("UPDATE B_Model SET isMenuShow = 0, isRight = 1, isToolBar = 1, isNav = 0 WHERE BID = :b", {{":b", bid}});
     // Only the rows the grid shows go into the script.
-    ExportFunctionScript(db, {bid}, 3);
-    ExportReportScript(db, 3);
+    exportFunctionScript(db, {bid}, 3);
+    exportReportScript(db, 3);
     QFile ver(folder.filePath("Template/ver3"));
     QVERIFY(ver.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(ver.readAll()).trimmed(),
@@ -103,16 +103,16 @@ void TstMenuDesigner::logFilter()
     add("2026-03-01 09:00", "张三", "点菜", "登录");
     add("2026-03-02 10:00", "李四", "结帐", "删除");
     add("2026-03-01 12:00", "50%_x", "点菜", "登录");
-    QCOMPARE(FilterLog(db, {}).size(), 3);
+    QCOMPARE(filterLog(db, {}).size(), 3);
     // The end date counts from its first moment: 10:00 on it is out.
-    QCOMPARE(FilterLog(db, {QDate(2026, 3, 1), QDate(2026, 3, 2), {}, {}, {}}).size(), 2);
-    QCOMPARE(FilterLog(db, {{}, {}, "李", {}, {}}).size(), 1);
+    QCOMPARE(filterLog(db, {QDate(2026, 3, 1), QDate(2026, 3, 2), {}, {}, {}}).size(), 2);
+    QCOMPARE(filterLog(db, {{}, {}, "李", {}, {}}).size(), 1);
     // Typed text is a value, wildcards included.
-    QCOMPARE(FilterLog(db, {{}, {}, "%", {}, {}}).size(), 1);
-    QCOMPARE(FilterLog(db, {{}, {}, {}, "点菜", "登录"}).size(), 2);
-    const Rows shown = FilterLog(db, {{}, {}, {}, "点菜", {}});
-    DeleteLogRows(db, {shown[0].integer("Aut_ID"), shown[1].integer("Aut_ID")});
-    QCOMPARE(FilterLog(db, {}).size(), 1);
+    QCOMPARE(filterLog(db, {{}, {}, "%", {}, {}}).size(), 1);
+    QCOMPARE(filterLog(db, {{}, {}, {}, "点菜", "登录"}).size(), 2);
+    const Rows shown = filterLog(db, {{}, {}, {}, "点菜", {}});
+    deleteLogRows(db, {shown[0].integer("Aut_ID"), shown[1].integer("Aut_ID")});
+    QCOMPARE(filterLog(db, {}).size(), 1);
 }
 
 // The designer's lists narrow to the rights-controlled rows and to a node with its

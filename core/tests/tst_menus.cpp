@@ -135,17 +135,14 @@ void TstMenus::menusPerOperator_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("nav");
     const QString deep = QStringLiteral("基础资料[系统参数#1001,子菜单[深层#1003[第三层#0]]]");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "every row")))
-            << e << "1" << deep + QStringLiteral(",空菜单[无权限#2001],工具")
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("every row") << "1" << deep + QStringLiteral(",空菜单[无权限#2001],工具")
             << QStringLiteral("基础资料:系统参数#1001@5;空菜单:无权限#2001@0;工具:计算#3001@7");
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "top without children skipped")))
-            << e << "2" << deep + QStringLiteral(",工具")
+        row("top without children skipped") << "2" << deep + QStringLiteral(",工具")
             << QStringLiteral("基础资料:系统参数#1001@5;工具:计算#3001@7");
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "no rights rows"))) << e << "3" << "" << "";
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "key not a number"))) << e << "x" << "" << "";
-    }
+        row("no rights rows") << "3" << "" << "";
+        row("key not a number") << "x" << "" << "";
+    });
 }
 
 void TstMenus::menusPerOperator()
@@ -157,7 +154,7 @@ void TstMenus::menusPerOperator()
     KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     seedFunctions(cat.db());
-    const MenuLayout layout = ReadMenus(cat.db(), uid, 0);
+    const MenuLayout layout = readMenus(cat.db(), uid, 0);
     QCOMPARE(render(layout.menu), menu);
     QCOMPARE(render(layout.nav), nav);
 }
@@ -168,7 +165,7 @@ void TstMenus::toolbarForEveryone()
     KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
     seedFunctions(cat.db());
-    const QList<ToolButtonSpec> buttons = ReadToolbar(cat.db(), 0);
+    const QList<ToolButtonSpec> buttons = readToolbar(cat.db(), 0);
     QStringList got;
     for (const ToolButtonSpec& b : buttons)
         got << QStringLiteral("%1#%2@%3 w%4%5").arg(b.caption).arg(b.tag).arg(b.imageIndex).arg(b.width)
@@ -188,7 +185,7 @@ void TstMenus::reportNav()
                            {"财务", "利润表", "301", 0, 1},     // not shown
                            {"会员", "会员消费", "401", 1, 1},
                            {"会员", "会员积分", "401", 1, 1}});  // a number used twice opens nothing
-    const ReportNav nav = ReadReportNav(cat.db(), 3);
+    const ReportNav nav = readReportNav(cat.db(), 3);
     QStringList sections;
     for (const ReportSection& s : nav.sections) {
         QStringList items;
@@ -217,11 +214,11 @@ void TstMenus::reportNav()
     QVERIFY(!findReport(nav.reports, "999"));
 
     // Another edition reads its own column; an edition the catalog has no column for is refused.
-    QVERIFY(ReadReportNav(cat.db(), 4).reports.isEmpty());
-    QVERIFY_THROWS_EXCEPTION(DbError, ReadReportNav(cat.db(), 11));
+    QVERIFY(readReportNav(cat.db(), 4).reports.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(DbError, readReportNav(cat.db(), 11));
 
     seedReports(cat.db(), {});
-    const ReportNav empty = ReadReportNav(cat.db(), 3);
+    const ReportNav empty = readReportNav(cat.db(), 3);
     QVERIFY(empty.sections.isEmpty() && empty.reports.isEmpty());
 }
 
@@ -231,7 +228,7 @@ void TstMenus::seededCatalogMenus()
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     testsupport::TestCatalog cat(engine);
-    const MenuLayout layout = ReadMenus(cat.db(), "1", 0);
+    const MenuLayout layout = readMenus(cat.db(), "1", 0);
     QVERIFY(!layout.menu.isEmpty());
     QVERIFY(!layout.nav.isEmpty());
     QStringList tops;
@@ -241,7 +238,7 @@ void TstMenus::seededCatalogMenus()
     }
     QVERIFY(tops.contains(QStringLiteral("帮助")));
     QVERIFY(!tops.contains(QStringLiteral("打印模板")));    // print-template tags are no menu
-    QVERIFY(ReadMenus(cat.db(), "999", 0).menu.isEmpty());
+    QVERIFY(readMenus(cat.db(), "999", 0).menu.isEmpty());
 }
 
 void TstMenus::commands_data()
@@ -279,7 +276,7 @@ void TstMenus::commands()
     QFETCH(int, command);
     QFETCH(int, value);
     QFETCH(bool, refused);
-    const BoxAction a = ReadCommand(text, admin);
+    const BoxAction a = readCommand(text, admin);
     QCOMPARE(int(a.command), command);
     QCOMPARE(a.value, value);
     QCOMPARE(a.refused, refused);
@@ -287,10 +284,10 @@ void TstMenus::commands()
 
 void TstMenus::timeNeedsNumber()
 {
-    QVERIFY_THROWS_EXCEPTION(Error, ReadCommand("TIMER", true));
-    QVERIFY_THROWS_EXCEPTION(Error, ReadCommand("time", true));
+    QVERIFY_THROWS_EXCEPTION(Error, readCommand("TIMER", true));
+    QVERIFY_THROWS_EXCEPTION(Error, readCommand("time", true));
     // The number is read from the fifth character on, wherever "TIME" stands.
-    QVERIFY_THROWS_EXCEPTION(Error, ReadCommand("xtime 9", true));
+    QVERIFY_THROWS_EXCEPTION(Error, readCommand("xtime 9", true));
     QCOMPARE(initModeText(true), QStringLiteral("true"));
     QCOMPARE(initModeText(false), QStringLiteral("false"));
 }

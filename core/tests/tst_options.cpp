@@ -50,11 +50,11 @@ private slots:
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<int>("kind");
-        for (const QString e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-            QTest::newRow(qPrintable(e + ":Corvane")) << e << int(ProgramKind::Corvane);
-            QTest::newRow(qPrintable(e + ":Mesaro")) << e << int(ProgramKind::Mesaro);
-            QTest::newRow(qPrintable(e + ":Quillet")) << e << int(ProgramKind::Quillet);
-        }
+        testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+            row("Corvane") << int(ProgramKind::Corvane);
+            row("Mesaro") << int(ProgramKind::Mesaro);
+            row("Quillet") << int(ProgramKind::Quillet);
+        });
     }
     void loadCopiesOptions()
     {
@@ -162,23 +162,22 @@ private slots:
         const QDateTime none;
         auto d = [](int y, int m, int day) { return QDateTime(QDate(y, m, day), QTime(0, 0)); };
         const int back = int(ProgramKind::Corvane);
-        for (const QString e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(e + ":" + name)); };
-            *row("march after february") << e << QDate(2024, 3, 15) << d(2024, 2, 1) << d(2024, 2, 28) << back
-                                          << QDate(2024, 3, 1) << QDate(2024, 3, 31);
-            *row("december") << e << QDate(2023, 12, 3) << d(2023, 11, 1) << d(2023, 11, 30) << back
-                              << QDate(2023, 12, 1) << QDate(2023, 12, 31);
-            *row("new year") << e << QDate(2024, 1, 1) << d(2023, 12, 1) << d(2023, 12, 31) << back
-                              << QDate(2024, 1, 1) << QDate(2024, 1, 31);
-            *row("leap february") << e << QDate(2024, 2, 10) << d(2024, 1, 1) << d(2024, 1, 31) << back
-                                   << QDate(2024, 2, 1) << QDate(2024, 2, 29);
-            *row("empty end") << e << QDate(2024, 5, 20) << none << none << back
-                               << QDate(2024, 5, 1) << QDate(2024, 5, 31);
-            *row("last day keeps") << e << QDate(2024, 3, 31) << d(2024, 3, 1) << d(2024, 3, 31) << back
-                                    << QDate(2024, 3, 1) << QDate(2024, 3, 31);
-            *row("front desk reads only") << e << QDate(2024, 3, 15) << d(2024, 2, 1) << d(2024, 2, 28)
-                                           << int(ProgramKind::Mesaro) << QDate(2024, 2, 1) << QDate(2024, 2, 28);
-        }
+        testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+            row("march after february") << QDate(2024, 3, 15) << d(2024, 2, 1) << d(2024, 2, 28) << back
+                << QDate(2024, 3, 1) << QDate(2024, 3, 31);
+            row("december") << QDate(2023, 12, 3) << d(2023, 11, 1) << d(2023, 11, 30) << back
+                << QDate(2023, 12, 1) << QDate(2023, 12, 31);
+            row("new year") << QDate(2024, 1, 1) << d(2023, 12, 1) << d(2023, 12, 31) << back
+                << QDate(2024, 1, 1) << QDate(2024, 1, 31);
+            row("leap february") << QDate(2024, 2, 10) << d(2024, 1, 1) << d(2024, 1, 31) << back
+                << QDate(2024, 2, 1) << QDate(2024, 2, 29);
+            row("empty end") << QDate(2024, 5, 20) << none << none << back
+                << QDate(2024, 5, 1) << QDate(2024, 5, 31);
+            row("last day keeps") << QDate(2024, 3, 31) << d(2024, 3, 1) << d(2024, 3, 31) << back
+                << QDate(2024, 3, 1) << QDate(2024, 3, 31);
+            row("front desk reads only") << QDate(2024, 3, 15) << d(2024, 2, 1) << d(2024, 2, 28)
+                << int(ProgramKind::Mesaro) << QDate(2024, 2, 1) << QDate(2024, 2, 28);
+        });
     }
     void monthRoll()
     {
@@ -214,10 +213,10 @@ private slots:
         QTest::addColumn<QString>("optionColumn");
         QTest::addColumn<QString>("nameColumn");
         QTest::addColumn<QString>("name");
-        for (const QString e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-            QTest::newRow(qPrintable(e + ":B_XF")) << e << "B_XF" << "XFAut_ID" << "XWay" << "默认消费";
-            QTest::newRow(qPrintable(e + ":disFA")) << e << "disFA" << "disFAAut_ID" << "disName" << "不折扣";
-        }
+        testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+            row("B_XF") << "B_XF" << "XFAut_ID" << "XWay" << "默认消费";
+            row("disFA") << "disFA" << "disFAAut_ID" << "disName" << "不折扣";
+        });
     }
     void seedsDefaults()
     {
@@ -260,14 +259,13 @@ private slots:
         QTest::addColumn<QString>("useState");
         QTest::addColumn<QString>("tType");       // empty: no branch row
         QTest::addColumn<bool>("chain");
-        for (const QString e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(e + ":" + name)); };
-            *row("own cards") << e << true << "" << "直营分店" << false;
-            *row("chain, any state") << e << false << "全部可用" << "加盟店" << true;
-            *row("self-run only, direct branch") << e << false << "自营店可用" << "直营分店" << true;
-            *row("self-run only, other branch") << e << false << "自营店可用" << "加盟店" << false;
-            *row("self-run only, no branch row") << e << false << "自营店可用" << "" << false;
-        }
+        testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+            row("own cards") << true << "" << "直营分店" << false;
+            row("chain, any state") << false << "全部可用" << "加盟店" << true;
+            row("self-run only, direct branch") << false << "自营店可用" << "直营分店" << true;
+            row("self-run only, other branch") << false << "自营店可用" << "加盟店" << false;
+            row("self-run only, no branch row") << false << "自营店可用" << "" << false;
+        });
     }
     void chainMode()
     {

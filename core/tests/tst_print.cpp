@@ -91,8 +91,8 @@ class TstPrint : public QObject
     Q_OBJECT
 
 private slots:
-    void capitalAmount_data();
-    void capitalAmount();
+    void capitalAmountInWords_data();
+    void capitalAmountInWords();
     void evaluate_data();
     void evaluate();
     void evaluateErrors_data();
@@ -116,7 +116,7 @@ private slots:
     void receiptToPdf();
 };
 
-void TstPrint::capitalAmount_data()
+void TstPrint::capitalAmountInWords_data()
 {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("expected");
@@ -134,11 +134,11 @@ void TstPrint::capitalAmount_data()
     QTest::newRow("below half a fen") << "0.004" << "零元整";
 }
 
-void TstPrint::capitalAmount()
+void TstPrint::capitalAmountInWords()
 {
     QFETCH(QString, amount);
     QFETCH(QString, expected);
-    QCOMPARE(CapitalAmount(Money::parse(amount)), expected);
+    QCOMPARE(capitalAmount(Money::parse(amount)), expected);
 }
 
 void TstPrint::evaluate_data()
@@ -515,7 +515,7 @@ void TstPrint::receiptToPdf()
                      QList<QVariantList>{{"202603140001", "A8", 4, QDateTime(QDate(2026, 3, 14), QTime(12, 0)), 81, 0, 0, 81,
                                           100, 19, QStringLiteral("张三"), QDateTime(QDate(2026, 3, 14), QTime(13, 5)), 0}}));
     d.addDataset(QStringLiteral("RMDSQueryDetail"),
-                 std::make_shared<ValuesDataSource>(QStringList{"C_Name", "Unit", "Amount", "Price", "Total"},
+                 std::make_shared<ValuesDataSource>(QStringList{"C_Name", "Unit", "Amount", "SPrice", "Total"},
                                                     QList<QVariantList>{{"宫保鸡丁", "份", 2, 28, 56}, {"米饭", "碗", 10, 2.5, 25}}));
     d.addDataset(QStringLiteral("RMDSQueryPayList"),
                  std::make_shared<ValuesDataSource>(QStringList{"PName", "YTotal", "PTotal"},

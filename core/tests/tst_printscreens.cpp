@@ -2,17 +2,14 @@
 #include "core/logic/PrintTemplate.h"
 #include "core/logic/PrintTemplates.h"
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/PrintRender.h"
-#include "core/screens/QtServices.h"
 #include "core/screens/UPrintDesign.h"
 #include "core/screens/UPrintDesignAdd.h"
 #include "core/screens/UReportDesign.h"
 
 #include "testsupport/ScreenDriver.h"
-#include "testsupport/ProgramFolderFixture.h"
-#include "testsupport/TestCatalog.h"
-#include "platform/logic/IniFile.h"
+#include "testsupport/ScreenEnvironment.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -79,7 +76,6 @@ class TstPrintScreens : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
     void cleanup();
 
     void templateScreenMainPath_data() { testsupport::engineRows(); }
@@ -95,57 +91,29 @@ private slots:
 
 private:
     bool begin(const QString& engine);
-    Db& db() { return m_cat->db(); }
-    QString folder() const { return templateFolder(m_cat->programDir(), kTag); }
+    Db& db() { return m_env->db(); }
+    QString folder() const { return templateFolder(m_env->dir(), kTag); }
     QWidget* makeCaller();
 
-    std::unique_ptr<testsupport::TestCatalog> m_cat;
-    std::unique_ptr<testsupport::ProgramFolderFixture> m_folder;
-    std::unique_ptr<TZuzOvoPublic> m_pub;
-    std::shared_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::ScreenEnvironment> m_env;
     std::unique_ptr<QWidget> m_caller;
-    QList<DisplayDocument> m_printed;
-    QList<DisplayDocument> m_previewed;
     QTemporaryDir m_tmp;
 };
-
-void TstPrintScreens::init()
-{
-    m_printed.clear();
-    m_previewed.clear();
-    resetServices();
-    m_prompter = std::make_shared<ScriptedPrompter>();
-    installQtServices(ProgramKind::Corvane, m_prompter);
-    services().printDocument = [this](const DisplayDocument& d, const QString&) { m_printed << d; };
-    services().previewDocument = [this](QWidget*, const DisplayDocument& d) { m_previewed << d; };
-}
 
 void TstPrintScreens::cleanup()
 {
     m_caller.reset();
-    resetServices();
-    setGolPub(nullptr);
-    m_pub.reset();
-    m_folder.reset();
-    m_cat.reset();
+    m_env.reset();
 }
 
 bool TstPrintScreens::begin(const QString& engine)
 {
-    m_cat = std::make_unique<testsupport::TestCatalog>(engine);
-    m_folder = std::make_unique<testsupport::ProgramFolderFixture>(m_cat->programDir());
-    platform::IniFile ini(m_cat->programDir() + "/language.ini");
-    ini.writeString("china", "1064", QStringLiteral("你没有操作此功能的权限！"));
-    ini.writeString("china", "1069", QStringLiteral("请输入格式名称！"));
-    ini.writeString("china", "1070", QStringLiteral("当前正在使用的格式不可以删除！"));
-    m_pub = std::make_unique<TZuzOvoPublic>(ProgramKind::Corvane);
-    m_pub->setDb(&db());
-    m_pub->programDir = m_cat->programDir();
-    m_pub->option.CompanyName = QStringLiteral("好味小馆");
-    m_pub->currentOperator.U_ID = "1";
-    m_pub->currentOperator.UName = QStringLiteral("系统管理员");
-    m_pub->currentOperator.RType = 1;
-    setGolPub(m_pub.get());
+    m_env = std::make_unique<testsupport::ScreenEnvironment>(engine, testsupport::MessageTexts{
+        {"1064", "你没有操作此功能的权限！"},
+        {"1069", "请输入格式名称！"},
+        {"1070", "当前正在使用的格式不可以删除！"},
+    });
+    m_env->pub().option.CompanyName = QStringLiteral("好味小馆");
 
     const qint64 bill = db().insert("INSERT INTO XFMaster (BNo, R_ID, R_Name, MNum, Total, XFTotal) "
                                     "VALUES ('B001', 'A8', 'A8', 2, 30, 30) RETURNING Aut_ID");
@@ -207,11 +175,11 @@ void TstPrintScreens::templateScreenMainPath()
                       frm.DBGrid1->visualItemRect(frm.DBGrid1->item(1, 0)).center());
     QCOMPARE(frm.currentFile(), QStringLiteral("hand.rmf"));
     QVERIFY(frm.shownDocument().isEmpty());
-    QVERIFY(m_prompter->texts().join('|').contains(QStringLiteral("不是本系统的打印格式文件")));
+    QVERIFY(m_env->prompter().texts().join('|').contains(QStringLiteral("不是本系统的打印格式文件")));
     // Designing it would overwrite another program's report: refused, the file stays.
-    m_prompter->clear();
+    m_env->prompter().clear();
     testsupport::press(&frm, "btnDesign");
-    QCOMPARE(m_prompter->messages.size(), 1);
+    QCOMPARE(m_env->prompter().messages.size(), 1);
     {
         QFile foreign(folder() + "/hand.rmf");
         QVERIFY(foreign.open(QIODevice::ReadOnly));
@@ -228,7 +196,7 @@ void TstPrintScreens::templateScreenMainPath()
         QVERIFY(add);
         testsupport::press(add, "btnOK");
         QVERIFY(add->isVisible());
-        QVERIFY(m_prompter->texts().contains(QStringLiteral("请输入格式名称！")));
+        QVERIFY(m_env->prompter().texts().contains(QStringLiteral("请输入格式名称！")));
         add->edtName->setText(QStringLiteral("大字收款单"));
         testsupport::whenModal([&](QDialog* designer) { designerOpened = qobject_cast<TFrmReportDesign*>(designer); });
         testsupport::press(add, "btnOK");
@@ -246,7 +214,7 @@ void TstPrintScreens::templateScreenMainPath()
     // The template on show cannot go; another one can, a system one never.
     frm.DBGrid1->selectRow(2);
     frm.N1Click();
-    QVERIFY(m_prompter->texts().contains(QStringLiteral("当前正在使用的格式不可以删除！")));
+    QVERIFY(m_env->prompter().texts().contains(QStringLiteral("当前正在使用的格式不可以删除！")));
     QVERIFY(QFile::exists(folder() + "/" + added.FileName));
     frm.DBGrid1->selectRow(0);
     frm.btnPreviewClick();
@@ -263,8 +231,8 @@ void TstPrintScreens::templateScreenMainPath()
 
     // 打印 prints what is shown, once, without a dialog, and closes the screen.
     testsupport::press(&frm, "btnPrint");
-    QCOMPARE(m_printed.size(), 1);
-    QVERIFY(m_printed.first().pages.first().texts().contains(QStringLiteral("酸菜鱼")));
+    QCOMPARE(m_env->printed.size(), 1);
+    QVERIFY(m_env->printed.first().pages.first().texts().contains(QStringLiteral("酸菜鱼")));
     QVERIFY(!frm.isVisible());
     QCOMPARE(frm.result(), int(QDialog::Accepted));
 }
@@ -273,22 +241,22 @@ void TstPrintScreens::editingNeedsTheRight()
 {
     BEGIN();
     syncTemplates(db(), kTag, folder());
-    m_pub->currentOperator.RType = 2;     // a cashier, on a front desk's fixed mask
+    m_env->pub().currentOperator.RType = 2;     // a cashier, on a front desk's fixed mask
     TFrmPrintDesign frm;
     frm.prepare(kTag, 4094, nullptr, MaskKind::Fixed, {});
     frm.show();
     testsupport::press(&frm, "btnAdd");       // no dialog opens: the test would hang otherwise
     testsupport::press(&frm, "btnDesign");
-    QCOMPARE(m_prompter->texts(), (QStringList{"你没有操作此功能的权限！", "你没有操作此功能的权限！"}));
+    QCOMPARE(m_env->prompter().texts(), (QStringList{"你没有操作此功能的权限！", "你没有操作此功能的权限！"}));
     QCOMPARE(frm.DBGrid1->rowCount(), 1);
 
-    m_prompter->clear();
+    m_env->prompter().clear();
     TFrmPrintDesign noPrint;
     noPrint.prepare(kTag, 2, nullptr, MaskKind::Operator, {});
     noPrint.show();
     testsupport::press(&noPrint, "btnPrint");
-    QVERIFY(m_printed.isEmpty());
-    QCOMPARE(m_prompter->texts(), QStringList{"你没有操作此功能的权限！"});
+    QVERIFY(m_env->printed.isEmpty());
+    QCOMPARE(m_env->prompter().texts(), QStringList{"你没有操作此功能的权限！"});
 }
 
 void TstPrintScreens::printModulePageSwitchesTag()
@@ -301,8 +269,8 @@ void TstPrintScreens::printModulePageSwitchesTag()
     db().exec("INSERT INTO B_Model (BID, iNode, iParentNode, BMName, Tag, isPrint, iType) "
               "VALUES (99991, 99991, 99990, :n, :t, 1, 0)",
               {{":n", QStringLiteral("另一个打印")}, {":t", otherTag}});
-    QVERIFY(QDir().mkpath(templateFolder(m_cat->programDir(), otherTag)));
-    QVERIFY(QFile::copy(shippedReceipt(), templateFolder(m_cat->programDir(), otherTag) + "/other.rmf"));
+    QVERIFY(QDir().mkpath(templateFolder(m_env->dir(), otherTag)));
+    QVERIFY(QFile::copy(shippedReceipt(), templateFolder(m_env->dir(), otherTag) + "/other.rmf"));
 
     TFrmPrintDesign frm;
     frm.prepare(kTag, 4094, makeCaller(), MaskKind::Operator, {});
@@ -317,7 +285,7 @@ void TstPrintScreens::printModulePageSwitchesTag()
     frm.tvPrint->scrollToItem(found.first());
     QTest::mouseClick(frm.tvPrint->viewport(), Qt::LeftButton, {}, frm.tvPrint->visualItemRect(found.first()).center());
     QCOMPARE(frm.tag(), otherTag);
-    QCOMPARE(frm.folder(), templateFolder(m_cat->programDir(), otherTag));
+    QCOMPARE(frm.folder(), templateFolder(m_env->dir(), otherTag));
     QCOMPARE(frm.DBGrid1->rowCount(), 1);
     QCOMPARE(frm.DBGrid1->item(0, 0)->text(), QStringLiteral("other.rmf"));
     // The caller's data stay: the other tag's template previews with them.
@@ -330,38 +298,38 @@ void TstPrintScreens::printByTemplate()
     BEGIN();
     QWidget* caller = makeCaller();
     PrintByTemplate(kTag, caller);                    // no default template: nothing, silently
-    QVERIFY(m_printed.isEmpty() && m_previewed.isEmpty() && m_prompter->messages.isEmpty());
+    QVERIFY(m_env->printed.isEmpty() && m_env->previewed.isEmpty() && m_env->prompter().messages.isEmpty());
 
     db().exec("INSERT INTO B_MPrint (Tag, FileName, FileTitle, isDefault, isSys) VALUES (:t, '999.rmf', 'x', 1, 0)",
               {{":t", kTag}});
     PrintData extra;
     extra.variables.insert("CompanyName", QStringLiteral("分店"));
     PrintByTemplate(kTag, caller, extra);
-    QCOMPARE(m_printed.size(), 1);
-    QVERIFY(m_previewed.isEmpty());
-    const QStringList texts = m_printed.first().pages.first().texts();
+    QCOMPARE(m_env->printed.size(), 1);
+    QVERIFY(m_env->previewed.isEmpty());
+    const QStringList texts = m_env->printed.first().pages.first().texts();
     QVERIFY(texts.contains(QStringLiteral("分店")));
     QVERIFY(texts.contains(QStringLiteral("使用Quelo，明智选择")));
-    QCOMPARE(m_printed.first().title, QStringLiteral("结账"));
+    QCOMPARE(m_env->printed.first().title, QStringLiteral("结账"));
 
     // The default's file missing on this station: nothing printed, and the operator is told
     // which file it is.
     db().exec("INSERT INTO B_MPrint (Tag, FileName, FileTitle, isDefault, isSys) VALUES (:t, 'lost.rmf', 'y', 1, 0)",
               {{":t", kTag + 1}});
-    m_prompter->clear();
+    m_env->prompter().clear();
     PrintByTemplate(kTag + 1, caller);
-    QCOMPARE(m_printed.size(), 1);
-    QCOMPARE(m_prompter->messages.size(), 1);
-    QVERIFY2(m_prompter->messages.first().text.contains(QStringLiteral("lost.rmf")),
-             qPrintable(m_prompter->messages.first().text));
+    QCOMPARE(m_env->printed.size(), 1);
+    QCOMPARE(m_env->prompter().messages.size(), 1);
+    QVERIFY2(m_env->prompter().messages.first().text.contains(QStringLiteral("lost.rmf")),
+             qPrintable(m_env->prompter().messages.first().text));
 
-    m_pub->option.isPreview = true;
+    m_env->pub().option.isPreview = true;
     PrintByTemplate(kTag, caller);
-    m_pub->option.isPreview = false;
-    m_pub->isInit = true;
+    m_env->pub().option.isPreview = false;
+    m_env->pub().isInit = true;
     PrintByTemplate(kTag, caller);
-    QCOMPARE(m_printed.size(), 1);
-    QCOMPARE(m_previewed.size(), 2);
+    QCOMPARE(m_env->printed.size(), 1);
+    QCOMPARE(m_env->previewed.size(), 2);
 
     // A stored name that leaves the folder is refused before any file is read.
     db().exec("UPDATE B_MPrint SET FileName = '../../999.rmf' WHERE Tag = :t", {{":t", kTag}});
@@ -370,6 +338,7 @@ void TstPrintScreens::printByTemplate()
 
 void TstPrintScreens::designerMainPath()
 {
+    m_env = std::make_unique<testsupport::ScreenEnvironment>("sqlite");
     const QString path = m_tmp.filePath("design.rmf");
     PrintData data;
     data.addDataset("RMDSQuery", std::make_shared<ValuesDataSource>(QStringList{"C_Name", "Amount"},
@@ -428,15 +397,15 @@ void TstPrintScreens::designerMainPath()
     d.edtText->setText(QStringLiteral("[RMDSQuery.C_Name"));
     emit d.edtText->editingFinished();
     QVERIFY(d.lblPreviewError->text().contains(QStringLiteral("缺少")));
-    QVERIFY(m_prompter->messages.isEmpty());
+    QVERIFY(m_env->prompter().messages.isEmpty());
     testsupport::press(&d, "btnUndo");
     QVERIFY(d.lblPreviewError->text().isEmpty());
 
     // Live preview with the bound data, then save and read back.
     testsupport::press(&d, "btnPreview");
-    QCOMPARE(m_previewed.size(), 1);
-    QCOMPARE(m_previewed.first().pages.first().texts(), (QStringList{"品名:鱼", "品名:饭"}));
-    QCOMPARE(m_previewed.first().pages.first().width, 80.0);
+    QCOMPARE(m_env->previewed.size(), 1);
+    QCOMPARE(m_env->previewed.first().pages.first().texts(), (QStringList{"品名:鱼", "品名:饭"}));
+    QCOMPARE(m_env->previewed.first().pages.first().width, 80.0);
     testsupport::press(&d, "btnSave");
     QVERIFY(!d.isModified());
     QCOMPARE(readReport(path), d.report());
@@ -444,6 +413,7 @@ void TstPrintScreens::designerMainPath()
 
 void TstPrintScreens::designerSavesUnchanged()
 {
+    m_env = std::make_unique<testsupport::ScreenEnvironment>("sqlite");
     const QString path = m_tmp.filePath("copy.rmf");
     QVERIFY(QFile::copy(shippedReceipt(), path));
     const PrintReport original = readReport(path);

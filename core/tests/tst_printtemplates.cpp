@@ -273,15 +273,13 @@ void TstPrintTemplates::rightsGate_data()
     QTest::addColumn<bool>("admin");
     QTest::addColumn<bool>("fixed");
     QTest::addColumn<bool>("allowed");
-    for (const char* e : {"sqlite", "postgres"}) {
-        const QString engine = QString::fromLatin1(e);
-        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(testsupport::engineRowName(engine, name))); };
-        row("both masks carry the right") << engine << (2 | 64) << true << false << false << true;
-        row("caller mask lacks it") << engine << (2 | 32) << true << false << false << false;
-        row("operator lacks it for the tag") << engine << 4094 << false << false << false << false;
-        row("fixed mask, cashier") << engine << 4094 << true << false << true << false;
-        row("fixed mask, administrator") << engine << 4094 << false << true << true << true;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("both masks carry the right") << (2 | 64) << true << false << false << true;
+        row("caller mask lacks it") << (2 | 32) << true << false << false << false;
+        row("operator lacks it for the tag") << 4094 << false << false << false << false;
+        row("fixed mask, cashier") << 4094 << true << false << true << false;
+        row("fixed mask, administrator") << 4094 << false << true << true << true;
+    });
 }
 
 void TstPrintTemplates::rightsGate()
@@ -358,7 +356,7 @@ void TstPrintTemplates::receiptFromStoredBill()
         {{":d", opened}, {":xf", Money::parse("81.5").toVariant()}, {":t", Money::parse("81.5").toVariant()}, {":r", Money::parse("18.5").toVariant()},
          {":g", QStringLiteral("张三")}});
     const auto line = [&](const char* name, const char* amount, const char* price, const char* total) {
-        db().exec("INSERT INTO XFDetail (XFMasterAut_ID, C_Name, Amount, Price, Total) VALUES (:b, :n, :a, :p, :t)",
+        db().exec("INSERT INTO XFDetail (XFMasterAut_ID, C_Name, Amount, SPrice, Total) VALUES (:b, :n, :a, :p, :t)",
                   {{":b", bill}, {":n", QString::fromUtf8(name)}, {":a", Money::parse(amount).toVariant()},
                    {":p", Money::parse(price).toVariant()}, {":t", Money::parse(total).toVariant()}});
     };

@@ -15,7 +15,6 @@ using testsupport::TestCatalog;
 
 namespace {
 
-const char* const kEngines[] = {"sqlite", "postgres"};
 const QDate kDay(2024, 5, 1);
 
 QDateTime at(const char* hhmm, int dayOffset = 0)
@@ -117,14 +116,12 @@ void TstReservations::timeline_data()
     QTest::addColumn<QDateTime>("due");
     QTest::addColumn<QDateTime>("stillHeld");
     QTest::addColumn<QDateTime>("expired");
-    for (const char* engine : kEngines) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QStringLiteral("2 hours, 30 minutes"))))
-            << QString::fromLatin1(engine) << QStringLiteral("2") << QStringLiteral("30") << at("15:59")
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("2 hours, 30 minutes") << QStringLiteral("2") << QStringLiteral("30") << at("15:59")
             << at("16:00") << at("18:29") << at("18:30");
-        QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QStringLiteral("1.5 hours, no grace"))))
-            << QString::fromLatin1(engine) << QStringLiteral("1.5") << QStringLiteral("0") << at("16:29")
+        row("1.5 hours, no grace") << QStringLiteral("1.5") << QStringLiteral("0") << at("16:29")
             << at("16:30") << at("17:59") << at("18:00");
-    }
+    });
 }
 
 // One reservation due at 18:00 on a free table, checked as the day goes by.
@@ -183,11 +180,11 @@ void TstReservations::neverPlaced_data()
         {"voided", 0, 3, false, QVariant(), "R1", false},
         {"no table assigned", 0, 0, false, QVariant(), "", false},
     };
-    for (const char* engine : kEngines)
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(c.name))))
-                << QString::fromLatin1(engine) << c.dayOffset << c.status << c.arrived << c.ioType
+            row(c.name) << c.dayOffset << c.status << c.arrived << c.ioType
                 << QString::fromLatin1(c.room) << c.placed;
+    });
 }
 
 void TstReservations::neverPlaced()
@@ -233,11 +230,11 @@ void TstReservations::expiryFreesOnlyItsOwnTable_data()
         {"reserved for another reservation", 3, "999", false, "3/999", 3},
         {"its guests arrived", 4, "B1", true, "4/B1", 1},
     };
-    for (const char* engine : kEngines)
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(c.name))))
-                << QString::fromLatin1(engine) << c.type << QString::fromLatin1(c.bno) << c.arrived
+            row(c.name) << c.type << QString::fromLatin1(c.bno) << c.arrived
                 << QString::fromLatin1(c.want) << c.status;
+    });
 }
 
 void TstReservations::expiryFreesOnlyItsOwnTable()
@@ -325,7 +322,7 @@ void TstReservations::alertLists()
     db.exec(QStringLiteral("INSERT INTO B_ChuPin (C_ID, C_Name, JianPin) VALUES "
                            "('101', '宫保鸡丁', 'GBJD'), ('102', '麻婆豆腐', 'MPDF'), ('101', '鱼香肉丝', 'YXRS')"));
 
-    AlertLists lists = ReadAlerts(db);
+    AlertLists lists = readAlerts(db);
     QCOMPARE(lists.duplicateDishes.size(), 2);
     QCOMPARE(lists.duplicateDishes[0].text(QStringLiteral("C_Name")), QStringLiteral("宫保鸡丁"));
     QCOMPARE(lists.duplicateDishes[1].text(QStringLiteral("C_Name")), QStringLiteral("鱼香肉丝"));
@@ -334,11 +331,11 @@ void TstReservations::alertLists()
     QVERIFY(!HasAlerts(lists, 2));
 
     addConflict(db, QStringLiteral("R1"), QStringLiteral("7"));
-    lists = ReadAlerts(db);
+    lists = readAlerts(db);
     QVERIFY(HasAlerts(lists, AlertReservationConflicts));
     QCOMPARE(lists.conflicts[0].text(QStringLiteral("R_ID")), QStringLiteral("R1"));
-    ClearConflicts(db);
-    QVERIFY(!HasAlerts(ReadAlerts(db), AlertReservationConflicts));
+    clearConflicts(db);
+    QVERIFY(!HasAlerts(readAlerts(db), AlertReservationConflicts));
 }
 
 void TstReservations::oneAlertsWindow()

@@ -136,13 +136,12 @@ void TstRights::getRight_data()
         {"front desk, administrator", "two", "11111111111", true, mesaro, 4094, false, false},
         {"front desk, lookup fails", "broken", "", false, mesaro, -1, false, false},
     };
-    for (const char* engine : {"sqlite", "postgres"}) {
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases) {
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, c.name)))
-                << engine << c.setup << c.bits << c.admin << c.program << c.expected << c.logged
+            row(c.name) << c.setup << c.bits << c.admin << c.program << c.expected << c.logged
                 << c.failure;
         }
-    }
+    });
 }
 
 void TstRights::getRight()
@@ -254,16 +253,12 @@ void TstRights::reportRight_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("rows");      // per report row sharing the number: "1", "0" or "-" none
     QTest::addColumn<bool>("expected");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const auto row = [&](const char* name, const char* rows, bool expected) {
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, name)))
-                << engine << rows << expected;
-        };
-        row("no rights row", "-", true);
-        row("browse on", "1", true);
-        row("browse off", "0", false);
-        row("two reports, one refused", "10", false);
-    }
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("no rights row") << "-" << true;
+        row("browse on") << "1" << true;
+        row("browse off") << "0" << false;
+        row("two reports, one refused") << "10" << false;
+    });
 }
 
 void TstRights::reportRight()
@@ -295,17 +290,13 @@ void TstRights::writeLog_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("sType");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const auto row = [&](const char* name, int action, const QString& sType) {
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, name)))
-                << engine << action << sType;
-        };
-        row("-1 is 100", -1, "动作0");
-        row("0 is 101", 0, "动作1");
-        row("10 is 111", 10, "动作11");
-        row("11 has none", 11, "");
-        row("-2 has none", -2, "");
-    }
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("-1 is 100") << -1 << QStringLiteral("动作0");
+        row("0 is 101") << 0 << QStringLiteral("动作1");
+        row("10 is 111") << 10 << QStringLiteral("动作11");
+        row("11 has none") << 11 << QStringLiteral("");
+        row("-2 has none") << -2 << QStringLiteral("");
+    });
 }
 
 void TstRights::writeLog()

@@ -26,7 +26,6 @@ const QStringList kFlags = {QStringLiteral("isCheck"), QStringLiteral("isFCheck"
                             QStringLiteral("isMessage"), QStringLiteral("isMoveGo"), QStringLiteral("isLock"),
                             QStringLiteral("isClear")};
 
-const char* const kEngines[] = {"sqlite", "postgres"};
 
 void addTable(Db& db, const QString& rid, int iType, const QString& bno, const QString& flags = {},
               const QString& groupOf = {})
@@ -262,12 +261,12 @@ void TstRoomStatus::transitions_data()
         {"clear the table's bill", 6, "B1", "isCheck,isLock", 11, 0, "B1", 1, "", ""},
         {"clear another bill keeps the table", 4, "B1", "isLock", 11, 0, "B9", 4, "B1", "isLock"},
     };
-    for (const char* engine : kEngines)
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(c.name))))
-                << QString::fromLatin1(engine) << c.fromState << QString::fromLatin1(c.fromBno)
+            row(c.name) << c.fromState << QString::fromLatin1(c.fromBno)
                 << QString::fromLatin1(c.fromFlags) << c.kind << c.state << QString::fromLatin1(c.bno)
                 << c.wantState << QString::fromLatin1(c.wantBno) << QString::fromLatin1(c.wantFlags);
+    });
 }
 
 void TstRoomStatus::transitions()
@@ -471,11 +470,11 @@ void TstRoomStatus::checkoutOfOneParty_data()
         {"front desk: host paid while a guest is open", true, "A", 6, "A:6 B:4"},
         {"front desk: guest party paid", true, "B", 4, "A:4 B:6"},
     };
-    for (const char* engine : kEngines)
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(c.name))))
-                << QString::fromLatin1(engine) << c.frontDesk << QString::fromLatin1(c.paid) << c.wantTable
+            row(c.name) << c.frontDesk << QString::fromLatin1(c.paid) << c.wantTable
                 << QString::fromLatin1(c.wantParties);
+    });
 }
 
 void TstRoomStatus::checkoutOfOneParty()
@@ -510,12 +509,10 @@ void TstRoomStatus::banquetSideTables_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("mainBno");
     QTest::addColumn<bool>("mainFreed");
-    for (const char* engine : kEngines) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QStringLiteral("main holds the bill"))))
-            << QString::fromLatin1(engine) << QStringLiteral("Y1") << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QStringLiteral("main moved on"))))
-            << QString::fromLatin1(engine) << QStringLiteral("Y2") << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("main holds the bill") << QStringLiteral("Y1") << true;
+        row("main moved on") << QStringLiteral("Y2") << false;
+    });
 }
 
 void TstRoomStatus::banquetSideTables()

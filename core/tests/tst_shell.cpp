@@ -114,6 +114,7 @@ private slots:
 
     void administratorWorksTheShell();
     void clerkIsHeldBack();
+    void childWindowsReachTheMainWindow();
     void gridTitleColourIsTheButtonColour();
     void reminderRisesAndCloses();
     void webAddressFromBranding_data();
@@ -182,8 +183,8 @@ bool TstShell::startShell(const std::function<Operator(Db&)>& prepare)
 {
     m_dm = std::make_unique<TDM>();
     m_main = std::make_unique<TFrmMain>(*m_dm);
-    m_main->startProgram = [](const QString&) { return true; };
-    m_main->login = [&](TZuzOvoPublic& pub) {
+    services().mainWindow.startProgram = [](const QString&) { return true; };
+    services().mainWindow.login = [&](TZuzOvoPublic& pub) {
         pub.currentOperator = prepare(pub.db());
         return true;
     };
@@ -379,6 +380,49 @@ void TstShell::clerkIsHeldBack()
     }
 }
 
+// Screens opened in the frame reach the main window through the services' dispatch frame:
+// one that needs the full width hides the navigator, and its closing brings the navigator
+// back only when the operator keeps it on; a window of its own changes nothing. The
+// maintenance screens find the window's data module there, and none once it is gone.
+void TstShell::childWindowsReachTheMainWindow()
+{
+    QVERIFY(startShell([](Db& db) {
+        db.exec("INSERT INTO S_Rep (iClass, RName, iTag, SQL0, isShow, iVer3) VALUES ('x', 'y', '101', 'SELECT 1', 1, 1)");
+        Operator op;
+        op.U_ID = "1";
+        op.UName = QStringLiteral("管理员");
+        op.RType = 1;
+        return op;
+    }));
+    TFrmMain& main = *m_main;
+    QVERIFY(main.bsSkinCheckRadioBox1->isChecked());
+    main.ShowNavPanel(true);
+    OpenFunction(2004);
+    TFrmBase* child = openChildWindow(2004);
+    QVERIFY(child);
+    Probe outside;
+
+    hideNavPanelFor(&outside);
+    QVERIFY(main.pnlNav->isVisible());
+    hideNavPanelFor(child);
+    QVERIFY(!main.pnlNav->isVisible());
+    QTest::mouseClick(main.bsSkinCheckRadioBox1, Qt::LeftButton);   // the operator turns it off
+    QVERIFY(!main.bsSkinCheckRadioBox1->isChecked());
+    restoreNavPanelFor(child);
+    QVERIFY(!main.pnlNav->isVisible());
+    main.bsSkinCheckRadioBox1->setChecked(true);
+    restoreNavPanelFor(&outside);
+    QVERIFY(!main.pnlNav->isVisible());
+    restoreNavPanelFor(child);
+    QVERIFY(main.pnlNav->isVisible());
+
+    QCOMPARE(frameDataModule(), m_dm.get());
+    m_main->terminate();
+    m_main.reset();
+    QVERIFY(!frameDataModule());
+    QVERIFY(!dispatchFrame());
+}
+
 void TstShell::reminderRisesAndCloses()
 {
     QPointer<TFrmTX> tx = new TFrmTX;
@@ -503,7 +547,7 @@ void TstShell::startUpSequence()
     frame.loginAnswer = login;
     frame.who.U_ID = "1";
     frame.who.UserID = "admin";
-    QCOMPARE(RunBackOfficeStartUp(pub, dm, frame), ready);
+    QCOMPARE(runBackOfficeStartUp(pub, dm, frame), ready);
     const QStringList head{"installed", "catalog " + dm.Title, "skin 1"};
     QCOMPARE(frame.steps, head + tail);
     QVERIFY(pub.hasDb());

@@ -3,7 +3,7 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 #include "core/logic/Shifts.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/Keypad.h"
 #include "core/screens/PrintRender.h"
 #include "core/screens/FunctionRegistry.h"
@@ -179,8 +179,8 @@ private slots:
     void init();
     void cleanup();
 
-    void stationId_data();
-    void stationId();
+    void stationIdentity_data();
+    void stationIdentity();
     void cpuMarkerGivesMachineCode();
     void isOnShift_data();
     void isOnShift();
@@ -270,7 +270,7 @@ void TstShifts::begin(const QString& engine)
 
 // ------------------------------------------------------------------ station id and the checkout's test
 
-void TstShifts::stationId_data()
+void TstShifts::stationIdentity_data()
 {
     QTest::addColumn<QStringList>("addresses");
     QTest::addColumn<QString>("expected");
@@ -282,7 +282,7 @@ void TstShifts::stationId_data()
     QTest::newRow("IPv6 only") << QStringList{"fe80::1", "2001:db8::5"} << QString();
 }
 
-void TstShifts::stationId()
+void TstShifts::stationIdentity()
 {
     QFETCH(QStringList, addresses);
     QFETCH(QString, expected);
@@ -295,12 +295,12 @@ void TstShifts::stationId()
 void TstShifts::cpuMarkerGivesMachineCode()
 {
     QTemporaryDir dir;
-    const QString plain = StationId(dir.path());
+    const QString plain = stationId(dir.path());
     QVERIFY(!plain.startsWith(QLatin1String("127.")));
     QFile cpu(dir.filePath("CPU"));
     QVERIFY(cpu.open(QIODevice::WriteOnly));
     cpu.close();
-    QCOMPARE(StationId(dir.path()), GetMachineCode());
+    QCOMPARE(stationId(dir.path()), GetMachineCode());
     QCOMPARE(GetMachineCode().size(), 8);
 }
 
@@ -368,15 +368,13 @@ void TstShifts::startRefusals_data()
     QTest::addColumn<bool>("stationTaken");
     QTest::addColumn<bool>("storeFails");
     QTest::addColumn<QString>("number");
-    for (const char* e : {"sqlite", "postgres"}) {
-        const QString engine = QString::fromLatin1(e);
-        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(testsupport::engineRowName(engine, name))); };
-        row("no meal period") << engine << false << "200" << false << false << "1152";
-        row("no float") << engine << true << "  " << false << false << "1153";
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("no meal period") << false << "200" << false << false << "1152";
+        row("no float") << true << "  " << false << false << "1153";
         // The previous cashier did not hand over.
-        row("station has an open shift") << engine << true << "200" << true << false << "1159";
-        row("station cannot record it") << engine << true << "200" << false << true << "1155";
-    }
+        row("station has an open shift") << true << "200" << true << false << "1159";
+        row("station cannot record it") << true << "200" << false << true << "1155";
+    });
 }
 
 void TstShifts::startRefusals()
@@ -460,13 +458,11 @@ void TstShifts::handOverRefusals_data()
     QTest::addColumn<QString>("station");
     QTest::addColumn<bool>("finished");
     QTest::addColumn<QString>("refusal");
-    for (const char* e : {"sqlite", "postgres"}) {
-        const QString engine = QString::fromLatin1(e);
-        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(testsupport::engineRowName(engine, name))); };
-        row("another operator's shift") << engine << "7" << kStation << false << "此班次不是你的当班，不可以交班！";
-        row("a shift handed over") << engine << "1" << kStation << true << "此班次已经交班，不可以再交班！";
-        row("a shift of another station") << engine << "1" << "10.0.0.9" << false << "1160";
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("another operator's shift") << "7" << kStation << false << "此班次不是你的当班，不可以交班！";
+        row("a shift handed over") << "1" << kStation << true << "此班次已经交班，不可以再交班！";
+        row("a shift of another station") << "1" << "10.0.0.9" << false << "1160";
+    });
 }
 
 void TstShifts::handOverRefusals()
@@ -573,7 +569,7 @@ void TstShifts::slipToPdf()
     setGolPub(&pub);
     PrintData extra;
     extra.variables.insert(QStringLiteral("PrintContent"), text);
-    QVERIFY(PrintTemplateFile(qEnvironmentVariable("KALO_SOURCE_DIR") + "/resources/files/PosClass.rmf", nullptr, extra));
+    QVERIFY(printTemplateFile(qEnvironmentVariable("KALO_SOURCE_DIR") + "/resources/files/PosClass.rmf", nullptr, extra));
     QCOMPARE(m_printed.size(), 1);
     const QString out = pdfText(m_printed.first());
     for (const QString& line : expected)
@@ -589,7 +585,7 @@ void TstShifts::slipToPdf()
     for (qsizetype i = 0; i < texts.size(); ++i)
         for (qsizetype j = i + 1; j < texts.size(); ++j)
             QVERIFY2(!texts[i].first.intersects(texts[j].first), qPrintable(texts[i].second + " / " + texts[j].second));
-    QVERIFY(!PrintTemplateFile(QDir::temp().filePath("no-such-slip.rmf"), nullptr, extra));
+    QVERIFY(!printTemplateFile(QDir::temp().filePath("no-such-slip.rmf"), nullptr, extra));
     setGolPub(nullptr);
 }
 
@@ -694,13 +690,10 @@ void TstShifts::screenViewsAnotherShift_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("program");
     QTest::addColumn<bool>("startStays");
-    for (const char* e : {"sqlite", "postgres"}) {
-        const QString engine = QString::fromLatin1(e);
-        QTest::newRow(qPrintable(testsupport::engineRowName(engine, "back office")))
-            << engine << int(ProgramKind::Corvane) << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(engine, "front desk")))
-            << engine << int(ProgramKind::Mesaro) << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("back office") << int(ProgramKind::Corvane) << true;
+        row("front desk") << int(ProgramKind::Mesaro) << false;
+    });
 }
 
 void TstShifts::screenViewsAnotherShift()

@@ -5,6 +5,7 @@
 #include "core/logic/Services.h"
 #include "core/logic/Secrets.h"
 #include "core/logic/StartUp.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/UAppError.h"
 #include "core/screens/UBG.h"
 #include "core/screens/ULinkDB.h"
@@ -128,6 +129,14 @@ class TstStartUp : public QObject
     QTemporaryDir m_shipped;
 
 private slots:
+    // The hooks of a case capture its locals.
+    void cleanup()
+    {
+        core::services().showLinkDB = {};
+        core::services().showLearnAccount = {};
+        core::services().mainWindow = {};
+    }
+
     void initTestCase()
     {
         QDir().mkpath(m_shipped.filePath("Template"));
@@ -211,7 +220,7 @@ private slots:
             platform::writeRegistryValue("LearnAccountNotRun", notRun);
         TDM dm;
         int shown = 0;
-        dm.showLearnAccount = [&](TDM& d) {
+        core::services().showLearnAccount = [&](TDM& d) {
             ++shown;
             QVERIFY(d.DBCon);      // the chooser works on the training catalog
         };
@@ -271,7 +280,7 @@ private slots:
         }
         TDM dm;
         QVERIFY(dm.ConnectDatabase());
-        const core::Branding b = core::ReadBranding(*dm.OEMCon);
+        const core::Branding b = core::readBranding(*dm.OEMCon);
         QCOMPARE(dm.Title, b.Title);
         QCOMPARE(dm.Version, b.Version);
         if (empty) {
@@ -294,7 +303,7 @@ private slots:
         pf.touch("net");
         TDM dm;
         int dialogs = 0;
-        dm.showLinkDB = [&](TDM& d) {
+        core::services().showLinkDB = [&](TDM& d) {
             ++dialogs;
             return d.DBCon != nullptr;      // nothing was tried before the dialog
         };
@@ -312,7 +321,7 @@ private slots:
         platform::writeRegistryValue("DBUser", "nobody");
         TDM dm;
         int dialogs = 0;
-        dm.showLinkDB = [&](TDM&) {
+        core::services().showLinkDB = [&](TDM&) {
             ++dialogs;
             return false;
         };
@@ -339,7 +348,7 @@ private slots:
         storeServerSettings(password);
         TDM dm;
         dm.liveCatalog = cat.pgDatabase();
-        dm.showLinkDB = [](TDM&) -> bool { throw core::Error("dialog not expected"); };
+        core::services().showLinkDB = [](TDM&) -> bool { throw core::Error("dialog not expected"); };
         QVERIFY(dm.ConnectDatabase());
         QCOMPARE(dm.DBCon->databaseName(), cat.pgDatabase());
         QVERIFY(dm.catalogName.isEmpty());
@@ -614,7 +623,7 @@ private slots:
             storeServerSettings(core::sealSecret(testsupport::postgresServer().password));
             dm.liveCatalog = server->pgDatabase();
         }
-        dm.showLinkDB = [](TDM&) { return false; };
+        core::services().showLinkDB = [](TDM&) { return false; };
         for (const char* program : {"Quillet", "Mesaro", "Sardeno"})
             pf.touch(program, true);
         // The script also leaves the administrator a shift open, which the start-up loads.
@@ -625,11 +634,11 @@ private slots:
         core::TFrmMain main(dm);
         QStringList calls;
         QList<QStringList> raised;
-        main.startProgram = [&](const QString& p) { calls << "start " + p; return true; };
-        main.raiseOrStart = [&](const QString& cls, const QString& p) { raised << QStringList{cls, p}; return true; };
-        main.BuildMenus = [&](core::TFrmMain&) { calls << "menus"; };
-        main.BuildToolbar = [&](core::TFrmMain&) { calls << "toolbar"; };
-        main.BuildReportNav = [&](core::TFrmMain&) { calls << "reports"; };
+        core::services().mainWindow.startProgram = [&](const QString& p) { calls << "start " + p; return true; };
+        core::services().mainWindow.raiseOrStart = [&](const QString& cls, const QString& p) { raised << QStringList{cls, p}; return true; };
+        core::services().mainWindow.BuildMenus = [&](core::TFrmMain&) { calls << "menus"; };
+        core::services().mainWindow.BuildToolbar = [&](core::TFrmMain&) { calls << "toolbar"; };
+        core::services().mainWindow.BuildReportNav = [&](core::TFrmMain&) { calls << "reports"; };
 
         QVERIFY2(main.FormCreate(), qPrintable(prompter->texts().join('\n')));
         QVERIFY(!main.stopped());
@@ -714,7 +723,7 @@ private slots:
             dm.liveCatalog = server->pgDatabase();
         }
         int dialogs = 0;
-        dm.showLinkDB = [&](TDM&) { ++dialogs; return false; };
+        core::services().showLinkDB = [&](TDM&) { ++dialogs; return false; };
         // Only the stops after the login see the form; a driver left waiting would answer
         // the next row's login.
         if (stop == "cancel")
@@ -730,10 +739,10 @@ private slots:
 
         core::TFrmMain main(dm);
         bool built = false;
-        main.BuildMenus = [&](core::TFrmMain&) { built = true; };
-        main.startProgram = [](const QString&) { return true; };
+        core::services().mainWindow.BuildMenus = [&](core::TFrmMain&) { built = true; };
+        core::services().mainWindow.startProgram = [](const QString&) { return true; };
         if (stop == "date")
-            main.today = [] { return QDate::currentDate().addDays(1); };
+            core::services().mainWindow.today = [] { return QDate::currentDate().addDays(1); };
 
         const bool ready = main.FormCreate();
         if (stop == "date" && engine == "sqlite") {

@@ -139,7 +139,7 @@ void TstSysOption::everyOptionReadBack()
     }
     // Every column the screen edits has its probe here.
     QCOMPARE(qsizetype(list.size()), qsizetype(editedOptionColumns().size()));
-    SaveSysOptions(db, values, {});
+    saveSysOptions(db, values, {});
 
     TZuzOvoPublic pub(ProgramKind::Corvane);
     pub.setDb(&db);
@@ -157,7 +157,7 @@ void TstSysOption::everyOptionReadBack()
     QCOMPARE(back.value("XFAut_ID").toLongLong(), way);
 
     // Only the screen's own columns are written.
-    QVERIFY_THROWS_EXCEPTION(DbError, SaveSysOptions(db, {{"disFAAut_ID", scheme}, {"XFAut_ID", way}, {"L_ID", "x"}}, {}));
+    QVERIFY_THROWS_EXCEPTION(DbError, saveSysOptions(db, {{"disFAAut_ID", scheme}, {"XFAut_ID", way}, {"L_ID", "x"}}, {}));
 }
 
 void TstSysOption::defaultsRequired()
@@ -169,7 +169,7 @@ void TstSysOption::defaultsRequired()
     QVERIFY(posDefaultsPresent(db));
     const auto number = [&](const QVariantHash& v) {
         try {
-            SaveSysOptions(db, v, {});
+            saveSysOptions(db, v, {});
         } catch (const UserError& e) {
             return e.messageNumber();
         }
@@ -191,8 +191,8 @@ void TstSysOption::drawerProgram()
     QCOMPARE(checkedBoxFile(" /usr/bin//x "), QStringLiteral("/usr/bin/x"));
     for (const char* bad : {"open.sh", "bin/open", "sh -c 'rm -rf /'", "$(reboot)"})
         QVERIFY_THROWS_EXCEPTION(UserError, checkedBoxFile(QString::fromLatin1(bad)));
-    QVERIFY(!StartBoxFile("true"));                    // a name is not looked up anywhere
-    QVERIFY(!StartBoxFile("/nonexistent/drawer"));
+    QVERIFY(!startBoxFile("true"));                    // a name is not looked up anywhere
+    QVERIFY(!startBoxFile("/nonexistent/drawer"));
     QTemporaryDir dir;
     const QString marker = dir.filePath("ran");
     const QString script = dir.filePath("open drawer; touch x");   // a name a shell would split
@@ -201,7 +201,7 @@ void TstSysOption::drawerProgram()
     f.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
     f.close();
     QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(StartBoxFile(script));
+    QVERIFY(startBoxFile(script));
     QTRY_VERIFY(QFile::exists(marker));
     QVERIFY(!QFile::exists(dir.filePath("x")));
 }
@@ -215,7 +215,7 @@ void TstSysOption::numberingRuleUsed()
     const qint64 id = db.scalar("SELECT Aut_ID FROM D_BID WHERE BillType = 'XFMaster'").toLongLong();
     QVariantHash rule{{"Aut_ID", id}, {"Prex", "AB"}, {"isYear", 0}, {"isDate", 1}, {"isOperator", 1},
                       {"iLen", 3}, {"LastID", 41}, {"isPerDate", 0}, {"isUse", 1}};
-    SaveSysOptions(db, {{"disFAAut_ID", 1}, {"XFAut_ID", 1}}, {rule});
+    saveSysOptions(db, {{"disFAAut_ID", 1}, {"XFAut_ID", 1}}, {rule});
 
     BillNoContext ctx;
     ctx.U_ID = 7;
@@ -224,11 +224,11 @@ void TstSysOption::numberingRuleUsed()
     QCOMPARE(GetBillNo(db, "XFMaster", "BNo", 1, ctx), QStringLiteral("AB70305042"));
 
     rule = {{"Aut_ID", id}, {"isUse", 0}, {"isOperator", 0}, {"isDate", 0}, {"BillCaption", QStringLiteral("点单")}};
-    SaveSysOptions(db, {{"disFAAut_ID", 1}, {"XFAut_ID", 1}}, {rule});
+    saveSysOptions(db, {{"disFAAut_ID", 1}, {"XFAut_ID", 1}}, {rule});
     QCOMPARE(db.scalar("SELECT BillCaption FROM D_BID WHERE Aut_ID = :i", {{":i", id}}).toString(), QStringLiteral("点单"));
     // Bills are numbered even with their rule off.
     QCOMPARE(GetBillNo(db, "XFMaster", "BNo", 1, ctx), QStringLiteral("AB043"));
-    QVERIFY_THROWS_EXCEPTION(DbError, SaveSysOptions(db, {{"disFAAut_ID", 1}, {"XFAut_ID", 1}},
+    QVERIFY_THROWS_EXCEPTION(DbError, saveSysOptions(db, {{"disFAAut_ID", 1}, {"XFAut_ID", 1}},
                                                      {{{"Aut_ID", id}, {"uDate", "x"}}}));
 }
 
@@ -239,15 +239,15 @@ void TstSysOption::mealPeriods()
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
     const qint64 id = AddMealPeriod(db);
-    SaveMealPeriod(db, id, {{"B_Name", QStringLiteral("午市")}, {"BeginDate", "11:30"}, {"EndDate", "14:00"}, {"B_Type", QStringLiteral("次日")}});
+    saveMealPeriod(db, id, {{"B_Name", QStringLiteral("午市")}, {"BeginDate", "11:30"}, {"EndDate", "14:00"}, {"B_Type", QStringLiteral("次日")}});
     const Rows rows = core::mealPeriodRows(db);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(parseDbDateTime(rows[0].value("BeginDate")).time(), QTime(11, 30));
     QCOMPARE(parseDbDateTime(rows[0].value("EndDate")).time(), QTime(14, 0));
     QCOMPARE(rows[0].text("B_Type"), QStringLiteral("次日"));
-    QVERIFY_THROWS_EXCEPTION(UserError, SaveMealPeriod(db, id, {{"B_Type", QStringLiteral("明天")}}));
-    QVERIFY_THROWS_EXCEPTION(UserError, SaveMealPeriod(db, id, {{"BeginDate", "noon"}}));
-    DeleteMealPeriod(db, id);
+    QVERIFY_THROWS_EXCEPTION(UserError, saveMealPeriod(db, id, {{"B_Type", QStringLiteral("明天")}}));
+    QVERIFY_THROWS_EXCEPTION(UserError, saveMealPeriod(db, id, {{"BeginDate", "noon"}}));
+    deleteMealPeriod(db, id);
     QVERIFY(core::mealPeriodRows(db).isEmpty());
 }
 

@@ -20,7 +20,7 @@ const GrantContext kAdmin{false, true, false, ProgramKind::Corvane};
 QList<qint64> rowsOfTags(Db& db, const RightsOwner& owner, const QList<int>& tags)
 {
     QList<qint64> ids;
-    for (const Row& r : FunctionRights(db, owner)) {
+    for (const Row& r : functionRights(db, owner)) {
         const auto tag = db.scalar("SELECT Tag FROM B_Model WHERE BID = :b", {{":b", r.value("BID")}});
         if (tags.contains(tag.toInt()))
             ids.append(r.integer("Aut_ID"));
@@ -47,7 +47,7 @@ QSet<int> usableMenuTags(Db& db, qint64 uid)
             walk(n.children);
         }
     };
-    walk(ReadMenus(db, QString::number(uid)).menu);
+    walk(readMenus(db, QString::number(uid)).menu);
     return tags;
 }
 
@@ -84,8 +84,8 @@ void TstUserRights::operatorSeesOnlyAllowedMenus()
 
     const qint64 group = AddUserGroup(db, QStringLiteral("收银组"));
     const RightsOwner g{true, group};
-    SetFunctionRights(db, g, kAdmin, rowsOfTags(db, g, {1007, 3102}), {"bBrower"}, true);
-    SetFunctionRights(db, g, kAdmin, rowsOfTags(db, g, {3102}), {"bSave"}, true);
+    setFunctionRights(db, g, kAdmin, rowsOfTags(db, g, {1007, 3102}), {"bBrower"}, true);
+    setFunctionRights(db, g, kAdmin, rowsOfTags(db, g, {3102}), {"bSave"}, true);
 
     const qint64 uid = AddUser(db, {QStringLiteral("c01"), QStringLiteral("收银员"), group, "pw1", "pw1"});
     const LoginOutcome login = loginByPassword(db, {}, QStringLiteral("c01"), "pw1");
@@ -98,13 +98,13 @@ void TstUserRights::operatorSeesOnlyAllowedMenus()
     QCOMPARE(GetRight(db, rightsOf(uid), 1004), 0);
 
     // The group is a template: a later grant reaches him only when he is copied again.
-    SetFunctionRights(db, g, kAdmin, rowsOfTags(db, g, {1004}), {"bBrower"}, true);
+    setFunctionRights(db, g, kAdmin, rowsOfTags(db, g, {1004}), {"bBrower"}, true);
     QCOMPARE(GetRight(db, rightsOf(uid), 1004), 0);
-    CopyGroupToUser(db, uid, group);
+    copyGroupToUser(db, uid, group);
     QCOMPARE(usableMenuTags(db, uid), (QSet<int>{1004, 1007, 3102}));
     QCOMPARE(db.scalar("SELECT RType FROM B_User WHERE U_ID = :u", {{":u", uid}}).toLongLong(), group);
 
-    SavePosRight(db, uid, true, false);
+    savePosRight(db, uid, true, false);
     QCOMPARE(findUser(db, uid)->PosRight, 1);
     QCOMPARE(operatorsOf(db, group).size(), 1);
     QCOMPARE(operatorsOf(db, std::nullopt).size(), 2);
@@ -185,28 +185,28 @@ void TstUserRights::protectedRowsInCatalog()
     QCOMPARE(rows.size(), 1);
 
     const GrantContext initOnly{true, false, false, ProgramKind::Corvane};
-    QVERIFY_THROWS_EXCEPTION(UserError, SetFunctionRights(db, admins, initOnly, rows, {"bBrower"}, false));
-    QVERIFY_THROWS_EXCEPTION(UserError, SetFunctionRights(db, {false, kSystemKey}, initOnly,
+    QVERIFY_THROWS_EXCEPTION(UserError, setFunctionRights(db, admins, initOnly, rows, {"bBrower"}, false));
+    QVERIFY_THROWS_EXCEPTION(UserError, setFunctionRights(db, {false, kSystemKey}, initOnly,
                                                           rowsOfTags(db, {false, kSystemKey}, {1001}), {"bBrower"}, false));
     try {
-        InitialRights(db, initOnly);
+        initialRights(db, initOnly);
         QFAIL("initial rights without the administrator flag");
     } catch (const UserError& e) {
         QCOMPARE(e.messageNumber(), QStringLiteral("1113"));
     }
-    QVERIFY_THROWS_EXCEPTION(UserError, InitialRights(db, kAdmin));   // not in initialisation mode
+    QVERIFY_THROWS_EXCEPTION(UserError, initialRights(db, kAdmin));   // not in initialisation mode
     QCOMPARE(db.scalar("SELECT bBrower FROM B_GMRight WHERE Aut_ID = :a", {{":a", rows.first()}}).toInt(), 1);
 
     const GrantContext initAdmin{true, true, false, ProgramKind::Corvane};
-    InitialRights(db, initAdmin);
-    SetFunctionRights(db, admins, initAdmin, rows, {"bBrower"}, false);
+    initialRights(db, initAdmin);
+    setFunctionRights(db, admins, initAdmin, rows, {"bBrower"}, false);
     QCOMPARE(db.scalar("SELECT bBrower FROM B_GMRight WHERE Aut_ID = :a", {{":a", rows.first()}}).toInt(), 0);
 
     // A row of another owner is never written through this owner.
     const qint64 group = AddUserGroup(db, "g");
-    SetFunctionRights(db, {true, group}, kAdmin, rows, {"bBrower"}, true);
+    setFunctionRights(db, {true, group}, kAdmin, rows, {"bBrower"}, true);
     QCOMPARE(db.scalar("SELECT bBrower FROM B_GMRight WHERE Aut_ID = :a", {{":a", rows.first()}}).toInt(), 0);
-    QVERIFY_THROWS_EXCEPTION(UserError, CopyGroupToUser(db, kSystemKey, group));
+    QVERIFY_THROWS_EXCEPTION(UserError, copyGroupToUser(db, kSystemKey, group));
 }
 
 void TstUserRights::deletingGroupsAndOperators()
@@ -219,18 +219,18 @@ void TstUserRights::deletingGroupsAndOperators()
     const qint64 uid = AddUser(db, {"k1", QStringLiteral("厨师"), group, "p", "p"});
 
     try {
-        DeleteUserGroup(db, group);
+        deleteUserGroup(db, group);
         QFAIL("a group with operators was deleted");
     } catch (const UserError& e) {
         QVERIFY2(e.text().contains(QStringLiteral("操作用户")), qPrintable(e.text()));
     }
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM B_UGroup WHERE R_ID = :g", {{":g", group}}).toInt(), 1);
-    QVERIFY_THROWS_EXCEPTION(UserError, DeleteUserGroup(db, kSystemKey));
-    QVERIFY_THROWS_EXCEPTION(UserError, DeleteUser(db, kSystemKey));
+    QVERIFY_THROWS_EXCEPTION(UserError, deleteUserGroup(db, kSystemKey));
+    QVERIFY_THROWS_EXCEPTION(UserError, deleteUser(db, kSystemKey));
 
-    DeleteUser(db, uid);
+    deleteUser(db, uid);
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM B_UMRight WHERE U_ID = :u", {{":u", uid}}).toInt(), 0);
-    DeleteUserGroup(db, group);
+    deleteUserGroup(db, group);
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM B_UGroup WHERE R_ID = :g", {{":g", group}}).toInt(), 0);
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM B_GMRight WHERE R_ID = :g", {{":g", group}}).toInt(), 0);
     QVERIFY_THROWS_EXCEPTION(UserError, AddUserGroup(db, "  "));
@@ -291,10 +291,10 @@ void TstUserRights::passwords()
     testsupport::TestCatalog cat(engine);
     Db& db = cat.db();
     const qint64 uid = AddUser(db, {"p1", "p", 1, "old", "old", true});
-    QVERIFY_THROWS_EXCEPTION(UserError, ChangeUserPassword(db, uid, "wrong", "n", "n"));
-    QVERIFY_THROWS_EXCEPTION(UserError, ChangeUserPassword(db, uid, "old", "", ""));
-    QVERIFY_THROWS_EXCEPTION(UserError, ChangeUserPassword(db, uid, "old", "n", "m"));
-    ChangeUserPassword(db, uid, "old", "new", "new");
+    QVERIFY_THROWS_EXCEPTION(UserError, changeUserPassword(db, uid, "wrong", "n", "n"));
+    QVERIFY_THROWS_EXCEPTION(UserError, changeUserPassword(db, uid, "old", "", ""));
+    QVERIFY_THROWS_EXCEPTION(UserError, changeUserPassword(db, uid, "old", "n", "m"));
+    changeUserPassword(db, uid, "old", "new", "new");
     QVERIFY(loginByPassword(db, {}, "p1", "new").ok());
     QVERIFY(!loginByPassword(db, {}, "p1", "old").ok());
 
@@ -302,8 +302,8 @@ void TstUserRights::passwords()
     const qint64 emp = db.insert("INSERT INTO B_Employee (E_ID, E_Name, PWD) VALUES ('E9', 'e', '1234') RETURNING Aut_ID");
     QVERIFY(employeeExists(db, emp));
     QVERIFY(!employeeExists(db, emp + 100));
-    QVERIFY_THROWS_EXCEPTION(UserError, ChangeEmployeePassword(db, emp, "9999", "5678", "5678"));
-    ChangeEmployeePassword(db, emp, "1234", "5678", "5678");
+    QVERIFY_THROWS_EXCEPTION(UserError, changeEmployeePassword(db, emp, "9999", "5678", "5678"));
+    changeEmployeePassword(db, emp, "1234", "5678", "5678");
     const QString stored = db.scalar("SELECT PWD FROM B_Employee WHERE Aut_ID = :a", {{":a", emp}}).toString();
     QVERIFY(isPasswordHash(stored));
     QVERIFY(verifyPassword(stored, "5678"));

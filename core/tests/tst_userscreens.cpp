@@ -6,10 +6,9 @@
 #include "core/logic/Services.h"
 #include "core/logic/SysOptionStore.h"
 #include "core/logic/UserRights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
-#include "core/screens/QtServices.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/RegisterScreens.h"
 #include "core/screens/UBaseEmpPWD.h"
 #include "core/screens/UBaseKeyBoard.h"
@@ -18,10 +17,9 @@
 #include "core/screens/URight.h"
 #include "core/screens/UUser.h"
 #include "core/screens/UUser1.h"
-#include "platform/logic/IniFile.h"
-#include "testsupport/ProgramFolderFixture.h"
+#include "testsupport/FixtureHash.h"
 #include "testsupport/ScreenDriver.h"
-#include "testsupport/TestCatalog.h"
+#include "testsupport/ScreenEnvironment.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,35 +42,17 @@ namespace {
 
 constexpr int kFullMask = 4094;
 
-struct Env
+// An administrator on a full version (verNo 3), with the messages these screens show.
+class Env : public testsupport::ScreenEnvironment
 {
-    testsupport::TestCatalog cat;
-    testsupport::ProgramFolderFixture folder{cat.programDir()};
-    TZuzOvoPublic pub{ProgramKind::Corvane};
-    std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
-
-    explicit Env(const QString& engine) : cat(engine)
+public:
+    explicit Env(const QString& engine)
+        : ScreenEnvironment(engine, {{"1029", "保存成功！"}, {"1064", "你没有操作此功能的权限！"},
+                                     {"1122", "请先设置默认的折扣方案和消费类型！"}, {"1145", "请设置默认的折扣方案！"},
+                                     {"1136", "请输入用户编号和用户名！"}})
     {
-        platform::IniFile ini(cat.programDir() + "/language.ini");
-        for (const auto& [n, t] : {std::pair{"1029", "保存成功！"}, {"1064", "你没有操作此功能的权限！"},
-                                   {"1122", "请先设置默认的折扣方案和消费类型！"}, {"1145", "请设置默认的折扣方案！"},
-                                   {"1136", "请输入用户编号和用户名！"}})
-            ini.writeString("china", n, QString::fromUtf8(t));
-        resetServices();
-        installQtServices(ProgramKind::Corvane, prompter);
-        pub.setDb(&cat.db());
-        pub.currentOperator.U_ID = "1";
-        pub.currentOperator.UName = QStringLiteral("系统管理员");
-        pub.currentOperator.RType = 1;
-        pub.verNo = 3;
-        setGolPub(&pub);
+        pub().verNo = 3;
     }
-    ~Env()
-    {
-        resetServices();
-        setGolPub(nullptr);
-    }
-    Db& db() { return cat.db(); }
 };
 
 void clickItem(QListWidget* list, int row)
@@ -214,7 +194,7 @@ void TstUserScreens::rightsScreen()
         QVERIFY(d->isVisible());
     });
     press(&form, "sbtAddUser");
-    QVERIFY(env.prompter->texts().last().contains(QStringLiteral("已经被使用")));
+    QVERIFY(env.prompter().texts().last().contains(QStringLiteral("已经被使用")));
     QCOMPARE(form.lbUser->count(), 1);
 
     clickItem(form.lbUser, 0);
@@ -224,7 +204,7 @@ void TstUserScreens::rightsScreen()
     form.chkPosUse->setChecked(true);
     press(&form, "sbtSavePos");
     QCOMPARE(db.scalar("SELECT PosRight FROM B_User WHERE U_ID = :u", {{":u", uid}}).toInt(), 1);
-    QCOMPARE(env.prompter->texts().last(), QStringLiteral("保存成功！"));
+    QCOMPARE(env.prompter().texts().last(), QStringLiteral("保存成功！"));
     RightsContext ctx;
     ctx.U_ID = QString::number(uid);
     QVERIFY(GetRight(db, ctx, 1004) & kRightExec);      // copied from the group when he was made
@@ -245,24 +225,24 @@ void TstUserScreens::rightsScreen()
 
     // The group still has an operator: refused with the reason.
     clickItem(form.lbGroup, 2);
-    env.prompter->queueConfirm(true);
+    env.prompter().queueConfirm(true);
     press(&form, "sbtDeleteGroup");
-    QVERIFY(env.prompter->texts().last().contains(QStringLiteral("操作用户")));
+    QVERIFY(env.prompter().texts().last().contains(QStringLiteral("操作用户")));
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM B_UGroup WHERE R_ID = :g", {{":g", group}}).toInt(), 1);
 
     clickItem(form.lbUser, 0);
-    env.prompter->queueConfirm(true);
+    env.prompter().queueConfirm(true);
     press(&form, "sbtDeleteUser");
     QCOMPARE(form.lbUser->count(), 0);
     clickItem(form.lbGroup, 2);
-    env.prompter->queueConfirm(true);
+    env.prompter().queueConfirm(true);
     press(&form, "sbtDeleteGroup");
     QCOMPARE(form.lbGroup->count(), 2);
 
     // Without the add right nothing opens.
     form.setRightsMask(2);
     press(&form, "sbtAddGroup");
-    QCOMPARE(env.prompter->texts().last(), QStringLiteral("你没有操作此功能的权限！"));
+    QCOMPARE(env.prompter().texts().last(), QStringLiteral("你没有操作此功能的权限！"));
 }
 
 void TstUserScreens::administratorsGroupNeedsAdministrator_data()
@@ -272,16 +252,15 @@ void TstUserScreens::administratorsGroupNeedsAdministrator_data()
     QTest::addColumn<int>("mask");       // his rights on the rights screen
     QTest::addColumn<bool>("opens");     // the new operator dialog opens
     QTest::addColumn<bool>("offered");   // its pick list offers the administrators' group
-    for (const char* engine : {"sqlite", "postgres"}) {
+    testsupport::forEachEngine([&](const testsupport::EngineRow& engineRow) {
         auto row = [&](const char* name, int rType, int mask, bool opens, bool offered) {
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, name)))
-                << QString::fromLatin1(engine) << rType << mask << opens << offered;
+            engineRow(name) << rType << mask << opens << offered;
         };
         row("clerk without the add right", 2, kRightBrowse, false, false);
         row("clerk with the add right only", 2, kRightBrowse | kRightAdd, true, false);
         row("clerk with every right", 2, kFullMask, true, false);
         row("administrator with the add right", 1, kRightBrowse | kRightAdd, true, true);
-    }
+    });
 }
 
 void TstUserScreens::administratorsGroupNeedsAdministrator()
@@ -295,7 +274,7 @@ void TstUserScreens::administratorsGroupNeedsAdministrator()
     Env env(engine);
     Db& db = env.db();
     const qint64 cashiers = AddUserGroup(db, QStringLiteral("收银组"));
-    env.pub.currentOperator.RType = rType;
+    env.pub().currentOperator.RType = rType;
     auto admins = [&] { return db.scalar("SELECT COUNT(*) FROM B_User WHERE RType = 1").toInt(); };
     const int adminsBefore = admins();
 
@@ -359,11 +338,11 @@ void TstUserScreens::protectedSelection()
 
     press(&form, "sbtGrant");
     QVERIFY(!form.editing());
-    QCOMPARE(env.prompter->texts().last(), QStringLiteral("系统保留不可以修改！"));
+    QCOMPARE(env.prompter().texts().last(), QStringLiteral("系统保留不可以修改！"));
 
     // Initialisation mode alone does not open them to someone outside the administrators.
-    env.pub.isInit = true;
-    env.pub.currentOperator.RType = 2;
+    env.pub().isInit = true;
+    env.pub().currentOperator.RType = 2;
     form.hide();
     form.show();
     QVERIFY(form.sbtInitRight->isVisible());
@@ -371,7 +350,7 @@ void TstUserScreens::protectedSelection()
     press(&form, "sbtGrant");
     QVERIFY(!form.editing());
 
-    env.pub.currentOperator.RType = 1;
+    env.pub().currentOperator.RType = 1;
     press(&form, "sbtInitRight");
     press(&form, "sbtGrant");
     QVERIFY(form.editing());
@@ -382,7 +361,7 @@ void TstUserScreens::protectedSelection()
     clickItem(form.lbGroup, 0);
     clickItem(form.lbUser, 0);
     press(&form, "sbtDeleteUser");
-    QCOMPARE(env.prompter->texts().last(), QStringLiteral("系统保留不可以删除！"));
+    QCOMPARE(env.prompter().texts().last(), QStringLiteral("系统保留不可以删除！"));
 }
 
 void TstUserScreens::passwordDialogs()
@@ -392,7 +371,7 @@ void TstUserScreens::passwordDialogs()
     Env env(engine);
     Db& db = env.db();
     const qint64 uid = AddUser(db, {"m1", QStringLiteral("经理"), 1, "1234", "1234", true});
-    env.pub.currentOperator.U_ID = QString::number(uid);
+    env.pub().currentOperator.U_ID = QString::number(uid);
 
     {
         TFrmPwd pwd;
@@ -401,11 +380,11 @@ void TstUserScreens::passwordDialogs()
         pwd.edtNewPwd->setText("5678");
         pwd.edtNewPwd1->setText("5678");
         press(&pwd, "btnOK");
-        QCOMPARE(env.prompter->texts().last(), QStringLiteral("用户旧口令不正确！"));
+        QCOMPARE(env.prompter().texts().last(), QStringLiteral("用户旧口令不正确！"));
         QVERIFY(pwd.isVisible());
         pwd.edtOldPwd->setText("1234");
         press(&pwd, "btnOK");
-        QCOMPARE(env.prompter->texts().last(), QStringLiteral("口令修改成功！"));
+        QCOMPARE(env.prompter().texts().last(), QStringLiteral("口令修改成功！"));
         QVERIFY(!pwd.isVisible());
         QCOMPARE(pwd.edtOldPwd->maxLength(), 10);
         QVERIFY(verifyPassword(db.scalar("SELECT P_WD FROM B_User WHERE U_ID = :u", {{":u", uid}}).toString(), "5678"));
@@ -415,7 +394,7 @@ void TstUserScreens::passwordDialogs()
         TFrmUser1 confirm;
         confirm.show();
         press(&confirm, "btnLogin");
-        QCOMPARE(env.prompter->texts().last(), QStringLiteral("请输入操作员编号"));
+        QCOMPARE(env.prompter().texts().last(), QStringLiteral("请输入操作员编号"));
         confirm.edtUserID->setText("m1");
         whenModal([](QDialog* kb) {
             for (const char* k : {"key_5", "key_6", "key_7", "key_8"})
@@ -435,16 +414,16 @@ void TstUserScreens::passwordDialogs()
         confirm.edtPwd->setText("5678");
         press(&confirm, "btnLogin");
         QVERIFY(!confirm.result());
-        QCOMPARE(env.prompter->texts().last(), QStringLiteral("操作员编号\\口令出错，或你不是管理员组！"));
+        QCOMPARE(env.prompter().texts().last(), QStringLiteral("操作员编号\\口令出错，或你不是管理员组！"));
     }
     {
         const qint64 emp = db.insert("INSERT INTO B_Employee (E_ID, E_Name, PWD) VALUES ('E1', 'e', :p) RETURNING Aut_ID",
-                                     {{":p", hashPassword("11")}});
+                                     {{":p", testsupport::fixtureHash("11")}});
         TFrmBaseEmpPWD missing;
         missing.Aut_ID = emp + 50;
         missing.show();
         QVERIFY(!missing.btnOK->isEnabled());
-        QCOMPARE(env.prompter->texts().last(), QStringLiteral("无法找到对应员工！"));
+        QCOMPARE(env.prompter().texts().last(), QStringLiteral("无法找到对应员工！"));
 
         TFrmBaseEmpPWD form;
         form.Aut_ID = emp;
@@ -454,7 +433,7 @@ void TstUserScreens::passwordDialogs()
         form.edtNewPwd->setText("22");
         form.edtNewPwd1->setText("23");
         press(&form, "btnOK");
-        QCOMPARE(env.prompter->texts().last(), QStringLiteral("员工新口令不一致！"));
+        QCOMPARE(env.prompter().texts().last(), QStringLiteral("员工新口令不一致！"));
         form.edtNewPwd1->setText("22");
         press(&form, "btnOK");
         QVERIFY(verifyPassword(db.scalar("SELECT PWD FROM B_Employee WHERE Aut_ID = :a", {{":a", emp}}).toString(), "22"));
@@ -468,12 +447,12 @@ void TstUserScreens::optionsScreen()
     Env env(engine);
     Db& db = env.db();
     db.exec("UPDATE S_Option SET OpenBox = :b", {{":b", QStringLiteral("无")}});
-    env.pub.LoadSysOption();
+    env.pub().LoadSysOption();
 
     TFrmBaseSysOption form;
     form.setRightsMask(kFullMask);
-    form.chooseColor = [](QWidget*, const QColor&) { return QColor(1, 2, 3); };
-    form.chooseFile = [](QWidget*, const QString&) { return QStringLiteral("/usr/local/bin/drawer"); };
+    env.prompter().queueFile(QStringLiteral("/usr/local/bin/drawer"));
+    env.prompter().queueColor(0x010203);
     form.show();
     QCOMPARE(form.pcOption->currentIndex(), 0);
     QCOMPARE(form.pcOption->count(), 5);
@@ -522,7 +501,7 @@ void TstUserScreens::optionsScreen()
     scheme->setCurrentIndex(-1);
     form.pcOption->setCurrentIndex(0);
     press(&form, "sbtSave");
-    QCOMPARE(env.prompter->texts().last(), QStringLiteral("请设置默认的折扣方案！"));
+    QCOMPARE(env.prompter().texts().last(), QStringLiteral("请设置默认的折扣方案！"));
     QCOMPARE(form.pcOption->currentIndex(), 3);
     QVERIFY(form.isVisible());
     press(&form, "sbtClose");                  // closing is refused the same way
@@ -533,18 +512,18 @@ void TstUserScreens::optionsScreen()
     press(&form, "sbtSave");
     QVERIFY(form.saved());
     QVERIFY(!form.isVisible());
-    QCOMPARE(env.prompter->texts().last(), QStringLiteral("保存成功！"));
-    QCOMPARE(env.pub.option.CompanyName, QStringLiteral("二号店"));   // loaded again
-    QCOMPARE(env.pub.option.moLinMode, 3);
-    QVERIFY(env.pub.option.isCFPrint);
-    QCOMPARE(env.pub.option.BoxFile, QStringLiteral("/usr/local/bin/drawer"));
-    QCOMPARE(env.pub.option.DoubleColor, 1 | (2 << 8) | (3 << 16));
-    QCOMPARE(env.pub.option.empCardPWD, QStringLiteral("K1"));
+    QCOMPARE(env.prompter().texts().last(), QStringLiteral("保存成功！"));
+    QCOMPARE(env.pub().option.CompanyName, QStringLiteral("二号店"));   // loaded again
+    QCOMPARE(env.pub().option.moLinMode, 3);
+    QVERIFY(env.pub().option.isCFPrint);
+    QCOMPARE(env.pub().option.BoxFile, QStringLiteral("/usr/local/bin/drawer"));
+    QCOMPARE(env.pub().option.DoubleColor, 1 | (2 << 8) | (3 << 16));
+    QCOMPARE(env.pub().option.empCardPWD, QStringLiteral("K1"));
     QCOMPARE(db.scalar("SELECT Prex FROM D_BID WHERE BillType = 'XFMaster'").toString(), QStringLiteral("ZZ"));
     QCOMPARE(db.scalar("SELECT BillCaption FROM D_BID WHERE BillType = 'XFMaster'").toString(), QStringLiteral("堂食单"));
 
     // The editions without rooms or reservations hide their settings.
-    env.pub.verNo = 2;
+    env.pub().verNo = 2;
     TFrmBaseSysOption second;
     second.show();
     QVERIFY(!!second.findChild<QGroupBox*>("gbOrderSet")->isHidden());
@@ -557,11 +536,11 @@ void TstUserScreens::optionsScreen()
     second.findChild<QLineEdit*>("edtBoxFile")->setText("drawer.sh");
     press(&second, "sbtSave");
     QVERIFY(second.isVisible());
-    QVERIFY(env.prompter->texts().last().contains(QStringLiteral("完整的文件路径")));
+    QVERIFY(env.prompter().texts().last().contains(QStringLiteral("完整的文件路径")));
     QCOMPARE(db.scalar("SELECT BoxFile FROM S_Option").toString(), QStringLiteral("/usr/local/bin/drawer"));
     second.setRightsMask(2);
     press(&second, "sbtSave");
-    QCOMPARE(env.prompter->texts().last(), QStringLiteral("你没有操作此功能的权限！"));
+    QCOMPARE(env.prompter().texts().last(), QStringLiteral("你没有操作此功能的权限！"));
 }
 
 void TstUserScreens::optionsKeepWhatWasNotChanged_data()
@@ -569,15 +548,14 @@ void TstUserScreens::optionsKeepWhatWasNotChanged_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("stored");   // empCardPWD as an older program or another site left it
     QTest::addColumn<QString>("shown");    // what the key box shows and the card routines read
-    for (const char* engine : {"sqlite", "postgres"}) {
+    testsupport::forEachEngine([&](const testsupport::EngineRow& engineRow) {
         auto row = [&](const char* name, const QString& stored, const QString& shown) {
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, name)))
-                << QString::fromLatin1(engine) << stored << shown;
+            engineRow(name) << stored << shown;
         };
         row("older enciphered form", EncryptText("KEY1", true), "KEY1");
         row("plain text", "KEY2", "KEY2");
         row("sealed by another site", "sealed1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "");
-    }
+    });
 }
 
 void TstUserScreens::optionsKeepWhatWasNotChanged()
@@ -591,7 +569,7 @@ void TstUserScreens::optionsKeepWhatWasNotChanged()
     // A system colour (top bit set) cannot be shown as a swatch; saving must not turn it into one.
     const int systemColour = int(0x80000005);
     db.exec("UPDATE S_Option SET empCardPWD = :k, FixColor = :c", {{":k", stored}, {":c", systemColour}});
-    env.pub.LoadSysOption();
+    env.pub().LoadSysOption();
 
     TFrmBaseSysOption form;
     form.setRightsMask(kFullMask);
@@ -607,7 +585,7 @@ void TstUserScreens::optionsKeepWhatWasNotChanged()
     QCOMPARE(db.scalar("SELECT empCardPWD FROM S_Option").toString(), stored);
     QCOMPARE(db.scalar("SELECT FixColor FROM S_Option").toInt(), systemColour);
     if (!shown.isEmpty())
-        QCOMPARE(env.pub.option.empCardPWD, shown);   // staff cards still open
+        QCOMPARE(env.pub().option.empCardPWD, shown);   // staff cards still open
 
     // A key typed anew is stored sealed and reads back as typed.
     TFrmBaseSysOption again;
@@ -645,7 +623,7 @@ void TstUserScreens::posDefaultsCheck()
     });
     QVERIFY(!CheckPosDefaults());
     QCOMPARE(page, 3);
-    QVERIFY(env.prompter->texts().contains(QStringLiteral("请先设置默认的折扣方案和消费类型！")));
+    QVERIFY(env.prompter().texts().contains(QStringLiteral("请先设置默认的折扣方案和消费类型！")));
     QCOMPARE(db.scalar("SELECT XFAut_ID FROM S_Option").toLongLong(), way);
     QVERIFY(CheckPosDefaults());
 }

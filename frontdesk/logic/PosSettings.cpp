@@ -102,7 +102,7 @@ const std::array<SwitchKey, 7>& switchKeys()
     return keys;
 }
 
-PosSettings ReadPosSettings(const QString& section)
+PosSettings readPosSettings(const QString& section)
 {
     PosSettings s;
     s.Area = readText(section, QStringLiteral("Area"));
@@ -125,7 +125,7 @@ PosSettings ReadPosSettings(const QString& section)
     return s;
 }
 
-void WritePosSettings(const PosSettings& s, const QString& section)
+void writePosSettings(const PosSettings& s, const QString& section)
 {
     checkIndex(QStringLiteral("界面主题"), s.title, themeChoices());
     checkIndex(QStringLiteral("钱箱设置"), s.MoneyBox, drawerChoices());
@@ -157,7 +157,7 @@ void WritePosSettings(const PosSettings& s, const QString& section)
         write(panelKey(i), QString::number(s.Panel[i]));
     for (const SwitchKey& k : switchKeys())
         write(QString::fromLatin1(k.key), s.*(k.field) ? QStringLiteral("true") : QStringLiteral("false"));
-    WriteIniValues(QString::fromLatin1(kStationFile), section, keys);
+    writeIniValues(QString::fromLatin1(kStationFile), section, keys);
 }
 
 int parseSettingNumber(const QString& caption, const QString& text, int min, int max)
@@ -181,7 +181,7 @@ QString drawerProgramPath(const QString& typed)
     return QDir::cleanPath(fi.isAbsolute() ? t : QDir(platform::programDir()).absoluteFilePath(t));
 }
 
-void OpenStationDrawer(const PosSettings& s, const QString& device)
+void openStationDrawer(const PosSettings& s, const QString& device)
 {
     switch (s.MoneyBox) {
     case 1:
@@ -212,9 +212,9 @@ StationSizes stationSizesOf(const PosSettings& s)
     return z;
 }
 
-TouchBoardSettings ReadTouchBoardSettings(const QString& section)
+TouchBoardSettings readTouchBoardSettings(const QString& section)
 {
-    const PosSettings s = ReadPosSettings(section);
+    const PosSettings s = readPosSettings(section);
     TouchBoardSettings b;
     b.area = s.Area.trimmed();
     b.sizes = stationSizesOf(s);
@@ -225,7 +225,7 @@ TouchBoardSettings ReadTouchBoardSettings(const QString& section)
     return b;
 }
 
-void StoreBoardWidth(int width, const QString& section)
+void storeBoardWidth(int width, const QString& section)
 {
     WriteIniValue(QString::fromLatin1(kStationFile), section, QStringLiteral("bsSkinSplitter1"),
                   QString::number(width));

@@ -58,12 +58,12 @@ struct SwitchKey
 const std::array<SwitchKey, 7>& switchKeys();
 
 // Reads the section; a missing key takes its default (a switch is off).
-PosSettings ReadPosSettings(const QString& section = QString::fromLatin1(kPosSetSection));
+PosSettings readPosSettings(const QString& section = QString::fromLatin1(kPosSetSection));
 // Writes every key the dialog owns, in the dialog's order and in one save. The values are
 // checked first (lists in range, sizes 0 .. 300, the drawer program an absolute path when
 // one is set), so a refused value writes nothing. Throws core::UserError for a refused
 // value and core::Error when the file cannot be written.
-void WritePosSettings(const PosSettings& s,
+void writePosSettings(const PosSettings& s,
                       const QString& section = QString::fromLatin1(kPosSetSection));
 
 // A number typed into a field captioned `caption`: a decimal integer from `min` to `max`
@@ -78,7 +78,7 @@ QString drawerProgramPath(const QString& typed);
 // Opens the station's cash drawer as MoneyBox says: 1 a pulse to `device`, 2 the drawer
 // program by its absolute path, with no arguments and without a shell; 0 nothing. A
 // program stored without an absolute path is refused rather than looked up.
-void OpenStationDrawer(const PosSettings& s, const QString& device);
+void openStationDrawer(const PosSettings& s, const QString& device);
 
 // The button sizes the touch board leaves in the shared routines object for the ordering
 // and sold-out screens; a 0 in the file takes the screens' own size.
@@ -100,8 +100,8 @@ struct TouchBoardSettings
     std::optional<int> boardWidth;   // bsSkinSplitter1, when it holds a width
     bool takeout = false;            // WMSale
 };
-TouchBoardSettings ReadTouchBoardSettings(const QString& section = QString::fromLatin1(kPosSetSection));
+TouchBoardSettings readTouchBoardSettings(const QString& section = QString::fromLatin1(kPosSetSection));
 // Keeps the board pane's width when its divider moved.
-void StoreBoardWidth(int width, const QString& section = QString::fromLatin1(kPosSetSection));
+void storeBoardWidth(int width, const QString& section = QString::fromLatin1(kPosSetSection));
 
 } // namespace frontdesk

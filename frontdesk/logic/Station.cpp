@@ -81,7 +81,7 @@ int readStationNumber(const QString& section, const QString& key)
 
 StationColours readStationColours(const QString& section)
 {
-    const PosSettings s = ReadPosSettings(section);
+    const PosSettings s = readPosSettings(section);
     auto holds = [&](const char* key) {
         bool ok = false;
         const int v = readStationText(section, QString::fromLatin1(key)).trimmed().toInt(&ok, 10);
@@ -105,7 +105,7 @@ void WriteIniValue(const QString& FileName, const QString& Section, const QStrin
         throw core::Error(QStringLiteral("%1.ini: %2").arg(FileName, ini.errorString()));
 }
 
-void WriteIniValues(const QString& FileName, const QString& Section,
+void writeIniValues(const QString& FileName, const QString& Section,
                     const QList<std::pair<QString, QString>>& KeysAndValues)
 {
     platform::IniFile ini(platform::programPath(FileName + QStringLiteral(".ini")));
@@ -141,7 +141,7 @@ StationMarkers readStationMarkers()
     return m;
 }
 
-bool ConnectStation(core::TDM& dm, bool practice, bool checkDate, const QDate& today)
+bool connectStation(core::TDM& dm, bool practice, bool checkDate, const QDate& today)
 {
     dm.trainingCatalog = practice;
     const bool net = platform::markerExists(QStringLiteral("net"));

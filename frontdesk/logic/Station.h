@@ -90,7 +90,7 @@ QString stationSetupHint();
 void WriteIniValue(const QString& FileName, const QString& Section, const QString& Key,
                    const QString& Value);
 // Several keys in one save, so a dialog's keys are written all together or not at all.
-void WriteIniValues(const QString& FileName, const QString& Section,
+void writeIniValues(const QString& FileName, const QString& Section,
                     const QList<std::pair<QString, QString>>& KeysAndValues);
 
 // The skin of the station key `title`: empty 2, "0" to "4" skins 1 to 5; any other text
@@ -118,7 +118,7 @@ inline constexpr char kKitchenPrinterProgram[] = "Feltrix.exe";
 // marker "sample"). False when the operator left the server dialog; a single machine whose
 // catalog will not open throws UserError with the station's message. `checkDate` (the
 // counter on a network station) refuses a server whose date is not `today`.
-bool ConnectStation(core::TDM& dm, bool practice, bool checkDate, const QDate& today);
+bool connectStation(core::TDM& dm, bool practice, bool checkDate, const QDate& today);
 
 // After a login attempt: the operator found is kept in the shared routines object (also
 // when the right is missing), and a login loads the operator's open shift. Answers whether

@@ -4,7 +4,7 @@ namespace frontdesk {
 
 using tableservice::BoardFilter;
 
-TouchBoardView LoadTouchBoard(core::Db& db, const BoardFilter& filter, const QString& chosenR_ID)
+TouchBoardView loadTouchBoard(core::Db& db, const BoardFilter& filter, const QString& chosenR_ID)
 {
     return tableservice::loadBoardView(db, filter, chosenR_ID);
 }

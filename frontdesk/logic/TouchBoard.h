@@ -14,7 +14,7 @@ namespace frontdesk {
 // state over the whole floor, and the chosen table's panes when one is named (the table
 // service's board view: two statements at most, whatever the panes show).
 using TouchBoardView = tableservice::BoardView;
-TouchBoardView LoadTouchBoard(core::Db& db, const tableservice::BoardFilter& filter, const QString& chosenR_ID = {});
+TouchBoardView loadTouchBoard(core::Db& db, const tableservice::BoardFilter& filter, const QString& chosenR_ID = {});
 
 // The legend's captions in the board's order, state 1 to 8 ("空台" .. "买单").
 QString stateCaption(int state);

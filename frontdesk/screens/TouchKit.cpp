@@ -1,6 +1,6 @@
 #include "frontdesk/screens/TouchKit.h"
 
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 
 #include <QApplication>
 #include <QFocusEvent>

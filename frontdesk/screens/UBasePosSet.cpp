@@ -2,13 +2,12 @@
 #include "ui_UBasePosSet.h"
 
 #include "core/logic/Guard.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
+#include "core/screens/QtPrompter.h"
 #include "frontdesk/screens/TouchKit.h"
 #include "tableservice/logic/TableBoard.h"
 
-#include <QColorDialog>
 #include <QEvent>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -33,13 +32,6 @@ TFrmBasePosSet::TFrmBasePosSet(QWidget* parent)
     connect(ui->sbtFile, &QPushButton::clicked, this, &TFrmBasePosSet::sbtFileClick);
     connect(ui->sbtArea, &QPushButton::clicked, ui->cbArea, &QComboBox::showPopup);
     connect(ui->cbMoneyBox, &QComboBox::currentIndexChanged, this, &TFrmBasePosSet::cbMoneyBoxChange);
-
-    chooseColor = [](QWidget* p, const QColor& current) {
-        return QColorDialog::getColor(current, p, QStringLiteral("选择颜色"));
-    };
-    chooseFile = [](QWidget* p) {
-        return QFileDialog::getOpenFileName(p, QStringLiteral("选择钱箱程序"));
-    };
 }
 
 TFrmBasePosSet::~TFrmBasePosSet() = default;
@@ -52,9 +44,9 @@ void TFrmBasePosSet::FormShow()
         ui->cbArea->clear();
         ui->cbArea->addItem(QString());
         if (core::hasGolPub() && core::golPub().hasDb())
-            for (const tableservice::RoomType& t : tableservice::LoadRoomTypes(core::golPub().db()))
+            for (const tableservice::RoomType& t : tableservice::loadRoomTypes(core::golPub().db()))
                 ui->cbArea->addItem(t.name, t.key);
-        fill(ReadPosSettings());
+        fill(readPosSettings());
     });
 }
 
@@ -115,7 +107,7 @@ PosSettings TFrmBasePosSet::gathered() const
 void TFrmBasePosSet::btnOKClick()
 {
     core::guarded([&] {
-        WritePosSettings(gathered());
+        writePosSettings(gathered());
         accept();
     });
 }
@@ -127,7 +119,7 @@ void TFrmBasePosSet::btnExitClick()
 
 void TFrmBasePosSet::sbtFileClick()
 {
-    const QString chosen = chooseFile ? chooseFile(this) : QString();
+    const QString chosen = core::askFile(core::Prompter::FileMode::Open, QString(), {}, QStringLiteral("选择钱箱程序"));
     if (!chosen.isEmpty())
         ui->edMoneyBoxFile->setText(drawerProgramPath(chosen));
 }
@@ -142,9 +134,9 @@ void TFrmBasePosSet::cbMoneyBoxChange(int index)
 
 void TFrmBasePosSet::PanelDblClick(int panel)
 {
-    if (panel < 0 || panel >= kColourKeys || !chooseColor)
+    if (panel < 0 || panel >= kColourKeys)
         return;
-    const QColor chosen = chooseColor(this, colorFromWin(m_colours[panel]));
+    const QColor chosen = core::askColor(colorFromWin(m_colours[panel]));
     if (!chosen.isValid())
         return;
     m_colours[panel] = winFromColor(chosen);

@@ -3,9 +3,7 @@
 #include "core/screens/UBase.h"
 #include "frontdesk/logic/PosSettings.h"
 
-#include <QColor>
 #include <array>
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -27,10 +25,6 @@ class TFrmBasePosSet : public core::TFrmBase
 public:
     explicit TFrmBasePosSet(QWidget* parent = nullptr);
     ~TFrmBasePosSet() override;
-
-    // The colour and file choosers; tests answer them.
-    std::function<QColor(QWidget* parent, const QColor& current)> chooseColor;
-    std::function<QString(QWidget* parent)> chooseFile;
 
     // What the controls hold now, checked as "确定" checks it (throws core::UserError).
     PosSettings gathered() const;

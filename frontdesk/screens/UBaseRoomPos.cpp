@@ -5,10 +5,11 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Reservations.h"
 #include "core/logic/RoomStatus.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/BoardRefresh.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
+#include "core/screens/QtPrompter.h"
 #include "core/screens/ShowMessage.h"
 #include "frontdesk/logic/Station.h"
 #include "frontdesk/logic/TouchBoard.h"
@@ -17,7 +18,6 @@
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 
-#include <QColorDialog>
 #include <QEvent>
 #include <QGridLayout>
 
@@ -127,11 +127,8 @@ TFrmBaseRoomPos::TFrmBaseRoomPos(QWidget* parent)
     m_widthSave.setSingleShot(true);
     m_widthSave.setInterval(300);
     connect(&m_widthSave, &QTimer::timeout, this, &TFrmBaseRoomPos::saveBoardWidth);
-    core::RefreshOnBoardChanges(this, [this] { RefreshBoard(); });
+    core::refreshOnBoardChanges(this, [this] { RefreshBoard(); });
 
-    chooseColor = [](QWidget* p, const QColor& current) {
-        return QColorDialog::getColor(current, p, QStringLiteral("选择颜色"));
-    };
     now = [] { return QDateTime::currentDateTime(); };
 }
 
@@ -165,7 +162,7 @@ void TFrmBaseRoomPos::FormShow()
     m_shown = true;
     core::guarded([&] {
         ui->pcLeft->setCurrentIndex(0);
-        if (!tableservice::FloorHasTables(db())) {
+        if (!tableservice::floorHasTables(db())) {
             // Closing from inside the show would leave the modal loop waiting: the board
             // says why and ends once it runs.
             QTimer::singleShot(0, this, [this] {
@@ -175,7 +172,7 @@ void TFrmBaseRoomPos::FormShow()
             return;
         }
         LoadTypeTabs();
-        m_settings = ReadTouchBoardSettings();
+        m_settings = readTouchBoardSettings();
         LoadBoardLayout();
         m_colorsLoaded = false;
         ApplyStateColours();
@@ -237,7 +234,7 @@ void TFrmBaseRoomPos::LoadTypeTabs()
     while (ui->tabType->count() > 0)
         ui->tabType->removeTab(0);
     ui->tabType->addTab(QStringLiteral("全部"));
-    for (const tableservice::RoomType& t : tableservice::LoadRoomTypes(db()))
+    for (const tableservice::RoomType& t : tableservice::loadRoomTypes(db()))
         ui->tabType->addTab(t.name);
     ui->tabType->setCurrentIndex(0);
     m_filter = BoardFilter::all();
@@ -259,7 +256,7 @@ void TFrmBaseRoomPos::LoadBoardLayout()
 void TFrmBaseRoomPos::ApplyStateColours(const QString& panelName, const QColor& color)
 {
     if (!panelName.isEmpty())
-        tableservice::StoreRoomColor(db(), panelName, winFromColor(color));
+        tableservice::storeRoomColor(db(), panelName, winFromColor(color));
     const std::array<int, kBoardStates> stored = tableservice::LoadRoomColors(db());
     RoomCellStyle cells = ui->grdRoom->cellStyle();
     RoomCellStyle shared = ui->grdShared->cellStyle();
@@ -299,7 +296,7 @@ void TFrmBaseRoomPos::BuildRoomGrid()
     // paints again only the cells that changed.
     // The colours change only through this board's legend, which stores and reads them
     // again; the timer's rebuild spares their query.
-    const TouchBoardView view = LoadTouchBoard(db(), m_filter, before ? before->R_ID : QString());
+    const TouchBoardView view = loadTouchBoard(db(), m_filter, before ? before->R_ID : QString());
     m_held = view.chosen ? &*view.chosen : nullptr;
     ui->grdRoom->setCells(view.cells);
     if (m_current >= ui->grdRoom->count())
@@ -321,7 +318,7 @@ void TFrmBaseRoomPos::BuildRoomGrid()
     } else if (const TRoomStatus* c = selectedCell()) {
         // The information pane follows the table's row as it stands now.
         const tableservice::ChosenTableView* held = heldFor(c->R_ID);
-        showRoomInfo(held ? held->info : tableservice::LoadRoomInfo(db(), c->R_ID));
+        showRoomInfo(held ? held->info : tableservice::loadRoomInfo(db(), c->R_ID));
     }
 }
 
@@ -388,9 +385,9 @@ void TFrmBaseRoomPos::legendClick(int state)
 
 void TFrmBaseRoomPos::legendDblClick(int state)
 {
-    if (state < 1 || state > kBoardStates || !chooseColor)
+    if (state < 1 || state > kBoardStates)
         return;
-    const QColor chosen = chooseColor(this, m_colors[state - 1]);
+    const QColor chosen = core::askColor(m_colors[state - 1]);
     if (!chosen.isValid())
         return;
     core::guarded([&] {
@@ -434,9 +431,9 @@ void TFrmBaseRoomPos::selectCell(int index)
     core::guarded([&] {
         // On a rebuild the panes come from what it read with the cells.
         const tableservice::ChosenTableView* held = heldFor(c.R_ID);
-        showRoomInfo(held ? held->info : tableservice::LoadRoomInfo(db(), c.R_ID));
+        showRoomInfo(held ? held->info : tableservice::loadRoomInfo(db(), c.R_ID));
         // A reserved table's number is the reservation's key, not a bill.
-        if (!showShared(held ? held->parties : tableservice::LoadSharedCells(db(), c.R_ID)))
+        if (!showShared(held ? held->parties : tableservice::loadSharedCells(db(), c.R_ID)))
             showBill(c.iType == core::RoomReserved ? QString() : c.BNo);
     });
     if (!m_building) {
@@ -514,9 +511,9 @@ void TFrmBaseRoomPos::showBill(const QString& bno)
             lines = m_held->lines(bill->integer(QStringLiteral("Aut_ID")));
     } else {
         if (!bno.isEmpty())
-            bill = tableservice::LoadCellBill(db(), bno);
+            bill = tableservice::loadCellBill(db(), bno);
         if (bill)
-            lines = tableservice::LoadBillLines(db(), bill->integer(QStringLiteral("Aut_ID")));
+            lines = tableservice::loadBillLines(db(), bill->integer(QStringLiteral("Aut_ID")));
     }
     ui->vlX_ID->setText(textOf(bill, "X_ID"));
     ui->vlBillMNum->setText(textOf(bill, "MNum"));
@@ -560,7 +557,7 @@ void TFrmBaseRoomPos::saveBoardWidth()
     core::guarded([&] {
         const QList<int> sizes = ui->bsSkinSplitter1->sizes();
         if (sizes.size() == 2)
-            StoreBoardWidth(sizes[1]);
+            storeBoardWidth(sizes[1]);
     });
 }
 

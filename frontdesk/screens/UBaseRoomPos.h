@@ -58,8 +58,6 @@ public:
     tableservice::TLegendPanel* legendPanel(int state) const;
     QTimer* refreshTimer() { return &Timer1; }
 
-    // The colour chooser of the legend; tests answer it.
-    std::function<QColor(QWidget* parent, const QColor& current)> chooseColor;
     // The clock's time (tests fix it).
     std::function<QDateTime()> now;
 

@@ -4,9 +4,11 @@
 #include "core/logic/CardServerLink.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
+#include "core/logic/Services.h"
 #include "core/logic/Shifts.h"
 #include "core/screens/CardWaiter.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBase.h"
 #include "core/screens/UBaseKeyBoard.h"
@@ -102,12 +104,13 @@ TFrmMainPOS::TFrmMainPOS(const StationParams& params, QWidget* parent)
     connect(&cardTimer, &QTimer::timeout, this, &TFrmMainPOS::cardTimerTimer);
 
     connectDatabase = [this](core::TDM& dm) {
-        return ConnectStation(dm, m_pub->isPractice,
+        return connectStation(dm, m_pub->isPractice,
                               m_params.dateCheckOnConnect && m_pub->isNet, today());
     };
     // A network station without working server settings asks for them, typed on the touch
     // keyboard.
-    m_dm->showLinkDB = [](core::TDM& dm) {
+    m_previousLinkDB = core::services().showLinkDB;
+    core::services().showLinkDB = [](core::TDM& dm) {
         return core::showLinkDBDialog(dm, [](QLineEdit* field) {
             field->setText(core::TouchKeyboard(field->echoMode() == QLineEdit::Password ? 1 : 0,
                                                nullptr, field->window()));
@@ -120,6 +123,7 @@ TFrmMainPOS::TFrmMainPOS(const StationParams& params, QWidget* parent)
 TFrmMainPOS::~TFrmMainPOS()
 {
     cardTimer.stop();
+    core::services().showLinkDB = m_previousLinkDB;
     if (m_pub && core::hasGolPub() && &core::golPub() == m_pub.get())
         core::setGolPub(nullptr);
 }
@@ -195,7 +199,7 @@ bool TFrmMainPOS::ConnectDatabase()
     QString company;
     if (m_dm->OEMCon) {
         try {
-            company = core::ReadBranding(*m_dm->OEMCon).Company;
+            company = core::readBranding(*m_dm->OEMCon).Company;
         } catch (const core::Error&) {
             // A branding file without its row leaves the company line empty.
         }

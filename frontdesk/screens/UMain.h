@@ -46,7 +46,7 @@ public:
     bool ended() const { return m_ended; }
 
     // What the station asks of the outside; tests put their own in.
-    std::function<bool(core::TDM&)> connectDatabase;   // default: ConnectStation
+    std::function<bool(core::TDM&)> connectDatabase;   // default: connectStation
     std::function<QDate()> today;                       // the workstation's date
     std::function<void()> terminate;                    // ends the program
 
@@ -99,6 +99,7 @@ private:
     core::LoginRules rules() const { return core::LoginRules{true, false}; }
 
     StationParams m_params;
+    std::function<bool(core::TDM&)> m_previousLinkDB;
     std::unique_ptr<core::TZuzOvoPublic> m_pub;
     std::unique_ptr<core::TDM> m_dm;
     std::unique_ptr<core::CardPoll> m_poll;

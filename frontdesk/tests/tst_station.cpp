@@ -1,9 +1,9 @@
 #include "core/logic/DataModule.h"
-#include "core/logic/PasswordHash.h"
 #include "core/logic/ProgramIni.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/QtServices.h"
 #include "core/screens/UBase.h"
 #include "core/screens/ULogin.h"
@@ -15,6 +15,7 @@
 #include "platform/logic/CardReader.h"
 #include "platform/logic/Fingerprint.h"
 #include "platform/logic/Gbk.h"
+#include "testsupport/FixtureHash.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/TestCatalog.h"
@@ -40,7 +41,7 @@ void addOperator(Db& db, const QString& id, const QString& password, int rType, 
     db.exec(QStringLiteral("INSERT INTO B_User (UserID, UName, RType, P_WD, PosRight, ReadCard, Hand2) "
                            "VALUES (:id, :name, :rtype, :pwd, :pos, :card, :h2)"),
             {{":id", id}, {":name", QStringLiteral("员工") + id}, {":rtype", rType},
-             {":pwd", core::hashPassword(password)}, {":pos", posRight}, {":card", opt(card)},
+             {":pwd", testsupport::fixtureHash(password)}, {":pos", posRight}, {":card", opt(card)},
              {":h2", opt(hand2)}});
 }
 
@@ -293,18 +294,17 @@ void TstStation::startUp_data()
     QTest::addColumn<bool>("practice");
     QTest::addColumn<bool>("readers");
     QTest::addColumn<QString>("title");
-    for (const char* engine : {"sqlite", "postgres"}) {
+    testsupport::forEachEngine([&](const testsupport::EngineRow& engineRow) {
         auto row = [&](const char* name, core::ProgramKind p, bool sample, bool practice, bool readers,
                        const QString& title) {
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, name)))
-                << QString::fromLatin1(engine) << int(p) << sample << practice << readers << title;
+            engineRow(name) << int(p) << sample << practice << readers << title;
         };
         row("mesaro plain", core::ProgramKind::Mesaro, false, false, false, "餐饮前台");
         row("mesaro sample", core::ProgramKind::Mesaro, true, false, false, "餐饮前台--[学习帐套]");
         row("mesaro practice, readers", core::ProgramKind::Mesaro, false, true, true, "餐饮前台");
         row("quillet plain", core::ProgramKind::Quillet, false, false, false, "餐饮前台");
         row("quillet sample practice", core::ProgramKind::Quillet, true, true, true, "餐饮前台-[学习帐套]");
-    }
+    });
 }
 
 void TstStation::startUp()
@@ -354,10 +354,11 @@ void TstStation::firstStartWithoutSettings_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("program");
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& [name, p] : {std::pair{"mesaro", core::ProgramKind::Mesaro},
                                       std::pair{"quillet", core::ProgramKind::Quillet}})
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, name))) << QString::fromLatin1(engine) << int(p);
+            row(name) << int(p);
+    });
 }
 
 void TstStation::firstStartWithoutSettings()
@@ -375,7 +376,7 @@ void TstStation::firstStartWithoutSettings()
     QVERIFY(m->Start());
     QVERIFY(!m->ended());
     QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join('|')));
-    const PosSettings shown = ReadPosSettings(StationParams::forProgram(kind).section);
+    const PosSettings shown = readPosSettings(StationParams::forProgram(kind).section);
     QCOMPARE(m->pub().buttonColor, shown.Panel[0]);
     QCOMPARE(m->pub().buttonFontColor, shown.Panel[1]);
     auto* hint = m->findChild<QLabel*>("lblStationHint");
@@ -383,7 +384,7 @@ void TstStation::firstStartWithoutSettings()
     QVERIFY(hint->text().contains(QStringLiteral("参数设置")));
 
     // Set up (the settings dialog writes both keys): the next start says nothing.
-    WriteIniValues("PosSet", StationParams::forProgram(kind).section, {{"panel1", "255"}, {"panel2", "0"}});
+    writeIniValues("PosSet", StationParams::forProgram(kind).section, {{"panel1", "255"}, {"panel2", "0"}});
     auto again = station(cat, kind);
     QVERIFY(again->Start());
     QCOMPARE(again->pub().buttonColor, 255);
@@ -419,11 +420,11 @@ void TstStation::logins_data()
         {"finger unknown", "finger", "FP-X", "", false, "指纹不匹配，不可以登陆！", ""},
         {"finger no right", "finger", "FP-B", "", false, "你没有操作此功能的权限！", "E02"},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(engine, c.name)))
-                << QString::fromLatin1(engine) << QString::fromLatin1(c.way) << QString::fromUtf8(c.input)
+            row(c.name) << QString::fromLatin1(c.way) << QString::fromUtf8(c.input)
                 << QString::fromLatin1(c.pwd) << c.opens << QString::fromUtf8(c.msg) << QString::fromLatin1(c.kept);
+    });
 }
 
 void TstStation::logins()

@@ -1,9 +1,8 @@
-#include "core/logic/PasswordHash.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/QtServices.h"
 #include "frontdesk/logic/PosSettings.h"
 #include "frontdesk/logic/Station.h"
@@ -19,6 +18,7 @@
 #include "tableservice/screens/RoomBoard.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseRoomPos.h"
+#include "testsupport/FixtureHash.h"
 #include "testsupport/PaintRecorder.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
@@ -261,8 +261,8 @@ void TstTouchBoard::settingsRoundTrip()
     s.doubleOpenRoom = true;
     s.WMSale = true;
     s.bsSkinCheckRadioBox10 = true;
-    WritePosSettings(s);
-    QCOMPARE(ReadPosSettings(), s);
+    writePosSettings(s);
+    QCOMPARE(readPosSettings(), s);
 
     // The file stays what the other programs of the station read: GBK text, the keys
     // spelt as the dialog writes them, switches as "true"/"false".
@@ -286,7 +286,7 @@ void TstTouchBoard::settingsFromAHandWrittenFile()
                                                "[SET]\r\nAREA=包房\r\nbuttonwidth=110\r\nPANEL3=255\r\n"
                                                "panel4=红色\r\nWmSale=true\r\ncblx=TRUE\r\nMONEYBOX=7\r\n"
                                                "bsSkinSplitter1=640\r\n")));
-    const PosSettings s = ReadPosSettings();
+    const PosSettings s = readPosSettings();
     QCOMPARE(s.Area, QStringLiteral("包房"));
     QCOMPARE(s.ButtonWidth, 110);
     QCOMPARE(s.ButtonHeight, 0);                       // missing
@@ -300,18 +300,18 @@ void TstTouchBoard::settingsFromAHandWrittenFile()
     QCOMPARE(s.title, 1);                              // missing: the second theme, as the main window
     QVERIFY(s.MoneyBoxFile.isEmpty());
 
-    const TouchBoardSettings b = ReadTouchBoardSettings();
+    const TouchBoardSettings b = readTouchBoardSettings();
     QCOMPARE(b.area, QStringLiteral("包房"));
     QCOMPARE(b.sizes, (StationSizes{110, 92, 93, 92}));
     QCOMPARE(b.boardWidth, std::optional<int>(640));
     QVERIFY(b.takeout);
 
     // Writing keeps the counter's section and the keys' own spelling in the file.
-    WritePosSettings(s);
+    writePosSettings(s);
     platform::IniFile ini(posSetPath());
     QCOMPARE(ini.readString(QStringLiteral("KCset"), QStringLiteral("ButtonWidth")), QStringLiteral("55"));
     QCOMPARE(ini.readString(QStringLiteral("set"), QStringLiteral("bsSkinSplitter1")), QStringLiteral("640"));
-    QCOMPARE(ReadPosSettings(), s);
+    QCOMPARE(readPosSettings(), s);
 }
 
 void TstTouchBoard::settingNumbers_data()
@@ -352,16 +352,16 @@ void TstTouchBoard::refusedSettingsWriteNothing()
     testsupport::ProgramFolderFixture folder;
     const QByteArray before = gbk(QStringLiteral("[set]\r\nArea=大厅\r\nButtonWidth=90\r\n"));
     writeFile(posSetPath(), before);
-    PosSettings bad = ReadPosSettings();
+    PosSettings bad = readPosSettings();
     bad.Area = QStringLiteral("包房");
     bad.TypeHeight = 999;
-    QVERIFY_THROWS_EXCEPTION(core::UserError, WritePosSettings(bad));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, writePosSettings(bad));
     bad.TypeHeight = 0;
     bad.MoneyBoxFile = QStringLiteral("drawer.sh");      // not made absolute
-    QVERIFY_THROWS_EXCEPTION(core::UserError, WritePosSettings(bad));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, writePosSettings(bad));
     bad.MoneyBoxFile.clear();
     bad.KMonitor = 8;
-    QVERIFY_THROWS_EXCEPTION(core::UserError, WritePosSettings(bad));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, writePosSettings(bad));
     QCOMPARE(readFile(posSetPath()), before);
 }
 
@@ -382,20 +382,20 @@ void TstTouchBoard::drawerProgram()
     s.MoneyBox = kDrawerProgram;
     s.MoneyBoxFile = drawerProgramPath(name);
     QVERIFY(QFileInfo(s.MoneyBoxFile).isAbsolute());
-    OpenStationDrawer(s, QString());
+    openStationDrawer(s, QString());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(dir).filePath(QStringLiteral("opened"))), 5000);
     QVERIFY(!QFile::exists(QDir(dir).filePath(QStringLiteral("pwned"))));
     QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
 
     // A file written by hand with a bare name is not looked up on PATH.
     s.MoneyBoxFile = QStringLiteral("sh");
-    QVERIFY_THROWS_EXCEPTION(core::UserError, OpenStationDrawer(s, QString()));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, openStationDrawer(s, QString()));
     // No drawer, or no program chosen: nothing happens.
     s.MoneyBoxFile.clear();
-    OpenStationDrawer(s, QString());
+    openStationDrawer(s, QString());
     s.MoneyBox = 0;
     s.MoneyBoxFile = program;
-    OpenStationDrawer(s, QString());
+    openStationDrawer(s, QString());
 }
 
 void TstTouchBoard::clockText()
@@ -661,7 +661,7 @@ void TstTouchBoard::boardReadsItsStation()
         QVERIFY(W<QSplitter>(board.get(), "bsSkinSplitter1")->sizes().value(1) != 400);
         board->splitterMoved();
         board->reject();
-        QCOMPARE(ReadTouchBoardSettings().boardWidth, std::optional<int>(W<QSplitter>(board.get(), "bsSkinSplitter1")->sizes().value(1)));
+        QCOMPARE(readTouchBoardSettings().boardWidth, std::optional<int>(W<QSplitter>(board.get(), "bsSkinSplitter1")->sizes().value(1)));
     }
 
     // An area no tab has: every table, no filter. Practice mode blinks its name instead of
@@ -684,18 +684,15 @@ void TstTouchBoard::colourEdit()
     begin(engine);
     seedFloor();
     auto board = showBoard();
-    QColor offered;
-    board->chooseColor = [&](QWidget*, const QColor& current) {
-        offered = current;
-        return QColor(0x12, 0x34, 0x56);
-    };
+    const quint32 before = board->board()->cellStyle().colors[3].rgb() & 0xFFFFFF;
+    m_prompter->queueColor(0x123456);
     QTest::mouseDClick(board->legendPanel(4), Qt::LeftButton);
-    QVERIFY(offered.isValid());
+    QCOMPARE(m_prompter->colorsOffered, QList<quint32>{before});   // the chooser starts from the state's colour
     QCOMPARE(db().scalar(QStringLiteral("SELECT UColor FROM RoomColor WHERE PName = 'P4'")).toInt(), 0x563412);
     QCOMPARE(board->board()->cellStyle().colors[3], QColor(0x12, 0x34, 0x56));
     QCOMPARE(board->sharedBoard()->cellStyle().colors[3], QColor(0x12, 0x34, 0x56));
     // A cancelled chooser changes nothing.
-    board->chooseColor = [](QWidget*, const QColor&) { return QColor(); };
+    m_prompter->queueCancelColor();
     QTest::mouseDClick(board->legendPanel(4), Qt::LeftButton);
     QCOMPARE(db().scalar(QStringLiteral("SELECT UColor FROM RoomColor WHERE PName = 'P4'")).toInt(), 0x563412);
 }
@@ -792,7 +789,7 @@ void TstTouchBoard::emptyFloorEndsTheProgram()
     writeFile(posSetPath(), "[set]\r\npanel1=0\r\npanel2=0\r\n");
     db().exec(QStringLiteral("INSERT INTO B_User (UserID, UName, RType, P_WD, PosRight, ReadCard) "
                              "VALUES ('E01', '员工', 2, :pwd, 1, 'C9')"),
-              {{":pwd", core::hashPassword(QStringLiteral("pw"))}});
+              {{":pwd", testsupport::fixtureHash(QStringLiteral("pw"))}});
     TFrmMainPOS station(StationParams::mesaro());
     int terminated = 0;
     station.terminate = [&] { ++terminated; };
@@ -835,11 +832,11 @@ void TstTouchBoard::settingsDialog()
     drawer->setCurrentIndex(kDrawerProgram);
     QVERIFY(!path->isHidden());
     QVERIFY(!dlg->findChild<QPushButton*>(QStringLiteral("sbtFile"))->isHidden());
-    dlg->chooseFile = [](QWidget*) { return QStringLiteral("drawers/kick"); };
+    m_prompter->queueFile(QStringLiteral("drawers/kick"));
     QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("sbtFile")), Qt::LeftButton);
     QCOMPARE(path->text(), QDir(m_cat->programDir()).filePath(QStringLiteral("drawers/kick")));
 
-    dlg->chooseColor = [](QWidget*, const QColor&) { return QColor(0, 0, 255); };
+    m_prompter->queueColor(0x0000FF);
     QTest::mouseDClick(dlg->findChild<QLabel*>(QStringLiteral("Panel12")), Qt::LeftButton);
     QCOMPARE(dlg->colour(11), 0xFF0000);
     area->setCurrentIndex(area->findText(QStringLiteral("包房")));
@@ -861,7 +858,7 @@ void TstTouchBoard::settingsDialog()
     QTest::keyClicks(heightText, QStringLiteral("88"));
     QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
     QVERIFY(!dlg->isVisible());
-    const PosSettings s = ReadPosSettings();
+    const PosSettings s = readPosSettings();
     QCOMPARE(s.Area, QStringLiteral("包房"));
     QCOMPARE(s.MoneyBox, kDrawerProgram);
     QCOMPARE(s.MoneyBoxFile, QDir(m_cat->programDir()).filePath(QStringLiteral("drawers/kick")));
@@ -894,7 +891,7 @@ void TstTouchBoard::settingsFromTheLoginStation()
     writeFile(posSetPath(), "[set]\r\npanel1=0\r\npanel2=0\r\nCBLX=false\r\n");
     db().exec(QStringLiteral("INSERT INTO B_User (UserID, UName, RType, P_WD, PosRight) "
                              "VALUES ('A01', '店长', 1, :pwd, 1)"),
-              {{":pwd", core::hashPassword(QStringLiteral("adm"))}});
+              {{":pwd", testsupport::fixtureHash(QStringLiteral("adm"))}});
     TFrmMainPOS station(StationParams::mesaro());
     station.terminate = [] {};
     TestCatalog* cat = m_cat.get();
@@ -918,7 +915,7 @@ void TstTouchBoard::settingsFromTheLoginStation()
             QVERIFY(set);
             settingsShown = true;
             set->findChild<QCheckBox*>(QStringLiteral("cbxCBLX"))->setChecked(true);
-            set->chooseColor = [](QWidget*, const QColor&) { return QColor(0x11, 0x22, 0x33); };
+            m_prompter->queueColor(0x112233);
             set->PanelDblClick(0);
             testsupport::press(set, QStringLiteral("btnOK"));
         });

@@ -62,6 +62,13 @@ table XFPayList
   Remark:text(100)
 index XFPayList(XFMasterAut_ID)
 
+# A stored-value debit sent to the chain's card server for a bill not settled here yet:
+# written before the server is asked and removed by the settle that books it, so a station
+# that stopped in between finds it at its next try.
+table XFCardDebit
+  Aut_ID:key BNo N:int VIP:text(30) CMoney:money M_ID MDate:datetime
+index XFCardDebit(BNo)
+
 table XFRoom
   Aut_ID:key XFMasterAut_ID:int BNo R_ID TName R_Name isMaster:bit isSel:bit
 index XFRoom(XFMasterAut_ID)

@@ -28,7 +28,7 @@ const char* const kExpectedTables[] = {
     "S_Option", "D_BID", "B_BC", "B_User", "B_UGroup", "B_Model", "B_UMRight", "B_GMRight",
     "B_UMRRight", "B_UGRRight", "B_MPrint", "S_Log", "S_PrintList", "S_CardPwdHistory", "L_FD",
     "dit_Grid", "dit_Base", "RepQuery", "RepQuery1", "RoomColor",
-    "B_CRoom", "B_CRoomType", "XFMaster", "XFDetail", "XFDetailTmp", "XFPayList", "XFRoom",
+    "B_CRoom", "B_CRoomType", "XFMaster", "XFDetail", "XFDetailTmp", "XFPayList", "XFCardDebit", "XFRoom",
     "XFDTRoom", "XFTicket", "XFlwList", "XFTime", "C_Order", "C_OrderRoom", "C_OrderMenu",
     "C_OrderMan", "tmp_MDRoom", "Y_KFMessage", "C_GuaZhang", "B_Ticket", "S_PosClass",
     "B_XSName", "XFSongCan", "Y_KFClient", "Y_SKDJ",
@@ -637,11 +637,11 @@ void TstCatalog::overlongTextIsRefused_data()
         {"changed to too long", "B_Memo", "Memo", "update", "备", 1},
         {"inserted by column names", "B_Memo", "mType", "insertRow", "x", 5},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QLatin1String(engine), QLatin1String(c.name))))
-                << QString::fromLatin1(engine) << QString::fromLatin1(c.table) << QString::fromLatin1(c.column)
+            row(c.name) << QString::fromLatin1(c.table) << QString::fromLatin1(c.column)
                 << QString::fromLatin1(c.how) << QString::fromUtf8(c.ch) << c.over;
+    });
 }
 
 void TstCatalog::overlongTextIsRefused()

@@ -78,14 +78,14 @@ void takeBackTotals(Db& db, const Row& bill)
     const Money total = bill.money(QStringLiteral("Total"));
     db.exec(QStringLiteral("UPDATE B_Client SET XFTotal = COALESCE(XFTotal, 0) - :t, "
                            "RecordTotal = COALESCE(RecordTotal, 0) - :p WHERE Aut_ID = :k"),
-            {{":t", mv(total)}, {":p", mv(SettlePoints(db, total))}, {":k", client->integer(QStringLiteral("Aut_ID"))}});
+            {{":t", mv(total)}, {":p", mv(settlePoints(db, total))}, {":k", client->integer(QStringLiteral("Aut_ID"))}});
 }
 
 void giveBackVouchers(Db& db, qint64 billKey)
 {
     for (const Row& v : db.query(QStringLiteral("SELECT T_ID FROM XFTicket WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"),
                                  {{":id", billKey}}))
-        ReleaseVoucher(db, v.text(QStringLiteral("T_ID")));
+        releaseVoucher(db, v.text(QStringLiteral("T_ID")));
     db.exec(QStringLiteral("DELETE FROM XFTicket WHERE XFMasterAut_ID = :id"), {{":id", billKey}});
 }
 
@@ -93,11 +93,11 @@ void giveBackVouchers(Db& db, qint64 billKey)
 // that still shows this bill checked out.
 void retakeTable(Db& db, const QString& rid, const QString& BNo)
 {
-    const Rows tables = db.query(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = :r"), {{":r", rid}});
-    if (tables.size() != 1)
+    const core::TableRow table = core::readTable(db, rid);
+    if (!table.found)
         return;
-    const int state = int(tables.first().integer(QStringLiteral("iType")));
-    const QString seenBill = tables.first().text(QStringLiteral("BNo"));
+    const int state = table.iType;
+    const QString seenBill = table.BNo;
     if (state == core::RoomFree) {
         core::SetRoomStatus(db, rid, core::KindState, core::RoomOpened, BNo, core::SeenTable{state, seenBill});
         core::SetRoomStatus(db, rid, core::KindState, core::RoomOrdered, BNo, core::SeenTable{core::RoomOpened, BNo});
@@ -108,11 +108,16 @@ void retakeTable(Db& db, const QString& rid, const QString& BNo)
 
 } // namespace
 
-Rows LoadBillCheck(Db& db, const QDateTime& from, const QDateTime& to)
+Rows loadBillCheck(Db& db, const QDateTime& from, const QDateTime& to)
 {
     return db.query(QStringLiteral("SELECT * FROM XFMaster WHERE X_Date >= :from AND X_Date <= :to "
                                    "ORDER BY X_Date, Aut_ID"),
                     {{":from", from}, {":to", to}});
+}
+
+QStringList billCheckFields(Db& db)
+{
+    return db.columns(QStringLiteral("XFMaster"));
 }
 
 Rows filterBillCheck(const Rows& rows, const BillCheckFilter& f)
@@ -136,7 +141,7 @@ BillCheckColour billCheckColour(const Row& bill)
     }
 }
 
-bool CorrectionApplies(const Row& bill, BillCorrection kind, int mask)
+bool correctionApplies(const Row& bill, BillCorrection kind, int mask)
 {
     const bool reopen = kind == BillCorrection::Reopen;
     core::CheckRight(kBillCorrectionRightBit, mask, true);
@@ -148,7 +153,7 @@ bool CorrectionApplies(const Row& bill, BillCorrection kind, int mask)
     return bill.flag(QStringLiteral("isFinish")) == reopen;
 }
 
-void CorrectBill(Db& db, qint64 billKey, BillCorrection kind, const QString& reason, const CorrectionContext& ctx)
+void correctBill(Db& db, qint64 billKey, BillCorrection kind, const QString& reason, const CorrectionContext& ctx)
 {
     const bool reopen = kind == BillCorrection::Reopen;
     core::CheckRight(kBillCorrectionRightBit, ctx.mask, true);
@@ -176,8 +181,9 @@ void CorrectBill(Db& db, qint64 billKey, BillCorrection kind, const QString& rea
         const auto before = db.one(QStringLiteral("SELECT KType FROM XFMaster WHERE Aut_ID = :id"), {{":id", billKey}});
         const qint64 seenKind = before ? before->integer(QStringLiteral("KType")) : 0;
         const bool paid = seenKind == 0;
-        // A void is undone with it, so the bill is not left counted as void once paid again.
-        changed = db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = 0, KType = 0, isZF = 0, GathRemark = :r "
+        // A void is undone with it, so the bill is not left counted as void once paid again;
+        // the time of payment goes too, since the bill is no takings until settled again.
+        changed = db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = 0, KType = 0, isZF = 0, GathDate = NULL, GathRemark = :r "
                                          "WHERE Aut_ID = :id AND isFinish = 1 AND COALESCE(KType, 0) = :kind AND %1")
                               .arg(kTaken),
                           {{":r", reason}, {":id", billKey}, {":kind", seenKind}});

@@ -15,7 +15,9 @@ inline constexpr int kBillCorrectionRightBit = 8;
 inline constexpr char kNoTableCode[] = "@-@";
 
 // The bills whose opening time lies from `from` to `to`, both included, every column.
-core::Rows LoadBillCheck(core::Db& db, const QDateTime& from, const QDateTime& to);
+core::Rows loadBillCheck(core::Db& db, const QDateTime& from, const QDateTime& to);
+// The columns of that list, for a grid that has no bill to show yet.
+QStringList billCheckFields(core::Db& db);
 
 // "内容查询" over the loaded list: each filled box keeps the bills whose column contains the
 // text (taken literally, letter case aside), the state keeps all, closed or open bills, and
@@ -38,7 +40,7 @@ enum class BillCorrection { WalkOut, Void, Reopen };
 // Whether the correction is for this bill as listed. Refuses without right 8 (1064), for a
 // bill on account or one whose ingredients are costed; false (nothing to do) when the bill
 // is closed for a walk-out or void, or open for a re-open.
-bool CorrectionApplies(const core::Row& bill, BillCorrection kind, int mask);
+bool correctionApplies(const core::Row& bill, BillCorrection kind, int mask);
 
 struct CorrectionContext
 {
@@ -56,7 +58,7 @@ struct CorrectionContext
 // goes back to each card with a journal row, the member's or customer's totals and points
 // fall by what the bill gave, and the vouchers used are given back; its table, when it is
 // free or still shows the bill checked out, shows the bill ordered again.
-void CorrectBill(core::Db& db, qint64 billKey, BillCorrection kind, const QString& reason,
+void correctBill(core::Db& db, qint64 billKey, BillCorrection kind, const QString& reason,
                  const CorrectionContext& ctx);
 
 } // namespace tableservice

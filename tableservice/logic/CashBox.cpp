@@ -5,7 +5,7 @@
 
 namespace tableservice {
 
-QString DrawerDevice(const QString& setting)
+QString drawerDevice(const QString& setting)
 {
     const QString device = setting.trimmed();
     return device.isEmpty() ? QString::fromLatin1(kDefaultDrawerDevice) : device;

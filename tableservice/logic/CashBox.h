@@ -10,7 +10,7 @@ inline constexpr char kDrawerDeviceSetting[] = "DrawerDevice";
 inline constexpr char kDefaultDrawerDevice[] = "/dev/usb/lp0";
 
 // The device the pulse goes to: the setting's value, or the first USB printer when unset.
-QString DrawerDevice(const QString& setting);
+QString drawerDevice(const QString& setting);
 
 // Opens the drawer by the option OpenBox: "有钱箱接打印机" writes the pulse to `device`,
 // "外部程序" starts the program BoxFile (no shell, no arguments), anything else does

@@ -30,7 +30,7 @@ QString idList(const QList<qint64>& ids, core::Params& params)
 
 } // namespace
 
-Rows ReadWaitingLines(Db& db)
+Rows readWaitingLines(Db& db)
 {
     return db.query(QStringLiteral(
         "SELECT d.Aut_ID, m.R_ID, d.C_Name, d.Amount, d.Unit, d.JGWay, d.CPCS FROM XFDetail d "
@@ -38,7 +38,7 @@ Rows ReadWaitingLines(Db& db)
         "WHERE COALESCE(d.isChuPin, 0) = 0 AND COALESCE(d.isTaoCan, 0) = 0 ORDER BY d.Aut_ID"));
 }
 
-Rows ReadLinesById(Db& db, const QList<qint64>& ids)
+Rows readLinesById(Db& db, const QList<qint64>& ids)
 {
     if (ids.isEmpty())
         return {};
@@ -51,12 +51,12 @@ Rows ReadLinesById(Db& db, const QList<qint64>& ids)
                     params);
 }
 
-Rows ReadChefs(Db& db)
+Rows readChefs(Db& db)
 {
     return db.query(QStringLiteral("SELECT Aut_ID, E_Name FROM B_Employee WHERE isCS = 1 ORDER BY Aut_ID"));
 }
 
-bool PutLineOut(Db& db, qint64 lineId, const QString& chef)
+bool putLineOut(Db& db, qint64 lineId, const QString& chef)
 {
     return db.exec(QStringLiteral("UPDATE XFDetail SET isChuPin = 1, CPCS = :c "
                                   "WHERE Aut_ID = :id AND COALESCE(isChuPin, 0) = 0"),
@@ -64,8 +64,9 @@ bool PutLineOut(Db& db, qint64 lineId, const QString& chef)
            == 1;
 }
 
-Rows ReadRunnerBills(Db& db, RunnerList which)
+Rows readRunnerBills(Db& db, RunnerList which)
 {
+    // A set meal's own line is served through its members, so it is no dish to count here.
     QString having;
     switch (which) {
     case RunnerList::Unfinished:
@@ -82,11 +83,11 @@ Rows ReadRunnerBills(Db& db, RunnerList which)
         "SELECT m.Aut_ID, m.BNo, m.R_ID, m.R_Name, m.X_ID, "
         "SUM(COALESCE(d.ChuPinAmount, 0)) AS SAmount, "
         "SUM(COALESCE(d.Amount, 0) - COALESCE(d.TuiAmount, 0) - COALESCE(d.FeiAmount, 0)) AS XAmount "
-        "FROM XFMaster m JOIN XFDetail d ON d.XFMasterAut_ID = m.Aut_ID %1"
+        "FROM XFMaster m JOIN XFDetail d ON d.XFMasterAut_ID = m.Aut_ID AND COALESCE(d.isTaoCan, 0) = 0 %1"
         "GROUP BY m.Aut_ID, m.BNo, m.R_ID, m.R_Name, m.X_ID %2 ORDER BY m.Aut_ID").arg(open, having));
 }
 
-Money ServingRest(const Row& line)
+Money servingRest(const Row& line)
 {
     return line.money(QStringLiteral("Amount")) - line.money(QStringLiteral("TuiAmount"))
            - line.money(QStringLiteral("FeiAmount")) - line.money(QStringLiteral("ChuPinAmount"));
@@ -115,7 +116,7 @@ ServingLine ServingLine::fromRow(const Row& line)
     return s;
 }
 
-Rows ReadUnservedLines(Db& db, qint64 billId, const QList<qint64>& listed)
+Rows readUnservedLines(Db& db, qint64 billId, const QList<qint64>& listed)
 {
     core::Params params{{":bill", billId}};
     QString without;
@@ -153,7 +154,7 @@ QList<qint64> ServeLines(Db& db, const QList<ServingLine>& lines)
     return taken;
 }
 
-bool ServeLineFully(Db& db, qint64 lineId)
+bool serveLineFully(Db& db, qint64 lineId)
 {
     return db.exec(QStringLiteral(
                        "UPDATE XFDetail SET ChuPinAmount = COALESCE(Amount, 0) - COALESCE(TuiAmount, 0) - COALESCE(FeiAmount, 0), "
@@ -163,14 +164,14 @@ bool ServeLineFully(Db& db, qint64 lineId)
            == 1;
 }
 
-Rows ReadLimitedDishes(Db& db)
+Rows readLimitedDishes(Db& db)
 {
     return db.query(QStringLiteral("SELECT Aut_ID, C_ID, C_Name, JianPin, COALESCE(ysAmount, 0) AS ysAmount, "
                                    "COALESCE(XlAmount, 0) AS XlAmount FROM B_ChuPin "
                                    "WHERE isXL = 1 AND COALESCE(isStop, 0) = 0 ORDER BY C_ID, Aut_ID"));
 }
 
-void SaveLimits(Db& db, const QList<DishLimit>& limits)
+void saveLimits(Db& db, const QList<DishLimit>& limits)
 {
     for (const DishLimit& l : limits)
         if (l.limit < Money())
@@ -187,9 +188,9 @@ void SaveLimits(Db& db, const QList<DishLimit>& limits)
     tx.commit();
 }
 
-void StartBusinessDay(Db& db, const std::function<void(int)>& progress)
+void startBusinessDay(Db& db, const std::function<void(int)>& progress)
 {
-    if (!core::OpenBusinessDay(db, progress))
+    if (!core::openBusinessDay(db, progress))
         throw core::UserError::numbered(1112);
 }
 

@@ -13,14 +13,14 @@ namespace tableservice {
 
 // Lines waiting for the kitchen (isChuPin 0, set-meal lines left out), oldest first, with
 // the bill's table: Aut_ID, R_ID, C_Name, Amount, Unit, JGWay, CPCS.
-core::Rows ReadWaitingLines(core::Db& db);
+core::Rows readWaitingLines(core::Db& db);
 // The given lines as the output list shows them (the ones put out since the last reload).
-core::Rows ReadLinesById(core::Db& db, const QList<qint64>& ids);
+core::Rows readLinesById(core::Db& db, const QList<qint64>& ids);
 // Chefs (B_Employee with isCS): Aut_ID, E_Name.
-core::Rows ReadChefs(core::Db& db);
+core::Rows readChefs(core::Db& db);
 // Marks a waiting line as put out by `chef`. Only a line still waiting changes, so two
 // screens putting out one line record one chef; false when it was put out already.
-bool PutLineOut(core::Db& db, qint64 lineId, const QString& chef);
+bool putLineOut(core::Db& db, qint64 lineId, const QString& chef);
 
 // ---------------------------------------------------------------- dish runner
 
@@ -28,10 +28,10 @@ enum class RunnerList { Unfinished, Finished, All };
 // Bills of the runner board: Aut_ID, BNo, R_ID, R_Name, X_ID, SAmount (served), XAmount
 // (ordered less returned and voided). Unfinished: a line has something left to serve;
 // Finished: every line is served; All: every open bill with lines.
-core::Rows ReadRunnerBills(core::Db& db, RunnerList which);
+core::Rows readRunnerBills(core::Db& db, RunnerList which);
 
 // What is left to serve of a line: ordered less returned, voided and served.
-core::Money ServingRest(const core::Row& line);
+core::Money servingRest(const core::Row& line);
 
 // A line in the serving list, held in memory until confirmed.
 struct ServingLine
@@ -51,7 +51,7 @@ struct ServingLine
 
 // The bill's lines with something left to serve (set-meal lines and `listed` left out):
 // Aut_ID, No, C_ID, C_Name, Unit, Amount, FeiAmount, TuiAmount, ChuPinAmount, NoCPAmount.
-core::Rows ReadUnservedLines(core::Db& db, qint64 billId, const QList<qint64>& listed = {});
+core::Rows readUnservedLines(core::Db& db, qint64 billId, const QList<qint64>& listed = {});
 
 // Records the serving list in one transaction. Each line is written only while its
 // served quantity is still the one read when it was listed and the quantity still fits,
@@ -59,13 +59,13 @@ core::Rows ReadUnservedLines(core::Db& db, qint64 billId, const QList<qint64>& l
 // runner served meanwhile (not written); the rest is written.
 QList<qint64> ServeLines(core::Db& db, const QList<ServingLine>& lines);
 // Serves the whole rest of one line; false when nothing was left to serve.
-bool ServeLineFully(core::Db& db, qint64 lineId);
+bool serveLineFully(core::Db& db, qint64 lineId);
 
 // ---------------------------------------------------------------- limited sales
 
 // Dishes sold in limited quantity and not withdrawn: Aut_ID, C_ID, C_Name, JianPin,
 // ysAmount, XlAmount, ordered by code.
-core::Rows ReadLimitedDishes(core::Db& db);
+core::Rows readLimitedDishes(core::Db& db);
 struct DishLimit
 {
     qint64 dishId = 0;
@@ -73,11 +73,11 @@ struct DishLimit
 };
 // Writes the limits in one transaction. A limit at or below what was sold already marks
 // the dish sold out, as the sale that reached it would have. A negative limit is refused.
-void SaveLimits(core::Db& db, const QList<DishLimit>& limits);
+void saveLimits(core::Db& db, const QList<DishLimit>& limits);
 
 // ---------------------------------------------------------------- business day
 
 // The day start through the shared opening: refused with message 1112 while a bill is open.
-void StartBusinessDay(core::Db& db, const std::function<void(int)>& progress = {});
+void startBusinessDay(core::Db& db, const std::function<void(int)>& progress = {});
 
 } // namespace tableservice

@@ -1,6 +1,7 @@
 #include "tableservice/logic/LineChanges.h"
 
 #include "core/logic/Errors.h"
+#include "tableservice/logic/BillLock.h"
 #include "tableservice/logic/TableRoutines.h"
 
 #include <QDebug>
@@ -34,21 +35,32 @@ std::optional<Money> typedNumber(const QString& typed)
     return value;
 }
 
-// Locks the open bill for the change (a write takes the row on both engines), so a station
-// settling it at the same moment waits for the change or sees the bill closed.
-core::Row lockOpenBill(Db& db, qint64 billKey)
+// Locks the open bill for the change and then its table (a write takes the row on both
+// engines), so a station settling it at the same moment waits for the change or sees the
+// bill closed; what is read after this is what the change writes from.
+core::Row lockBillAndTable(Db& db, qint64 billKey)
 {
-    if (db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = isFinish WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0"),
-                {{":k", billKey}})
-        == 0)
-        throw ConflictError(kBillGone);
-    const auto bill = db.one(QStringLiteral("SELECT Aut_ID, BNo, R_ID, MNum, X_ID, Log FROM XFMaster WHERE Aut_ID = :k"),
-                             {{":k", billKey}});
-    if (!bill)
-        throw ConflictError(kBillGone);
-    return *bill;
+    const core::Row bill = lockOpenBill(db, billKey, kBillGone);
+    lockTables(db, {bill.text(QStringLiteral("R_ID"))});
+    return bill;
 }
 
+// The value the operator was shown must still be the stored one: a change made meanwhile by
+// another station is not overwritten with what this screen saw before it.
+void requireUnchanged(bool same)
+{
+    if (!same)
+        throw ConflictError(kChangedMeanwhile);
+}
+
+// A shown number as the input box started with it; an empty text reads as 0.
+Money shownNumber(const QString& shown)
+{
+    Money v;
+    if (!shown.trimmed().isEmpty() && !Money::tryParse(shown.trimmed(), &v))
+        throw UserError(QStringLiteral("“%1”不是有效的数字。").arg(shown.trimmed()));
+    return v;
+}
 
 void logChange(Db& db, const QString& operatorName, const ChangedLine& line, const QString& action, const QString& text)
 {
@@ -63,7 +75,7 @@ QString lineText(const ChangedLine& line, const QString& was, const QString& wha
 
 } // namespace
 
-ChangedLine ReadOpenLine(Db& db, qint64 lineId)
+ChangedLine readOpenLine(Db& db, qint64 lineId)
 {
     const auto r = db.one(QStringLiteral("SELECT d.Aut_ID, d.XFMasterAut_ID, d.C_Name, d.Amount, d.SongAmount, d.TuiAmount, "
                                          "d.FeiAmount, d.SPrice, d.AddPrice, d.isPrice, d.isPrint, m.BNo, m.R_ID, m.isFinish "
@@ -91,14 +103,18 @@ ChangedLine ReadOpenLine(Db& db, qint64 lineId)
     return l;
 }
 
-ChangedLine LockOpenLine(Db& db, qint64 lineId)
+ChangedLine lockOpenLine(Db& db, qint64 lineId)
 {
     const auto parent = db.scalar(QStringLiteral("SELECT XFMasterAut_ID FROM XFDetail WHERE Aut_ID = :id"), {{":id", lineId}});
     if (parent.isNull())
         throw ConflictError(kLineGone);
-    lockOpenBill(db, parent.toLongLong());
+    lockBillAndTable(db, parent.toLongLong());
     db.exec(QStringLiteral("UPDATE XFDetail SET Amount = Amount WHERE Aut_ID = :id"), {{":id", lineId}});
-    return ReadOpenLine(db, lineId);
+    const ChangedLine line = readOpenLine(db, lineId);
+    // Moved to another bill between the look-up and the lock.
+    if (line.billKey != parent.toLongLong())
+        throw ConflictError(kChangedMeanwhile);
+    return line;
 }
 
 QString grantCaption(LineGrant kind)
@@ -160,15 +176,24 @@ QString slipFailureText(LineGrant kind, const GrantResult& result)
     return QStringLiteral("%1已保存，但厨房单未能写入：%2").arg(grantWord(kind), result.slipError);
 }
 
-GrantResult GrantLineQuantity(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
-                              LineGrant kind, const QString& typed, const QString& approvalText)
+GrantResult grantLineQuantity(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
+                              LineGrant kind, Money seen, const QString& typed, const QString& approvalText)
 {
     const std::optional<Money> quantity = typedNumber(typed);
     if (!quantity)
         return {};
     GrantResult result;
     core::Transaction tx(db);
-    const ChangedLine line = LockOpenLine(db, lineId);
+    const ChangedLine line = lockOpenLine(db, lineId);
+    // The typed figure is a new total: it only means what the operator meant while the total
+    // it replaces is the one shown. Two stations returning one dish each would otherwise
+    // leave one returned, and a stale "1" would undo another station's void of five.
+    requireUnchanged(grantCurrent(line, kind) == seen);
+    if (*quantity == seen) {
+        // Nothing changes: no log row and no second kitchen slip.
+        tx.commit();
+        return result;
+    }
     const Money limit = grantLimit(line, kind);
     // A limit of 0 would let any quantity through and charge the line below nothing.
     if (*quantity > limit)
@@ -182,11 +207,16 @@ GrantResult GrantLineQuantity(Db& db, const core::KitchenOptions& options, const
     case LineGrant::Return: after.TuiAmount = *quantity; break;
     case LineGrant::Void: after.FeiAmount = *quantity; break;
     }
+    // The unit and list prices stay (the charged quantity carries the zero), so a return
+    // corrected later charges the dish at its price again. The surcharge and the cooking
+    // extra are amounts of the line, which every calculation adds whatever is charged: they
+    // go with the last portion.
     const bool nothingCharged = (after.Amount - after.SongAmount - after.TuiAmount - after.FeiAmount) <= Money();
-    QString sql = QStringLiteral("UPDATE XFDetail SET %1 = :q, Remark1 = :memo").arg(grantColumn(kind));
+    core::Params values{{grantColumn(kind), QVariant::fromValue(*quantity)}, {QStringLiteral("Remark1"), approvalText}};
     if (nothingCharged)
-        sql += QStringLiteral(", JPrice = 0, AddPrice = 0, SPrice = 0, YPrice = 0");
-    db.exec(sql + QStringLiteral(" WHERE Aut_ID = :id"), {{":q", QVariant::fromValue(*quantity)}, {":memo", approvalText}, {":id", lineId}});
+        values.append(core::Params{{QStringLiteral("JPrice"), 0}, {QStringLiteral("AddPrice"), 0}});
+    db.updateRow(QStringLiteral("XFDetail"), values, {{QStringLiteral("Aut_ID"), lineId}});
+    result.changed = true;
     if (kind != LineGrant::Gift) {
         const core::LineChange change = kind == LineGrant::Return ? core::LineChange::Return : core::LineChange::Void;
         result.slipError = core::queueLineChangeNotices(db, options, lineId, line.Amount, *quantity, change);
@@ -198,7 +228,7 @@ GrantResult GrantLineQuantity(Db& db, const core::KitchenOptions& options, const
     return result;
 }
 
-bool ChangeGuests(Db& db, const QString& operatorName, qint64 billKey, const QString& typed)
+bool changeGuests(Db& db, const QString& operatorName, qint64 billKey, const QString& shownText, const QString& typed)
 {
     const QString t = typed.trimmed();
     if (t.isEmpty())
@@ -208,7 +238,13 @@ bool ChangeGuests(Db& db, const QString& operatorName, qint64 billKey, const QSt
     if (!ok || guests < 0)
         throw UserError(QStringLiteral("人数须为不小于 0 的整数。"));
     core::Transaction tx(db);
-    const core::Row bill = lockOpenBill(db, billKey);
+    const core::Row bill = lockBillAndTable(db, billKey);
+    const int stored = int(bill.integer(QStringLiteral("MNum")));
+    requireUnchanged(stored == shownText.trimmed().toInt());
+    if (guests == stored) {
+        tx.commit();
+        return false;
+    }
     WriteBillLog(db, operatorName, bill.text(QStringLiteral("R_ID")), bill.text(QStringLiteral("BNo")), QStringLiteral("人数"),
                  QStringLiteral("原人数为 ") + bill.text(QStringLiteral("MNum")) + QStringLiteral(" 修改人数为: ") + t
                      + QStringLiteral(" 操作"));
@@ -217,14 +253,19 @@ bool ChangeGuests(Db& db, const QString& operatorName, qint64 billKey, const QSt
     return true;
 }
 
-bool ChangeTableCard(Db& db, const QString& operatorName, qint64 billKey, const QString& typed)
+bool changeTableCard(Db& db, const QString& operatorName, qint64 billKey, const QString& shownText, const QString& typed)
 {
     const QString t = typed.trimmed();
     if (t.isEmpty())
         return false;
     core::Transaction tx(db);
-    const core::Row bill = lockOpenBill(db, billKey);
+    const core::Row bill = lockBillAndTable(db, billKey);
     const QString old = bill.text(QStringLiteral("X_ID"));
+    requireUnchanged(old == shownText.trimmed());
+    if (t == old) {
+        tx.commit();
+        return false;
+    }
     WriteBillLog(db, operatorName, bill.text(QStringLiteral("R_ID")), bill.text(QStringLiteral("BNo")), QStringLiteral("卡号"),
                  QStringLiteral("原卡号为 ") + old + QStringLiteral(" 修改卡号为: ") + t + QStringLiteral(" 操作"));
     // The history column holds 200 characters: the oldest entries give way to the newest.
@@ -237,15 +278,23 @@ bool ChangeTableCard(Db& db, const QString& operatorName, qint64 billKey, const 
     return true;
 }
 
-bool ChangeUnitPrice(Db& db, const QString& operatorName, qint64 lineId, const QString& typed)
+bool changeUnitPrice(Db& db, const QString& operatorName, qint64 lineId, const QString& shownText, const QString& typed)
 {
     const std::optional<Money> price = typedNumber(typed);
     if (!price)
         return false;
+    const Money seen = shownNumber(shownText);
     core::Transaction tx(db);
-    const ChangedLine line = LockOpenLine(db, lineId);
-    if (!line.isPrice)
+    const ChangedLine line = lockOpenLine(db, lineId);
+    if (!line.isPrice) {
+        tx.commit();
         return false;
+    }
+    requireUnchanged(line.SPrice == seen);
+    if (*price == line.SPrice) {
+        tx.commit();
+        return false;
+    }
     logChange(db, operatorName, line, QStringLiteral("改价"),
               lineText(line, QStringLiteral("原价格 ") + shown(line.SPrice), QStringLiteral("修改价格为: "), typed.trimmed()));
     db.exec(QStringLiteral("UPDATE XFDetail SET SPrice = :p, YPrice = :p WHERE Aut_ID = :id"),
@@ -254,13 +303,19 @@ bool ChangeUnitPrice(Db& db, const QString& operatorName, qint64 lineId, const Q
     return true;
 }
 
-bool ChangeSurcharge(Db& db, const QString& operatorName, qint64 lineId, const QString& typed)
+bool changeSurcharge(Db& db, const QString& operatorName, qint64 lineId, const QString& shownText, const QString& typed)
 {
     const std::optional<Money> surcharge = typedNumber(typed);
     if (!surcharge)
         return false;
+    const Money seen = shownNumber(shownText);
     core::Transaction tx(db);
-    const ChangedLine line = LockOpenLine(db, lineId);
+    const ChangedLine line = lockOpenLine(db, lineId);
+    requireUnchanged(line.AddPrice == seen);
+    if (*surcharge == line.AddPrice) {
+        tx.commit();
+        return false;
+    }
     logChange(db, operatorName, line, QStringLiteral("加价"),
               lineText(line, QStringLiteral("原价格 ") + shown(line.SPrice), QStringLiteral("另加价为: "), typed.trimmed()));
     db.exec(QStringLiteral("UPDATE XFDetail SET AddPrice = :p WHERE Aut_ID = :id"),
@@ -269,13 +324,19 @@ bool ChangeSurcharge(Db& db, const QString& operatorName, qint64 lineId, const Q
     return true;
 }
 
-bool ChangeQuantity(Db& db, const QString& operatorName, qint64 lineId, const QString& typed)
+bool changeQuantity(Db& db, const QString& operatorName, qint64 lineId, const QString& shownText, const QString& typed)
 {
     const std::optional<Money> amount = typedNumber(typed);
     if (!amount || amount->isZero())
         return false;
+    const Money seen = shownNumber(shownText);
     core::Transaction tx(db);
-    const ChangedLine line = LockOpenLine(db, lineId);
+    const ChangedLine line = lockOpenLine(db, lineId);
+    requireUnchanged(line.Amount == seen);
+    if (*amount == line.Amount) {
+        tx.commit();
+        return false;
+    }
     const Money granted = line.SongAmount + line.TuiAmount + line.FeiAmount;
     if (*amount < granted)
         throw UserError(QStringLiteral("数量不可以少于已赠送、退菜和作废的 %1。").arg(shown(granted)));

@@ -3,17 +3,23 @@
 // screens and the table bill's line editor make them all through here, so the limits, the
 // bill log texts and the kitchen notices are the same wherever a line is changed.
 //
-// Each routine is one transaction with its bill log row; it re-reads the line inside the
-// transaction and refuses (ConflictError) when the line is gone or its bill was closed in
-// the meantime. Typed texts that are no number are refused with a UserError.
+// Each routine is one transaction with its bill log row. It locks the bill, then its table,
+// then the line, re-reads what it writes from after the lock, and refuses (ConflictError)
+// when the line is gone, its bill was closed, or the value the operator was shown is no
+// longer the stored one (kChangedMeanwhile); a typed value equal to the stored one writes
+// nothing. Typed texts that are no number are refused with a UserError.
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/KitchenNotice.h"
 #include "core/logic/Money.h"
+#include "tableservice/logic/BillLock.h"
 
 #include <QString>
 
 namespace tableservice {
+
+// The width of a line's salesperson name (XFDetail.TCEName): a longer name is cut to it.
+inline constexpr int kSalespersonNameLength = 8;
 
 // A bill line as the changes read it, with the bill it belongs to.
 struct ChangedLine
@@ -33,11 +39,14 @@ struct ChangedLine
     bool isPrint = false;   // released to the kitchen
 };
 
+// The bill's lock every save takes first (lockOpenBill, then the bill's table) is BillLock's.
+
 // The line with its bill; ConflictError when the line is gone or its bill is closed.
-ChangedLine ReadOpenLine(core::Db& db, qint64 lineId);
-// The same inside the caller's transaction, with the bill and then the line locked for a
-// change (every change takes them in this order, so two stations never deadlock).
-ChangedLine LockOpenLine(core::Db& db, qint64 lineId);
+ChangedLine readOpenLine(core::Db& db, qint64 lineId);
+// The same inside the caller's transaction, with the bill, its table and then the line
+// locked for a change (every change takes them in this order, so two stations never
+// deadlock).
+ChangedLine lockOpenLine(core::Db& db, qint64 lineId);
 
 // Gift, return and void; the values are the approval dialog's reason kinds.
 enum class LineGrant { Gift = 0, Return = 1, Void = 2 };
@@ -51,6 +60,8 @@ core::Money grantLimit(const ChangedLine& line, LineGrant kind);
 
 struct GrantResult
 {
+    // False when the typed total was the stored one: nothing was written.
+    bool changed = false;
     // The kitchen slip of a return or void could not be queued; the change itself is saved.
     bool slipFailed = false;
     QString slipError;
@@ -60,25 +71,34 @@ struct GrantResult
 QString slipFailureText(LineGrant kind, const GrantResult& result);
 
 // Gives, returns or voids part of a line. `typed` is the new total of that kind, not an
-// addition. Refused when it is negative or above the limit (a limit of 0 admits only 0), so
-// the charged quantity never turns negative. When nothing of the line is left to charge its
-// prices (SPrice, YPrice, JPrice, AddPrice) become 0. Remark1 takes the approval text. A
-// return or void then queues the kitchen notices the options ask for, inside a savepoint:
-// a slip that cannot be written never undoes the change.
-GrantResult GrantLineQuantity(core::Db& db, const core::KitchenOptions& options, const QString& operatorName,
-                              qint64 lineId, LineGrant kind, const QString& typed, const QString& approvalText);
+// addition, and `seen` the total it replaces as the operator was shown it: when the stored
+// total moved meanwhile the change is refused (kChangedMeanwhile), and a typed total equal
+// to it writes nothing (no log row, no kitchen slip). Refused when it is negative or above
+// the limit (a limit of 0 admits only 0), so the charged quantity never turns negative. The
+// unit and list prices stay; when nothing of the line is left to charge, its cooking extra
+// and surcharge become 0. Remark1 takes the approval text. A return or void then queues the
+// kitchen notices the options ask for, inside a savepoint: a slip that cannot be written
+// never undoes the change.
+GrantResult grantLineQuantity(core::Db& db, const core::KitchenOptions& options, const QString& operatorName,
+                              qint64 lineId, LineGrant kind, core::Money seen, const QString& typed,
+                              const QString& approvalText);
 
-// The guests of an open bill ("人数"). An empty text changes nothing (false).
-bool ChangeGuests(core::Db& db, const QString& operatorName, qint64 billKey, const QString& typed);
+// The follow-up's changes of one value. `shown` is the value the operator was shown (the
+// input box's start text): a stored value that moved since refuses the change
+// (kChangedMeanwhile). They answer whether anything was written: an empty text, or one equal
+// to the stored value, writes nothing.
+// The guests of an open bill ("人数").
+bool changeGuests(core::Db& db, const QString& operatorName, qint64 billKey, const QString& shown, const QString& typed);
 // The table card number ("卡号"); the header's Log is appended " 改卡号原号:" + the old number.
-bool ChangeTableCard(core::Db& db, const QString& operatorName, qint64 billKey, const QString& typed);
+bool changeTableCard(core::Db& db, const QString& operatorName, qint64 billKey, const QString& shown,
+                     const QString& typed);
 // The unit price of a line whose price is set at the table ("改价"); SPrice and YPrice both take
-// it. Other lines and an empty text change nothing (false).
-bool ChangeUnitPrice(core::Db& db, const QString& operatorName, qint64 lineId, const QString& typed);
+// it. Other lines change nothing.
+bool changeUnitPrice(core::Db& db, const QString& operatorName, qint64 lineId, const QString& shown, const QString& typed);
 // The surcharge of a line ("加价").
-bool ChangeSurcharge(core::Db& db, const QString& operatorName, qint64 lineId, const QString& typed);
-// The ordered quantity ("改数量"). An empty text or 0 changes nothing (false); a quantity below
-// what was given, returned and voided of the line is refused.
-bool ChangeQuantity(core::Db& db, const QString& operatorName, qint64 lineId, const QString& typed);
+bool changeSurcharge(core::Db& db, const QString& operatorName, qint64 lineId, const QString& shown, const QString& typed);
+// The ordered quantity ("改数量"). 0 changes nothing; a quantity below what was given,
+// returned and voided of the line is refused.
+bool changeQuantity(core::Db& db, const QString& operatorName, qint64 lineId, const QString& shown, const QString& typed);
 
 } // namespace tableservice

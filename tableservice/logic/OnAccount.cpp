@@ -43,7 +43,7 @@ LedgerSaved saveMovement(Db& db, const LedgerMovement& m, const LedgerContext& c
         throw UserError(QStringLiteral("找不到这个挂账客户，可能已被删除，本次%1没有保存。").arg(kind));
     LedgerSaved saved;
     saved.BNo = core::GetBillNo(db, QStringLiteral("C_GuaZhang"), QStringLiteral("BNo"), 0, ctx.numbering);
-    saved.SMoney = LedgerBalance(db, m.clientId) + income - outgo;
+    saved.SMoney = ledgerBalance(db, m.clientId) + income - outgo;
     saved.Aut_ID = db.insertRow(
         QStringLiteral("C_GuaZhang"),
         {{QStringLiteral("B_ClientAut_ID"), m.clientId}, {QStringLiteral("C_ID"), textOrNull(m.C_ID)},
@@ -60,7 +60,7 @@ LedgerSaved saveMovement(Db& db, const LedgerMovement& m, const LedgerContext& c
 
 } // namespace
 
-Rows LoadDebtors(Db& db, const QString& nameText, const QString& numberText)
+Rows loadDebtors(Db& db, const QString& nameText, const QString& numberText)
 {
     QString sql = QStringLiteral("SELECT Aut_ID, C_ID, C_Name, Tel, LinkMan, GZMoney, GZTotal FROM B_Client "
                                  "WHERE COALESCE(GZTotal, 0) <> 0");
@@ -76,7 +76,7 @@ Rows LoadDebtors(Db& db, const QString& nameText, const QString& numberText)
     return db.query(sql + QStringLiteral(" ORDER BY C_ID, Aut_ID"), p);
 }
 
-Rows LoadLedger(Db& db, qint64 clientId, const QDate& from, const QDate& to)
+Rows loadLedger(Db& db, qint64 clientId, const QDate& from, const QDate& to)
 {
     const QDateTime start(from, QTime(0, 0));
     const QDateTime end(to.addDays(1), QTime(0, 0));
@@ -100,40 +100,48 @@ Rows LoadLedger(Db& db, qint64 clientId, const QDate& from, const QDate& to)
     return out;
 }
 
-std::optional<Row> LoadLedgerRow(Db& db, qint64 rowId)
+std::optional<Row> loadLedgerRow(Db& db, qint64 rowId)
 {
     return db.one(QStringLiteral("SELECT %1 FROM C_GuaZhang WHERE Aut_ID = :id").arg(kLedgerColumns), {{":id", rowId}});
 }
 
-void CheckRepayment(const LedgerMovement& m)
+void checkRepayment(const LedgerMovement& m)
 {
     if (m.Way.trimmed().isEmpty())
         throw UserError::numbered(1108);
 }
 
-void CheckAdjustment(const LedgerMovement& m)
+void checkAdjustment(const LedgerMovement& m)
 {
     if (m.Memo.trimmed().isEmpty())
         throw UserError::numbered(1181);
 }
 
-LedgerSaved SaveRepayment(Db& db, const LedgerMovement& m, const LedgerContext& ctx)
+LedgerSaved saveRepayment(Db& db, const LedgerMovement& m, const LedgerContext& ctx)
 {
-    CheckRepayment(m);
+    checkRepayment(m);
     return saveMovement(db, m, ctx, QString::fromUtf8(kLedgerRepayment), Money(), m.amount);
 }
 
-LedgerSaved SaveAdjustment(Db& db, const LedgerMovement& m, const LedgerContext& ctx)
+LedgerSaved saveAdjustment(Db& db, const LedgerMovement& m, const LedgerContext& ctx)
 {
-    CheckAdjustment(m);
+    checkAdjustment(m);
     return saveMovement(db, m, ctx, QString::fromUtf8(kLedgerAdjustment), m.amount, Money());
 }
 
-Money LedgerBalance(Db& db, qint64 clientId)
+Money ledgerBalance(Db& db, qint64 clientId)
 {
     const auto sums = db.one(QStringLiteral("SELECT SUM(IMoney) AS i, SUM(OMoney) AS o FROM C_GuaZhang WHERE B_ClientAut_ID = :c"),
                              {{":c", clientId}});
     return sums ? sums->money(QStringLiteral("i")) - sums->money(QStringLiteral("o")) : Money();
+}
+
+QStringList loadPayWayNames(core::Db& db)
+{
+    QStringList names;
+    for (const core::Row& w : db.query(QStringLiteral("SELECT PName FROM B_PayWay ORDER BY P_ID, Aut_ID")))
+        names << w.text(QStringLiteral("PName"));
+    return names;
 }
 
 } // namespace tableservice

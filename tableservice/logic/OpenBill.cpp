@@ -2,6 +2,8 @@
 
 #include "core/logic/Errors.h"
 #include "core/logic/LimitedSale.h"
+#include "tableservice/logic/BillLock.h"
+#include "tableservice/logic/ReservationForm.h"
 
 #include <QMap>
 #include <QSet>
@@ -22,17 +24,19 @@ bool takesFreeTable(int iType)
     return iType == core::RoomFree || iType == core::RoomReserved;
 }
 
-Rows tableRows(Db& db, const QString& R_ID)
+// The table of the code, when exactly one row carries it: a code that several rows carry
+// names no table to open or take.
+core::TableRow onlyTable(Db& db, const QString& R_ID)
 {
-    return db.query(QStringLiteral("SELECT r.Aut_ID, r.R_ID, r.TZContent, r.TAut_ID, r.fAut_ID, r.MNum, r.iType, "
-                                   "r.BNo, t.TName FROM B_CRoom r LEFT JOIN B_CRoomType t ON t.Aut_ID = r.TAut_ID "
-                                   "WHERE r.R_ID = :r ORDER BY r.Aut_ID"),
-                    {{":r", R_ID}});
+    core::TableRow t = core::readTable(db, R_ID);
+    if (t.found && db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_CRoom WHERE R_ID = :r"), {{":r", R_ID}}).toInt() != 1)
+        return {};
+    return t;
 }
 
-SeenTable seenOf(const Row& r)
+SeenTable seenOf(const core::TableRow& t)
 {
-    return SeenTable{int(r.integer(QStringLiteral("iType"))), r.text(QStringLiteral("BNo"))};
+    return t.found ? t.seen() : SeenTable::nothing();
 }
 
 core::Params headerValues(const BillHeader& h)
@@ -56,17 +60,52 @@ core::Params headerValues(const BillHeader& h)
         QStringLiteral("房台 %1 的状态刚被其他站点改变，本次操作已撤销，请刷新后重试。").arg(R_ID));
 }
 
+QString bound(const QString& s)
+{
+    return s.isNull() ? QString("") : s;
+}
+
+// The table as it stands now; codes carried by no row or by several are no table.
+SeenTable tableNow(Db& db, const QString& R_ID)
+{
+    return seenOf(onlyTable(db, R_ID));
+}
+
+bool sameTable(const SeenTable& now, const SeenTable& seen)
+{
+    return !now.nothingSeen && !seen.nothingSeen && now.iType == seen.iType && bound(now.bno) == bound(seen.bno);
+}
+
+// Seats of one table and codes carried by several rows are no table to take; a table the
+// screen showed in use (or already this bill's) is left as it is.
+bool takesTable(const BanquetTable& room)
+{
+    return room.TName != kSeatType && !room.seen.nothingSeen && takesFreeTable(room.seen.iType);
+}
+
+// A new party sits down only while the host's bill is open, and the host cannot be settled
+// or moved until the party is saved.
+void lockHostBill(Db& db, const QString& hostBNo)
+{
+    const qint64 host = openBillKey(db, hostBNo);
+    if (host == 0)
+        throw core::ConflictError(kChangedMeanwhile);
+    lockOpenBill(db, host);
+}
+
 // A side table goes to state 7 by a direct write (the state machine keeps 7 to itself), but
 // only while it still stands as the screen showed it.
 void takeSideTable(Db& db, const BanquetTable& room, const QString& BNo, const QString& mainCode,
                    const core::RoomStatusOptions& opts)
 {
-    const int changed = db.exec(QStringLiteral("UPDATE B_CRoom SET isGroup = 1, BNo = :b, iType = :side, GR_ID = :main "
-                                               "WHERE R_ID = :r AND COALESCE(iType, 0) = :st "
-                                               "AND COALESCE(BNo, '') = :sb"),
-                                {{":b", BNo}, {":side", int(core::RoomBanquetSide)}, {":main", mainCode},
-                                 {":r", room.R_ID}, {":st", room.seen.iType},
-                                 {":sb", room.seen.bno.isNull() ? QString("") : room.seen.bno}});
+    const int changed = db.updateRow(QStringLiteral("B_CRoom"),
+                                     {{QStringLiteral("isGroup"), 1},
+                                      {QStringLiteral("BNo"), BNo},
+                                      {QStringLiteral("iType"), int(core::RoomBanquetSide)},
+                                      {QStringLiteral("GR_ID"), mainCode}},
+                                     {{QStringLiteral("R_ID"), room.R_ID}},
+                                     QStringLiteral("COALESCE(iType, 0) = :st AND COALESCE(BNo, '') = :sb"),
+                                     {{":st", room.seen.iType}, {":sb", bound(room.seen.bno)}});
     if (changed != 1)
         refuseTaken(room.R_ID);
     if (opts.redrawBoards)
@@ -138,28 +177,20 @@ QVariant keyOrNull(qint64 key)
     return key ? QVariant(key) : QVariant(QMetaType::fromType<qlonglong>());
 }
 
-SeenTable SeeTable(Db& db, const QString& R_ID)
+SeenTable seeTable(Db& db, const QString& R_ID)
 {
-    const Rows rows = tableRows(db, R_ID);
-    if (rows.size() != 1)
-        return SeenTable::nothing();
-    return seenOf(rows.first());
+    return seenOf(onlyTable(db, R_ID));
 }
 
-OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool shared, int mode,
+OpenBillDraft loadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool shared, int mode,
                            const OpenBillOptions& opts)
 {
     OpenBillDraft d;
     d.shared = shared;
     d.mode = mode;
-    const Rows tables = tableRows(db, R_ID);
-    d.tableFound = tables.size() == 1;
-    if (d.tableFound) {
-        d.table = tables.first();
-        d.seen = seenOf(d.table);
-    } else {
-        d.seen = SeenTable::nothing();
-    }
+    d.table = onlyTable(db, R_ID);
+    d.tableFound = d.table.found;
+    d.seen = seenOf(d.table);
 
     QString billNo = BNo;
     if (shared) {
@@ -186,7 +217,7 @@ OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool
                 t.TName = r.text(QStringLiteral("TName"));
                 t.R_Name = r.text(QStringLiteral("R_Name"));
                 t.isMaster = r.flag(QStringLiteral("isMaster"));
-                t.seen = SeeTable(db, t.R_ID);
+                t.seen = seeTable(db, t.R_ID);
                 d.rooms << t;
             }
             d.reservations = db.query(QStringLiteral("SELECT * FROM C_Order WHERE BNo = :b ORDER BY Aut_ID"),
@@ -199,11 +230,11 @@ OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool
         d.bill = BillHeader{};
         d.bill.X_Date = db.serverNow();
         d.bill.R_ID = R_ID;
-        d.bill.R_Name = d.table.text(QStringLiteral("TZContent"));
+        d.bill.R_Name = d.table.TZContent;
         d.bill.disFAAut_ID = opts.disFAAut_ID;
         d.bill.TCWay = opts.TCWay;
         d.bill.OpenUser = opts.operatorName;
-        const qint64 type = d.table.integer(QStringLiteral("fAut_ID"));
+        const qint64 type = d.table.fAut_ID;
         d.bill.B_XFAut_ID = type != 0 ? type : opts.XFAut_ID;
     }
     if (mode == 3 && !shared) {
@@ -222,8 +253,8 @@ OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool
             if (!others.isEmpty()) {
                 BanquetTable main;
                 main.R_ID = R_ID;
-                main.TName = d.table.text(QStringLiteral("TName"));
-                main.R_Name = d.table.text(QStringLiteral("TZContent"));
+                main.TName = d.table.TName;
+                main.R_Name = d.table.TZContent;
                 main.isMaster = true;
                 main.seen = d.seen;
                 d.rooms << main;
@@ -232,7 +263,7 @@ OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool
                     t.R_ID = o.text(QStringLiteral("R_ID"));
                     t.TName = o.text(QStringLiteral("TName"));
                     t.R_Name = o.text(QStringLiteral("R_Name"));
-                    t.seen = SeeTable(db, t.R_ID);
+                    t.seen = seeTable(db, t.R_ID);
                     d.rooms << t;
                 }
             }
@@ -241,33 +272,31 @@ OpenBillDraft LoadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool
     return d;
 }
 
-void AddBanquetTables(Db& db, OpenBillDraft& draft, const QStringList& codes)
+void addBanquetTables(Db& db, OpenBillDraft& draft, const QStringList& codes)
 {
     if (codes.isEmpty())
         return;
     if (draft.rooms.isEmpty()) {
         BanquetTable main;
         main.R_ID = draft.bill.R_ID;
-        main.TName = draft.table.text(QStringLiteral("TName"));
-        main.R_Name = draft.table.text(QStringLiteral("TZContent"));
+        main.TName = draft.table.TName;
+        main.R_Name = draft.table.TZContent;
         main.isMaster = true;
         main.seen = draft.seen;
         draft.rooms << main;
     }
     for (const QString& code : codes) {
-        const Rows rows = tableRows(db, code);
+        const core::TableRow row = core::readTable(db, code);
         BanquetTable t;
         t.R_ID = code;
-        if (!rows.isEmpty()) {
-            t.TName = rows.first().text(QStringLiteral("TName"));
-            t.R_Name = rows.first().text(QStringLiteral("TZContent"));
-        }
-        t.seen = rows.size() == 1 ? seenOf(rows.first()) : SeenTable::nothing();
+        t.TName = row.TName;
+        t.R_Name = row.TZContent;
+        t.seen = tableNow(db, code);
         draft.rooms << t;
     }
 }
 
-void SetSeatRows(OpenBillDraft& draft, int n)
+void setSeatRows(OpenBillDraft& draft, int n)
 {
     draft.rooms.clear();
     const QString code = draft.bill.R_ID;
@@ -285,7 +314,7 @@ void SetSeatRows(OpenBillDraft& draft, int n)
     }
 }
 
-void ApplyClient(Db& db, BillHeader& bill, qint64 clientKey, bool cardMode)
+void applyClient(Db& db, BillHeader& bill, qint64 clientKey, bool cardMode)
 {
     const auto c = db.one(QStringLiteral("SELECT Aut_ID, C_ID, C_Name, B_EmployeeAut_ID, disFAAut_ID FROM B_Client "
                                          "WHERE Aut_ID = :k"),
@@ -312,7 +341,7 @@ QString chooserCode(const QString& caption)
     return at < 0 ? caption : caption.left(at);
 }
 
-QList<ChooserTable> LoadChooserTables(Db& db, const ChooserQuery& q)
+QList<ChooserTable> loadChooserTables(Db& db, const ChooserQuery& q)
 {
     using State = ChooserQuery::State;
     QMap<QString, int> windowStatus;
@@ -368,7 +397,17 @@ QList<ChooserTable> LoadChooserTables(Db& db, const ChooserQuery& q)
     return out;
 }
 
-bool TableCardInUse(Db& db, const QString& cardNo, const QString& exceptBNo)
+qint64 openBillKey(Db& db, const QString& BNo)
+{
+    if (BNo.isEmpty())
+        return 0;
+    return db.scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = :b AND COALESCE(isFinish, 0) = 0 "
+                                    "ORDER BY Aut_ID"),
+                     {{":b", BNo}})
+        .toLongLong();
+}
+
+bool tableCardInUse(Db& db, const QString& cardNo, const QString& exceptBNo)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE X_ID = :card AND COALESCE(isFinish, 0) = 0 "
                                     "AND COALESCE(BNo, '') <> :own"),
@@ -376,7 +415,7 @@ bool TableCardInUse(Db& db, const QString& cardNo, const QString& exceptBNo)
                .toInt() > 0;
 }
 
-QChar NextPartyLetter(Db& db, const QString& R_ID, const QString& hostBNo)
+QChar nextPartyLetter(Db& db, const QString& R_ID, const QString& hostBNo)
 {
     QSet<QChar> held;
     for (const Row& r : db.query(QStringLiteral("SELECT NR_ID FROM XFDTRoom WHERE R_ID = :r AND MBNo = :m "
@@ -393,18 +432,47 @@ QChar NextPartyLetter(Db& db, const QString& R_ID, const QString& hostBNo)
     throw core::UserError(QStringLiteral("房台 %1 的搭台已满").arg(R_ID));
 }
 
-OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOptions& opts)
+OpenBillResult saveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOptions& opts)
 {
     if (!draft.tableFound)
         throw core::UserError::numbered(QStringLiteral("1057"), opts.program);
     BillHeader bill = draft.bill;
+    const bool isNew = bill.Aut_ID == 0;
 
     OpenBillResult result;
     core::Transaction tx(db);
-    // Tested inside the transaction, so two stations cannot both give out one card.
-    if (opts.ReCardNo && !bill.X_ID.isEmpty() && TableCardInUse(db, bill.X_ID, bill.BNo))
-        throw core::UserError::numbered(QStringLiteral("1095"), opts.program);
-    const bool isNew = bill.Aut_ID == 0;
+    // The bill first (the one edited, or the host's of a shared table), then the tables: the
+    // order every change of a bill takes, so no two stations wait on each other in a circle.
+    if (!isNew)
+        lockOpenBill(db, bill.Aut_ID, QStringLiteral("此单已被其他站点结账或删除，本次修改未保存。"));
+    else if (draft.shared)
+        lockHostBill(db, draft.hostBNo);
+    QStringList tables{bill.R_ID};
+    for (const BanquetTable& room : draft.rooms)
+        if (takesTable(room))
+            tables << room.R_ID;
+    lockTables(db, tables);
+
+    // What the form showed is compared with the tables as they stand now, before anything is
+    // written: a board that was behind opens nothing.
+    if (isNew && draft.shared) {
+        if (tableNow(db, bill.R_ID).bno != bound(draft.seen.bno))
+            refuseTaken(bill.R_ID);
+    } else if (isNew) {
+        if (!takesFreeTable(draft.seen.iType) || !sameTable(tableNow(db, bill.R_ID), draft.seen))
+            refuseTaken(bill.R_ID);
+    }
+    for (const BanquetTable& room : draft.rooms)
+        if (takesTable(room) && !sameTable(tableNow(db, room.R_ID), room.seen))
+            refuseTaken(room.R_ID);
+
+    if (opts.ReCardNo && !bill.X_ID.isEmpty()) {
+        // Another station's bill not yet committed is invisible to the check below, so every
+        // check of a card waits here for the one before it to end.
+        lockTableCards(db);
+        if (tableCardInUse(db, bill.X_ID, bill.BNo))
+            throw core::UserError::numbered(QStringLiteral("1095"), opts.program);
+    }
     const QDateTime now = db.serverNow();
     std::optional<Row> order;
     if (isNew) {
@@ -416,9 +484,10 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
         if (draft.mode == 3 && !draft.shared && draft.reservationKey != 0) {
             order = db.one(QStringLiteral("SELECT * FROM C_Order WHERE Aut_ID = :k"), {{":k", draft.reservationKey}});
             // Guests arrive once: a reservation another station has already seated is not seated again.
-            const int changed = db.exec(QStringLiteral("UPDATE C_Order SET BNo = :b, isFinish = 1 "
-                                                       "WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0"),
-                                        {{":b", bill.BNo}, {":k", draft.reservationKey}});
+            const int changed = db.updateRow(QStringLiteral("C_Order"),
+                                             {{QStringLiteral("BNo"), bill.BNo}, {QStringLiteral("isFinish"), 1}},
+                                             {{QStringLiteral("Aut_ID"), draft.reservationKey}},
+                                             QStringLiteral("COALESCE(isFinish, 0) = 0"));
             if (!order || changed != 1)
                 throw core::ConflictError(
                     QStringLiteral("此预订的客人已由其他站点开台，本次操作已撤销，请刷新后重试。"));
@@ -430,29 +499,19 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
         values.append({QStringLiteral("TCWay"), bill.TCWay});
         values.append({QStringLiteral("OpenUser"), bill.OpenUser});
         values.append({QStringLiteral("isFinish"), 0});
-        if (order && order->flag(QStringLiteral("isPayGath")))
-            values.append({QStringLiteral("Pay"), order->money(QStringLiteral("DPay")).toVariant()});
+        // Read after the reservation was taken: a deposit refunded meanwhile is not credited.
+        if (order)
+            values.append({QStringLiteral("Pay"), creditedDeposit(db, draft.reservationKey).toVariant()});
         bill.Aut_ID = db.insertRow(QStringLiteral("XFMaster"), values, QStringLiteral("Aut_ID"));
     } else {
-        QStringList sets;
-        core::Params params;
-        for (const auto& [column, value] : headerValues(bill)) {
-            sets << column + QStringLiteral(" = :") + column;
-            params.append({QLatin1Char(':') + column, value});
-        }
-        params.append({QStringLiteral(":id"), bill.Aut_ID});
-        if (db.exec(QStringLiteral("UPDATE XFMaster SET %1 WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0")
-                        .arg(sets.join(QStringLiteral(", "))),
-                    params)
-            != 1)
-            throw core::ConflictError(QStringLiteral("此单已被其他站点结账或删除，本次修改未保存。"));
+        db.updateRow(QStringLiteral("XFMaster"), headerValues(bill), {{QStringLiteral("Aut_ID"), bill.Aut_ID}});
     }
     result.BNo = bill.BNo;
     result.Aut_ID = bill.Aut_ID;
 
     bool mainOpened = false;
     if (draft.rooms.isEmpty()) {
-        if (isNew && takesFreeTable(draft.seen.iType)) {
+        if (isNew && !draft.shared) {
             core::SetRoomStatus(db, bill.R_ID, core::KindState, core::RoomOpened, bill.BNo, draft.seen, opts.rooms);
             mainOpened = true;
         }
@@ -468,7 +527,7 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
                                        "VALUES (:r, :nr, :m, :m, :x, :t, 0)"),
                         {{":r", bill.R_ID}, {":nr", bill.R_ID + QStringLiteral("-A")}, {":m", draft.hostBNo},
                          {":x", draft.hostCard}, {":t", tableState}});
-            const QChar letter = NextPartyLetter(db, bill.R_ID, draft.hostBNo);
+            const QChar letter = nextPartyLetter(db, bill.R_ID, draft.hostBNo);
             db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, X_ID, iType, isFinish) "
                                    "VALUES (:r, :nr, :b, :m, :x, :t, 0)"),
                     {{":r", bill.R_ID}, {":nr", bill.R_ID + QLatin1Char('-') + letter}, {":b", bill.BNo},
@@ -481,14 +540,12 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
                                        "VALUES (:k, :b, :r, :t, :n, :m)"),
                         {{":k", bill.Aut_ID}, {":b", bill.BNo}, {":r", room.R_ID}, {":t", room.TName},
                          {":n", room.R_Name}, {":m", room.isMaster ? 1 : 0}});
-            // Seats of one table and codes carried by several rows are no table to take; a
-            // table the screen showed in use (or already this bill's) is left as it is.
-            if (room.TName == kSeatType || room.seen.nothingSeen || !takesFreeTable(room.seen.iType))
+            if (!takesTable(room))
                 continue;
             if (room.isMaster) {
                 core::SetRoomStatus(db, room.R_ID, core::KindState, core::RoomOpened, bill.BNo, room.seen, opts.rooms);
-                db.exec(QStringLiteral("UPDATE B_CRoom SET isGroup = 1 WHERE R_ID = :r AND BNo = :b"),
-                        {{":r", room.R_ID}, {":b", bill.BNo}});
+                db.updateRow(QStringLiteral("B_CRoom"), {{QStringLiteral("isGroup"), 1}},
+                             {{QStringLiteral("R_ID"), room.R_ID}, {QStringLiteral("BNo"), bill.BNo}});
                 if (room.R_ID == bill.R_ID)
                     mainOpened = true;
             } else {
@@ -503,16 +560,10 @@ OpenBillResult SaveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
             core::SetRoomStatus(db, bill.R_ID, core::KindState, core::RoomOrdered, bill.BNo,
                                 mainOpened ? SeenTable{core::RoomOpened, bill.BNo} : SeenTable::nothing(), opts.rooms);
     }
+    // The copied dishes and the deposit are in the totals by the time anyone can see the bill.
+    if (draft.mode == 3 && isNew)
+        core::RecalcBill(db, bill.BNo, opts.recalc, opts.recalcCopy);
     tx.commit();
-
-    // The bill is saved; a recalculation that fails now leaves amounts for the next one to fix.
-    if (draft.mode == 3 && isNew) {
-        try {
-            core::RecalcBill(db, bill.BNo, opts.recalc, opts.recalcCopy);
-        } catch (const std::exception& e) {
-            result.recalcError = QString::fromUtf8(e.what());
-        }
-    }
     return result;
 }
 

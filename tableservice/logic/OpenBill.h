@@ -71,7 +71,7 @@ struct OpenBillOptions
 struct OpenBillDraft
 {
     bool tableFound = false;        // exactly one table row carries the code
-    core::Row table;                // B_CRoom joined with its type
+    core::TableRow table;           // found only when exactly one row carries the code
     core::SeenTable seen;           // the table as it stood when the draft was read
     bool shared = false;
     int mode = 0;
@@ -85,21 +85,21 @@ struct OpenBillDraft
 
 // Reads what the form shows for a visit: `BNo` is empty for a free table, the reservation
 // key in mode 3, otherwise the bill to edit.
-OpenBillDraft LoadOpenBill(core::Db& db, const QString& R_ID, const QString& BNo, bool shared, int mode,
+OpenBillDraft loadOpenBill(core::Db& db, const QString& R_ID, const QString& BNo, bool shared, int mode,
                            const OpenBillOptions& opts);
 
 // The table as a chooser or the draft shows it, for a banquet row added afterwards.
-core::SeenTable SeeTable(core::Db& db, const QString& R_ID);
+core::SeenTable seeTable(core::Db& db, const QString& R_ID);
 
 // "增加房台": the form's table becomes the main table when the bill has none yet, then the
 // chosen ones follow, each with the state it has now.
-void AddBanquetTables(core::Db& db, OpenBillDraft& draft, const QStringList& codes);
+void addBanquetTables(core::Db& db, OpenBillDraft& draft, const QStringList& codes);
 // "同房多席": n seats of one table, rows that are not tables beyond the first.
-void SetSeatRows(OpenBillDraft& draft, int n);
+void setSeatRows(OpenBillDraft& draft, int n);
 
 // The customer picker's choice on the bill: name, key, salesperson and, when the customer has
 // one, the discount scheme; with `cardMode` (the member button) also the card number.
-void ApplyClient(core::Db& db, BillHeader& bill, qint64 clientKey, bool cardMode);
+void applyClient(core::Db& db, BillHeader& bill, qint64 clientKey, bool cardMode);
 
 // What the table chooser lists: tables with their type, seats and the status value they
 // have, either now or (with a reservation time) in the window around that time.
@@ -121,7 +121,7 @@ struct ChooserTable
     int status = 0;             // 0: no value (free in the window)
     QString caption() const;    // "101 (包房)  (8)"
 };
-QList<ChooserTable> LoadChooserTables(core::Db& db, const ChooserQuery& q);
+QList<ChooserTable> loadChooserTables(core::Db& db, const ChooserQuery& q);
 // The code in a chooser caption: the text before " (".
 QString chooserCode(const QString& caption);
 
@@ -130,21 +130,25 @@ struct OpenBillResult
     QString BNo;
     qint64 Aut_ID = 0;
     int linesCopied = 0;
-    // The bill was saved; only the recalculation after the commit failed (shown, not fatal).
-    QString recalcError;
 };
 
-// Saves the draft in one transaction. Every table it takes (the main table, the banquet's
-// side tables) must still stand as the draft saw it: a table another station took
-// meanwhile throws core::ConflictError and nothing is written. With ReCardNo a table card
-// carried by another open bill refuses with message 1095 before anything is written.
-OpenBillResult SaveOpenBill(core::Db& db, const OpenBillDraft& draft, const OpenBillOptions& opts);
+// Saves the draft in one transaction, the arrival's recalculation included. The bill edited
+// (or a shared table's host bill) is locked first, then the tables, and only then are they
+// compared with the draft: a new bill needs its table free or reserved and still as the draft
+// saw it, a shared party needs the table still carrying the host's bill, every table taken
+// for a banquet must still stand as it was shown. Otherwise core::ConflictError is thrown and
+// no bill, number or line is written. With ReCardNo a table card carried by another open bill
+// refuses with message 1095 before anything is written.
+OpenBillResult saveOpenBill(core::Db& db, const OpenBillDraft& draft, const OpenBillOptions& opts);
+
+// The key of the open bill carrying the number, or 0.
+qint64 openBillKey(core::Db& db, const QString& BNo);
 
 // Whether an open bill other than `exceptBNo` carries the table card.
-bool TableCardInUse(core::Db& db, const QString& cardNo, const QString& exceptBNo);
+bool tableCardInUse(core::Db& db, const QString& cardNo, const QString& exceptBNo);
 
 // The letter of a new party at a shared table: the first one no open party of the host's
 // bill holds.
-QChar NextPartyLetter(core::Db& db, const QString& R_ID, const QString& hostBNo);
+QChar nextPartyLetter(core::Db& db, const QString& R_ID, const QString& hostBNo);
 
 } // namespace tableservice

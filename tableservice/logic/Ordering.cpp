@@ -5,6 +5,7 @@
 #include "core/logic/LimitedSale.h"
 #include "core/logic/QueryPanel.h"
 #include "tableservice/logic/TableRoutines.h"
+#include "tableservice/logic/BillLock.h"
 #include "tableservice/logic/OpenBill.h"
 
 #include <QSet>
@@ -61,16 +62,39 @@ core::Params lineValues(const OrderLine& l, qint64 billKey, const core::NewLineK
             {QStringLiteral("isPrice"), l.isPrice ? 1 : 0},
             {QStringLiteral("isZJ"), l.isZJ ? 1 : 0},
             {QStringLiteral("isTaoCan"), l.isTaoCan ? 1 : 0},
-            {QStringLiteral("B_TaoCanAut_ID"), l.B_TaoCanAut_ID},
+            // Only a set meal's members carry its key: readers take any value there for one.
+            {QStringLiteral("B_TaoCanAut_ID"), l.isMember() ? QVariant(l.B_TaoCanAut_ID) : keyOrNull(0)},
             {QStringLiteral("TNO"), l.TNo},
             {QStringLiteral("isPrint"), kitchen.isPrint ? 1 : 0},
             {QStringLiteral("isChuPin"), kitchen.isChuPin ? 1 : 0},
             {QStringLiteral("ChuPinAmount"), kitchen.ChuPinAmount.toVariant()}};
 }
 
+// An order moves its table to "已点菜" when the table carries this bill, or the party row of
+// a shared table does; the state is compared as it stands after the caller's lock, so a
+// table served or ordered for meanwhile takes the order too. A table that carries another
+// bill (the party was cleared, the bill moved on) is left to that bill.
+void markTableOrdered(Db& db, const QString& R_ID, const QString& BNo, const core::RoomStatusOptions& rooms)
+{
+    const core::SeenTable now = seeTable(db, R_ID);
+    const bool inUse = now.iType == core::RoomOpened || now.iType == core::RoomOrdered || now.iType == core::RoomServed
+                       || now.iType == core::RoomBillAsked;
+    if (now.nothingSeen || !inUse || BNo.isEmpty())
+        return;
+    const bool ownTable = now.bno == BNo;
+    const bool party = !ownTable
+                       && db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDTRoom WHERE R_ID = :r AND BNo = :b "
+                                                   "AND COALESCE(isFinish, 0) = 0"),
+                                    {{":r", R_ID}, {":b", BNo}})
+                                  .toInt()
+                              > 0;
+    if (ownTable || party)
+        core::SetRoomStatus(db, R_ID, core::KindState, core::RoomOrdered, BNo, now, rooms);
+}
+
 } // namespace
 
-bool SpecialInForce(const Row& s, const QDateTime& now)
+bool specialInForce(const Row& s, const QDateTime& now)
 {
     if (!s.flag(QStringLiteral("isForever")))
         return false;
@@ -87,27 +111,27 @@ bool SpecialInForce(const Row& s, const QDateTime& now)
     return s.flag(QStringLiteral("Week%1").arg(today.dayOfWeek()));
 }
 
-Rows SpecialsInForce(Db& db, const QDateTime& now)
+Rows specialsInForce(Db& db, const QDateTime& now)
 {
     Rows out;
     for (const Row& r : db.query(QStringLiteral("SELECT * FROM B_MRTJ WHERE isForever = 1 ORDER BY C_ID, Aut_ID")))
-        if (SpecialInForce(r, now))
+        if (specialInForce(r, now))
             out.append(r);
     return out;
 }
 
-std::optional<Money> SpecialPrice(Db& db, const QString& C_ID, const QString& unit, const QDateTime& now)
+std::optional<Money> specialPrice(Db& db, const QString& C_ID, const QString& unit, const QDateTime& now)
 {
     const Rows rows = db.query(QStringLiteral("SELECT * FROM B_MRTJ WHERE C_ID = :c AND Unit = :u AND isForever = 1 "
                                               "ORDER BY Aut_ID"),
                                {{":c", C_ID}, {":u", unit}});
     for (const Row& r : rows)
-        if (SpecialInForce(r, now))
+        if (specialInForce(r, now))
             return r.money(QStringLiteral("TPrice"));
     return std::nullopt;
 }
 
-Rows LoadDishes(Db& db, const QString& category, const QString& filter, bool recommendedOnly)
+Rows loadDishes(Db& db, const QString& category, const QString& filter, bool recommendedOnly)
 {
     QString sql = QStringLiteral("SELECT * FROM B_ChuPin WHERE COALESCE(isMertic, 0) = 0 AND COALESCE(isStop, 0) = 0");
     core::Params p;
@@ -128,7 +152,23 @@ Rows LoadDishes(Db& db, const QString& category, const QString& filter, bool rec
     return db.query(sql, p);
 }
 
-OrderBill LoadOrderBill(Db& db, qint64 billKey)
+Rows loadSetMeals(Db& db)
+{
+    return db.query(QStringLiteral("SELECT * FROM B_TaoCan WHERE COALESCE(isStop, 0) = 0 ORDER BY T_ID"));
+}
+
+std::optional<Row> findSetMeal(Db& db, qint64 key)
+{
+    return db.one(QStringLiteral("SELECT * FROM B_TaoCan WHERE Aut_ID = :k"), {{":k", key}});
+}
+
+Rows loadSetMealComposition(Db& db, qint64 setMealKey)
+{
+    return db.query(QStringLiteral("SELECT * FROM B_TaoCanBOM WHERE B_TalCanAut_ID = :k ORDER BY Aut_ID"),
+                    {{":k", setMealKey}});
+}
+
+OrderBill loadOrderBill(Db& db, qint64 billKey)
 {
     OrderBill b;
     b.Aut_ID = billKey;
@@ -136,7 +176,6 @@ OrderBill LoadOrderBill(Db& db, qint64 billKey)
         b.BNo = m->text(QStringLiteral("BNo"));
         b.R_ID = m->text(QStringLiteral("R_ID"));
         b.MNum = int(m->integer(QStringLiteral("MNum")));
-        b.seen = SeeTable(db, b.R_ID);
     }
     b.banquetTables = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFRoom WHERE XFMasterAut_ID = :k"), {{":k", billKey}}).toInt();
     b.lastTNo = db.scalar(QStringLiteral("SELECT COALESCE(MAX(TNO), 0) FROM XFDetail WHERE XFMasterAut_ID = :k"),
@@ -214,7 +253,7 @@ bool DishOrder::addDish(Db& db, const QString& C_ID, const Ask& ask, const QDate
     l.C_Name = dish->text(QStringLiteral("C_Name"));
     l.Unit = unitName(*dish, unit);
     l.DYPrice = unitPrice(*dish, unit);
-    l.SPrice = l.YPrice = SpecialPrice(db, l.C_ID, l.Unit, now).value_or(l.DYPrice);
+    l.SPrice = l.YPrice = specialPrice(db, l.C_ID, l.Unit, now).value_or(l.DYPrice);
     l.isTJ = l.SPrice != l.DYPrice;
     l.isPrice = dish->flag(QStringLiteral("isPrice"));
     l.isZJ = dish->flag(QStringLiteral("isZJ"));
@@ -271,8 +310,21 @@ void DishOrder::addSetMeal(const Row& setMeal, const Rows& chosen, const QDateTi
     }
 }
 
+namespace {
+
+// Giving back goes through return and void with their rights, never through a quantity
+// below nothing.
+void requirePositive(Money amount)
+{
+    if (amount <= Money())
+        throw core::UserError(QStringLiteral("数量必须大于 0。"));
+}
+
+} // namespace
+
 void DishOrder::setAmount(int row, Money amount)
 {
+    requirePositive(amount);
     OrderLine& l = m_lines[row];
     if (l.isTaoCan) {
         const Money before = l.Amount.isZero() ? Money::fromInt(1) : l.Amount;
@@ -311,7 +363,7 @@ void DishOrder::setUnit(Db& db, int row, int unit, const QDateTime& now)
         return;
     l.Unit = unitName(*dish, unit);
     l.DYPrice = unitPrice(*dish, unit);
-    l.SPrice = l.YPrice = SpecialPrice(db, l.C_ID, l.Unit, now).value_or(l.DYPrice);
+    l.SPrice = l.YPrice = specialPrice(db, l.C_ID, l.Unit, now).value_or(l.DYPrice);
     l.isTJ = l.SPrice != l.DYPrice;
     recompute(l);
 }
@@ -363,7 +415,7 @@ void DishOrder::serveAtTables(int row, const QString& picked)
     rest += picked;
     core::SplitBracketed(open, close, inside, count, rest);
     l.JGWay = rest + inside;
-    if (!l.isMember())
+    if (!l.isMember() && count > 0)
         setAmount(row, Money::fromInt(count));
 }
 
@@ -383,6 +435,8 @@ SaveOrderResult DishOrder::save(Db& db)
     if (m_lines.isEmpty())
         return result;
     QList<OrderLine> lines = m_lines;
+    for (const OrderLine& l : lines)
+        requirePositive(l.Amount);
     const core::NewLineKitchen kitchen = core::newLineKitchen(m_opts.kitchen);
     if (m_opts.reservation) {
         int c = 0;
@@ -398,77 +452,70 @@ SaveOrderResult DishOrder::save(Db& db)
         return result;
     }
 
+    core::Transaction tx(db);
+    // The bill first, then its table; what the save writes from (the bill being open, its
+    // table, the lines already on it) is read only after both are held.
+    const Row bill = lockOpenBill(db, m_bill.Aut_ID, QStringLiteral("此单已被其他站点结账或删除，点菜未保存。"));
+    const QString BNo = bill.text(QStringLiteral("BNo"));
+    const QString R_ID = bill.text(QStringLiteral("R_ID"));
+    lockTables(db, {R_ID});
+    int c = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k"), {{":k", m_bill.Aut_ID}})
+                .toInt();
+    markTableOrdered(db, R_ID, BNo, m_opts.rooms);
+    // Only a dish marked limited can be refused or booked; the others are not asked about.
+    QSet<QString> limited;
     {
-        core::Transaction tx(db);
-        // The bill must still be open: lines are never added to a bill another station closed.
-        const auto bill = db.one(QStringLiteral("SELECT BNo, R_ID FROM XFMaster WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0"),
-                                 {{":k", m_bill.Aut_ID}});
-        if (!bill)
-            throw core::ConflictError(QStringLiteral("此单已被其他站点结账或删除，点菜未保存。"));
-        int c = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k"), {{":k", m_bill.Aut_ID}})
-                    .toInt();
-        core::SetRoomStatus(db, bill->text(QStringLiteral("R_ID")), core::KindState, core::RoomOrdered,
-                            bill->text(QStringLiteral("BNo")), m_bill.seen, m_opts.rooms);
-        // Only a dish marked limited can be refused or booked; the others are not asked about.
-        QSet<QString> limited;
-        {
-            QStringList marks;
-            core::Params codes;
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                marks << QStringLiteral(":c%1").arg(i);
-                codes.append({marks.last(), lines[i].C_ID});
-            }
-            for (const Row& r : db.query(QStringLiteral("SELECT DISTINCT C_ID FROM B_ChuPin WHERE isXL = 1 AND C_ID IN (%1)")
-                                             .arg(marks.join(QStringLiteral(", "))),
-                                         codes))
-                limited.insert(r.text(QStringLiteral("C_ID")));
+        QStringList marks;
+        core::Params codes;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            marks << QStringLiteral(":c%1").arg(i);
+            codes.append({marks.last(), lines[i].C_ID});
         }
-        for (OrderLine& l : lines) {
-            ++c;
-            if (!l.isTaoCan)
-                l.No = c;
-            l.isPrint = kitchen.isPrint;
-            Money quantity = l.Amount;
-            if (limited.contains(l.C_ID) && !core::CheckLimitedSale(db, l.C_ID, quantity))
-                throw core::UserError(QStringLiteral("出品【%1】限量销售，剩下%2").arg(l.C_Name, quantity.toString()));
-        }
-        // Many lines to a statement on a server, where each statement is a round trip; the
-        // embedded engine binds many names slower than it runs small statements.
-        const qsizetype kPerStatement = db.isSqlite() ? 1 : 30;
-        for (qsizetype from = 0; from < lines.size(); from += kPerStatement) {
-            const qsizetype n = qMin(kPerStatement, lines.size() - from);
-            QStringList columns, rows;
-            core::Params params;
-            for (qsizetype i = 0; i < n; ++i) {
-                const core::Params values = lineValues(lines[from + i], m_bill.Aut_ID, kitchen);
-                QStringList cells;
-                for (qsizetype c = 0; c < values.size(); ++c) {
-                    if (i == 0)
-                        columns << values[c].first;
-                    const QString name = QStringLiteral(":v%1_%2").arg(i).arg(c);
-                    cells << name;
-                    params.append({name, values[c].second});
-                }
-                rows << QLatin1Char('(') + cells.join(QStringLiteral(", ")) + QLatin1Char(')');
-            }
-            db.exec(QStringLiteral("INSERT INTO XFDetail (%1) VALUES %2")
-                        .arg(columns.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))),
-                    params);
-        }
-        tx.commit();
+        for (const Row& r : db.query(QStringLiteral("SELECT DISTINCT C_ID FROM B_ChuPin WHERE isXL = 1 AND C_ID IN (%1)")
+                                         .arg(marks.join(QStringLiteral(", "))),
+                                     codes))
+            limited.insert(r.text(QStringLiteral("C_ID")));
     }
+    for (OrderLine& l : lines) {
+        ++c;
+        if (!l.isTaoCan)
+            l.No = c;
+        l.isPrint = kitchen.isPrint;
+        Money quantity = l.Amount;
+        if (limited.contains(l.C_ID) && !core::CheckLimitedSale(db, l.C_ID, quantity))
+            throw core::UserError(QStringLiteral("出品【%1】限量销售，剩下%2").arg(l.C_Name, quantity.toString()));
+    }
+    // Many lines to a statement on a server, where each statement is a round trip; the
+    // embedded engine binds many names slower than it runs small statements.
+    const qsizetype kPerStatement = db.isSqlite() ? 1 : 30;
+    for (qsizetype from = 0; from < lines.size(); from += kPerStatement) {
+        const qsizetype n = qMin(kPerStatement, lines.size() - from);
+        QStringList columns, rows;
+        core::Params params;
+        for (qsizetype i = 0; i < n; ++i) {
+            const core::Params values = lineValues(lines[from + i], m_bill.Aut_ID, kitchen);
+            QStringList cells;
+            for (qsizetype c = 0; c < values.size(); ++c) {
+                if (i == 0)
+                    columns << values[c].first;
+                const QString name = QStringLiteral(":v%1_%2").arg(i).arg(c);
+                cells << name;
+                params.append({name, values[c].second});
+            }
+            rows << QLatin1Char('(') + cells.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        db.exec(QStringLiteral("INSERT INTO XFDetail (%1) VALUES %2")
+                    .arg(columns.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))),
+                params);
+    }
+    // The totals are part of the save: a station that dies after the commit leaves none behind.
+    core::RecalcBill(db, BNo, m_opts.recalc);
+    tx.commit();
     // Committed: the list is gone before anything else can fail, so it is never saved twice.
     m_lines.clear();
     result.saved = true;
-    // What a later order on this screen needs of the bill, known without reading it again.
-    m_bill.seen = core::SeenTable{core::RoomOrdered, m_bill.BNo};
     for (const OrderLine& l : lines)
         m_bill.lastTNo = std::max(m_bill.lastTNo, l.TNo);
-    try {
-        core::RecalcBill(db, m_bill.BNo, m_opts.recalc);
-    } catch (const std::exception& e) {
-        result.recalcError = QString::fromUtf8(e.what());
-    }
     return result;
 }
 

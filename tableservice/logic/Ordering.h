@@ -60,17 +60,23 @@ struct OrderOptions
 
 // A daily special is in force at `now` when it is active, `now` lies within its days and
 // its daily window (both ends included) and the flag of the weekday is set.
-bool SpecialInForce(const core::Row& special, const QDateTime& now);
+bool specialInForce(const core::Row& special, const QDateTime& now);
 // The special price of a dish's unit at `now`: the first special in force, if any.
-std::optional<core::Money> SpecialPrice(core::Db& db, const QString& C_ID, const QString& unit, const QDateTime& now);
+std::optional<core::Money> specialPrice(core::Db& db, const QString& C_ID, const QString& unit, const QDateTime& now);
 // The specials in force at `now`, ordered by code.
-core::Rows SpecialsInForce(core::Db& db, const QDateTime& now);
+core::Rows specialsInForce(core::Db& db, const QDateTime& now);
 
 // The dishes offered: no ingredients, none stopped, by code. `category` (a B_ChuPinType
 // ID, empty for all) keeps that category and its sub-categories; `filter` keeps codes that
 // start with it and initials or names that contain it; `recommendedOnly` the isTJ ones.
-core::Rows LoadDishes(core::Db& db, const QString& category = {}, const QString& filter = {},
+core::Rows loadDishes(core::Db& db, const QString& category = {}, const QString& filter = {},
                       bool recommendedOnly = false);
+
+// The set meals offered (B_TaoCan not stopped), by code; one set meal by key; and the
+// composition rows of a set meal (B_TaoCanBOM), in their order.
+core::Rows loadSetMeals(core::Db& db);
+std::optional<core::Row> findSetMeal(core::Db& db, qint64 key);
+core::Rows loadSetMealComposition(core::Db& db, qint64 setMealKey);
 
 // What the bill brings to an order.
 struct OrderBill
@@ -80,14 +86,12 @@ struct OrderBill
     int MNum = 0;
     int banquetTables = 0;          // XFRoom rows of the bill
     int lastTNo = 0;                // highest set-meal number on the bill's saved lines
-    core::SeenTable seen = core::SeenTable::nothing();
 };
-OrderBill LoadOrderBill(core::Db& db, qint64 billKey);
+OrderBill loadOrderBill(core::Db& db, qint64 billKey);
 
 struct SaveOrderResult
 {
     bool saved = false;
-    QString recalcError;            // the lines are saved; only the recalculation failed
 };
 
 class DishOrder
@@ -117,6 +121,7 @@ public:
     // summed quantity is not the set meal's number of dishes.
     void addSetMeal(const core::Row& setMeal, const core::Rows& chosen, const QDateTime& now);
 
+    // A quantity of 0 or below is refused (UserError).
     void setAmount(int row, core::Money amount);
     void setPrice(int row, core::Money price);
     void setDiscount(int row, core::Money rate);
@@ -133,8 +138,12 @@ public:
     // 1143 for a member line; a header takes its members with it.
     void removeLine(int row);
 
-    // Saves the list into the bill (reservation mode: numbers the lines and keeps them for
-    // the caller). Once committed the list is empty, whatever happens afterwards.
+    // Saves the list into the bill in one transaction with the bill's recalculation
+    // (reservation mode: numbers the lines and keeps them for the caller). The bill and then
+    // its table are locked before anything is read: the lines are numbered after those the
+    // bill has now, and the table follows the order from the state it has now, so two
+    // stations ordering for one bill both succeed, in either order. A bill closed meanwhile
+    // refuses (ConflictError) and the list stays; once committed the list is empty.
     SaveOrderResult save(core::Db& db);
     // Reservation mode: the lines collected by the last save.
     const QList<OrderLine>& collected() const { return m_collected; }

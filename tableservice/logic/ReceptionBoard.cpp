@@ -27,7 +27,7 @@ ReceptionWindow receptionWindow(const QDate& day, const QTime& begin, const QTim
     return {QDateTime(day, begin), QDateTime(day, end)};
 }
 
-QList<TRoomStatus> LoadReservationCells(Db& db, const ReceptionWindow& window, const BoardFilter& filter)
+QList<TRoomStatus> loadReservationCells(Db& db, const ReceptionWindow& window, const BoardFilter& filter)
 {
     QMap<QString, QList<WindowStatus>> rows;
     for (const Row& r : db.query(QStringLiteral("SELECT IType, CNo, R_ID FROM vwm_StatusRoom "
@@ -47,7 +47,7 @@ QList<TRoomStatus> LoadReservationCells(Db& db, const ReceptionWindow& window, c
                 break;
             }
     }
-    QList<TRoomStatus> cells = LoadRoomCells(db, filter.kind == BoardFilter::Kind::State ? BoardFilter::all() : filter);
+    QList<TRoomStatus> cells = loadRoomCells(db, filter.kind == BoardFilter::Kind::State ? BoardFilter::all() : filter);
     for (TRoomStatus& c : cells) {
         const WindowStatus s = status.value(c.R_ID);
         c.TZContent.clear();
@@ -73,7 +73,7 @@ bool cellOpensReservation(int status)
            || status == ReceptionCancelled;
 }
 
-Rows LoadReservationList(Db& db, const ReceptionWindow& window)
+Rows loadReservationList(Db& db, const ReceptionWindow& window)
 {
     return db.query(QStringLiteral("SELECT o.Aut_ID, o.CNo, o.C_ID, o.CName, o.Tel, o.MNum, o.RNum, o.DDate, o.ODate, "
                                    "o.CType, o.DPay, o.E_Name, o.Remark, o.Status, o.isFinish, o.IOType, o.operator "
@@ -132,7 +132,7 @@ std::optional<Row> reservationOfCell(const Rows& rows, const QString& CNo)
     return std::nullopt;
 }
 
-Rows LoadReservationMenu(Db& db, const ReceptionWindow& window)
+Rows loadReservationMenu(Db& db, const ReceptionWindow& window)
 {
     return db.query(QStringLiteral("SELECT m.C_ID, m.C_Name, m.Unit, m.JGWay, SUM(m.Amount) AS IAmount "
                                    "FROM C_OrderMenu m JOIN C_Order o ON o.Aut_ID = m.C_OrderAut_ID "
@@ -142,7 +142,7 @@ Rows LoadReservationMenu(Db& db, const ReceptionWindow& window)
                     {{":from", window.from}, {":to", window.to}});
 }
 
-bool CancelUnplacedReservation(Db& db, const Row& reservation, int mask, core::ProgramKind program)
+bool cancelUnplacedReservation(Db& db, const Row& reservation, int mask, core::ProgramKind program)
 {
     core::CheckRight(core::kRightSave, mask, true, program);
     if (reservation.integer(QStringLiteral("Status")) != 0 || reservation.flag(QStringLiteral("isFinish")))

@@ -38,7 +38,7 @@ ReceptionWindow receptionWindow(const QDate& day, const QTime& begin, const QTim
 // reservation row in the window takes that row's status; one whose guests arrived in the
 // window shows 7 with that reservation, whatever else it holds; any other, two or more
 // rows, counts as free.
-QList<TRoomStatus> LoadReservationCells(core::Db& db, const ReceptionWindow& window, const BoardFilter& filter = {});
+QList<TRoomStatus> loadReservationCells(core::Db& db, const ReceptionWindow& window, const BoardFilter& filter = {});
 
 // The legend panels from left to right: 空台, 已开台, 预订, 已安排, 已取消, 完成, 已过期.
 const std::array<LegendPanel, kReceptionStates>& receptionLegendPanels();
@@ -47,7 +47,7 @@ const std::array<LegendPanel, kReceptionStates>& receptionLegendPanels();
 bool cellOpensReservation(int status);
 
 // "【预订单】": the reservations due in the window (refund rows are none).
-core::Rows LoadReservationList(core::Db& db, const ReceptionWindow& window);
+core::Rows loadReservationList(core::Db& db, const ReceptionWindow& window);
 enum class ReservationListFilter {
     All,        // 全部
     Placed,     // 安排: Status 1
@@ -64,12 +64,12 @@ int findReservationByGuest(const core::Rows& rows, const QString& name);
 std::optional<core::Row> reservationOfCell(const core::Rows& rows, const QString& CNo);
 
 // "【订菜清单】": the window's pre-ordered dishes summed by code, name, unit and notes (IAmount).
-core::Rows LoadReservationMenu(core::Db& db, const ReceptionWindow& window);
+core::Rows loadReservationMenu(core::Db& db, const ReceptionWindow& window);
 
 // "取消预定" (right 8 of the board): only a reservation not yet placed on its tables is
 // voided here. False (nothing changed) for one in any other state as the list showed it; a
 // reservation placed or seated by another station since the list was read is refused.
-bool CancelUnplacedReservation(core::Db& db, const core::Row& reservation, int mask,
+bool cancelUnplacedReservation(core::Db& db, const core::Row& reservation, int mask,
                                core::ProgramKind program = core::ProgramKind::Corvane);
 
 } // namespace tableservice

@@ -7,14 +7,14 @@
 
 namespace tableservice {
 
-ReservationContext reservationContextOf(const core::TZuzOvoPublic& pub, int mask)
+ReservationContext reservationContextOf(const core::Operator& op, core::ProgramKind program, int mask)
 {
     ReservationContext c;
     c.mask = mask;
-    c.operatorName = pub.currentOperator.UName;
-    c.operatorKey = pub.currentOperator.U_ID.toLongLong();
-    c.numbering.U_ID = pub.currentOperator.U_ID.toInt();
-    c.program = pub.programKind();
+    c.operatorName = op.UName;
+    c.operatorKey = op.U_ID.toLongLong();
+    c.numbering.U_ID = op.U_ID.toInt();
+    c.program = program;
     return c;
 }
 
@@ -95,10 +95,8 @@ QString reservationKeyText(qint64 key)
 void releaseTable(Db& db, const QString& R_ID, qint64 key, const core::RoomStatusOptions& rooms)
 {
     const QString keyText = reservationKeyText(key);
-    const auto table = db.one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = :r ORDER BY Aut_ID"),
-                              {{":r", R_ID}});
-    if (!table || table->integer(QStringLiteral("iType")) != core::RoomReserved
-        || table->text(QStringLiteral("BNo")) != keyText)
+    const core::TableRow table = core::readTable(db, R_ID);
+    if (!table.found || table.iType != core::RoomReserved || table.BNo != keyText)
         return;
     core::SetRoomStatus(db, R_ID, core::KindState, core::RoomFree, QString(),
                         core::SeenTable{core::RoomReserved, keyText, false}, rooms);
@@ -119,6 +117,22 @@ void requireNumber(const QString& CNo)
 
 const QString kNotRefund = QStringLiteral("(IOType IS NULL OR IOType <> -1)");
 
+// What the refund rows of the reservation `CNo` paid back of its deposit.
+Money refundedOf(Db& db, const QString& CNo)
+{
+    Money paidBack;
+    for (const Row& r : db.query(QStringLiteral("SELECT DPay FROM C_Order WHERE IOType = -1 AND CBNo = :c"), {{":c", CNo}}))
+        paidBack += r.money(QStringLiteral("DPay"));
+    return paidBack;
+}
+
+// Holds the reservation's row until the caller's transaction ends, so that a refund, a save
+// of the form and an arrival are made one after the other; answers whether the row is there.
+bool lockReservation(Db& db, qint64 key)
+{
+    return db.exec(QStringLiteral("UPDATE C_Order SET Status = Status WHERE Aut_ID = :k"), {{":k", key}}) == 1;
+}
+
 } // namespace
 
 QVariant ReservationDish::value(const QString& column) const
@@ -129,7 +143,7 @@ QVariant ReservationDish::value(const QString& column) const
     return {};
 }
 
-ReservationDraft NewReservation(Db& db, const ReservationContext& ctx, const QDateTime& now)
+ReservationDraft newReservation(Db& db, const ReservationContext& ctx, const QDateTime& now)
 {
     ReservationDraft d;
     ReservationHeader& h = d.order;
@@ -143,7 +157,7 @@ ReservationDraft NewReservation(Db& db, const ReservationContext& ctx, const QDa
     return d;
 }
 
-std::optional<ReservationDraft> LoadReservation(Db& db, const QString& CNo)
+std::optional<ReservationDraft> loadReservation(Db& db, const QString& CNo)
 {
     const auto row = db.one(QStringLiteral("SELECT * FROM C_Order WHERE CNo = :c AND %1 ORDER BY Aut_ID").arg(kNotRefund),
                             {{":c", CNo}});
@@ -193,7 +207,7 @@ QDateTime mealPeriodArrival(const QDateTime& arrival, const QString& period)
     return QDateTime(arrival.date(), times[i]);
 }
 
-void ApplyReservationClient(Db& db, ReservationHeader& order, qint64 clientKey)
+void applyReservationClient(Db& db, ReservationHeader& order, qint64 clientKey)
 {
     const auto c = db.one(QStringLiteral("SELECT Aut_ID, C_Name, Tel, B_EmployeeAut_ID FROM B_Client WHERE Aut_ID = :k"),
                           {{":k", clientKey}});
@@ -205,7 +219,7 @@ void ApplyReservationClient(Db& db, ReservationHeader& order, qint64 clientKey)
     order.B_EmployeeAut_ID = c->integer(QStringLiteral("B_EmployeeAut_ID"));
 }
 
-void AddReservationTables(Db& db, ReservationDraft& draft, const QStringList& codes)
+void addReservationTables(Db& db, ReservationDraft& draft, const QStringList& codes)
 {
     for (const QString& code : codes) {
         bool listed = false;
@@ -222,7 +236,7 @@ void AddReservationTables(Db& db, ReservationDraft& draft, const QStringList& co
     }
 }
 
-void RemoveReservationTable(ReservationDraft& draft, int row)
+void removeReservationTable(ReservationDraft& draft, int row)
 {
     if (row < 0 || row >= draft.tables.size())
         return;
@@ -231,7 +245,7 @@ void RemoveReservationTable(ReservationDraft& draft, int row)
     draft.tables.removeAt(row);
 }
 
-void AddReservationDishes(ReservationDraft& draft, const QList<OrderLine>& lines)
+void addReservationDishes(ReservationDraft& draft, const QList<OrderLine>& lines)
 {
     for (const OrderLine& l : lines) {
         ReservationDish d;
@@ -264,7 +278,7 @@ void AddReservationDishes(ReservationDraft& draft, const QList<OrderLine>& lines
     }
 }
 
-void RemoveReservationDish(ReservationDraft& draft, int row)
+void removeReservationDish(ReservationDraft& draft, int row)
 {
     if (row < 0 || row >= draft.dishes.size())
         return;
@@ -273,7 +287,7 @@ void RemoveReservationDish(ReservationDraft& draft, int row)
     draft.dishes.removeAt(row);
 }
 
-ReservationDraft SaveReservation(Db& db, const ReservationDraft& draft, const ReservationContext& ctx,
+ReservationDraft saveReservation(Db& db, const ReservationDraft& draft, const ReservationContext& ctx,
                                  const QDateTime& now)
 {
     core::CheckRight(core::kRightSave, ctx.mask, true, ctx.program);
@@ -307,17 +321,18 @@ ReservationDraft SaveReservation(Db& db, const ReservationDraft& draft, const Re
     } else {
         // Only a reservation still open is changed: one seated or voided by another station
         // since the form read it stays as it is.
-        QStringList sets;
-        core::Params params;
-        for (const auto& [column, value] : editedColumns(h)) {
-            sets << QStringLiteral("%1 = :%1").arg(column);
-            params.append({QLatin1Char(':') + column, value});
-        }
-        params.append({QStringLiteral(":key"), key});
-        const int changed = db.exec(QStringLiteral("UPDATE C_Order SET %1 WHERE Aut_ID = :key AND COALESCE(isFinish, 0) = 0 "
-                                                   "AND COALESCE(Status, 0) IN (0, 1)")
-                                        .arg(sets.join(QStringLiteral(", "))),
-                                    params);
+        if (!lockReservation(db, key))
+            throw core::ConflictError(QStringLiteral("预订 %1 已被删除，请重新打开。").arg(h.CNo));
+        // Once money went back, the deposit the refunds were measured against and whether
+        // it counts toward the bill stand: a form read before the refund would otherwise
+        // credit the bill with money the guest already has back.
+        const auto held = db.one(QStringLiteral("SELECT DPay, isPayGath FROM C_Order WHERE Aut_ID = :k"), {{":k", key}});
+        if (held && (held->money(QStringLiteral("DPay")) != h.DPay || held->flag(QStringLiteral("isPayGath")) != h.isPayGath)
+            && !refundedOf(db, h.CNo).isZero())
+            throw core::ConflictError(
+                QStringLiteral("预订 %1 的订金已办理退订，订金和“计消费”不能再修改，请刷新后再试。").arg(h.CNo));
+        const int changed = db.updateRow(QStringLiteral("C_Order"), editedColumns(h), {{QStringLiteral("Aut_ID"), key}},
+                                         QStringLiteral("COALESCE(isFinish, 0) = 0 AND COALESCE(Status, 0) IN (0, 1)"));
         const auto stored = db.one(QStringLiteral("SELECT Status FROM C_Order WHERE Aut_ID = :k"), {{":k", key}});
         if (!stored)
             throw core::ConflictError(QStringLiteral("预订 %1 已被删除，请重新打开。").arg(h.CNo));
@@ -379,19 +394,22 @@ ReservationDraft SaveReservation(Db& db, const ReservationDraft& draft, const Re
     return saved;
 }
 
-void DeleteReservation(Db& db, qint64 key, const ReservationContext& ctx)
+void deleteReservation(Db& db, qint64 key, const ReservationContext& ctx)
 {
     core::CheckRight(core::kRightDelete, ctx.mask, true, ctx.program);
     core::Transaction tx(db);
+    lockReservation(db, key);
     const auto row = db.one(QStringLiteral("SELECT * FROM C_Order WHERE Aut_ID = :k AND %1").arg(kNotRefund), {{":k", key}});
     if (!row)
         throw core::ConflictError(QStringLiteral("此预订已不存在。"));
     const ReservationHeader h = headerOf(*row);
     if (h.isFinish)
         throw core::UserError(QStringLiteral("预订 %1 的客人已到达开台，不能删除。").arg(h.CNo));
-    if (!h.DPay.isZero() && !h.isReturn)
+    // The reservation is the only record of a deposit still held: what the refunds left.
+    const Money held = h.DPay - refundedOf(db, h.CNo);
+    if (held > Money())
         throw core::UserError(QStringLiteral("预订 %1 还有订金 %2 未退，请先办理订金退订再删除。")
-                                  .arg(h.CNo, h.DPay.toString(2)));
+                                  .arg(h.CNo, held.toString(2)));
     for (const Row& t : db.query(QStringLiteral("SELECT R_ID FROM C_OrderRoom WHERE C_OrderAut_ID = :k"), {{":k", key}}))
         releaseTable(db, t.text(QStringLiteral("R_ID")), key, ctx.rooms);
     db.exec(QStringLiteral("DELETE FROM C_OrderRoom WHERE C_OrderAut_ID = :k"), {{":k", key}});
@@ -403,7 +421,7 @@ void DeleteReservation(Db& db, qint64 key, const ReservationContext& ctx)
     tx.commit();
 }
 
-Rows SearchRefundable(Db& db, const RefundSearch& s)
+Rows searchRefundable(Db& db, const RefundSearch& s)
 {
     QStringList terms{kNotRefund, QStringLiteral("COALESCE(isPayGath, 0) = 0"), QStringLiteral("COALESCE(isReturn, 0) = 0"),
                       QStringLiteral("ODate >= :from"), QStringLiteral("ODate <= :to")};
@@ -425,7 +443,7 @@ Rows SearchRefundable(Db& db, const RefundSearch& s)
                     params);
 }
 
-Rows ListRefunds(Db& db, const QDateTime& from, const QDateTime& to)
+Rows listRefunds(Db& db, const QDateTime& from, const QDateTime& to)
 {
     return db.query(QStringLiteral("SELECT Aut_ID, CNo, ODate, operator, C_ID, DPay, CBNo, CType, CName, Tel, Remark, "
                                    "GathName FROM C_Order WHERE IOType = -1 AND isReturn = 1 "
@@ -434,7 +452,7 @@ Rows ListRefunds(Db& db, const QDateTime& from, const QDateTime& to)
                     {{":from", from}, {":to", to}});
 }
 
-ReservationHeader NewRefund(Db& db, const Row& reservation, const ReservationContext& ctx, const QDateTime& now)
+ReservationHeader newRefund(Db& db, const Row& reservation, const ReservationContext& ctx, const QDateTime& now)
 {
     ReservationHeader h;
     h.CNo = numberOf(db, ctx);
@@ -446,7 +464,8 @@ ReservationHeader NewRefund(Db& db, const Row& reservation, const ReservationCon
     h.CType = kRefundType;
     h.isReturn = true;
     h.CBNo = reservation.text(QStringLiteral("CNo"));
-    h.DPay = reservation.money(QStringLiteral("DPay"));
+    // What earlier refunds left of the deposit.
+    h.DPay = reservation.money(QStringLiteral("DPay")) - refundedOf(db, h.CBNo);
     h.CName = reservation.text(QStringLiteral("CName"));
     h.Tel = reservation.text(QStringLiteral("Tel"));
     return h;
@@ -467,21 +486,23 @@ qint64 SaveRefund(Db& db, const ReservationHeader& refund, const ReservationCont
     if (!order)
         throw core::UserError(QStringLiteral("原订单 %1 不存在。").arg(refund.CBNo));
     const qint64 orderKey = order->integer(QStringLiteral("Aut_ID"));
-    // Taken only from the state the search showed: a deposit that another station refunded
-    // meanwhile, or that now counts toward the bill, is not paid out twice.
-    if (db.exec(QStringLiteral("UPDATE C_Order SET isReturn = 1 WHERE Aut_ID = :k AND COALESCE(isReturn, 0) = 0 "
+    // Taken only while the deposit is still held and does not count toward the bill: two
+    // stations refunding it wait for each other here, and what the second one reads below
+    // includes the first one's refund.
+    if (db.exec(QStringLiteral("UPDATE C_Order SET isReturn = isReturn WHERE Aut_ID = :k AND COALESCE(isReturn, 0) = 0 "
                                "AND COALESCE(isPayGath, 0) = 0"),
                 {{":k", orderKey}})
         == 0)
         throw core::ConflictError(QStringLiteral("原订单 %1 的订金已退订或计入消费，不能再退。").arg(refund.CBNo));
-    Money paidBack;
-    for (const Row& r : db.query(QStringLiteral("SELECT DPay FROM C_Order WHERE IOType = -1 AND CBNo = :c"),
-                                 {{":c", refund.CBNo}}))
-        paidBack += r.money(QStringLiteral("DPay"));
-    const Money left = order->money(QStringLiteral("DPay")) - paidBack;
+    const Money deposit = Money::fromVariant(db.scalar(QStringLiteral("SELECT DPay FROM C_Order WHERE Aut_ID = :k"), {{":k", orderKey}}));
+    const Money left = deposit - refundedOf(db, refund.CBNo);
     if (refund.DPay > left)
         throw core::UserError(QStringLiteral("退订金额 %1 超过原订单剩余的订金 %2。")
-                                  .arg(refund.DPay.toString(2), left.toString(2)));
+                                  .arg(refund.DPay.toString(2), (left.isNegative() ? Money() : left).toString(2)));
+    // Only a deposit paid back whole is refunded: the rest of a partial refund stays to be
+    // refunded later, and keeps the reservation from being deleted.
+    if (refund.DPay == left)
+        db.exec(QStringLiteral("UPDATE C_Order SET isReturn = 1 WHERE Aut_ID = :k"), {{":k", orderKey}});
     const qint64 key = db.insertRow(QStringLiteral("C_Order"),
                                     {{QStringLiteral("CNo"), refund.CNo},
                                      {QStringLiteral("C_ID"), refund.C_ID},
@@ -506,13 +527,24 @@ qint64 SaveRefund(Db& db, const ReservationHeader& refund, const ReservationCont
     return key;
 }
 
-void DeleteRefund(Db& db, qint64 refundKey, const ReservationContext& ctx)
+Money creditedDeposit(Db& db, qint64 reservationKey)
+{
+    const auto order = db.one(QStringLiteral("SELECT CNo, DPay, isPayGath, isReturn FROM C_Order WHERE Aut_ID = :k"),
+                              {{":k", reservationKey}});
+    if (!order || !order->flag(QStringLiteral("isPayGath")) || order->flag(QStringLiteral("isReturn")))
+        return {};
+    const Money held = order->money(QStringLiteral("DPay")) - refundedOf(db, order->text(QStringLiteral("CNo")));
+    return held.isNegative() ? Money() : held;
+}
+
+void deleteRefund(Db& db, qint64 refundKey, const ReservationContext& ctx)
 {
     core::CheckRight(core::kRightSave, ctx.mask, true, ctx.program);
     core::Transaction tx(db);
     const auto refund = db.one(QStringLiteral("SELECT CBNo FROM C_Order WHERE Aut_ID = :k AND IOType = -1"), {{":k", refundKey}});
     if (!refund)
         throw core::ConflictError(QStringLiteral("此退订记录已不存在。"));
+    // The deposit is held again in part at least, so it is no longer refunded whole.
     db.exec(QStringLiteral("UPDATE C_Order SET isReturn = 0 WHERE CNo = :c AND %1").arg(kNotRefund),
             {{":c", refund->text(QStringLiteral("CBNo"))}});
     db.exec(QStringLiteral("DELETE FROM C_Order WHERE Aut_ID = :k AND IOType = -1"), {{":k", refundKey}});

@@ -5,7 +5,7 @@
 #include "core/logic/Money.h"
 #include "core/logic/ProgramKind.h"
 #include "core/logic/RoomStatus.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/Operator.h"
 #include "tableservice/logic/Ordering.h"
 
 #include <QDateTime>
@@ -106,43 +106,44 @@ struct ReservationContext
     core::RoomStatusOptions rooms = core::RoomStatusOptions::backOffice();
 };
 
-// The context of the operator logged in on `pub`, with the screen's mask.
-ReservationContext reservationContextOf(const core::TZuzOvoPublic& pub, int mask);
+// The context of the operator logged in, in the program, with the screen's mask.
+ReservationContext reservationContextOf(const core::Operator& op, core::ProgramKind program, int mask);
 
 // A new reservation: the next "C_Order" number, entered now, due today at 12:00, taken by
 // the operator, "订台".
-ReservationDraft NewReservation(core::Db& db, const ReservationContext& ctx, const QDateTime& now);
+ReservationDraft newReservation(core::Db& db, const ReservationContext& ctx, const QDateTime& now);
 // The stored reservation with its three lists; nullopt when no reservation has the number.
-std::optional<ReservationDraft> LoadReservation(core::Db& db, const QString& CNo);
+std::optional<ReservationDraft> loadReservation(core::Db& db, const QString& CNo);
 
 // "市别": the arrival keeps its day and takes the period's time; an unknown name keeps it.
 QDateTime mealPeriodArrival(const QDateTime& arrival, const QString& period);
 const QStringList& reservationMealPeriods();
 
 // The customer picker's choice: the guest's name, telephone and salesperson, and its key.
-void ApplyReservationClient(core::Db& db, ReservationHeader& order, qint64 clientKey);
+void applyReservationClient(core::Db& db, ReservationHeader& order, qint64 clientKey);
 
 // "安排房号": the codes that name exactly one table and are not yet listed are appended,
 // with the table's name and type.
-void AddReservationTables(core::Db& db, ReservationDraft& draft, const QStringList& codes);
-void RemoveReservationTable(ReservationDraft& draft, int row);
+void addReservationTables(core::Db& db, ReservationDraft& draft, const QStringList& codes);
+void removeReservationTable(ReservationDraft& draft, int row);
 // "选择菜品": the lines the ordering screen collected, as pre-ordered dishes.
-void AddReservationDishes(ReservationDraft& draft, const QList<OrderLine>& lines);
-void RemoveReservationDish(ReservationDraft& draft, int row);
+void addReservationDishes(ReservationDraft& draft, const QList<OrderLine>& lines);
+void removeReservationDish(ReservationDraft& draft, int row);
 
 // Saves the draft in one transaction: the reservation row, then its tables, dishes and
 // invitees. Refuses without the save right (1064), without a guest name (1107), with an
 // arrival sooner than 28.8 minutes from `now` (1118) and without a table (1119). A table
 // taken off a reservation already placed on it is freed. A stored reservation that was
-// seated or voided meanwhile is refused and nothing changes. Answers the saved draft (keys
+// seated or voided meanwhile is refused and nothing changes; so is a change of the deposit
+// or of "计消费" once a refund was made. Answers the saved draft (keys
 // filled, nothing removed pending).
-ReservationDraft SaveReservation(core::Db& db, const ReservationDraft& draft, const ReservationContext& ctx,
+ReservationDraft saveReservation(core::Db& db, const ReservationDraft& draft, const ReservationContext& ctx,
                                  const QDateTime& now);
 
 // The reservation's "删除(F8)" (right 16): a reservation whose guests have not arrived and
-// whose deposit is nil or refunded goes with its tables (freed when it holds them), dishes
+// whose deposit is nil or refunded whole goes with its tables (freed when it holds them), dishes
 // and invitees, in one transaction. Any other is refused with the reason.
-void DeleteReservation(core::Db& db, qint64 key, const ReservationContext& ctx);
+void deleteReservation(core::Db& db, qint64 key, const ReservationContext& ctx);
 
 // ---- deposit refunds
 
@@ -152,19 +153,26 @@ struct RefundSearch
     QDateTime from, to;                // ODate, both included
 };
 // Reservations whose deposit does not count toward the bill and is not refunded yet.
-core::Rows SearchRefundable(core::Db& db, const RefundSearch& search);
+core::Rows searchRefundable(core::Db& db, const RefundSearch& search);
 // The refund rows entered between the two times, newest first.
-core::Rows ListRefunds(core::Db& db, const QDateTime& from, const QDateTime& to);
+core::Rows listRefunds(core::Db& db, const QDateTime& from, const QDateTime& to);
 
-// "选定进行退订": a refund row for the chosen reservation, its whole deposit proposed.
-ReservationHeader NewRefund(core::Db& db, const core::Row& reservation, const ReservationContext& ctx,
+// "选定进行退订": a refund row for the chosen reservation, what earlier refunds left of its
+// deposit proposed.
+ReservationHeader newRefund(core::Db& db, const core::Row& reservation, const ReservationContext& ctx,
                             const QDateTime& now);
-// Saves the refund and marks the reservation refunded, in one transaction. Needs the save
+// Saves the refund in one transaction and marks the reservation refunded once its whole
+// deposit went back (a partial refund leaves the rest to be refunded later). Needs the save
 // right (1064); an amount of 0 is refused (1148), so is one below 0 or above the deposit
-// left, and a reservation refunded meanwhile by another station. Answers the refund's key.
+// left (refunds of other stations included), and a deposit that counts toward the bill.
+// Answers the refund's key.
 qint64 SaveRefund(core::Db& db, const ReservationHeader& refund, const ReservationContext& ctx);
+// The deposit a bill opened from the reservation is credited with: what the refunds left of
+// it, when it counts toward the bill ("计消费"); 0 otherwise.
+core::Money creditedDeposit(core::Db& db, qint64 reservationKey);
+
 // Deletes a refund row and gives its reservation back its refund mark, in one transaction
 // (the save right, 1064).
-void DeleteRefund(core::Db& db, qint64 refundKey, const ReservationContext& ctx);
+void deleteRefund(core::Db& db, qint64 refundKey, const ReservationContext& ctx);
 
 } // namespace tableservice

@@ -2,6 +2,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/RoomStatus.h"
 #include "core/logic/Rights.h"
+#include "tableservice/logic/LineChanges.h"
 
 namespace tableservice {
 
@@ -30,50 +31,113 @@ QVariant textOrNull(const QString& s)
 
 const QString kAlreadyClosed = QStringLiteral("这张单已经在其他收银台结账，本次结账已撤销。");
 
+QString fitted(const QString& text, int width)
+{
+    return text.left(width);
+}
+
+// Takes the bill's lock for the close; a bill closed or gone meanwhile is refused in the
+// close's own words.
+void lockBillForClose(Db& db, qint64 billKey)
+{
+    try {
+        lockOpenBill(db, billKey);
+    } catch (const core::ConflictError&) {
+        throw UserError(kAlreadyClosed);
+    }
+}
+
+// The shift the takings go into must still be open when they are booked: its row is held
+// until the commit, so a hand-over waits for this close and counts it, or ran first and the
+// close is refused.
+void holdShift(Db& db, const SettleContext& ctx)
+{
+    if (ctx.classId == 0) {
+        if (ctx.shiftRequired)
+            throw UserError::numbered(1156);
+        return;
+    }
+    if (db.exec(QStringLiteral("UPDATE S_PosClass SET isFinish = isFinish WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0"),
+                {{":id", ctx.classId}})
+        != 1)
+        throw UserError::numbered(1156);
+}
+
 // The compare-and-set that makes a bill closed: only the station that still finds it open
 // closes it.
-void closeHeader(Db& db, const SettleInput& in, const SettleContext& ctx, bool onAccount)
+void closeHeader(Db& db, const CheckoutBill& bill, const SettleInput& in, const SettleContext& ctx, bool onAccount)
 {
-    const core::CheckoutHeader& h = in.bill.header;
+    const CheckoutHeader& h = bill.header;
     const SettleHeader& s = in.header;
-    if (!core::writeCheckoutBill(db, in.bill))
+    if (!writeCheckoutBill(db, bill))
         throw UserError(kAlreadyClosed);
-    const int changed = db.exec(
-        QStringLiteral("UPDATE XFMaster SET isFinish = 1, isGD = :gd, GathTotal = :gath, NoGath = :noGath, "
-                       "Return = :ret, iGathType = :gathType, GathUID = :uid, GathName = :uname, GathDate = :now, "
-                       "ClassID = :classId, V_ID = :vid, C_Name = :cname, CAut_ID = :caut, "
-                       "tcB_EmployeeAut_ID = :tc, disMemo = :disMemo, GathRemark = :gathRemark, Remark = :remark, "
-                       "isTicket = :isTicket, TicketNo = :ticketNo, TicketTotal = :ticketTotal "
-                       "WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0"),
-        {{":gd", int(onAccount)},
-         {":gath", mv(onAccount ? Money() : in.received)},
-         {":noGath", mv(onAccount ? Money() : in.writtenOff)},
-         {":ret", mv(onAccount ? Money() : in.change)},
-         {":gathType", int(s.gathType)},
-         {":uid", ctx.operatorId.toLongLong()},
-         {":uname", ctx.operatorName},
-         {":now", ctx.now},
-         {":classId", ctx.classId},
-         {":vid", textOrNull(s.V_ID)},
-         {":cname", textOrNull(s.C_Name)},
-         {":caut", keyOrNull(s.CAut_ID)},
-         {":tc", keyOrNull(s.tcB_EmployeeAut_ID)},
-         {":disMemo", textOrNull(s.disMemo)},
-         {":gathRemark", textOrNull(s.GathRemark)},
-         {":remark", textOrNull(s.Remark)},
-         {":isTicket", int(s.isTicket)},
-         {":ticketNo", textOrNull(s.TicketNo)},
-         {":ticketTotal", mv(s.TicketTotal)},
-         {":id", h.Aut_ID}});
+    const auto col = [](const char* name) { return QString::fromLatin1(name); };
+    const int changed = db.updateRow(
+        QStringLiteral("XFMaster"),
+        {{col("isFinish"), 1},
+         {col("isGD"), int(onAccount)},
+         {col("GathTotal"), mv(onAccount ? Money() : in.received)},
+         {col("NoGath"), mv(onAccount ? Money() : in.writtenOff)},
+         {col("Return"), mv(onAccount ? Money() : in.change)},
+         {col("iGathType"), int(s.gathType)},
+         {col("GathUID"), ctx.operatorId.toLongLong()},
+         {col("GathName"), ctx.operatorName},
+         {col("GathDate"), ctx.now},
+         {col("ClassID"), ctx.classId},
+         {col("V_ID"), textOrNull(s.V_ID)},
+         {col("C_Name"), textOrNull(s.C_Name)},
+         {col("CAut_ID"), keyOrNull(s.CAut_ID)},
+         {col("tcB_EmployeeAut_ID"), keyOrNull(s.tcB_EmployeeAut_ID)},
+         {col("disMemo"), textOrNull(s.disMemo)},
+         {col("GathRemark"), textOrNull(s.GathRemark)},
+         {col("Remark"), textOrNull(s.Remark)},
+         {col("isTicket"), int(s.isTicket)},
+         {col("TicketNo"), textOrNull(s.TicketNo)},
+         {col("TicketTotal"), mv(s.TicketTotal)}},
+        {{col("Aut_ID"), h.Aut_ID}}, QStringLiteral("COALESCE(isFinish, 0) = 0"));
     if (changed != 1)
         throw UserError(kAlreadyClosed);
+}
+
+// The pay rows as typed must be the bill's own and add up to what was received; each is
+// priced at the rate the bill's row holds. Runs inside the settle, after the bill's lock.
+void writePayRows(Db& db, const SettleInput& in)
+{
+    const qint64 billKey = in.bill.header.Aut_ID;
+    QHash<qint64, Money> rates;
+    for (const core::Row& r : db.query(QStringLiteral("SELECT Aut_ID, Rate FROM XFPayList WHERE XFMasterAut_ID = :bill"),
+                                       {{":bill", billKey}}))
+        rates.insert(r.integer(QStringLiteral("Aut_ID")), r.money(QStringLiteral("Rate")));
+    Money typed;
+    for (const SettlePay& p : in.pays) {
+        const auto rate = rates.constFind(p.Aut_ID);
+        if (rate == rates.constEnd())
+            throw core::ConflictError(QString::fromUtf8(kBillChangedMeanwhile));
+        if (p.PTotal != core::mulHalfEven(p.YTotal, *rate))
+            throw UserError::numbered(1077);
+        typed += p.PTotal;
+    }
+    if (typed != in.received)
+        throw UserError::numbered(1077);
+    for (const SettlePay& p : in.pays)
+        if (db.exec(QStringLiteral("UPDATE XFPayList SET YTotal = :y, PTotal = :p, Remark = :r "
+                                   "WHERE Aut_ID = :k AND XFMasterAut_ID = :bill"),
+                    {{":y", mv(p.YTotal)}, {":p", mv(p.PTotal)}, {":r", textOrNull(p.Remark)}, {":k", p.Aut_ID},
+                     {":bill", billKey}})
+            != 1)
+            throw core::ConflictError(QString::fromUtf8(kBillChangedMeanwhile));
+    // What the bill now holds, rows not typed on this screen included, is what was received.
+    const Money stored = Money::fromVariant(
+        db.scalar(QStringLiteral("SELECT COALESCE(SUM(PTotal), 0) FROM XFPayList WHERE XFMasterAut_ID = :bill"), {{":bill", billKey}}));
+    if (stored != in.received)
+        throw UserError::numbered(1077);
 }
 
 void writeVouchers(Db& db, const SettleInput& in, const SettleContext& ctx)
 {
     for (const BillVoucher& v : in.vouchers) {
         // A voucher another bill took in the meantime must not be taken twice.
-        if (!MarkVoucherUsed(db, v.T_ID, ctx.now))
+        if (!markVoucherUsed(db, v.T_ID, ctx.now))
             throw UserError::numbered(1097);
         db.exec(QStringLiteral("INSERT INTO XFTicket (BNo, XFMasterAut_ID, T_ID, T_Name, Money) "
                                "VALUES (:bno, :id, :tid, :tname, :money)"),
@@ -98,12 +162,10 @@ void FinishTables(Db& db, const QString& ownTable, const QString& BNo, bool clea
     for (const QString& rid : tables) {
         // Read inside this transaction, which already holds the bill: what is seen here is
         // what the table holds now.
-        const auto t = db.one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = :rid ORDER BY Aut_ID"),
-                              {{":rid", rid}});
-        if (!t)
+        const core::TableRow t = core::readTable(db, rid);
+        if (!t.found)
             continue;
-        core::SeenTable seen{int(t->integer(QStringLiteral("iType"))), t->text(QStringLiteral("BNo"))};
-        core::SetRoomStatus(db, rid, core::KindState, core::RoomCheckedOut, BNo, seen);
+        core::SetRoomStatus(db, rid, core::KindState, core::RoomCheckedOut, BNo, t.seen());
         if (clearRoom)
             core::SetRoomStatus(db, rid, core::KindClear, core::RoomNoState, BNo, core::SeenTable::nothing());
     }
@@ -136,44 +198,90 @@ Money takeStoredValue(Db& db, const QString& cardNo, Money amount)
     return Money::fromVariant(db.scalar(QStringLiteral("SELECT YMoney FROM B_Client WHERE Aut_ID = :k"), {{":k", key}}));
 }
 
-// The journal rows on the card server carry the bill number: a retry after a failure finds
-// the rows of its first attempt and writes none again.
-QList<qint64> postOnCardServer(Db& server, const SettleInput& in, const SettleContext& ctx,
-                               const QList<const SettlePay*>& cardPays)
+// A card payment of the bill as it goes to the card server: its running number n names it
+// there (M_ID = bill number@n), so a retry finds what an earlier try posted.
+struct CardDebit
 {
-    QList<qint64> written;
-    Transaction tx(server);
     int n = 0;
-    for (const SettlePay* p : cardPays) {
-        ++n;
-        const QString mid = QStringLiteral("%1@%2").arg(in.bill.header.BNo).arg(n);
-        if (server.one(QStringLiteral("SELECT Aut_ID FROM P_VIPMoney WHERE XFID = :bno AND M_ID = :mid"),
-                       {{":bno", in.bill.header.BNo}, {":mid", mid}}))
-            continue;
-        takeStoredValue(server, p->Remark, p->PTotal);
-        written << server.insertRow(QStringLiteral("P_VIPMoney"),
-                                    {{QStringLiteral("VIP"), p->Remark}, {QStringLiteral("CCIP"), p->Remark},
-                                     {QStringLiteral("F_Name"), ctx.branchName}, {QStringLiteral("F_ID"), ctx.branchId},
-                                     {QStringLiteral("M_ID"), mid}, {QStringLiteral("CZTT"), QStringLiteral("消费")},
-                                     {QStringLiteral("CMoney"), mv(Money() - p->PTotal)},
-                                     {QStringLiteral("MDate"), ctx.now}, {QStringLiteral("XFID"), in.bill.header.BNo},
-                                     {QStringLiteral("Operator"), ctx.operatorName}},
-                                    QStringLiteral("Aut_ID"));
-    }
-    tx.commit();
-    return written;
+    QString card;
+    Money amount;
+
+    bool operator==(const CardDebit&) const = default;
+    QString mid(const QString& BNo) const { return QStringLiteral("%1@%2").arg(BNo).arg(n); }
+};
+
+QList<CardDebit> cardDebitsOf(const QList<const SettlePay*>& cardPays)
+{
+    QList<CardDebit> out;
+    int n = 0;
+    for (const SettlePay* p : cardPays)
+        out.append(CardDebit{++n, p->Remark, p->PTotal});
+    return out;
 }
 
-void reverseOnCardServer(Db& server, const QList<qint64>& rows)
+QList<CardDebit> pendingDebits(Db& db, const QString& BNo)
+{
+    QList<CardDebit> out;
+    for (const core::Row& r : db.query(QStringLiteral("SELECT N, VIP, CMoney FROM XFCardDebit WHERE BNo = :bno ORDER BY N"),
+                                       {{":bno", BNo}}))
+        out.append(CardDebit{int(r.integer(QStringLiteral("N"))), r.text(QStringLiteral("VIP")), r.money(QStringLiteral("CMoney"))});
+    return out;
+}
+
+// Gives back on the card server whatever of these debits it holds, in one transaction there.
+void reverseOnCardServer(Db& server, const QString& BNo, const QList<CardDebit>& debits)
 {
     Transaction tx(server);
-    for (qint64 key : rows) {
-        const auto r = server.one(QStringLiteral("SELECT VIP, CMoney FROM P_VIPMoney WHERE Aut_ID = :k"), {{":k", key}});
+    for (const CardDebit& d : debits) {
+        const auto r = server.one(QStringLiteral("SELECT Aut_ID, VIP, CMoney FROM P_VIPMoney WHERE XFID = :bno AND M_ID = :mid"),
+                                  {{":bno", BNo}, {":mid", d.mid(BNo)}});
         if (!r)
             continue;
         server.exec(QStringLiteral("UPDATE B_Client SET YMoney = COALESCE(YMoney, 0) - :c WHERE C_ID = :v"),
                     {{":c", mv(r->money(QStringLiteral("CMoney")))}, {":v", r->text(QStringLiteral("VIP"))}});
-        server.exec(QStringLiteral("DELETE FROM P_VIPMoney WHERE Aut_ID = :k"), {{":k", key}});
+        server.exec(QStringLiteral("DELETE FROM P_VIPMoney WHERE Aut_ID = :k"), {{":k", r->integer(QStringLiteral("Aut_ID"))}});
+    }
+    tx.commit();
+}
+
+void replacePending(Db& db, const QString& BNo, const QList<CardDebit>& debits, const QDateTime& now)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("DELETE FROM XFCardDebit WHERE BNo = :bno"), {{":bno", BNo}});
+    for (const CardDebit& d : debits)
+        db.exec(QStringLiteral("INSERT INTO XFCardDebit (BNo, N, VIP, CMoney, M_ID, MDate) VALUES (:bno, :n, :v, :c, :mid, :now)"),
+                {{":bno", BNo}, {":n", d.n}, {":v", d.card}, {":c", mv(d.amount)}, {":mid", d.mid(BNo)}, {":now", now}});
+    tx.commit();
+}
+
+// Records the debits locally before the server is asked. Debits an earlier try left of other
+// amounts or cards are given back on the server first, then forgotten here.
+void recordPendingDebits(Db& db, Db& server, const QString& BNo, const QList<CardDebit>& wanted, const QDateTime& now)
+{
+    const QList<CardDebit> pending = pendingDebits(db, BNo);
+    if (pending == wanted)
+        return;
+    if (!pending.isEmpty())
+        reverseOnCardServer(server, BNo, pending);
+    replacePending(db, BNo, wanted, now);
+}
+
+// Posts each debit the server does not hold yet, in one transaction there.
+void postOnCardServer(Db& server, const QString& BNo, const QList<CardDebit>& debits, const SettleContext& ctx)
+{
+    Transaction tx(server);
+    for (const CardDebit& d : debits) {
+        if (server.one(QStringLiteral("SELECT Aut_ID FROM P_VIPMoney WHERE XFID = :bno AND M_ID = :mid"),
+                       {{":bno", BNo}, {":mid", d.mid(BNo)}}))
+            continue;
+        const Money balance = takeStoredValue(server, d.card, d.amount);
+        server.insertRow(QStringLiteral("P_VIPMoney"),
+                         {{QStringLiteral("VIP"), d.card}, {QStringLiteral("CCIP"), d.card},
+                          {QStringLiteral("F_Name"), ctx.branchName}, {QStringLiteral("F_ID"), ctx.branchId},
+                          {QStringLiteral("M_ID"), d.mid(BNo)}, {QStringLiteral("CZTT"), QStringLiteral("消费")},
+                          {QStringLiteral("CMoney"), mv(Money() - d.amount)}, {QStringLiteral("YMoney"), mv(balance)},
+                          {QStringLiteral("MDate"), ctx.now}, {QStringLiteral("XFID"), BNo},
+                          {QStringLiteral("Operator"), fitted(ctx.operatorName, kJournalOperatorWidth)}});
     }
     tx.commit();
 }
@@ -197,18 +305,55 @@ ChangeResult CalcChange(GathType type, Money amountDue, Money received)
     return r;
 }
 
-void CheckSettleBalance(Money amountDue, Money received, Money change, Money writtenOff)
+void checkSettleBalance(Money amountDue, Money received, Money change, Money writtenOff)
 {
     if (amountDue != received - change + writtenOff)
         throw UserError::numbered(1077);
 }
 
-void SettleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
+CheckoutBill recalculateForClose(Db& db, const SettleInput& in, const SettleContext& ctx)
+{
+    const CheckoutHeader& seen = in.bill.header;
+    lockBillForClose(db, seen.Aut_ID);
+    auto fresh = loadCheckoutBill(db, seen.BNo);
+    if (!fresh || fresh->header.Aut_ID != seen.Aut_ID || fresh->header.isFinish)
+        throw UserError(kAlreadyClosed);
+    CheckoutHeader& h = fresh->header;
+    if (h.disFAAut_ID != seen.disFAAut_ID) {
+        h.disFAAut_ID = seen.disFAAut_ID;
+        loadCheckoutScheme(db, *fresh);
+    }
+    if (h.B_XFAut_ID != seen.B_XFAut_ID) {
+        h.B_XFAut_ID = seen.B_XFAut_ID;
+        loadCheckoutWay(db, *fresh);
+    }
+    h.isMJG = seen.isMJG;
+    h.isMServer = seen.isMServer;
+    h.isMTea = seen.isMTea;
+    h.isMZDXF = seen.isMZDXF;
+    fresh->vouchers.clear();
+    for (const BillVoucher& v : in.vouchers)
+        fresh->vouchers.append(v.Money);
+    const QDateTime at = in.calculatedAt.isValid() ? in.calculatedAt : ctx.now;
+    CheckoutBill bill = CalcBill(*fresh, ctx.options, at);
+    if (bill.header.Total != seen.Total)
+        throw core::ConflictError(QString::fromUtf8(kBillChangedMeanwhile));
+    return bill;
+}
+
+void settleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
 {
     core::CheckRight(kSettleRightBit, ctx.boardMask, true);
     if (in.bill.header.isFinish)
         throw UserError(kAlreadyClosed);
-    CheckSettleBalance(in.bill.header.Total, in.received, in.change, in.writtenOff);
+    // The change panel follows from the mode, the amount due and what was received; a
+    // write-off stands only with the manager's approval beside it.
+    const ChangeResult expected = CalcChange(in.header.gathType, in.bill.header.Total, in.received);
+    if (expected.change != in.change || expected.writtenOff != in.writtenOff)
+        throw UserError::numbered(1077);
+    checkSettleBalance(in.bill.header.Total, in.received, in.change, in.writtenOff);
+    if (in.writtenOff != Money() && in.header.GathRemark.trimmed().isEmpty())
+        throw UserError(QStringLiteral("收差抹零须经经理批准，请重新选择“收差抹零”。"));
 
     QList<const SettlePay*> cardPays;
     for (const SettlePay& p : in.pays)
@@ -218,49 +363,64 @@ void SettleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
         if (p->PTotal < Money())
             throw UserError(QStringLiteral("储值卡付款金额不能为负数。"));
 
-    QList<qint64> serverRows;
+    const QString& BNo = in.bill.header.BNo;
+    const QList<CardDebit> debits = cardDebitsOf(cardPays);
+    bool posted = false;
+    if (ctx.cardServer) {
+        recordPendingDebits(db, *ctx.cardServer, BNo, debits, ctx.now);
+        if (!debits.isEmpty()) {
+            postOnCardServer(*ctx.cardServer, BNo, debits, ctx);
+            posted = true;
+            if (ctx.cardServerPosted)
+                ctx.cardServerPosted();
+        }
+    }
     try {
         Transaction tx(db);
-        closeHeader(db, in, ctx, false);
-        for (const SettlePay& p : in.pays)
-            db.exec(QStringLiteral("UPDATE XFPayList SET YTotal = :y, PTotal = :p, Remark = :r "
-                                   "WHERE Aut_ID = :k AND XFMasterAut_ID = :bill"),
-                    {{":y", mv(p.YTotal)}, {":p", mv(p.PTotal)}, {":r", textOrNull(p.Remark)}, {":k", p.Aut_ID},
-                     {":bill", in.bill.header.Aut_ID}});
+        const CheckoutBill bill = recalculateForClose(db, in, ctx);
+        holdShift(db, ctx);
+        closeHeader(db, bill, in, ctx, false);
+        writePayRows(db, in);
         if (ctx.cardServer) {
-            serverRows = postOnCardServer(*ctx.cardServer, in, ctx, cardPays);
+            db.exec(QStringLiteral("DELETE FROM XFCardDebit WHERE BNo = :bno"), {{":bno", BNo}});
         } else {
             int n = 0;
             for (const SettlePay* p : cardPays) {
                 const Money balance = takeStoredValue(db, p->Remark, p->PTotal);
                 db.exec(kJournalInsert, {{":vip", p->Remark}, {":fname", QString()}, {":fid", QString()},
                                          {":mid", journalKey(ctx.now, ++n)}, {":cmoney", mv(Money() - p->PTotal)},
-                                         {":ymoney", mv(balance)}, {":now", ctx.now}, {":bno", in.bill.header.BNo},
-                                         {":op", ctx.operatorName}});
+                                         {":ymoney", mv(balance)}, {":now", ctx.now}, {":bno", BNo},
+                                         {":op", fitted(ctx.operatorName, kJournalOperatorWidth)}});
             }
         }
         writeVouchers(db, in, ctx);
         UpdateMemberTotals(db, in.header.CAut_ID, in.header.CAut_ID != 0 ? QString() : in.header.V_ID,
-                           in.bill.header.Total, ctx.now);
-        FinishTables(db, in.header.R_ID, in.bill.header.BNo, ctx.clearRoom);
+                           bill.header.Total, ctx.now);
+        FinishTables(db, in.header.R_ID, BNo, ctx.clearRoom);
         tx.commit();
     } catch (const std::exception& e) {
-        if (serverRows.isEmpty())
+        if (!ctx.cardServer)
             throw;
-        // The card server already took the payment; the bill stays open, so give it back.
+        // The bill stays open, so whatever the card server took for it is given back. A bill
+        // another station closed keeps nothing pending either.
+        if (!posted && pendingDebits(db, BNo).isEmpty())
+            throw;
         QString reversal;
         try {
-            reverseOnCardServer(*ctx.cardServer, serverRows);
+            reverseOnCardServer(*ctx.cardServer, BNo, pendingDebits(db, BNo));
+            replacePending(db, BNo, {}, QDateTime());
             reversal = QStringLiteral("会员卡服务器上的扣款已退回。");
         } catch (const std::exception&) {
-            reversal = QStringLiteral("会员卡服务器上的扣款未能退回，请通知管理员核对单号 %1 的储值记录。")
-                           .arg(in.bill.header.BNo);
+            reversal = QStringLiteral("会员卡服务器上的扣款未能退回，请通知管理员核对单号 %1 的储值记录。").arg(BNo);
         }
-        throw UserError(QString::fromUtf8(e.what()) + QLatin1Char('\n') + reversal);
+        const QString why = QString::fromUtf8(e.what()) + QLatin1Char('\n') + reversal;
+        if (dynamic_cast<const core::ConflictError*>(&e))
+            throw core::ConflictError(why);
+        throw UserError(why);
     }
 }
 
-void CloseOnAccount(Db& db, const SettleInput& in, const SettleContext& ctx)
+void closeOnAccount(Db& db, const SettleInput& in, const SettleContext& ctx)
 {
     core::CheckRight(kSettleRightBit, ctx.boardMask, true);
     const qint64 client = in.header.CAut_ID;
@@ -268,10 +428,12 @@ void CloseOnAccount(Db& db, const SettleInput& in, const SettleContext& ctx)
         throw UserError(QStringLiteral("请选择挂账客户！"));
     if (in.bill.header.isFinish)
         throw UserError(kAlreadyClosed);
-    const Money total = in.bill.header.Total;
 
     Transaction tx(db);
-    closeHeader(db, in, ctx, true);   // holds the bill, so the ledger below is this station's
+    const CheckoutBill bill = recalculateForClose(db, in, ctx);
+    const Money total = bill.header.Total;
+    holdShift(db, ctx);
+    closeHeader(db, bill, in, ctx, true);   // holds the bill, so the ledger below is this station's
     const auto customer = db.one(QStringLiteral("SELECT GZMoney, C_ID FROM B_Client WHERE Aut_ID = :c"), {{":c", client}});
     if (!customer)
         throw UserError(QStringLiteral("请选择挂账客户！"));
@@ -293,7 +455,7 @@ void CloseOnAccount(Db& db, const SettleInput& in, const SettleContext& ctx)
     db.insertRow(QStringLiteral("C_GuaZhang"),
                  {{QStringLiteral("B_ClientAut_ID"), client}, {QStringLiteral("C_ID"), textOrNull(in.header.V_ID)},
                   {QStringLiteral("BillAut_ID"), in.bill.header.Aut_ID}, {QStringLiteral("BNo"), in.bill.header.BNo},
-                  {QStringLiteral("BDate"), in.bill.header.X_Date}, {QStringLiteral("GDate"), ctx.now},
+                  {QStringLiteral("BDate"), bill.header.X_Date}, {QStringLiteral("GDate"), ctx.now},
                   {QStringLiteral("GType"), QStringLiteral("挂账")}, {QStringLiteral("IMoney"), mv(total)},
                   {QStringLiteral("OMoney"), mv(Money())}, {QStringLiteral("SMoney"), mv(total + balance)},
                   {QStringLiteral("Ticket"), textOrNull(in.header.TicketNo)},
@@ -305,7 +467,7 @@ void CloseOnAccount(Db& db, const SettleInput& in, const SettleContext& ctx)
     tx.commit();
 }
 
-Money ItemDiscountFactor(const QString& typed)
+Money itemDiscountFactor(const QString& typed)
 {
     const QString t = typed.trimmed();
     if (t.isEmpty())
@@ -318,7 +480,7 @@ Money ItemDiscountFactor(const QString& typed)
     return m > Money::fromInt(1) ? Money::fromInt(1) : m;
 }
 
-void WriteItemDiscount(Db& db, qint64 lineId, Money factor, const QString& approval)
+void writeItemDiscount(Db& db, qint64 lineId, Money factor, const QString& approval)
 {
     const int changed = db.exec(
         QStringLiteral("UPDATE XFDetail SET disMemo = :memo, isTJ = 1, disCount = :rate WHERE Aut_ID = :id AND XFMasterAut_ID IN "
@@ -328,7 +490,39 @@ void WriteItemDiscount(Db& db, qint64 lineId, Money factor, const QString& appro
         throw UserError(QStringLiteral("这张账单已经结账，不能再修改单品折扣。"));
 }
 
-bool ClientMayBuyOnAccount(Db& db, qint64 clientId)
+void writeCheckoutItemDiscount(Db& db, qint64 lineId, Money factor, const QString& approval)
+{
+    Transaction tx(db);
+    try {
+        lockOpenLine(db, lineId);
+    } catch (const core::ConflictError&) {
+        throw UserError(QStringLiteral("这张账单已经结账，不能再修改单品折扣。"));
+    }
+    writeItemDiscount(db, lineId, factor, approval);
+    const auto r = db.one(QStringLiteral("SELECT YPrice, isZJ, Amount, SongAmount, TuiAmount, FeiAmount, AddPrice, SPrice, Total, "
+                                         "TypeName FROM XFDetail WHERE Aut_ID = :id"),
+                          {{":id", lineId}});
+    CheckoutLine l;
+    l.YPrice = r->money(QStringLiteral("YPrice"));
+    l.isZJ = r->flag(QStringLiteral("isZJ"));
+    l.Amount = r->money(QStringLiteral("Amount"));
+    l.SongAmount = r->money(QStringLiteral("SongAmount"));
+    l.TuiAmount = r->money(QStringLiteral("TuiAmount"));
+    l.FeiAmount = r->money(QStringLiteral("FeiAmount"));
+    l.AddPrice = r->money(QStringLiteral("AddPrice"));
+    l.disCount = factor;
+    // A line given free keeps its price and its nothing to pay, as the screen shows it.
+    if (r->text(QStringLiteral("TypeName")) == QStringLiteral("赠单")) {
+        tx.commit();
+        return;
+    }
+    priceLineAtRate(l);
+    db.exec(QStringLiteral("UPDATE XFDetail SET SPrice = :sp, Total = :t WHERE Aut_ID = :id"),
+            {{":sp", mv(l.SPrice)}, {":t", mv(l.Total)}, {":id", lineId}});
+    tx.commit();
+}
+
+bool clientMayBuyOnAccount(Db& db, qint64 clientId)
 {
     if (clientId == 0)
         return false;
@@ -347,7 +541,7 @@ MemberRow memberOf(const core::Row& r)
 const QString kMemberColumns = QStringLiteral("Aut_ID, C_ID, C_Name, CCIP, B_EmployeeAut_ID, disFAAut_ID, YMoney");
 } // namespace
 
-MemberRow FindMemberByCardNo(Db& db, const QString& C_ID)
+MemberRow findMemberByCardNo(Db& db, const QString& C_ID)
 {
     const Rows rows = db.query(QStringLiteral("SELECT %1 FROM B_Client WHERE C_ID = :c").arg(kMemberColumns), {{":c", C_ID}});
     if (C_ID.isEmpty() || rows.size() != 1)
@@ -355,7 +549,7 @@ MemberRow FindMemberByCardNo(Db& db, const QString& C_ID)
     return memberOf(rows.first());
 }
 
-bool TypedMemberAllowed(Db& db, const MemberRow& member, const core::PinAsker& askPin)
+bool typedMemberAllowed(Db& db, const MemberRow& member, const core::PinAsker& askPin)
 {
     if (!core::loadVIPCardSettings(db).isUMIMa)
         return true;
@@ -365,7 +559,7 @@ bool TypedMemberAllowed(Db& db, const MemberRow& member, const core::PinAsker& a
     return askPin(core::memberPinCheck(db, member.Aut_ID, row->text(QStringLiteral("CardPWD"))));
 }
 
-std::optional<MemberRow> FindMemberByCardText(Db& db, const QString& CCIP)
+std::optional<MemberRow> findMemberByCardText(Db& db, const QString& CCIP)
 {
     if (CCIP.isEmpty())
         return std::nullopt;
@@ -375,7 +569,13 @@ std::optional<MemberRow> FindMemberByCardText(Db& db, const QString& CCIP)
     return memberOf(rows.first());
 }
 
-Money SettlePoints(Db& db, Money billTotal)
+std::optional<MemberRow> findClientByKey(Db& db, qint64 key)
+{
+    const auto r = db.one(QStringLiteral("SELECT %1 FROM B_Client WHERE Aut_ID = :k").arg(kMemberColumns), {{":k", key}});
+    return r ? std::optional<MemberRow>(memberOf(*r)) : std::nullopt;
+}
+
+Money settlePoints(Db& db, Money billTotal)
 {
     const auto rule = db.one(QStringLiteral("SELECT Record, Total FROM B_ClientRecordRule ORDER BY Aut_ID"));
     if (!rule || rule->money(QStringLiteral("Total")) == Money())
@@ -393,7 +593,7 @@ void UpdateMemberTotals(Db& db, qint64 clientKey, const QString& memberNo, Money
     if (!client)
         return;
     const qint64 key = client->integer(QStringLiteral("Aut_ID"));
-    const Money points = SettlePoints(db, billTotal);
+    const Money points = settlePoints(db, billTotal);
     db.exec(QStringLiteral("UPDATE B_Client SET XFTotal = COALESCE(XFTotal, 0) + :t, "
                            "RecordTotal = COALESCE(RecordTotal, 0) + :p, ZhXFDate = :now WHERE Aut_ID = :k"),
             {{":t", mv(billTotal)}, {":p", mv(points)}, {":now", now}, {":k", key}});
@@ -406,7 +606,7 @@ void UpdateMemberTotals(Db& db, qint64 clientKey, const QString& memberNo, Money
                 {{":f", level->integer(QStringLiteral("disFAAut_ID"))}, {":k", key}});
 }
 
-void EnsurePayRows(Db& db, qint64 billKey)
+void ensurePayRows(Db& db, qint64 billKey)
 {
     if (billKey == 0)
         return;
@@ -420,6 +620,295 @@ void EnsurePayRows(Db& db, qint64 billKey)
                     {{":id", billKey}, {":p", w.value(QStringLiteral("P_ID"))}, {":n", w.value(QStringLiteral("PName"))},
                      {":r", mv(w.money(QStringLiteral("Rate")))}});
     tx.commit();
+}
+
+// ---------------------------------------------------------------- what the checkout shows
+
+namespace {
+
+QList<SettlePay> loadPays(Db& db, qint64 billKey)
+{
+    QList<SettlePay> pays;
+    for (const core::Row& p : db.query(QStringLiteral("SELECT Aut_ID, PName, Rate, YTotal, PTotal, Remark FROM XFPayList "
+                                                      "WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"),
+                                       {{":id", billKey}}))
+        pays.append(SettlePay{p.integer(QStringLiteral("Aut_ID")), p.text(QStringLiteral("PName")), p.money(QStringLiteral("Rate")),
+                              p.money(QStringLiteral("YTotal")), p.money(QStringLiteral("PTotal")), p.text(QStringLiteral("Remark"))});
+    return pays;
+}
+
+ClientView clientOf(const core::Row& r)
+{
+    ClientView c;
+    c.Aut_ID = r.integer(QStringLiteral("Aut_ID"));
+    c.C_ID = r.text(QStringLiteral("C_ID"));
+    c.C_Name = r.text(QStringLiteral("C_Name"));
+    c.YMoney = r.money(QStringLiteral("YMoney"));
+    c.RecordTotal = r.money(QStringLiteral("RecordTotal"));
+    c.XFTotal = r.money(QStringLiteral("XFTotal"));
+    c.GZMoney = r.money(QStringLiteral("GZMoney"));
+    c.GZTotal = r.money(QStringLiteral("GZTotal"));
+    c.isGZ = r.flag(QStringLiteral("isGZ"));
+    return c;
+}
+
+const QString kClientViewColumns =
+    QStringLiteral("SELECT Aut_ID, C_ID, C_Name, YMoney, RecordTotal, XFTotal, GZMoney, GZTotal, isGZ FROM B_Client ");
+
+} // namespace
+
+SettleBillView loadSettleBill(Db& db, const SettleRequest& request)
+{
+    SettleBillView v;
+    v.R_ID = request.R_ID;
+    v.BNo = request.BNo;
+    if (!v.BNo.isEmpty()) {
+        const core::TableRow t = core::readTableOfBill(db, v.BNo);
+        v.tableState = t.found ? t.iType : core::RoomNoState;
+        v.askBill = request.billFirst && core::isRoomStateIn(v.tableState, core::kTableOrdered);
+    } else {
+        const core::TableRow t = core::readTable(db, v.R_ID);
+        v.tableState = t.found ? t.iType : core::RoomNoState;
+        v.BNo = t.BNo;
+    }
+    const auto first = loadCheckoutBill(db, v.BNo);
+    if (!first)
+        return v;
+    if (!first->header.isFinish) {
+        ensurePayRows(db, first->header.Aut_ID);
+        db.updateRow(QStringLiteral("XFMaster"), {{QStringLiteral("disE_Name"), request.operatorName.left(kCheckoutOperatorWidth)}},
+                     {{QStringLiteral("Aut_ID"), first->header.Aut_ID}}, QStringLiteral("COALESCE(isFinish, 0) = 0"));
+    }
+    // Read again after the pay rows were made; the bill may have gone in between (merged).
+    auto loaded = loadCheckoutBill(db, v.BNo);
+    const auto h = loaded ? db.one(QStringLiteral("SELECT R_ID, V_ID, C_Name, CAut_ID, tcB_EmployeeAut_ID, disMemo, GathRemark, "
+                                                  "Remark, iGathType, KType, GathTotal, NoGath, Return, isTicket, TicketNo, "
+                                                  "TicketTotal FROM XFMaster WHERE Aut_ID = :id"),
+                                   {{":id", loaded->header.Aut_ID}})
+                          : std::nullopt;
+    if (!h)
+        return v;
+    v.found = true;
+    v.bill = std::move(*loaded);
+    // A closed bill is only looked at: there is no bill left to ask for.
+    v.askBill = v.askBill && !v.bill.header.isFinish;
+    if (v.R_ID.isEmpty())
+        v.R_ID = h->text(QStringLiteral("R_ID"));
+    SettleHeader& s = v.header;
+    s.R_ID = v.R_ID;
+    s.V_ID = h->text(QStringLiteral("V_ID"));
+    s.C_Name = h->text(QStringLiteral("C_Name"));
+    s.CAut_ID = h->integer(QStringLiteral("CAut_ID"));
+    s.tcB_EmployeeAut_ID = h->integer(QStringLiteral("tcB_EmployeeAut_ID"));
+    s.disMemo = h->text(QStringLiteral("disMemo"));
+    s.GathRemark = h->text(QStringLiteral("GathRemark"));
+    s.Remark = h->text(QStringLiteral("Remark"));
+    s.isTicket = h->flag(QStringLiteral("isTicket"));
+    s.TicketNo = h->text(QStringLiteral("TicketNo"));
+    s.TicketTotal = h->money(QStringLiteral("TicketTotal"));
+    const int type = int(h->integer(QStringLiteral("iGathType")));
+    s.gathType = type == 1 ? GathType::WriteOff : type == 2 ? GathType::Tip : GathType::Change;
+    v.KType = int(h->integer(QStringLiteral("KType")));
+    v.storedReceived = h->money(QStringLiteral("GathTotal"));
+    v.storedWrittenOff = h->money(QStringLiteral("NoGath"));
+    v.storedChange = h->money(QStringLiteral("Return"));
+    v.pays = loadPays(db, v.bill.header.Aut_ID);
+    if (!v.bill.header.isFinish && v.bill.header.B_XFAut_ID == 0) {
+        v.bill.header.B_XFAut_ID = request.defaultWay;
+        loadCheckoutWay(db, v.bill);
+    }
+    for (const core::Row& t : db.query(QStringLiteral("SELECT T_ID, T_Name, Money FROM XFTicket WHERE BNo = :b ORDER BY Aut_ID"),
+                                       {{":b", v.BNo}}))
+        v.vouchers.append(BillVoucher{t.text(QStringLiteral("T_ID")), t.text(QStringLiteral("T_Name")), t.money(QStringLiteral("Money"))});
+    for (const core::Row& g : db.query(QStringLiteral("SELECT Aut_ID, B_LWAut_ID, L_ID, L_Name, Amount, LDate FROM XFlwList "
+                                                      "WHERE BNo = :b ORDER BY Aut_ID"),
+                                       {{":b", v.BNo}}))
+        v.gifts.append(BillGift{g.integer(QStringLiteral("Aut_ID")), g.integer(QStringLiteral("B_LWAut_ID")),
+                                g.text(QStringLiteral("L_ID")), g.text(QStringLiteral("L_Name")), g.money(QStringLiteral("Amount")),
+                                g.dateTime(QStringLiteral("LDate"))});
+    v.log = loadBillLog(db, v.BNo);
+    return v;
+}
+
+core::Rows loadDiscountSchemes(Db& db)
+{
+    return db.query(QStringLiteral("SELECT Aut_ID, disName FROM disFA ORDER BY Aut_ID"));
+}
+
+core::Rows loadSchemeDetail(Db& db, qint64 scheme)
+{
+    return db.query(QStringLiteral("SELECT ID, TName, Discount FROM disFADetail WHERE disFAAut_ID = :f ORDER BY ID, Aut_ID"),
+                    {{":f", scheme}});
+}
+
+QList<GiftChoice> loadGiftChoices(Db& db)
+{
+    QList<GiftChoice> out;
+    for (const core::Row& r : db.query(QStringLiteral("SELECT Aut_ID, L_ID, L_Name, Total FROM B_LW "
+                                                      "WHERE COALESCE(isStop, 0) = 0 ORDER BY Aut_ID")))
+        out.append(GiftChoice{r.integer(QStringLiteral("Aut_ID")), r.text(QStringLiteral("L_ID")), r.text(QStringLiteral("L_Name")),
+                              r.money(QStringLiteral("Total"))});
+    return out;
+}
+
+core::Rows loadBillLog(Db& db, const QString& BNo)
+{
+    if (BNo.isEmpty())
+        return {};
+    return db.query(QStringLiteral("SELECT LDate, Operator, sType, Log FROM S_Log WHERE BNo = :b ORDER BY Aut_ID"), {{":b", BNo}});
+}
+
+std::optional<ClientView> loadMemberView(Db& db, const QString& V_ID)
+{
+    if (V_ID.isEmpty())
+        return std::nullopt;
+    const auto r = db.one(kClientViewColumns + QStringLiteral("WHERE C_ID = :c ORDER BY Aut_ID"), {{":c", V_ID}});
+    return r ? std::optional<ClientView>(clientOf(*r)) : std::nullopt;
+}
+
+std::optional<ClientView> loadCustomerView(Db& db, qint64 CAut_ID)
+{
+    if (CAut_ID == 0)
+        return std::nullopt;
+    const auto r = db.one(kClientViewColumns + QStringLiteral("WHERE Aut_ID = :k"), {{":k", CAut_ID}});
+    return r ? std::optional<ClientView>(clientOf(*r)) : std::nullopt;
+}
+
+core::Rows loadClientLedger(Db& db, qint64 CAut_ID)
+{
+    if (CAut_ID == 0)
+        return {};
+    return db.query(QStringLiteral("SELECT GDate, GType, BNo, IMoney, OMoney, SMoney, Operator, Memo FROM C_GuaZhang "
+                                   "WHERE B_ClientAut_ID = :c ORDER BY Aut_ID"),
+                    {{":c", CAut_ID}});
+}
+
+void checkGiftAllowed(bool GathLW, bool billClosed, Money amountDue, const GiftChoice& gift)
+{
+    if (!GathLW && !billClosed)
+        throw UserError::numbered(1096);
+    if (amountDue < gift.Total)
+        throw UserError::numbered(1079);
+}
+
+Money giftQuantity(const QString& typed)
+{
+    Money q;
+    if (!Money::tryParse(typed.trimmed(), &q) || q <= Money())
+        throw UserError(QStringLiteral("礼品数量必须是大于 0 的数字。"));
+    return q;
+}
+
+void saveGifts(Db& db, const QString& BNo, QList<BillGift>& gifts, const QList<qint64>& removed)
+{
+    Transaction tx(db);
+    for (qint64 key : removed)
+        db.exec(QStringLiteral("DELETE FROM XFlwList WHERE Aut_ID = :k AND BNo = :b"), {{":k", key}, {":b", BNo}});
+    QList<BillGift> written = gifts;
+    for (BillGift& g : written)
+        if (g.Aut_ID == 0)
+            g.Aut_ID = db.insertRow(QStringLiteral("XFlwList"),
+                                    {{QStringLiteral("BNo"), BNo}, {QStringLiteral("B_LWAut_ID"), g.B_LWAut_ID},
+                                     {QStringLiteral("L_ID"), g.L_ID}, {QStringLiteral("L_Name"), g.L_Name},
+                                     {QStringLiteral("Amount"), mv(g.Amount)}, {QStringLiteral("LDate"), g.LDate}},
+                                    QStringLiteral("Aut_ID"));
+    tx.commit();
+    gifts = written;
+}
+
+namespace {
+
+// The line fields a template may print; what the checkout calculated replaces the stored
+// prices and amounts of an open bill.
+const QStringList kLineFields{QStringLiteral("Aut_ID"),   QStringLiteral("C_ID"),       QStringLiteral("C_Name"),
+                              QStringLiteral("Unit"),     QStringLiteral("Amount"),     QStringLiteral("SongAmount"),
+                              QStringLiteral("TuiAmount"), QStringLiteral("FeiAmount"), QStringLiteral("DYPrice"),
+                              QStringLiteral("YPrice"),   QStringLiteral("SPrice"),     QStringLiteral("disCount"),
+                              QStringLiteral("AddPrice"), QStringLiteral("JPrice"),     QStringLiteral("YTotal"),
+                              QStringLiteral("Total"),    QStringLiteral("TypeName"),   QStringLiteral("JGWay"),
+                              QStringLiteral("Remark"),   QStringLiteral("B_TaoCanAut_ID"), QStringLiteral("isTaoCan")};
+
+const QStringList kPayFields{QStringLiteral("PName"), QStringLiteral("Rate"), QStringLiteral("YTotal"), QStringLiteral("PTotal"),
+                             QStringLiteral("Remark")};
+
+} // namespace
+
+const QStringList& settleLineFields()
+{
+    return kLineFields;
+}
+
+core::PrintData settlePrintData(Db& db, const SettlePrintState& state, int tag)
+{
+    core::PrintData data;
+    const CheckoutHeader& h = state.bill.header;
+    data.variables.insert(QStringLiteral("BNo"), h.BNo);
+    data.variables.insert(QStringLiteral("Total"), h.Total.toString());
+    data.variables.insert(QStringLiteral("GathTotal"), state.received.toString());
+
+    QStringList masterFields;
+    QList<QVariantList> master;
+    if (const auto r = db.one(QStringLiteral("SELECT * FROM XFMaster WHERE Aut_ID = :id"), {{":id", h.Aut_ID}})) {
+        QVariantList values;
+        for (int i = 0; i < r->count(); ++i) {
+            masterFields << r->fieldName(i);
+            values << r->value(i);
+        }
+        // An open bill prints the amounts of the checkout's calculation, not yet stored.
+        if (!h.isFinish) {
+            const std::pair<const char*, Money> amounts[] = {
+                {"XFTotal", h.XFTotal}, {"disTotal", h.disTotal}, {"ServerMoney", h.ServerMoney}, {"TeaMoney", h.TeaMoney},
+                {"JGMoney", h.JGMoney}, {"RoomTotal", h.RoomTotal}, {"YTotal", h.YTotal}, {"Total", h.Total},
+                {"GathTotal", state.received}, {"Return", state.change}, {"NoGath", state.writtenOff}};
+            for (const auto& [field, amount] : amounts)
+                for (int i = 0; i < masterFields.size(); ++i)
+                    if (masterFields[i].compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+                        values[i] = amount.toString();
+        }
+        master << values;
+    }
+    data.addDataset(core::reportDatasetName(QStringLiteral("QueryMaster")),
+                    std::make_shared<core::ValuesDataSource>(masterFields, master));
+
+    QHash<qint64, core::Row> stored;
+    for (const core::Row& r : db.query(QStringLiteral("SELECT Aut_ID, C_ID, JGWay, Remark, TypeName FROM XFDetail WHERE XFMasterAut_ID = :id"),
+                                       {{":id", h.Aut_ID}}))
+        stored.insert(r.integer(QStringLiteral("Aut_ID")), r);
+    QList<QVariantList> lines;
+    for (const CheckoutLine& l : state.bill.shownLines(state.isTCYC)) {
+        const core::Row s = stored.value(l.Aut_ID);
+        const auto text = [&s](const char* f) { return s.count() ? s.value(QString::fromLatin1(f)) : QVariant(); };
+        lines << QVariantList{l.Aut_ID,
+                              text("C_ID"),
+                              l.C_Name,
+                              l.Unit,
+                              l.Amount.toString(),
+                              l.SongAmount.toString(),
+                              l.TuiAmount.toString(),
+                              l.FeiAmount.toString(),
+                              l.DYPrice.toString(),
+                              l.YPrice.toString(),
+                              l.SPrice.toString(),
+                              l.disCount.toString(),
+                              l.AddPrice.toString(),
+                              l.JPrice.toString(),
+                              l.YTotal.toString(),
+                              l.Total.toString(),
+                              text("TypeName"),
+                              text("JGWay"),
+                              text("Remark"),
+                              l.B_TaoCanAut_ID,
+                              int(l.isTaoCan)};
+    }
+    data.addDataset(core::reportDatasetName(QStringLiteral("QueryDetail")), std::make_shared<core::ValuesDataSource>(kLineFields, lines));
+
+    // The consumption bill lists only the ways that were paid.
+    QList<QVariantList> pays;
+    for (const SettlePay& p : state.pays)
+        if (tag != 997 || p.YTotal > Money())
+            pays << QVariantList{p.PName, p.Rate.toString(), p.YTotal.toString(), p.PTotal.toString(), p.Remark};
+    data.addDataset(core::reportDatasetName(QStringLiteral("QueryPayList")), std::make_shared<core::ValuesDataSource>(kPayFields, pays));
+    return data;
 }
 
 } // namespace tableservice

@@ -1,6 +1,7 @@
 #include "tableservice/logic/TableBill.h"
 
 #include "core/logic/Errors.h"
+#include "tableservice/logic/BillLock.h"
 #include "tableservice/logic/Settle.h"
 #include "tableservice/logic/TableBoard.h"
 
@@ -46,9 +47,17 @@ Money rateOf(const Row& l)
     return l.isNull(QStringLiteral("disCount")) ? Money::fromInt(1) : l.money(QStringLiteral("disCount"));
 }
 
+// A change compared against what the editor was shown: the stored value must still be the
+// shown one, or another station changed it meanwhile and this save would undo that.
+void requireShown(bool same)
+{
+    if (!same)
+        throw core::ConflictError(kChangedMeanwhile);
+}
+
 Row lineRow(Db& db, qint64 lineId)
 {
-    const auto l = LoadBillLine(db, lineId);
+    const auto l = loadBillLine(db, lineId);
     if (!l)
         throw core::ConflictError(kBillGone);
     return *l;
@@ -67,13 +76,13 @@ void writeLineAmount(Db& db, qint64 lineId)
 
 } // namespace
 
-TableBill LoadTableBill(Db& db, const QString& R_ID, const QString& BNo)
+TableBill loadTableBill(Db& db, const QString& R_ID, const QString& BNo)
 {
     TableBill b;
     b.R_ID = R_ID;
     b.BNo = BNo;
     if (!R_ID.isEmpty()) {
-        b.table = SeeTable(db, R_ID);
+        b.table = seeTable(db, R_ID);
         // A reserved table's number is the reservation's key, not a bill.
         if (b.BNo.isEmpty() && !b.table.nothingSeen && b.table.iType != core::RoomFree
             && b.table.iType != core::RoomReserved)
@@ -85,15 +94,15 @@ TableBill LoadTableBill(Db& db, const QString& R_ID, const QString& BNo)
         return b;
     if (b.R_ID.isEmpty()) {
         b.R_ID = b.master->text(QStringLiteral("R_ID"));
-        b.table = SeeTable(db, b.R_ID);
+        b.table = seeTable(db, b.R_ID);
     }
     const core::Params key{{":k", b.billKey()}};
-    b.lines = LoadAllBillLines(db, b.billKey());
+    b.lines = loadAllBillLines(db, b.billKey());
     b.rooms = db.query(QStringLiteral("SELECT * FROM XFRoom WHERE XFMasterAut_ID = :k ORDER BY Aut_ID"), key);
     return b;
 }
 
-TableBillTotals CalcTableBillTotals(const Row& master, int MNum, const Rows& lines)
+TableBillTotals calcTableBillTotals(const Row& master, int MNum, const Rows& lines)
 {
     Money J, T;
     for (const Row& l : lines) {
@@ -117,41 +126,54 @@ TableBillTotals CalcTableBillTotals(const Row& master, int MNum, const Rows& lin
     return t;
 }
 
-void SaveTableBillHeader(Db& db, const BillHeader& h)
+void saveTableBillHeader(Db& db, const BillHeader& shown, const BillHeader& h)
 {
     if (h.MNum < 0)
         throw core::UserError(QStringLiteral("人数不能小于零。"));
     core::Transaction tx(db);
+    lockOpenBill(db, h.Aut_ID, kBillGone);
     const auto master = billRow(db, h.Aut_ID);
-    if (!master || master->flag(QStringLiteral("isFinish")))
+    if (!master)
         throw core::ConflictError(kBillGone);
+    lockTables(db, {master->text(QStringLiteral("R_ID"))});
+    const BillHeader stored = headerOf(*master);
+
+    // Only what the operator changed is written, and only over the value the form showed:
+    // guests or a card changed by the follow-up meanwhile are not undone by this save.
+    core::Params values;
+    const auto field = [&](const char* column, const QVariant& value, bool changed, bool storedAsShown) {
+        if (!changed)
+            return;
+        requireShown(storedAsShown);
+        values.append({QString::fromLatin1(column), value});
+    };
+    field("X_ID", h.X_ID, h.X_ID != shown.X_ID, stored.X_ID == shown.X_ID);
+    field("MNum", h.MNum, h.MNum != shown.MNum, stored.MNum == shown.MNum);
+    field("C_Name", h.C_Name, h.C_Name != shown.C_Name, stored.C_Name == shown.C_Name);
+    field("CAut_ID", keyOrNull(h.CAut_ID), h.CAut_ID != shown.CAut_ID, stored.CAut_ID == shown.CAut_ID);
+    field("tcB_EmployeeAut_ID", keyOrNull(h.tcB_EmployeeAut_ID), h.tcB_EmployeeAut_ID != shown.tcB_EmployeeAut_ID,
+          stored.tcB_EmployeeAut_ID == shown.tcB_EmployeeAut_ID);
+    field("disFAAut_ID", keyOrNull(h.disFAAut_ID), h.disFAAut_ID != shown.disFAAut_ID,
+          stored.disFAAut_ID == shown.disFAAut_ID);
+    field("V_ID", h.V_ID, h.V_ID != shown.V_ID, stored.V_ID == shown.V_ID);
+    field("Remark", h.Remark, h.Remark != shown.Remark, stored.Remark == shown.Remark);
+
+    const int guests = h.MNum != shown.MNum ? h.MNum : stored.MNum;
     const Rows lines = db.query(QStringLiteral("SELECT JPrice, Total FROM XFDetail WHERE XFMasterAut_ID = :k"),
                                 {{":k", h.Aut_ID}});
-    const TableBillTotals t = CalcTableBillTotals(*master, h.MNum, lines);
-    const int changed = db.exec(
-        QStringLiteral("UPDATE XFMaster SET X_ID = :card, MNum = :guests, C_Name = :name, CAut_ID = :client, "
-                       "tcB_EmployeeAut_ID = :sales, disFAAut_ID = :scheme, V_ID = :member, Remark = :remark, "
-                       "JGMoney = :jg, ServerMoney = :server, TeaMoney = :tea, Total = :total "
-                       "WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0"),
-        {{":card", h.X_ID},
-         {":guests", h.MNum},
-         {":name", h.C_Name},
-         {":client", keyOrNull(h.CAut_ID)},
-         {":sales", keyOrNull(h.tcB_EmployeeAut_ID)},
-         {":scheme", keyOrNull(h.disFAAut_ID)},
-         {":member", h.V_ID},
-         {":remark", h.Remark},
-         {":jg", mv(t.JGMoney)},
-         {":server", mv(t.ServerMoney)},
-         {":tea", mv(t.TeaMoney)},
-         {":total", mv(t.Total)},
-         {":k", h.Aut_ID}});
+    const TableBillTotals t = calcTableBillTotals(*master, guests, lines);
+    values.append(core::Params{{QStringLiteral("JGMoney"), mv(t.JGMoney)},
+                               {QStringLiteral("ServerMoney"), mv(t.ServerMoney)},
+                               {QStringLiteral("TeaMoney"), mv(t.TeaMoney)},
+                               {QStringLiteral("Total"), mv(t.Total)}});
+    const int changed = db.updateRow(QStringLiteral("XFMaster"), values, {{QStringLiteral("Aut_ID"), h.Aut_ID}},
+                                     QStringLiteral("COALESCE(isFinish, 0) = 0"));
     if (changed != 1)
         throw core::ConflictError(kBillGone);
     tx.commit();
 }
 
-void ClearPaidTable(Db& db, const TableBill& bill)
+void clearPaidTable(Db& db, const TableBill& bill)
 {
     if (!bill.hasBill())
         throw core::UserError::numbered(QStringLiteral("1087"));
@@ -164,15 +186,16 @@ void ClearPaidTable(Db& db, const TableBill& bill)
     tx.commit();
 }
 
-std::optional<Row> LoadBillLine(Db& db, qint64 lineId)
+std::optional<Row> loadBillLine(Db& db, qint64 lineId)
 {
     return db.one(QStringLiteral("SELECT * FROM XFDetail WHERE Aut_ID = :id"), {{":id", lineId}});
 }
 
-bool ReleaseBillLine(Db& db, qint64 lineId)
+bool releaseBillLine(Db& db, qint64 lineId)
 {
     core::Transaction tx(db);
-    ReadOpenLine(db, lineId);
+    // Locked like every change: a bill paid by another station meanwhile sends nothing.
+    lockOpenLine(db, lineId);
     const bool released = core::releaseLineToKitchen(db, lineId);
     tx.commit();
     return released;
@@ -183,19 +206,25 @@ bool removalIsVoid(const ChangedLine& line)
     return line.isPrint;
 }
 
-LineRemoval RemoveBillLine(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
+LineRemoval removeBillLine(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
                            const QString& approvalText, GrantResult* grant)
 {
     core::Transaction tx(db);
-    const ChangedLine line = LockOpenLine(db, lineId);
+    const ChangedLine line = lockOpenLine(db, lineId);
     if (removalIsVoid(line)) {
         // The kitchen has the line already: what is left of it is voided, so the kitchen
         // hears of it and the bill log keeps it, instead of the line vanishing unseen.
         const Money rest = grantLimit(line, LineGrant::Void);
-        if (rest == grantCurrent(line, LineGrant::Void))
+        if (rest == grantCurrent(line, LineGrant::Void)) {
+            tx.commit();
             return LineRemoval::NothingLeft;
-        const GrantResult r =
-            GrantLineQuantity(db, options, operatorName, lineId, LineGrant::Void, rest.toString(), approvalText);
+        }
+        // A void is approved by a manager; a line released to the kitchen after the screen
+        // looked (and asked no approval) is not voided on that look.
+        if (approvalText.trimmed().isEmpty())
+            throw core::ConflictError(kChangedMeanwhile);
+        const GrantResult r = grantLineQuantity(db, options, operatorName, lineId, LineGrant::Void,
+                                                grantCurrent(line, LineGrant::Void), rest.toString(), approvalText);
         if (grant)
             *grant = r;
         writeLineAmount(db, lineId);
@@ -226,8 +255,24 @@ Money lineAmount(Money SPrice, Money disCount, Money charged, Money AddPrice)
     return core::mulHalfEven(disCount, SPrice, charged) + AddPrice;
 }
 
-GrantResult SaveBillLine(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
-                         const LineEdit& edit, const std::optional<PendingGrant>& grant)
+LineEdit lineEditOf(const Row& line)
+{
+    LineEdit e;
+    e.Unit = line.text(QStringLiteral("Unit"));
+    e.Amount = line.money(QStringLiteral("Amount")).toString();
+    e.SPrice = line.money(QStringLiteral("SPrice")).toString();
+    e.JGWay = line.text(QStringLiteral("JGWay"));
+    e.JPrice = line.money(QStringLiteral("JPrice"));
+    const Money amount = line.money(QStringLiteral("Amount"));
+    e.wayFee = amount.isZero() ? Money() : core::mulDivHalfEven(e.JPrice, Money::fromInt(1), amount);
+    e.tcEAut_ID = line.integer(QStringLiteral("tcEAut_ID"));
+    e.TCEName = line.text(QStringLiteral("TCEName"));
+    e.Remark = line.text(QStringLiteral("Remark"));
+    return e;
+}
+
+GrantResult saveBillLine(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
+                         const LineEdit& shown, const LineEdit& edit, const std::optional<PendingGrant>& grant)
 {
     const Money amount = typedNumber(edit.Amount, QStringLiteral("数量"));
     const Money price = typedNumber(edit.SPrice, QStringLiteral("售价"));
@@ -235,22 +280,55 @@ GrantResult SaveBillLine(Db& db, const core::KitchenOptions& options, const QStr
         throw core::UserError(QStringLiteral("数量必须大于零。"));
     if (price.isNegative())
         throw core::UserError(QStringLiteral("售价不能小于零。"));
+    const Money shownAmount = Money::parse(shown.Amount);
+    const Money shownPrice = Money::parse(shown.SPrice);
     core::Transaction tx(db);
-    LockOpenLine(db, lineId);
-    db.exec(QStringLiteral("UPDATE XFDetail SET Unit = :unit, Amount = :amount, SPrice = :price, JGWay = :way, "
-                           "JPrice = :jprice, tcEAut_ID = :emp, TCEName = :empName, Remark = :remark WHERE Aut_ID = :id"),
-            {{":unit", edit.Unit},
-             {":amount", mv(amount)},
-             {":price", mv(price)},
-             {":way", edit.JGWay},
-             {":jprice", mv(edit.JPrice)},
-             {":emp", keyOrNull(edit.tcEAut_ID)},
-             {":empName", edit.TCEName},
-             {":remark", edit.Remark},
-             {":id", lineId}});
+    lockOpenLine(db, lineId);
+    const Row stored = lineRow(db, lineId);
+
+    // The editor writes what the operator changed, over the value it showed; a quantity or
+    // price that the follow-up changed meanwhile refuses the save instead of being undone.
+    core::Params values;
+    const auto field = [&](const char* column, const QVariant& value, bool storedAsShown) {
+        requireShown(storedAsShown);
+        values.append({QString::fromLatin1(column), value});
+    };
+    const bool amountChanged = amount != shownAmount;
+    const bool wayChanged = edit.JGWay != shown.JGWay;
+    if (edit.Unit != shown.Unit)
+        field("Unit", edit.Unit, stored.text(QStringLiteral("Unit")) == shown.Unit);
+    if (amountChanged)
+        field("Amount", mv(amount), stored.money(QStringLiteral("Amount")) == shownAmount);
+    if (price != shownPrice)
+        field("SPrice", mv(price), stored.money(QStringLiteral("SPrice")) == shownPrice);
+    if (wayChanged)
+        field("JGWay", edit.JGWay, stored.text(QStringLiteral("JGWay")) == shown.JGWay);
+    // The cooking extra is a fee per portion times the quantity, as ordering makes it (the
+    // recalculation sums it per line): a new way brings its fee, a new quantity scales it.
+    if (wayChanged || amountChanged) {
+        const Money jprice = wayChanged ? core::mulHalfEven(amount, edit.wayFee)
+                             : shownAmount.isZero() ? shown.JPrice
+                                                    : core::mulDivHalfEven(shown.JPrice, amount, shownAmount);
+        if (jprice != shown.JPrice)
+            field("JPrice", mv(jprice), stored.money(QStringLiteral("JPrice")) == shown.JPrice);
+    }
+    if (edit.tcEAut_ID != shown.tcEAut_ID) {
+        field("tcEAut_ID", keyOrNull(edit.tcEAut_ID), stored.integer(QStringLiteral("tcEAut_ID")) == shown.tcEAut_ID);
+        field("TCEName", edit.TCEName.left(kSalespersonNameLength), true);
+    }
+    if (edit.Remark != shown.Remark)
+        field("Remark", edit.Remark, stored.text(QStringLiteral("Remark")) == shown.Remark);
+    if (!values.isEmpty())
+        db.updateRow(QStringLiteral("XFDetail"), values, {{QStringLiteral("Aut_ID"), lineId}});
+
     GrantResult result;
     if (grant)
-        result = GrantLineQuantity(db, options, operatorName, lineId, grant->kind, grant->typed, grant->approvalText);
+        result = grantLineQuantity(db, options, operatorName, lineId, grant->kind, grant->seen, grant->typed,
+                                   grant->approvalText);
+    if (values.isEmpty() && !result.changed) {
+        tx.commit();   // nothing was changed: nothing is written
+        return result;
+    }
     const Row l = lineRow(db, lineId);
     if (chargedOf(l).isNegative())
         throw core::UserError(QStringLiteral("数量不能小于已赠送、退菜和作废的数量之和。"));
@@ -262,13 +340,13 @@ GrantResult SaveBillLine(Db& db, const core::KitchenOptions& options, const QStr
     return result;
 }
 
-void SaveLineDiscount(Db& db, qint64 lineId, const QString& rate, const QString& disMemo)
+void saveLineDiscount(Db& db, qint64 lineId, const QString& rate, const QString& disMemo)
 {
     if (disMemo.trimmed().isEmpty())
         throw core::UserError::numbered(QStringLiteral("1066"));
-    const Money factor = ItemDiscountFactor(rate);
+    const Money factor = itemDiscountFactor(rate);
     core::Transaction tx(db);
-    WriteItemDiscount(db, lineId, factor, disMemo);
+    writeItemDiscount(db, lineId, factor, disMemo);
     writeLineAmount(db, lineId);
     tx.commit();
 }
@@ -280,7 +358,7 @@ std::optional<NoticeBill> LoadNoticeBill(Db& db, const QString& BNo)
         return std::nullopt;
     NoticeBill b;
     b.master = *master;
-    b.lines = LoadAllBillLines(db, b.billKey());
+    b.lines = loadAllBillLines(db, b.billKey());
     return b;
 }
 
@@ -291,13 +369,16 @@ void checkNoticeLineType(const QString& lineType, const QString& chosenType)
         throw core::UserError(QStringLiteral("知会厨部只改品注：点单或赠单要在跟单中经经理批准后修改。"));
 }
 
-void SendKitchenNotice(Db& db, qint64 billKey, const QString& billNote, const QList<NoticeLine>& lines,
+void sendKitchenNotice(Db& db, qint64 billKey, const QString& billNote, const QList<NoticeLine>& lines,
                        const QString& operatorName)
 {
+    const QString gone = QStringLiteral("此单已被其他站点结账或删除，知会没有发出。");
     core::Transaction tx(db);
+    lockOpenBill(db, billKey, gone);
     const auto master = billRow(db, billKey);
-    if (!master || master->flag(QStringLiteral("isFinish")))
-        throw core::ConflictError(QStringLiteral("此单已被其他站点结账或删除，知会没有发出。"));
+    if (!master)
+        throw core::ConflictError(gone);
+    lockTables(db, {master->text(QStringLiteral("R_ID"))});
     // A note sent with lines travels with them; only a note alone needs a queue row.
     if (!billNote.isEmpty() && lines.isEmpty())
         core::QueueBillNoteNotice(db, billKey, billNote, operatorName);
@@ -305,13 +386,19 @@ void SendKitchenNotice(Db& db, qint64 billKey, const QString& billNote, const QL
                                               "AND COALESCE(isFinish, 0) = 0"),
                                {{":note", billNote}, {":k", billKey}});
     if (header != 1)
-        throw core::ConflictError(QStringLiteral("此单已被其他站点结账或删除，知会没有发出。"));
+        throw core::ConflictError(gone);
     for (const NoticeLine& l : lines) {
-        const int changed = db.exec(QStringLiteral("UPDATE XFDetail SET TypeName = :type, Remark = :remark "
-                                                   "WHERE Aut_ID = :id AND XFMasterAut_ID = :k"),
-                                    {{":type", l.TypeName}, {":remark", l.Remark}, {":id", l.Aut_ID}, {":k", billKey}});
-        if (changed != 1)
+        const auto stored = db.one(QStringLiteral("SELECT Remark FROM XFDetail WHERE Aut_ID = :id AND XFMasterAut_ID = :k"),
+                                   {{":id", l.Aut_ID}, {":k", billKey}});
+        if (!stored)
             throw core::ConflictError(QStringLiteral("知会的出品已被其他站点删除或转走，知会没有发出，请重新打开。"));
+        // The line's type is never the notice's to change, and its note only over the one the
+        // form showed: another station's change since is not written back with the old text.
+        if (l.Remark != l.shownRemark) {
+            requireShown(stored->text(QStringLiteral("Remark")) == l.shownRemark);
+            db.exec(QStringLiteral("UPDATE XFDetail SET Remark = :remark WHERE Aut_ID = :id"),
+                    {{":remark", l.Remark}, {":id", l.Aut_ID}});
+        }
         core::markLineSentWithNotice(db, l.Aut_ID);
     }
     tx.commit();

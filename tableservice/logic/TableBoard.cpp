@@ -1,5 +1,7 @@
 #include "tableservice/logic/TableBoard.h"
+
 #include "core/logic/Rights.h"
+#include "tableservice/logic/BillLock.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -39,7 +41,7 @@ bool flagOf(const QVariant& v)
     return integerOf(v) != 0;
 }
 
-TRoomStatus cellOf(const core::ValueRow& r)
+TRoomStatus cellOf(const QVariantList& r)
 {
     TRoomStatus c;
     c.R_ID = r[0].toString();
@@ -139,7 +141,7 @@ struct FieldAt
     QMetaType::Type type;   // as the reader of one pane declares it
 };
 
-Row rowOf(const core::ValueRow& r, std::initializer_list<FieldAt> fields)
+Row rowOf(const QVariantList& r, std::initializer_list<FieldAt> fields)
 {
     QSqlRecord rec;
     for (const FieldAt& f : fields) {
@@ -181,20 +183,20 @@ void removeEmptyBill(Db& db, const QString& bno, const QString& tableCode)
 
 } // namespace
 
-bool FloorHasTables(core::Db& db)
+bool floorHasTables(core::Db& db)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_CRoom")).toInt() > 0;
 }
 
-QList<TRoomStatus> LoadRoomCells(Db& db, const BoardFilter& filter)
+QList<TRoomStatus> loadRoomCells(Db& db, const BoardFilter& filter)
 {
     core::Params params;
     const QString where = filterWhere(filter, params);
     QList<TRoomStatus> cells;
-    db.forEachValues(QStringLiteral("SELECT %1 FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID"
+    db.forEachKeptValues(QStringLiteral("SELECT %1 FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID"
                                     "%2 ORDER BY R.R_ID, R.Aut_ID")
                          .arg(kCellColumns, where),
-                     params, [&](const core::ValueRow& r) { cells.append(cellOf(r)); });
+                     params, [&](const QVariantList& r) { cells.append(cellOf(r)); });
     return cells;
 }
 
@@ -209,7 +211,7 @@ std::optional<Row> ChosenTableView::bill(const QString& BNo) const
 BoardView loadBoardView(Db& db, const BoardFilter& filter, const QString& chosenR_ID)
 {
     BoardView v;
-    v.cells = LoadRoomCells(db, filter);
+    v.cells = loadRoomCells(db, filter);
     const bool wholeFloor = filter.kind == BoardFilter::Kind::All;
     if (wholeFloor)
         v.shares = LegendShares(v.cells);
@@ -245,7 +247,7 @@ BoardView loadBoardView(Db& db, const BoardFilter& filter, const QString& chosen
         if (!bno.isEmpty() && !chosen->billNos.contains(bno))
             chosen->billNos.append(bno);
     };
-    db.forEachValues(sql, params, [&](const core::ValueRow& r) {
+    db.forEachKeptValues(sql, params, [&](const QVariantList& r) {
         switch (integerOf(r[0])) {
         case PartInfo:
             if (!chosen->info)
@@ -313,7 +315,7 @@ BoardView loadBoardView(Db& db, const BoardFilter& filter, const QString& chosen
     return v;
 }
 
-QList<TRoomStatus> LoadSharedCells(Db& db, const QString& R_ID)
+QList<TRoomStatus> loadSharedCells(Db& db, const QString& R_ID)
 {
     const Rows rows = db.query(QStringLiteral("SELECT R_ID, X_ID, R_Name, iType, BNo, NR_ID FROM XFDTRoom "
                                               "WHERE R_ID = :rid AND COALESCE(isFinish, 0) = 0 ORDER BY Aut_ID"),
@@ -332,7 +334,7 @@ QList<TRoomStatus> LoadSharedCells(Db& db, const QString& R_ID)
     return cells;
 }
 
-QList<RoomType> LoadRoomTypes(Db& db)
+QList<RoomType> loadRoomTypes(Db& db)
 {
     QList<RoomType> types;
     for (const Row& r : db.query(QStringLiteral("SELECT Aut_ID, TName FROM B_CRoomType ORDER BY TypeID, Aut_ID")))
@@ -410,12 +412,12 @@ std::array<int, kBoardStates> LoadRoomColors(Db& db)
     return colors;
 }
 
-void StoreRoomColor(Db& db, const QString& panelName, int color)
+void storeRoomColor(Db& db, const QString& panelName, int color)
 {
     db.exec(QStringLiteral("UPDATE RoomColor SET UColor = :c WHERE PName = :p"), {{":c", color}, {":p", panelName}});
 }
 
-std::optional<Row> LoadRoomInfo(Db& db, const QString& R_ID)
+std::optional<Row> loadRoomInfo(Db& db, const QString& R_ID)
 {
     return db.one(QStringLiteral("SELECT T.TName, R.R_ID, R.TZContent, R.MNum, Y.XWay, Y.XType, Y.PerMoney, "
                                  "Y.ZDXF, Y.FWL FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID "
@@ -423,7 +425,7 @@ std::optional<Row> LoadRoomInfo(Db& db, const QString& R_ID)
                   {{":rid", R_ID}});
 }
 
-std::optional<Row> LoadCellBill(Db& db, const QString& BNo)
+std::optional<Row> loadCellBill(Db& db, const QString& BNo)
 {
     if (BNo.isEmpty())
         return std::nullopt;
@@ -432,14 +434,24 @@ std::optional<Row> LoadCellBill(Db& db, const QString& BNo)
                   {{":bno", BNo}});
 }
 
-Rows LoadBillLines(Db& db, qint64 billKey)
+Rows loadBoardPrintTables(Db& db, const BoardFilter& filter)
+{
+    core::Params params;
+    const QString where = filterWhere(filter, params);
+    return db.query(QStringLiteral("SELECT R.*, T.TName FROM B_CRoom R LEFT JOIN B_CRoomType T "
+                                   "ON R.TAut_ID = T.Aut_ID%1 ORDER BY R.R_ID, R.Aut_ID")
+                        .arg(where),
+                    params);
+}
+
+Rows loadBillLines(Db& db, qint64 billKey)
 {
     return db.query(QStringLiteral("SELECT No, C_ID, C_Name, Unit, B_TaoCanAut_ID, isTaoCan, Amount FROM XFDetail "
                                    "WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"),
                     {{":id", billKey}});
 }
 
-Rows LoadAllBillLines(Db& db, qint64 billKey)
+Rows loadAllBillLines(Db& db, qint64 billKey)
 {
     return db.query(QStringLiteral("SELECT * FROM XFDetail WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"), {{":id", billKey}});
 }
@@ -543,35 +555,38 @@ ClearStep clearStep(Db& db, const TRoomStatus& cell)
         return ClearStep::ClearAtOnce;
     if (cell.iType != core::RoomOpened)
         return ClearStep::Nothing;
-    return LoadSharedCells(db, cell.R_ID).isEmpty() ? ClearStep::AskFirst : ClearStep::SharedPartiesOpen;
+    return loadSharedCells(db, cell.R_ID).isEmpty() ? ClearStep::AskFirst : ClearStep::SharedPartiesOpen;
 }
 
-void ClearTable(Db& db, const TRoomStatus& cell)
+void clearTable(Db& db, const TRoomStatus& cell)
 {
     core::Transaction tx(db);
     // A party that sat down since the board asked would lose its table with the host.
-    if (cell.iType == core::RoomOpened && !LoadSharedCells(db, cell.R_ID).isEmpty())
+    if (cell.iType == core::RoomOpened && !loadSharedCells(db, cell.R_ID).isEmpty())
         throw core::UserError::numbered(QStringLiteral("1101"));
-    // The table row is taken before the bill: a station saving an order for it waits behind
-    // this change, and then finds the table changed.
+    // The bill first and then the table, as every change of a bill takes them: a station
+    // saving an order for it waits behind this change and then finds the bill gone, or this
+    // change waits for the order and then finds lines on the bill.
+    lockBillNumber(db, cell.BNo);
     core::SetRoomStatus(db, cell.R_ID, core::KindClear, core::RoomNoState, cell.BNo, cell.seen());
     if (cell.iType == core::RoomOpened && !cell.BNo.isEmpty())
         removeEmptyBill(db, cell.BNo, cell.R_ID);
     tx.commit();
 }
 
-void ClearSharedParty(Db& db, const TRoomStatus& party, const TRoomStatus& host)
+void clearSharedParty(Db& db, const TRoomStatus& party, const TRoomStatus& host)
 {
     if (host.R_ID.isEmpty() && party.BNo.isEmpty())
         return;
     core::Transaction tx(db);
+    lockBillNumber(db, party.BNo);
     core::SetRoomStatus(db, host.R_ID, core::KindClear, core::RoomNoState, party.BNo, host.seen());
     if (!party.BNo.isEmpty())
         removeEmptyBill(db, party.BNo, party.GR_ID.isEmpty() ? host.R_ID : party.GR_ID);
     tx.commit();
 }
 
-void CancelReservation(Db& db, const TRoomStatus& cell)
+void cancelReservation(Db& db, const TRoomStatus& cell)
 {
     core::SetRoomStatus(db, cell.R_ID, core::KindClear, core::RoomNoState, cell.BNo, cell.seen());
 }

@@ -56,11 +56,14 @@ struct BoardFilter
 };
 
 // The board query: the tables passing the filter in code order, with their type's name.
-QList<TRoomStatus> LoadRoomCells(core::Db& db, const BoardFilter& filter = {});
+QList<TRoomStatus> loadRoomCells(core::Db& db, const BoardFilter& filter = {});
+// The tables the board shows under `filter`, every column with the kind's name, for the
+// board's print (dataset "Query").
+core::Rows loadBoardPrintTables(core::Db& db, const BoardFilter& filter);
 // Whether the floor holds any table at all (a board has nothing to show without one).
-bool FloorHasTables(core::Db& db);
+bool floorHasTables(core::Db& db);
 // The open shared parties of a table, in the order they sat down.
-QList<TRoomStatus> LoadSharedCells(core::Db& db, const QString& R_ID);
+QList<TRoomStatus> loadSharedCells(core::Db& db, const QString& R_ID);
 
 struct RoomType
 {
@@ -68,7 +71,7 @@ struct RoomType
     QString name;   // TName
 };
 // The table types in their code order (the board's tabs after "全部").
-QList<RoomType> LoadRoomTypes(core::Db& db);
+QList<RoomType> loadRoomTypes(core::Db& db);
 // The type whose name equals the trimmed tab text.
 std::optional<qint64> RoomTypeByName(core::Db& db, const QString& tabText);
 // A type tab's caption: the name right-aligned in ten places.
@@ -94,11 +97,11 @@ QString colorPanelName(int state);
 // it is set, else its DColor, the rows taken in their stored order for P1 .. P8.
 std::array<int, kBoardStates> LoadRoomColors(core::Db& db);
 // Keeps a colour chosen by the user for one legend panel.
-void StoreRoomColor(core::Db& db, const QString& panelName, int color);
+void storeRoomColor(core::Db& db, const QString& panelName, int color);
 
 // The chosen table as one refresh of its board read it (see loadBoardView): what its panes
-// show, in the shapes of the readers of one pane (LoadRoomInfo, LoadSharedCells,
-// LoadCellBill, LoadBillLines), read in one statement right after the cells.
+// show, in the shapes of the readers of one pane (loadRoomInfo, loadSharedCells,
+// loadCellBill, loadBillLines), read in one statement right after the cells.
 struct ChosenTableView
 {
     QString R_ID;
@@ -130,13 +133,13 @@ BoardView loadBoardView(core::Db& db, const BoardFilter& filter, const QString& 
 
 // The table information panel "房台信息" of one table (type, code, name, guests, way and
 // the way's fees); nullopt when the table is gone.
-std::optional<core::Row> LoadRoomInfo(core::Db& db, const QString& R_ID);
+std::optional<core::Row> loadRoomInfo(core::Db& db, const QString& R_ID);
 // The bill a cell shows (with its Total) and its lines with their Amount (none when the
 // cell has no bill).
-std::optional<core::Row> LoadCellBill(core::Db& db, const QString& BNo);
-core::Rows LoadBillLines(core::Db& db, qint64 billKey);
+std::optional<core::Row> loadCellBill(core::Db& db, const QString& BNo);
+core::Rows loadBillLines(core::Db& db, qint64 billKey);
 // Every column of a bill's lines in the order they were written.
-core::Rows LoadAllBillLines(core::Db& db, qint64 billKey);
+core::Rows loadAllBillLines(core::Db& db, qint64 billKey);
 
 // The commands of the board.
 enum class BoardCommand {
@@ -192,12 +195,12 @@ ClearStep clearStep(core::Db& db, const TRoomStatus& cell);
 // another station is never thrown away); the bill's XFRoom rows go with it. A checked-out
 // table keeps its closed bill. A change of the table since the board read it throws
 // ConflictError and nothing is changed.
-void ClearTable(core::Db& db, const TRoomStatus& cell);
+void clearTable(core::Db& db, const TRoomStatus& cell);
 // Clears one shared party (`party` a shared cell, `host` the host table as the board showed
 // it). The party's bill is not left open: an open one without lines is removed with its
 // XFRoom rows, one with lines is refused; a paid one stays as it is.
-void ClearSharedParty(core::Db& db, const TRoomStatus& party, const TRoomStatus& host);
+void clearSharedParty(core::Db& db, const TRoomStatus& party, const TRoomStatus& host);
 // "取消预订": the reservation leaves the table and is voided.
-void CancelReservation(core::Db& db, const TRoomStatus& cell);
+void cancelReservation(core::Db& db, const TRoomStatus& cell);
 
 } // namespace tableservice

@@ -1,8 +1,12 @@
 #include "tableservice/logic/TableMoves.h"
 
+#include "tableservice/logic/BillLock.h"
+#include "tableservice/logic/LineChanges.h"
 #include "tableservice/logic/TableRoutines.h"
 
+#include <QHash>
 #include <QSet>
+#include <algorithm>
 
 namespace tableservice {
 
@@ -40,6 +44,21 @@ std::optional<Row> openBillAt(Db& db, const QString& rid, const QString& BNo)
 {
     throw core::ConflictError(
         QStringLiteral("此单已结账或已被其他站点转走，本次移台没有保存，请刷新后重试。"));
+}
+
+// The other parties still open at a shared table whose row holds `hostBNo`.
+int otherParties(Db& db, const QString& rid, const QString& hostBNo)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDTRoom WHERE R_ID = :r "
+                                    "AND COALESCE(BNo, '') <> :b AND COALESCE(isFinish, 0) = 0"),
+                     {{":r", rid}, {":b", hostBNo}})
+        .toInt();
+}
+
+[[noreturn]] void refuseHostWithParties(const QString& rid)
+{
+    throw core::UserError(
+        QStringLiteral("房台 %1 还有其他搭台的客人，主单不能整台转走，请先转走或结清搭台的账单。").arg(rid));
 }
 
 // Holds the bill for this transaction: it must still be open and at `rid`. On a server this
@@ -86,13 +105,18 @@ struct WholeMove
 qint64 moveWholeBill(Db& db, const QString& src, const QString& BNo, const QString& dst, const TableRow& target,
                      const WholeMove& how, const MoveOptions& opts)
 {
+    // The bill first, then both tables: what is read after that is what the move writes from.
+    const auto bill = openBillAt(db, src, BNo);
+    if (!bill || bill->flag(QStringLiteral("isFinish")))
+        refuseBillGone();
+    const qint64 billKey = bill->integer(QStringLiteral("Aut_ID"));
+    holdOpenBill(db, billKey, src);
+    lockTables(db, {src, dst});
     const TableRow source = readTable(db, src);
     if (source.found && source.isGroup && !source.GR_ID.isEmpty() && source.GR_ID != src)
         throw core::UserError(QStringLiteral("房台 %1 是宴会 %2 的副台，请在主台 %2 转台。").arg(src, source.GR_ID));
-    const auto bill = openBillAt(db, src, BNo);
-    if (!source.found || !bill || bill->flag(QStringLiteral("isFinish")))
+    if (!source.found)
         refuseBillGone();
-    const qint64 billKey = bill->integer(QStringLiteral("Aut_ID"));
 
     // Where the bill sits at the source: the table's own bill, or one party of a shared table.
     int state = source.iType;
@@ -100,13 +124,8 @@ qint64 moveWholeBill(Db& db, const QString& src, const QString& BNo, const QStri
     if (ownsTable) {
         // The other parties of a shared table would be left on a table whose row names a bill
         // that is no longer there.
-        const int parties = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDTRoom WHERE R_ID = :r "
-                                                     "AND COALESCE(BNo, '') <> :b AND COALESCE(isFinish, 0) = 0"),
-                                      {{":r", src}, {":b", BNo}})
-                                .toInt();
-        if (parties > 0)
-            throw core::UserError(
-                QStringLiteral("房台 %1 还有其他搭台的客人，主单不能整台转走，请先转走或结清搭台的账单。").arg(src));
+        if (otherParties(db, src, BNo) > 0)
+            refuseHostWithParties(src);
     } else {
         const auto party = db.one(QStringLiteral("SELECT iType FROM XFDTRoom WHERE R_ID = :r AND BNo = :b "
                                                  "AND COALESCE(isFinish, 0) = 0 ORDER BY Aut_ID"),
@@ -115,7 +134,6 @@ qint64 moveWholeBill(Db& db, const QString& src, const QString& BNo, const QStri
             refuseBillGone();
         state = int(party->integer(QStringLiteral("iType")));
     }
-    holdOpenBill(db, billKey, src);
     const bool banquetMain = ownsTable && source.isGroup && source.GR_ID.isEmpty();
 
     // The banquet's side tables follow their main table before the source is cleared, which
@@ -157,14 +175,12 @@ qint64 moveWholeBill(Db& db, const QString& src, const QString& BNo, const QStri
         db.exec(QStringLiteral("UPDATE B_CRoom SET isGroup = 1 WHERE Aut_ID = :id"), {{":id", target.id}});
 
     const QString note = moveText(src);
-    const QString sets = how.writeMRemark ? QStringLiteral("R_ID = :t, R_Name = :n, Remark = :rm, MRemark = :mr")
-                                          : QStringLiteral("R_ID = :t, R_Name = :n, Remark = :rm");
-    core::Params p{{":t", dst}, {":n", target.TZContent}, {":rm", how.remark}, {":k", billKey}, {":s", src}};
+    core::Params values{{QStringLiteral("R_ID"), dst}, {QStringLiteral("R_Name"), target.TZContent},
+                        {QStringLiteral("Remark"), how.remark}};
     if (how.writeMRemark)
-        p.append({QStringLiteral(":mr"), note});
-    if (db.exec(QStringLiteral("UPDATE XFMaster SET %1 WHERE Aut_ID = :k AND R_ID = :s AND COALESCE(isFinish, 0) = 0")
-                    .arg(sets),
-                p)
+        values.append({QStringLiteral("MRemark"), note});
+    if (db.updateRow(QStringLiteral("XFMaster"), values, {{QStringLiteral("Aut_ID"), billKey}, {QStringLiteral("R_ID"), src}},
+                     QStringLiteral("COALESCE(isFinish, 0) = 0"))
         != 1)
         refuseBillGone();
     WriteBillLog(db, opts.operatorName, dst, BNo, QStringLiteral("转台"), note);
@@ -178,7 +194,7 @@ QString moveText(const QString& sourceR_ID)
     return QStringLiteral("由 [") + sourceR_ID + QStringLiteral("]转台转入");
 }
 
-QList<MoveTable> LoadFreeTables(Db& db, const QString& typeName)
+QList<MoveTable> loadFreeTables(Db& db, const QString& typeName)
 {
     QList<MoveTable> out;
     for (const Row& r : db.query(QStringLiteral("SELECT r.R_ID, r.TZContent, r.iType, r.BNo, t.TName FROM B_CRoom r "
@@ -193,11 +209,12 @@ QList<MoveTable> LoadFreeTables(Db& db, const QString& typeName)
     return out;
 }
 
-QList<MoveTable> LoadMergeTargets(Db& db, const QString& excluded, qint64 typeKey)
+QList<MoveTable> loadMergeTargets(Db& db, const QString& excluded, qint64 typeKey)
 {
     QString sql = QStringLiteral("SELECT r.R_ID, r.TZContent, r.iType, r.BNo, t.TName FROM B_CRoom r "
                                  "LEFT JOIN B_CRoomType t ON r.TAut_ID = t.Aut_ID "
-                                 "WHERE r.R_ID <> :x AND r.iType IN (2, 4, 5, 6)");
+                                 "WHERE r.R_ID <> :x AND r.iType IN (%1)")
+                              .arg(core::roomStatesSql(core::kTableInUse));
     core::Params p{{":x", bound(excluded)}};
     if (typeKey != 0) {
         sql += QStringLiteral(" AND r.TAut_ID = :t");
@@ -212,7 +229,7 @@ QList<MoveTable> LoadMergeTargets(Db& db, const QString& excluded, qint64 typeKe
     return out;
 }
 
-Rows LoadMoveLines(Db& db, const QString& R_ID, const QString& BNo)
+Rows loadMoveLines(Db& db, const QString& R_ID, const QString& BNo)
 {
     return db.query(QStringLiteral("SELECT d.Aut_ID, d.C_ID, d.C_Name, d.Amount, d.Total FROM XFDetail d "
                                    "INNER JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
@@ -220,7 +237,7 @@ Rows LoadMoveLines(Db& db, const QString& R_ID, const QString& BNo)
                     {{":b", bound(BNo)}, {":r", bound(R_ID)}});
 }
 
-MoveResult MoveBill(Db& db, const QString& R_ID, const QString& BNo, const QString& target, const QString& remark,
+MoveResult moveBill(Db& db, const QString& R_ID, const QString& BNo, const QString& target, const QString& remark,
                     const MoveOptions& opts)
 {
     const QString dst = target.trimmed();
@@ -250,7 +267,7 @@ MoveResult MoveBill(Db& db, const QString& R_ID, const QString& BNo, const QStri
     return result;
 }
 
-MoveResult MoveLines(Db& db, const QString& R_ID, const QString& BNo, const QString& target,
+MoveResult moveLines(Db& db, const QString& R_ID, const QString& BNo, const QString& target,
                      const SeenTable& targetSeen, const QList<qint64>& lineIds, const MoveOptions& opts)
 {
     MoveResult result;
@@ -292,52 +309,80 @@ MoveResult MoveLines(Db& db, const QString& R_ID, const QString& BNo, const QStr
         targetBNo = t.BNo;
         const qint64 targetKey = targetBill->integer(QStringLiteral("Aut_ID"));
 
-        const auto source = openBillAt(db, R_ID, BNo);
-        if (!source || source->flag(QStringLiteral("isFinish")))
+        const auto seenSource = openBillAt(db, R_ID, BNo);
+        if (!seenSource || seenSource->flag(QStringLiteral("isFinish")))
             refuseBillGone();
-        const qint64 sourceKey = source->integer(QStringLiteral("Aut_ID"));
-        holdOpenBill(db, sourceKey, R_ID);
-        holdOpenBill(db, targetKey, dst);
+        const qint64 sourceKey = seenSource->integer(QStringLiteral("Aut_ID"));
+        // Both bills by key and then both tables, the order every change takes: two stations
+        // moving lines each into the other's bill wait for each other instead of deadlocking,
+        // and the one that waited reads what the first one left.
+        lockOpenBills(db, sourceKey, targetKey, kChangedMeanwhile);
+        lockTables(db, {R_ID, dst});
+        const TableRow locked = readTable(db, dst);
+        const auto source = openBillAt(db, R_ID, BNo);
+        if (!source || source->integer(QStringLiteral("Aut_ID")) != sourceKey || locked.BNo != targetBNo)
+            throw core::ConflictError(kChangedMeanwhile);
 
-        // The bill's salesperson is credited with its lines wherever they go.
+        // The bill's salesperson is credited with its lines wherever they go; the line holds
+        // as much of the name as its column takes.
         const qint64 salesman = source->integer(QStringLiteral("tcB_EmployeeAut_ID"));
         QString salesmanName;
         if (salesman != 0)
             salesmanName = db.scalar(QStringLiteral("SELECT E_Name FROM B_Employee WHERE Aut_ID = :k"), {{":k", salesman}})
-                               .toString();
+                               .toString()
+                               .left(kSalespersonNameLength);
 
-        QSet<qint64> wanted(lineIds.begin(), lineIds.end());
-        const Rows lines = db.query(QStringLiteral("SELECT Aut_ID, C_Name, R_ID FROM XFDetail WHERE XFMasterAut_ID = :k "
-                                                   "ORDER BY Aut_ID"),
+        const QSet<qint64> chosen(lineIds.begin(), lineIds.end());
+        const Rows lines = db.query(QStringLiteral("SELECT Aut_ID, C_Name, R_ID, TNO, isTaoCan, B_TaoCanAut_ID FROM XFDetail "
+                                                   "WHERE XFMasterAut_ID = :k ORDER BY Aut_ID"),
                                     {{":k", sourceKey}});
-        int moved = 0;
+        // A set meal's own line and its members share the meal's number: a meal goes whole,
+        // whichever of its lines was chosen, and takes a number of its own on the target.
+        const auto mealOf = [](const Row& l) {
+            const bool header = l.flag(QStringLiteral("isTaoCan"));
+            const bool member = !l.isNull(QStringLiteral("B_TaoCanAut_ID")) && l.integer(QStringLiteral("B_TaoCanAut_ID")) != 0;
+            return header || member ? int(l.integer(QStringLiteral("TNO"))) : 0;
+        };
+        int found = 0;
+        QSet<int> meals;
+        for (const Row& l : lines)
+            if (chosen.contains(l.integer(QStringLiteral("Aut_ID")))) {
+                ++found;
+                if (const int meal = mealOf(l))
+                    meals.insert(meal);
+            }
+        // A line moved or removed by another station since the list was read.
+        if (found != chosen.size())
+            throw core::ConflictError(QStringLiteral("此单的出品刚被其他站点改变，本次移台没有保存，请刷新后重试。"));
+        QList<int> mealOrder(meals.begin(), meals.end());
+        std::sort(mealOrder.begin(), mealOrder.end());
+        QHash<int, int> newMeal;
+        int lastMeal = db.scalar(QStringLiteral("SELECT COALESCE(MAX(TNO), 0) FROM XFDetail WHERE XFMasterAut_ID = :k"),
+                                 {{":k", targetKey}})
+                           .toInt();
+        for (const int meal : mealOrder)
+            newMeal.insert(meal, ++lastMeal);
+
         for (const Row& l : lines) {
             const qint64 id = l.integer(QStringLiteral("Aut_ID"));
-            if (!wanted.contains(id))
+            const int meal = mealOf(l);
+            if (!chosen.contains(id) && !(meal != 0 && meals.contains(meal)))
                 continue;
-            QString sets = QStringLiteral("XFMasterAut_ID = :t, Remark = :rm");
-            core::Params p{{":t", targetKey}, {":rm", R_ID + QStringLiteral(" 并入")}, {":id", id}, {":s", sourceKey}};
-            if (salesman != 0) {
-                sets += QStringLiteral(", tcEAut_ID = :e, TCEName = :en");
-                p.append({QStringLiteral(":e"), salesman});
-                p.append({QStringLiteral(":en"), salesmanName});
-            }
-            if (!l.text(QStringLiteral("R_ID")).isEmpty()) {
-                sets += QStringLiteral(", R_ID = :tr, B_CRoomAut_ID = :tid");
-                p.append({QStringLiteral(":tr"), dst});
-                p.append({QStringLiteral(":tid"), t.id});
-            }
-            if (db.exec(QStringLiteral("UPDATE XFDetail SET %1 WHERE Aut_ID = :id AND XFMasterAut_ID = :s").arg(sets), p)
+            core::Params values{{QStringLiteral("XFMasterAut_ID"), targetKey}, {QStringLiteral("Remark"), R_ID + QStringLiteral(" 并入")}};
+            if (meal != 0)
+                values.append({QStringLiteral("TNO"), newMeal.value(meal)});
+            if (salesman != 0)
+                values.append(core::Params{{QStringLiteral("tcEAut_ID"), salesman}, {QStringLiteral("TCEName"), salesmanName}});
+            if (!l.text(QStringLiteral("R_ID")).isEmpty())
+                values.append(core::Params{{QStringLiteral("R_ID"), dst}, {QStringLiteral("B_CRoomAut_ID"), locked.id}});
+            if (db.updateRow(QStringLiteral("XFDetail"), values,
+                             {{QStringLiteral("Aut_ID"), id}, {QStringLiteral("XFMasterAut_ID"), sourceKey}})
                 != 1)
                 refuseBillGone();
             WriteBillLog(db, opts.operatorName, R_ID, targetBNo, QStringLiteral("并台"),
                          QStringLiteral("出品 ") + l.text(QStringLiteral("C_Name")) + QStringLiteral(" 由 ") + R_ID
                              + QStringLiteral(" 并入"));
-            ++moved;
         }
-        // A line moved or removed by another station since the list was read.
-        if (moved != wanted.size())
-            throw core::ConflictError(QStringLiteral("此单的出品刚被其他站点改变，本次移台没有保存，请刷新后重试。"));
 
         // Merged away only when nothing is left in the database: a line ordered meanwhile by
         // another station keeps the bill open.
@@ -358,6 +403,10 @@ MoveResult MoveLines(Db& db, const QString& R_ID, const QString& BNo, const QStr
             WriteBillLog(db, opts.operatorName, R_ID, BNo, QStringLiteral("并台"),
                          QStringLiteral("全部出品已经并入 ") + dst + QStringLiteral(" 此单作废！！！"));
             const TableRow s = readTable(db, R_ID);
+            // Clearing a shared table's host leaves the table to its last other party; with
+            // more of them it would go on naming the closed bill.
+            if (s.BNo == BNo && otherParties(db, R_ID, BNo) >= 2)
+                refuseHostWithParties(R_ID);
             core::SetRoomStatus(db, R_ID, core::KindClear, core::RoomNoState, BNo, s.seen(), opts.rooms);
             result.merged = true;
         }

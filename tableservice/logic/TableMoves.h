@@ -38,12 +38,12 @@ struct MoveTable
 };
 
 // The free tables a whole bill can go to, with their type; `typeName` empty: every type.
-QList<MoveTable> LoadFreeTables(core::Db& db, const QString& typeName = {});
+QList<MoveTable> loadFreeTables(core::Db& db, const QString& typeName = {});
 // The tables in use that lines can go to (states 2, 4, 5, 6), every one but `excluded`,
 // ordered by state; `typeKey` 0: every type.
-QList<MoveTable> LoadMergeTargets(core::Db& db, const QString& excluded, qint64 typeKey = 0);
+QList<MoveTable> loadMergeTargets(core::Db& db, const QString& excluded, qint64 typeKey = 0);
 // The lines of the bill `BNo` at table `R_ID`, in the order they were ordered.
-core::Rows LoadMoveLines(core::Db& db, const QString& R_ID, const QString& BNo);
+core::Rows loadMoveLines(core::Db& db, const QString& R_ID, const QString& BNo);
 
 // The texts the moves write and the refusals they show.
 QString moveText(const QString& sourceR_ID);               // "由 [3]转台转入"
@@ -70,19 +70,23 @@ struct MoveResult
 // target that is not a free table (1104), a bill closed or moved meanwhile, a side table
 // of a banquet, a host whose table still has other parties. After the commit, with ZDTDL,
 // the table-move notice. A failure of the database throws DbError, nothing kept.
-MoveResult MoveBill(core::Db& db, const QString& R_ID, const QString& BNo, const QString& target,
+MoveResult moveBill(core::Db& db, const QString& R_ID, const QString& BNo, const QString& target,
                     const QString& remark, const MoveOptions& opts);
 
 // "单品移台": the lines `lineIds` of the bill `BNo` at `R_ID` go into the open bill of the
 // table `target` (`targetSeen` as the list showed it: lines never go into another bill than
 // the one shown). When no line is left on the source bill it is merged away: closed with
 // KType 1 and zero totals, its deposit added to the target bill's, its table cleared. A
-// deposit stays on a source bill that keeps lines. A target that turns out free takes the
-// whole bill instead, in state 2, with a "转台" log row but no MRemark and no notice. Both
-// bills are recalculated after the commit. Refused: a target whose bill is paid, a target neither
-// free nor holding an open bill (kTargetInUse), lines or bills changed meanwhile. A failure
-// of the database throws MoveSaveError with the path's message. No line chosen: nothing.
-MoveResult MoveLines(core::Db& db, const QString& R_ID, const QString& BNo, const QString& target,
+// deposit stays on a source bill that keeps lines. A set meal moves whole (its own line and
+// its members, whichever was chosen) under a meal number of its own on the target. The two
+// bills are locked by key, then the two tables, and re-read after the locks. A target that
+// turns out free takes the whole bill instead, in state 2, with a "转台" log row but no
+// MRemark and no notice. Both bills are recalculated after the commit. Refused: a target
+// whose bill is paid, a target neither free nor holding an open bill (kTargetInUse), lines
+// or bills changed meanwhile (kChangedMeanwhile and the like), merging away a shared table's
+// host while two or more other parties are open there. A failure of the database throws
+// MoveSaveError with the path's message. No line chosen: nothing.
+MoveResult moveLines(core::Db& db, const QString& R_ID, const QString& BNo, const QString& target,
                      const core::SeenTable& targetSeen, const QList<qint64>& lineIds, const MoveOptions& opts);
 
 // The database failed a move of lines (kLinesSaveFailed) or its whole-bill fallback

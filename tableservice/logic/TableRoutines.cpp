@@ -43,7 +43,7 @@ bool GetShiftTimes(Db& db, qint64 key, QString& BeginDate, QString& EndDate, QSt
     return true;
 }
 
-QList<MealPeriodRow> LoadMealPeriods(Db& db)
+QList<MealPeriodRow> loadMealPeriods(Db& db)
 {
     QList<MealPeriodRow> out;
     for (const Row& r : db.query(QStringLiteral("SELECT Aut_ID, B_Name FROM B_BC ORDER BY Aut_ID")))
@@ -117,14 +117,14 @@ QString containsPattern(const QString& typed)
     return QLatin1Char('%') + core::escapeLike(typed.toLower()) + QLatin1Char('%');
 }
 
-Rows LoadServerMen(Db& db)
+Rows loadServerMen(Db& db)
 {
     return db.query(QStringLiteral("SELECT e.Aut_ID, e.E_ID, e.E_Name, e.isManger, e.isServer, d.DepName "
                                    "FROM B_Employee e JOIN B_DepartMent d ON d.Aut_ID = e.B_DepartMentChuPinAut_ID "
                                    "WHERE COALESCE(e.isStop, 0) = 0 ORDER BY e.E_ID, e.Aut_ID"));
 }
 
-Rows LoadDepartments(Db& db)
+Rows loadDepartments(Db& db)
 {
     return db.query(QStringLiteral("SELECT Aut_ID, DepID, DepName FROM B_DepartMent ORDER BY DepID, Aut_ID"));
 }
@@ -149,7 +149,7 @@ Rows filterServerMen(const Rows& all, const ServerManFilter& filter)
     return out;
 }
 
-Rows SearchClients(Db& db, ClientPage page, const ClientSearch& search)
+Rows searchClients(Db& db, ClientPage page, const ClientSearch& search)
 {
     QStringList terms{QStringLiteral("iType = :type")};
     core::Params params;
@@ -179,7 +179,17 @@ Rows SearchClients(Db& db, ClientPage page, const ClientSearch& search)
                     params);
 }
 
-Rows LoadGroupContacts(Db& db, qint64 groupKey)
+Rows loadActiveEmployees(Db& db)
+{
+    return db.query(QStringLiteral("SELECT Aut_ID, E_ID, E_Name FROM B_Employee WHERE COALESCE(isStop, 0) = 0 ORDER BY E_ID"));
+}
+
+Rows loadConsumptionTypes(Db& db)
+{
+    return db.query(QStringLiteral("SELECT Aut_ID, X_ID, XWay, PerMoney, FWL, ZDXF, XType, RoomMoney FROM B_XF ORDER BY Aut_ID"));
+}
+
+Rows loadGroupContacts(Db& db, qint64 groupKey)
 {
     return db.query(QStringLiteral("SELECT Aut_ID, B_ClientAut_ID, MName, Tel FROM B_ClientList "
                                    "WHERE B_ClientAut_ID = :g ORDER BY Aut_ID"),
@@ -192,13 +202,12 @@ ChosenClient clientOf(const Row& client)
             client.text(QStringLiteral("C_Name"))};
 }
 
-ChosenClient contactOf(const Row& contact)
+ChosenClient contactOf(const ChosenClient& group, const QString& contactName)
 {
-    const qint64 key = contact.integer(QStringLiteral("Aut_ID"));
-    return {key, QString::number(key), contact.text(QStringLiteral("MName"))};
+    return {group.key, group.code, contactName};
 }
 
-Rows LoadBanquetTables(Db& db, const QString& BNo)
+Rows loadBanquetTables(Db& db, const QString& BNo)
 {
     return db.query(QStringLiteral("SELECT Aut_ID, R_ID, TName, R_Name, isSel FROM XFRoom WHERE BNo = :bno ORDER BY Aut_ID"),
                     {{":bno", BNo}});
@@ -212,7 +221,7 @@ QString banquetTablesText(const QStringList& checkedCodes)
     return out;
 }
 
-Rows LoadBillRemarks(Db& db)
+Rows loadBillRemarks(Db& db)
 {
     return db.query(QStringLiteral("SELECT Aut_ID, BR_ID, BRWay, JPrice FROM B_BillRemrak ORDER BY BR_ID, Aut_ID"));
 }
@@ -224,14 +233,14 @@ QString appendPhrase(const QString& text, const QString& phrase)
     return text + QLatin1Char(';') + phrase;
 }
 
-Rows LoadDishNotes(Db& db, qint64 dishKey)
+Rows loadDishNotes(Db& db, qint64 dishKey)
 {
     return db.query(QStringLiteral("SELECT Aut_ID, J_ID, JGWay, JPrice, B_JGAut_ID FROM B_ChuPinJGWay "
                                    "WHERE B_ChuPinAut_ID = :d ORDER BY J_ID, Aut_ID"),
                     {{":d", dishKey}});
 }
 
-Rows LoadAllNotes(Db& db, qint64 groupKey)
+Rows loadAllNotes(Db& db, qint64 groupKey)
 {
     if (groupKey == 0)
         return db.query(QStringLiteral("SELECT Aut_ID, J_ID, JGWay, JPrice, B_JGAut_ID FROM B_JGWay ORDER BY J_ID, Aut_ID"));
@@ -240,7 +249,7 @@ Rows LoadAllNotes(Db& db, qint64 groupKey)
                     {{":g", groupKey}});
 }
 
-Rows LoadNoteGroups(Db& db)
+Rows loadNoteGroups(Db& db)
 {
     return db.query(QStringLiteral("SELECT Aut_ID, J_ID, JGTYPE FROM B_JG ORDER BY J_ID, Aut_ID"));
 }
@@ -257,7 +266,7 @@ void NoteChoice::clear()
     surcharge = Money();
 }
 
-QList<DishUnit> LoadDishUnits(Db& db, qint64 dishKey)
+QList<DishUnit> loadDishUnits(Db& db, qint64 dishKey)
 {
     QList<DishUnit> out;
     const auto dish = db.one(QStringLiteral("SELECT Unit1, Unit2, Unit3, UPrice1, UPrice2, UPrice3 FROM B_ChuPin "

@@ -29,7 +29,7 @@ struct MealPeriodRow
     qint64 key = 0;
     QString name;
 };
-QList<MealPeriodRow> LoadMealPeriods(core::Db& db);
+QList<MealPeriodRow> loadMealPeriods(core::Db& db);
 
 // The fixed meal periods of the board's bill list ("入餐类型"); "整天" runs to the day's
 // last second.
@@ -60,8 +60,13 @@ int findBillByClient(const core::Rows& rows, const QString& name);
 QString containsPattern(const QString& typed);
 
 // Employees who are not stopped, each with the name of its department.
-core::Rows LoadServerMen(core::Db& db);
-core::Rows LoadDepartments(core::Db& db);
+core::Rows loadServerMen(core::Db& db);
+// Every employee not stopped (Aut_ID, E_ID, E_Name), by code: the salespeople a bill may name.
+core::Rows loadActiveEmployees(core::Db& db);
+// The consumption types of B_XF with what the checkout charges by them (Aut_ID, X_ID, XWay,
+// PerMoney, FWL, ZDXF, XType, RoomMoney), by key.
+core::Rows loadConsumptionTypes(core::Db& db);
+core::Rows loadDepartments(core::Db& db);
 // The employee picker's filters; each replaces the one before.
 struct ServerManFilter
 {
@@ -78,8 +83,8 @@ struct ClientSearch
 {
     QString code, name, aName, tel, carNo, linkMan;
 };
-core::Rows SearchClients(core::Db& db, ClientPage page, const ClientSearch& search);
-core::Rows LoadGroupContacts(core::Db& db, qint64 groupKey);
+core::Rows searchClients(core::Db& db, ClientPage page, const ClientSearch& search);
+core::Rows loadGroupContacts(core::Db& db, qint64 groupKey);
 
 // A customer chosen in the picker: key and code and name, or key -1 for nothing.
 struct ChosenClient
@@ -90,22 +95,23 @@ struct ChosenClient
     bool chosen() const { return key != -1; }
 };
 ChosenClient clientOf(const core::Row& client);
-// A group's contact person answers with its list key as key and as code, and its MName.
-ChosenClient contactOf(const core::Row& contact);
+// A group's contact person stands for the group: its key and code (what the bill and its
+// discount scheme are looked up by), with the contact's name.
+ChosenClient contactOf(const ChosenClient& group, const QString& contactName);
 
 // The banquet tables of a bill for the banquet picker.
-core::Rows LoadBanquetTables(core::Db& db, const QString& BNo);
+core::Rows loadBanquetTables(core::Db& db, const QString& BNo);
 // "[101][103]": the checked tables in list order.
 QString banquetTablesText(const QStringList& checkedCodes);
 
 // Bill remark phrases and cooking notes.
-core::Rows LoadBillRemarks(core::Db& db);
+core::Rows loadBillRemarks(core::Db& db);
 // Appends a phrase to a text, separated by ";".
 QString appendPhrase(const QString& text, const QString& phrase);
 
-core::Rows LoadDishNotes(core::Db& db, qint64 dishKey);   // notes of the dish's own
-core::Rows LoadAllNotes(core::Db& db, qint64 groupKey = 0); // 0: every group
-core::Rows LoadNoteGroups(core::Db& db);
+core::Rows loadDishNotes(core::Db& db, qint64 dishKey);   // notes of the dish's own
+core::Rows loadAllNotes(core::Db& db, qint64 groupKey = 0); // 0: every group
+core::Rows loadNoteGroups(core::Db& db);
 
 // What the notes picker collects: the notes text and the summed surcharge.
 struct NoteChoice
@@ -122,6 +128,6 @@ struct DishUnit
     QString unit;
     core::Money price;
 };
-QList<DishUnit> LoadDishUnits(core::Db& db, qint64 dishKey);
+QList<DishUnit> loadDishUnits(core::Db& db, qint64 dishKey);
 
 } // namespace tableservice

@@ -97,7 +97,7 @@ std::optional<MealPeriodTimes> takingsMealPeriod(Db& db, qint64 key, const QDate
                            minutes(end)};
 }
 
-Rows LoadTakingsBills(Db& db, const TakingsRange& range)
+Rows loadTakingsBills(Db& db, const TakingsRange& range)
 {
     const CashierCondition c = cashierCondition(range);
     return db.query(QStringLiteral("SELECT Aut_ID, isFinish, BNo, R_ID, R_Name, X_ID, X_Date, GathDate, MNum, XFTotal, "
@@ -139,12 +139,14 @@ Rows filterTakingsBills(const Rows& bills, TakingsListFilter filter)
     return out;
 }
 
-QList<PayWayTakings> LoadTakingsPayWays(Db& db, const TakingsRange& range)
+QList<PayWayTakings> loadTakingsPayWays(Db& db, const TakingsRange& range)
 {
+    // Only a bill still paid: one re-opened since keeps its pay rows until it is settled
+    // again, and they are no takings meanwhile.
     const Rows rows = db.query(
         QStringLiteral("SELECT P_ID, PName, Rate, SUM(YTotal) AS y, SUM(PTotal) AS p FROM XFPayList WHERE PTotal > 0 "
                        "AND XFMasterAut_ID IN (SELECT Aut_ID FROM XFMaster WHERE ") +
-            kNormal + QStringLiteral(" AND ") + paidInRange(range) +
+            kNormal + QStringLiteral(" AND ") + kClosed + QStringLiteral(" AND ") + paidInRange(range) +
             QStringLiteral(") GROUP BY P_ID, PName, Rate ORDER BY P_ID, PName, Rate"),
         rangeParams(range));
     QList<PayWayTakings> out;
@@ -163,7 +165,7 @@ QList<PayWayTakings> LoadTakingsPayWays(Db& db, const TakingsRange& range)
     return out;
 }
 
-TakingsSummary LoadTakingsSummary(Db& db, const TakingsRange& range)
+TakingsSummary loadTakingsSummary(Db& db, const TakingsRange& range)
 {
     const Params p = rangeParams(range);
     const QString paid = paidInRange(range);

@@ -54,7 +54,7 @@ struct MealPeriodTimes
 std::optional<MealPeriodTimes> takingsMealPeriod(core::Db& db, qint64 key, const QDate& fromDate);
 
 // The bills paid in the range, and those opened in it and never taken to the checkout.
-core::Rows LoadTakingsBills(core::Db& db, const TakingsRange& range);
+core::Rows loadTakingsBills(core::Db& db, const TakingsRange& range);
 
 // The filters of the loaded list.
 enum class TakingsListFilter { All, Finished, Open, OnAccount, WalkOutOrVoid, Tip, Change };
@@ -71,7 +71,7 @@ struct PayWayTakings
     core::Money YTotal;   // "原币额"
     core::Money PTotal;
 };
-QList<PayWayTakings> LoadTakingsPayWays(core::Db& db, const TakingsRange& range);
+QList<PayWayTakings> loadTakingsPayWays(core::Db& db, const TakingsRange& range);
 
 struct TakingsSummary
 {
@@ -87,7 +87,7 @@ struct TakingsSummary
     core::Money received;         // 实收金额
     int orderCount() const { return closedCount + openCount; }   // 点单总数
 };
-TakingsSummary LoadTakingsSummary(core::Db& db, const TakingsRange& range);
+TakingsSummary loadTakingsSummary(core::Db& db, const TakingsRange& range);
 
 // The variables of the takings print: label1 to label11, FindTime and gathman.
 QHash<QString, QVariant> takingsPrintVariables(const TakingsSummary& s, const QString& caption,

@@ -7,7 +7,7 @@
 
 namespace tableservice {
 
-std::optional<BillVoucher> FindUsableVoucher(core::Db& db, const QString& TID, const QDate& today)
+std::optional<BillVoucher> findUsableVoucher(core::Db& db, const QString& TID, const QDate& today)
 {
     if (TID.trimmed().isEmpty())
         return std::nullopt;
@@ -26,7 +26,7 @@ std::optional<BillVoucher> FindUsableVoucher(core::Db& db, const QString& TID, c
     return BillVoucher{r.text(QStringLiteral("TID")), r.text(QStringLiteral("TName")), r.money(QStringLiteral("Money"))};
 }
 
-bool MarkVoucherUsed(core::Db& db, const QString& TID, const QDateTime& when)
+bool markVoucherUsed(core::Db& db, const QString& TID, const QDateTime& when)
 {
     return db.exec(QStringLiteral("UPDATE B_Ticket SET isUse = 1, UseDate = :when WHERE TID = :t "
                                   "AND COALESCE(isUse, 0) = 0 AND COALESCE(isOver, 0) = 0"),
@@ -34,7 +34,7 @@ bool MarkVoucherUsed(core::Db& db, const QString& TID, const QDateTime& when)
         == 1;
 }
 
-bool ReleaseVoucher(core::Db& db, const QString& TID)
+bool releaseVoucher(core::Db& db, const QString& TID)
 {
     return db.exec(QStringLiteral("UPDATE B_Ticket SET isUse = 0, UseDate = NULL WHERE TID = :t AND isUse = 1"),
                    {{":t", TID}})
@@ -113,56 +113,54 @@ const EditColumn kEditColumns[] = {{"TID", Kind::Text},      {"TName", Kind::Tex
 
 void updateChanged(core::Db& db, const TicketRow& row, const TicketRow& original)
 {
-    QStringList sets, seen;
-    core::Params params{{":id", row.Aut_ID}};
+    core::Params values;
+    QStringList seen;
+    core::Params seenParams;
     for (const EditColumn& c : kEditColumns) {
         const QString col = QString::fromLatin1(c.name);
         const QVariant now = row.field(col);
         const QVariant was = original.field(col);
         if (now == was)
             continue;
-        const QString set = QStringLiteral(":s_") + col;
         const QString old = QStringLiteral(":o_") + col;
         switch (c.kind) {
         case Kind::Text:
-            sets << col + QStringLiteral(" = ") + set;
-            params.append({set, now.toString()});
+            values.append({col, now.toString()});
             seen << QStringLiteral("COALESCE(%1, '') = %2").arg(col, old);
-            params.append({old, textValue(was)});
+            seenParams.append({old, textValue(was)});
             break;
         case Kind::Amount:
-            sets << col + QStringLiteral(" = ") + set;
-            params.append({set, now});
+            values.append({col, now});
             seen << QStringLiteral("COALESCE(%1, 0) = %2").arg(col, old);
-            params.append({old, was});
+            seenParams.append({old, was});
             break;
         case Kind::Flag:
-            sets << col + QStringLiteral(" = ") + set;
-            params.append({set, now.toBool() ? 1 : 0});
+            values.append({col, now.toBool() ? 1 : 0});
             seen << QStringLiteral("COALESCE(%1, 0) = %2").arg(col, old);
-            params.append({old, was.toBool() ? 1 : 0});
+            seenParams.append({old, was.toBool() ? 1 : 0});
             break;
         case Kind::Day: {
-            sets << col + QStringLiteral(" = ") + set;
-            params.append({set, dayValue(now.toDate())});
+            values.append({col, dayValue(now.toDate())});
             const QDate d = was.toDate();
             if (!d.isValid()) {
                 seen << col + QStringLiteral(" IS NULL");
             } else {
                 const QString next = QStringLiteral(":n_") + col;
                 seen << QStringLiteral("%1 >= %2 AND %1 < %3").arg(col, old, next);
-                params.append({old, d.startOfDay()});
-                params.append({next, d.addDays(1).startOfDay()});
+                seenParams.append({old, d.startOfDay()});
+                seenParams.append({next, d.addDays(1).startOfDay()});
             }
             break;
         }
         }
     }
-    if (sets.isEmpty())
+    if (values.isEmpty())
         return;
-    const QString sql = QStringLiteral("UPDATE B_Ticket SET %1 WHERE Aut_ID = :id AND %2")
-                            .arg(sets.join(QStringLiteral(", ")), seen.join(QStringLiteral(" AND ")));
-    if (db.exec(sql, params) != 1)
+    // Only over the values the list was read with: a voucher another station changed since
+    // is not overwritten.
+    if (db.updateRow(QStringLiteral("B_Ticket"), values, {{QStringLiteral("Aut_ID"), row.Aut_ID}},
+                     seen.join(QStringLiteral(" AND ")), seenParams)
+        != 1)
         throw core::ConflictError(
             QStringLiteral("现金券“%1”已被其他站点修改或删除，本次保存没有写入任何数据，请重新读取后再改。")
                 .arg(original.TID));
@@ -247,7 +245,7 @@ const QStringList& TicketFields()
     return f;
 }
 
-QList<TicketRow> ReadTickets(core::Db& db, TicketScope scope)
+QList<TicketRow> readTickets(core::Db& db, TicketScope scope)
 {
     switch (scope) {
     case TicketScope::Issued:
@@ -260,12 +258,12 @@ QList<TicketRow> ReadTickets(core::Db& db, TicketScope scope)
     return readRows(db, QString());
 }
 
-QList<TicketRow> ReadTicketsForIssue(core::Db& db)
+QList<TicketRow> readTicketsForIssue(core::Db& db)
 {
     return readRows(db, QStringLiteral(" WHERE COALESCE(isFH, 0) = 0 AND COALESCE(isOver, 0) = 0"));
 }
 
-bool TicketMatches(const TicketRow& row, const TicketFilter& f)
+bool ticketMatches(const TicketRow& row, const TicketFilter& f)
 {
     if (f.from.isValid() && !(row.BeginDate.isValid() && row.BeginDate <= f.from))
         return false;
@@ -280,7 +278,7 @@ bool TicketMatches(const TicketRow& row, const TicketFilter& f)
     return row.isOver == f.isOver && row.isUse == f.isUse;
 }
 
-int CompareTickets(const TicketRow& a, const TicketRow& b, const QString& field)
+int compareTickets(const TicketRow& a, const TicketRow& b, const QString& field)
 {
     const QVariant x = a.field(field);
     const QVariant y = b.field(field);
@@ -303,7 +301,7 @@ int CompareTickets(const TicketRow& a, const TicketRow& b, const QString& field)
     }
 }
 
-TicketRow NewTicket(core::Db& db, const QDate& today, const core::BillNoContext& ctx)
+TicketRow newTicket(core::Db& db, const QDate& today, const core::BillNoContext& ctx)
 {
     TicketRow t;
     t.BeginDate = today;
@@ -366,11 +364,11 @@ QList<int> TicketList::shown(const TicketFilter* filter, const QString& sortFiel
 {
     QList<int> out;
     for (int i = 0; i < m_entries.size(); ++i)
-        if (!m_entries.at(i).deleted && (!filter || TicketMatches(m_entries.at(i).row, *filter)))
+        if (!m_entries.at(i).deleted && (!filter || ticketMatches(m_entries.at(i).row, *filter)))
             out.append(i);
     if (!sortField.isEmpty())
         std::stable_sort(out.begin(), out.end(), [&](int a, int b) {
-            const int c = CompareTickets(m_entries.at(a).row, m_entries.at(b).row, sortField);
+            const int c = compareTickets(m_entries.at(a).row, m_entries.at(b).row, sortField);
             return ascending ? c < 0 : c > 0;
         });
     return out;
@@ -404,7 +402,7 @@ void TicketList::save(core::Db& db)
             m_entries.append({e.row, e.row, false, false});
 }
 
-bool IsBatchNumber(const QString& text, bool amount)
+bool isBatchNumber(const QString& text, bool amount)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -415,7 +413,7 @@ bool IsBatchNumber(const QString& text, bool amount)
     return core::Money::tryParse(t, &m);
 }
 
-QStringList TicketBatchNumbers(const QString& prefix, const QString& from, const QString& to)
+QStringList ticketBatchNumbers(const QString& prefix, const QString& from, const QString& to)
 {
     const QString f = from.trimmed(), t = to.trimmed();
     if (f.isEmpty() || t.isEmpty())
@@ -439,7 +437,7 @@ QStringList TicketBatchNumbers(const QString& prefix, const QString& from, const
     return out;
 }
 
-int CreateTicketBatch(core::Db& db, const TicketBatch& batch, const std::function<void(int, int)>& progress)
+int createTicketBatch(core::Db& db, const TicketBatch& batch, const std::function<void(int, int)>& progress)
 {
     const QString valueText = batch.value.trimmed();
     if (valueText.isEmpty())
@@ -450,7 +448,7 @@ int CreateTicketBatch(core::Db& db, const TicketBatch& batch, const std::functio
     // A voucher worth nothing, or less, would raise the bill it is taken on.
     if (value <= core::Money())
         throw core::UserError::numbered(1092);
-    const QStringList numbers = TicketBatchNumbers(batch.prefix, batch.from, batch.to);
+    const QStringList numbers = ticketBatchNumbers(batch.prefix, batch.from, batch.to);
     if (numbers.isEmpty())
         return 0;
 
@@ -483,7 +481,7 @@ int CreateTicketBatch(core::Db& db, const TicketBatch& batch, const std::functio
     return total;
 }
 
-void IssueTickets(core::Db& db, const QList<qint64>& ids, const QDateTime& when)
+void issueTickets(core::Db& db, const QList<qint64>& ids, const QDateTime& when)
 {
     core::Transaction tx(db);
     for (qint64 id : ids) {

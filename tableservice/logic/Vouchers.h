@@ -26,15 +26,15 @@ struct BillVoucher
 // The one voucher with this number that is neither used nor over and whose dates hold
 // `today`; nothing for an unknown, used, over, early or late voucher, or a number that
 // more than one voucher carries.
-std::optional<BillVoucher> FindUsableVoucher(core::Db& db, const QString& TID, const QDate& today);
+std::optional<BillVoucher> findUsableVoucher(core::Db& db, const QString& TID, const QDate& today);
 
 // Marks a voucher used, only while it is still unused and not over. False when another
 // bill took it in the meantime (nothing is changed then).
-bool MarkVoucherUsed(core::Db& db, const QString& TID, const QDateTime& when);
+bool markVoucherUsed(core::Db& db, const QString& TID, const QDateTime& when);
 
 // Gives a used voucher back (a re-opened bill returns the vouchers its settle took), so it
 // may be taken again. False when the voucher is not marked used.
-bool ReleaseVoucher(core::Db& db, const QString& TID);
+bool releaseVoucher(core::Db& db, const QString& TID);
 
 // ---------------------------------------------------------------- the register
 
@@ -65,9 +65,9 @@ const QStringList& TicketFields();
 enum class TicketScope { All, Issued, NotIssued };
 
 // The vouchers of a scope ("全部", "发放", "未发放"), in the order they were made.
-QList<TicketRow> ReadTickets(core::Db& db, TicketScope scope);
+QList<TicketRow> readTickets(core::Db& db, TicketScope scope);
 // The vouchers that may still be handed out: not issued and not void.
-QList<TicketRow> ReadTicketsForIssue(core::Db& db);
+QList<TicketRow> readTicketsForIssue(core::Db& db);
 
 // The search of the list page. A blank date or text and a zero value do not narrow; the
 // two boxes always do: a void voucher shows only with 作废 ticked, a used one only with 使用.
@@ -81,15 +81,15 @@ struct TicketFilter
     bool isOver = false;
     bool isUse = false;
 };
-bool TicketMatches(const TicketRow& row, const TicketFilter& filter);
+bool ticketMatches(const TicketRow& row, const TicketFilter& filter);
 
 // Orders two vouchers by one column: numbers as numbers, dates as dates, texts as texts.
 // Negative, zero or positive as a is before, with or after b.
-int CompareTickets(const TicketRow& a, const TicketRow& b, const QString& field);
+int compareTickets(const TicketRow& a, const TicketRow& b, const QString& field);
 
 // A new voucher of the single add: valid from today for 30 days, numbered by the rule
 // "B_Ticket" (empty when that rule is switched off). Nothing is written.
-TicketRow NewTicket(core::Db& db, const QDate& today, const core::BillNoContext& ctx = {});
+TicketRow newTicket(core::Db& db, const QDate& today, const core::BillNoContext& ctx = {});
 
 // The list page's rows with their pending changes, written together by save().
 class TicketList
@@ -145,12 +145,12 @@ struct TicketBatch
 
 // Whether a field of the batch dialog holds a number (from and to: digits only; the value:
 // an amount). Empty text counts as a number here; the create step asks for what it needs.
-bool IsBatchNumber(const QString& text, bool amount);
+bool isBatchNumber(const QString& text, bool amount);
 
 // The numbers a batch makes: the prefix and n zero-padded to the length of the typed `to`,
 // for n from `from` to `to` (none when from > to). Refuses a field that is not a number
 // (1091) and a batch above the largest one a station may make at once.
-QStringList TicketBatchNumbers(const QString& prefix, const QString& from, const QString& to);
+QStringList ticketBatchNumbers(const QString& prefix, const QString& from, const QString& to);
 
 // The most vouchers one batch makes.
 constexpr int kMaxTicketBatch = 100000;
@@ -159,12 +159,12 @@ constexpr int kMaxTicketBatch = 100000;
 // refused (1092), so are a value that is not a number (1091) or not above zero (1092).
 // A batch that would repeat a number already in B_Ticket is refused whole, naming the
 // numbers, before anything is written. `progress` hears (written, total) per row.
-int CreateTicketBatch(core::Db& db, const TicketBatch& batch,
+int createTicketBatch(core::Db& db, const TicketBatch& batch,
                       const std::function<void(int done, int total)>& progress = {});
 
 // Hands out the vouchers of the issue list: each gets isFH and FHDate := `when`, all in one
 // transaction. One another station issued or voided meanwhile refuses the whole issue
 // (ConflictError naming it), so nothing is half handed out.
-void IssueTickets(core::Db& db, const QList<qint64>& ids, const QDateTime& when);
+void issueTickets(core::Db& db, const QList<qint64>& ids, const QDateTime& when);
 
 } // namespace tableservice

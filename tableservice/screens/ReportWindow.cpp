@@ -1,7 +1,7 @@
 #include "tableservice/screens/ReportWindow.h"
 
 #include "core/screens/UBase.h"
-#include "core/screens/UMain.h"
+#include "core/screens/UFunctions.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -14,8 +14,7 @@ void bringForward(QMdiSubWindow* sub)
 {
     if (!sub->isMaximized())
         sub->showMaximized();
-    if (auto* main = qobject_cast<core::TFrmMain*>(sub->window()))
-        main->ShowNavPanel(false);
+    core::hideNavPanelFor(sub);
 }
 
 } // namespace

@@ -49,4 +49,19 @@ void showValues(core::DataGrid* grid, const QList<QVariantList>& values, const Q
     }
 }
 
+void showTitledRows(core::DataGrid* grid, const QStringList& fields, const QStringList& titles,
+                    const QList<QVariantList>& rows, bool editable)
+{
+    grid->model()->setEditable(editable);
+    grid->setRows(fields, rows);
+    QList<core::GridColumnState> cols = grid->columnStates();
+    for (core::GridColumnState& c : cols) {
+        const qsizetype at = fields.indexOf(c.field);
+        if (at >= 0)
+            c.title = titles.at(at);
+        c.readOnly = !editable;
+    }
+    grid->setColumnStates(cols);
+}
+
 } // namespace tableservice

@@ -26,5 +26,9 @@ void showRows(core::DataGrid* grid, const core::Rows& rows, const QList<GridFiel
 // The same for values the caller holds, one list per row in the order of the fields.
 void showValues(core::DataGrid* grid, const QList<QVariantList>& values, const QList<GridField>& fields);
 QStringList fieldNames(const QList<GridField>& fields);
+// Replaces the grid's rows, titling the columns of `fields` with `titles`; read-only unless
+// `editable`.
+void showTitledRows(core::DataGrid* grid, const QStringList& fields, const QStringList& titles,
+                    const QList<QVariantList>& rows, bool editable = false);
 
 } // namespace tableservice

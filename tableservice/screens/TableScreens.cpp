@@ -1,8 +1,8 @@
 #include "tableservice/screens/TableScreens.h"
 
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBase.h"
 #include "core/screens/UFunctions.h"
@@ -68,7 +68,7 @@ QString runVisitScreen(int tag, int mask, const TableVisit& visit, QWidget* pare
     return r.billNo.isEmpty() ? visit.BNo : r.billNo;
 }
 
-bool RunMoveScreen(int tag, int mask, QString& R_ID, const QString& BNo, QWidget* parent)
+bool runMoveScreen(int tag, int mask, QString& R_ID, const QString& BNo, QWidget* parent)
 {
     TableVisit v;
     v.R_ID = R_ID;
@@ -134,7 +134,7 @@ void FillShiftMenu(QMenu* menu, const std::function<void(qint64 key)>& chosen)
 {
     if (!menu)
         return;
-    for (const MealPeriodRow& p : LoadMealPeriods(core::golPub().db())) {
+    for (const MealPeriodRow& p : loadMealPeriods(core::golPub().db())) {
         QAction* a = menu->addAction(p.name);
         a->setData(p.key);
         const qint64 key = p.key;

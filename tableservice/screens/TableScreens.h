@@ -68,7 +68,7 @@ void OpenRoomBill(const QString& R_ID, const QString& BNo, bool subBill, QWidget
 // A move screen (kTagMoveBill or kTagMoveLines) for the bill at R_ID, with the caller's
 // mask. True when something moved; R_ID is then the table the bill or its lines went to.
 // Nothing opens (false) when no screen is registered for the tag.
-bool RunMoveScreen(int tag, int mask, QString& R_ID, const QString& BNo, QWidget* parent = nullptr);
+bool runMoveScreen(int tag, int mask, QString& R_ID, const QString& BNo, QWidget* parent = nullptr);
 // The reservation form with `mask`, or with the operator's rights for its tag when the
 // mask is 0; no rights: message 1064.
 void OpenReservation(const QString& reservationNo, int mask, QWidget* parent = nullptr);

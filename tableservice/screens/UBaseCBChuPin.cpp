@@ -2,9 +2,8 @@
 
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
-#include "core/screens/UMain.h"
+#include "core/screens/GolPub.h"
 #include "tableservice/logic/KitchenFlow.h"
 #include "tableservice/screens/UBaseSelCS.h"
 
@@ -92,10 +91,10 @@ void TFrmBaseCBChuPin::reload()
     core::Db& db = core::golPub().db();
     core::Rows rows;
     if (m_shown == Shown::Waiting) {
-        rows = ReadWaitingLines(db);
+        rows = readWaitingLines(db);
         m_putOut.clear();
     } else {
-        rows = ReadLinesById(db, m_putOut);
+        rows = readLinesById(db, m_putOut);
     }
     QList<QVariantList> values;
     for (const core::Row& r : rows) {
@@ -140,7 +139,7 @@ void TFrmBaseCBChuPin::putOut()
         picker.exec();
         if (!picker.chosen())
             return;
-        if (PutLineOut(db, line, picker.chefName())) {
+        if (putLineOut(db, line, picker.chefName())) {
             // Left in the list until the next reload, as put out.
             m_putOut << line;
             m_grid->model()->setValue(m_grid->currentRow(), QStringLiteral("CPCS"), picker.chefName());

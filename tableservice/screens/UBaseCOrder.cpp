@@ -1,12 +1,14 @@
 #include "tableservice/screens/UBaseCOrder.h"
 
+#include "tableservice/screens/RowsGrid.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UPrintDesign.h"
+#include "tableservice/logic/ReservationPrint.h"
 #include "tableservice/screens/UBaseSelChuPin.h"
 #include "tableservice/screens/UBaseSelRoom.h"
 #include "tableservice/screens/UBaseSelServerMan.h"
@@ -22,23 +24,19 @@ namespace tableservice {
 
 namespace {
 
-QTableWidgetItem* readOnlyItem(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
+const QStringList kRoomFields{QStringLiteral("R_ID"), QStringLiteral("R_Name")};
+const QStringList kMenuFields{QStringLiteral("C_ID"),   QStringLiteral("C_Name"), QStringLiteral("Unit"),
+                              QStringLiteral("SPrice"), QStringLiteral("Amount"), QStringLiteral("Total")};
+const QStringList kManFields{QStringLiteral("BName"), QStringLiteral("Remark")};
 
-void setColumns(QTableWidget* grid, const QStringList& titles)
+
+void prepare(core::DataGrid* grid)
 {
-    grid->setColumnCount(int(titles.size()));
-    grid->setHorizontalHeaderLabels(titles);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->view()->horizontalHeader()->setStretchLastSection(true);
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-QAction* popupItem(QTableWidget* grid, const char* name)
+QAction* popupItem(core::DataGrid* grid, const char* name)
 {
     auto* a = new QAction(QStringLiteral("删除"), grid);
     a->setObjectName(QString::fromLatin1(name));
@@ -53,11 +51,9 @@ TFrmBaseCOrder::TFrmBaseCOrder(QWidget* parent) : core::TFrmBase(parent), ui(std
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmBaseCOrder"));
     setFunctionTag(kTagReservation);
-    setColumns(ui->grdRoom, {QStringLiteral("房台号"), QStringLiteral("房台名称")});
-    setColumns(ui->grdMenu, {QStringLiteral("编号"), QStringLiteral("出品名称"), QStringLiteral("单位"), QStringLiteral("价格"),
-                             QStringLiteral("数量"), QStringLiteral("金额")});
-    setColumns(ui->grdMan, {QStringLiteral("姓名"), QStringLiteral("备注")});
-    ui->grdMan->setSelectionBehavior(QAbstractItemView::SelectItems);
+    for (core::DataGrid* g : {ui->grdRoom, ui->grdMenu, ui->grdMan})
+        prepare(g);
+    ui->grdMan->view()->setSelectionBehavior(QAbstractItemView::SelectItems);
     actDelRoom = popupItem(ui->grdRoom, "actDelRoom");
     actDelMenu = popupItem(ui->grdMenu, "actDelMenu");
     actDelMan = popupItem(ui->grdMan, "actDelMan");
@@ -86,11 +82,15 @@ TFrmBaseCOrder::TFrmBaseCOrder(QWidget* parent) : core::TFrmBase(parent), ui(std
     connect(actDelRoom, &QAction::triggered, this, &TFrmBaseCOrder::actDelRoomClick);
     connect(actDelMenu, &QAction::triggered, this, &TFrmBaseCOrder::actDelMenuClick);
     connect(actDelMan, &QAction::triggered, this, &TFrmBaseCOrder::actDelManClick);
-    connect(ui->grdMan, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (m_filling || item->row() >= m_draft.guests.size())
+    connect(ui->grdMan->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        if (m_filling)
             return;
-        ReservationGuest& g = m_draft.guests[item->row()];
-        (item->column() == 0 ? g.BName : g.Remark) = item->text();
+        core::GridModel* m = ui->grdMan->model();
+        for (int row = from.row(); row <= to.row() && row < m_draft.guests.size(); ++row) {
+            ReservationGuest& g = m_draft.guests[row];
+            g.BName = m->value(row, QStringLiteral("BName")).toString();
+            g.Remark = m->value(row, QStringLiteral("Remark")).toString();
+        }
         m_listsChanged = true;
     });
 }
@@ -99,7 +99,8 @@ TFrmBaseCOrder::~TFrmBaseCOrder() = default;
 
 ReservationContext TFrmBaseCOrder::context() const
 {
-    return reservationContextOf(core::golPub(), rightsMask());
+    const core::TZuzOvoPublic& pub = core::golPub();
+    return reservationContextOf(pub.currentOperator, pub.programKind(), rightsMask());
 }
 
 void TFrmBaseCOrder::setVisit(const TableVisit& visit)
@@ -108,10 +109,10 @@ void TFrmBaseCOrder::setVisit(const TableVisit& visit)
         core::Db& db = core::golPub().db();
         std::optional<ReservationDraft> stored;
         if (!visit.reservationNo.isEmpty())
-            stored = LoadReservation(db, visit.reservationNo);
+            stored = loadReservation(db, visit.reservationNo);
         if (!visit.reservationNo.isEmpty() && !stored)
             core::showWarning(QStringLiteral("没有找到预订单 %1。").arg(visit.reservationNo));
-        m_draft = stored ? *stored : NewReservation(db, context(), db.serverNow());
+        m_draft = stored ? *stored : newReservation(db, context(), db.serverNow());
         m_loaded = m_draft;
         m_listsChanged = false;
         showDraft();
@@ -154,31 +155,20 @@ void TFrmBaseCOrder::showDraft()
 void TFrmBaseCOrder::showLists()
 {
     m_filling = true;
-    ui->grdRoom->setRowCount(0);
-    for (const ReservationTable& t : std::as_const(m_draft.tables)) {
-        const int row = ui->grdRoom->rowCount();
-        ui->grdRoom->insertRow(row);
-        ui->grdRoom->setItem(row, 0, readOnlyItem(t.R_ID));
-        ui->grdRoom->setItem(row, 1, readOnlyItem(t.R_Name));
-    }
-    ui->grdMenu->setRowCount(0);
-    for (const ReservationDish& d : std::as_const(m_draft.dishes)) {
-        const int row = ui->grdMenu->rowCount();
-        ui->grdMenu->insertRow(row);
-        ui->grdMenu->setItem(row, 0, readOnlyItem(d.text("C_ID")));
-        ui->grdMenu->setItem(row, 1, readOnlyItem(d.text("C_Name")));
-        ui->grdMenu->setItem(row, 2, readOnlyItem(d.text("Unit")));
-        ui->grdMenu->setItem(row, 3, readOnlyItem(d.money("SPrice").toString(2)));
-        ui->grdMenu->setItem(row, 4, readOnlyItem(d.money("Amount").toString()));
-        ui->grdMenu->setItem(row, 5, readOnlyItem(d.money("Total").toString(2)));
-    }
-    ui->grdMan->setRowCount(0);
-    for (const ReservationGuest& g : std::as_const(m_draft.guests)) {
-        const int row = ui->grdMan->rowCount();
-        ui->grdMan->insertRow(row);
-        ui->grdMan->setItem(row, 0, new QTableWidgetItem(g.BName));
-        ui->grdMan->setItem(row, 1, new QTableWidgetItem(g.Remark));
-    }
+    QList<QVariantList> rooms, dishes, guests;
+    for (const ReservationTable& t : std::as_const(m_draft.tables))
+        rooms << QVariantList{t.R_ID, t.R_Name};
+    for (const ReservationDish& d : std::as_const(m_draft.dishes))
+        dishes << QVariantList{d.text("C_ID"), d.text("C_Name"), d.text("Unit"), d.money("SPrice").toString(2),
+                               d.money("Amount").toString(), d.money("Total").toString(2)};
+    for (const ReservationGuest& g : std::as_const(m_draft.guests))
+        guests << QVariantList{g.BName, g.Remark};
+    showTitledRows(ui->grdRoom, kRoomFields, {QStringLiteral("房台号"), QStringLiteral("房台名称")}, rooms);
+    showTitledRows(ui->grdMenu, kMenuFields,
+             {QStringLiteral("编号"), QStringLiteral("出品名称"), QStringLiteral("单位"), QStringLiteral("价格"),
+              QStringLiteral("数量"), QStringLiteral("金额")},
+             dishes);
+    showTitledRows(ui->grdMan, kManFields, {QStringLiteral("姓名"), QStringLiteral("备注")}, guests, !m_draft.readOnly());
     m_filling = false;
 }
 
@@ -251,7 +241,7 @@ void TFrmBaseCOrder::btnNewClick()
         if (unsaved() && !core::ShowMsg(QStringLiteral("1120"), true))
             return;
         core::Db& db = core::golPub().db();
-        m_draft = NewReservation(db, context(), db.serverNow());
+        m_draft = newReservation(db, context(), db.serverNow());
         m_loaded = m_draft;
         m_listsChanged = false;
         showDraft();
@@ -263,19 +253,15 @@ void TFrmBaseCOrder::btnSaveClick()
     core::guarded([&] {
         readFields();
         core::Db& db = core::golPub().db();
-        try {
-            m_draft = SaveReservation(db, m_draft, context(), db.serverNow());
+        // A failure keeps nothing; the form still holds everything the operator entered.
+        const core::SaveOutcome saved = core::guardedSave([&] {
+            m_draft = saveReservation(db, m_draft, context(), db.serverNow());
             m_loaded = m_draft;
-        } catch (const core::UserError&) {
-            throw;
-        } catch (const core::DbError&) {
-            // Nothing was kept; the form still holds everything the operator entered.
-            core::ShowMsg(QStringLiteral("1030"));
+        });
+        if (saved != core::SaveOutcome::Saved)
             return;
-        }
         m_listsChanged = false;
         showDraft();
-        core::ShowMsg(QStringLiteral("1029"));
     });
 }
 
@@ -285,7 +271,7 @@ void TFrmBaseCOrder::btnCancelClick()
         core::Db& db = core::golPub().db();
         if (m_draft.isNew()) {
             m_draft = m_loaded;
-        } else if (const auto stored = LoadReservation(db, m_draft.order.CNo)) {
+        } else if (const auto stored = loadReservation(db, m_draft.order.CNo)) {
             m_draft = *stored;
         }
         m_listsChanged = false;
@@ -300,7 +286,7 @@ void TFrmBaseCOrder::btnDeleteClick()
         if (m_draft.isNew() || !core::ShowMsg(QStringLiteral("1031"), true))
             return;
         try {
-            DeleteReservation(core::golPub().db(), m_draft.order.Aut_ID, context());
+            deleteReservation(core::golPub().db(), m_draft.order.Aut_ID, context());
         } catch (const core::UserError&) {
             throw;
         } catch (const core::DbError&) {
@@ -324,7 +310,7 @@ void TFrmBaseCOrder::btnRoomClick()
         if (!chooser.confirmed() || chooser.chosenCodes().isEmpty())
             return;
         const qsizetype before = m_draft.tables.size();
-        AddReservationTables(db, m_draft, chooser.chosenCodes());
+        addReservationTables(db, m_draft, chooser.chosenCodes());
         m_listsChanged = m_listsChanged || m_draft.tables.size() != before;
         showLists();
     });
@@ -341,7 +327,7 @@ void TFrmBaseCOrder::btnDishClick()
         ordering.exec();
         if (!ordering.saved() || !ordering.order() || ordering.order()->collected().isEmpty())
             return;
-        AddReservationDishes(m_draft, ordering.order()->collected());
+        addReservationDishes(m_draft, ordering.order()->collected());
         m_listsChanged = true;
         showLists();
     });
@@ -349,26 +335,7 @@ void TFrmBaseCOrder::btnDishClick()
 
 core::PrintData TFrmBaseCOrder::printData() const
 {
-    core::PrintData data;
-    core::Rows order;
-    if (m_draft.order.Aut_ID)
-        order = core::golPub().db().query(QStringLiteral("SELECT * FROM C_Order WHERE Aut_ID = :k"),
-                                          {{":k", m_draft.order.Aut_ID}});
-    auto rowsOf = [](const QString& sql, qint64 key) {
-        return key ? core::golPub().db().query(sql, {{":k", key}}) : core::Rows{};
-    };
-    const qint64 key = m_draft.order.Aut_ID;
-    data.addDataset(core::reportDatasetName(QStringLiteral("QueryUnit")), std::make_shared<core::RowsDataSource>(order));
-    data.addDataset(core::reportDatasetName(QStringLiteral("QueryRoom")),
-                    std::make_shared<core::RowsDataSource>(
-                        rowsOf(QStringLiteral("SELECT * FROM C_OrderRoom WHERE C_OrderAut_ID = :k ORDER BY Aut_ID"), key)));
-    data.addDataset(core::reportDatasetName(QStringLiteral("QueryMenu")),
-                    std::make_shared<core::RowsDataSource>(
-                        rowsOf(QStringLiteral("SELECT * FROM C_OrderMenu WHERE C_OrderAut_ID = :k ORDER BY Aut_ID"), key)));
-    data.addDataset(core::reportDatasetName(QStringLiteral("QueryMan")),
-                    std::make_shared<core::RowsDataSource>(
-                        rowsOf(QStringLiteral("SELECT * FROM C_OrderMan WHERE C_OrderAut_ID = :k ORDER BY Aut_ID"), key)));
-    return data;
+    return reservationPrintData(core::golPub().db(), m_draft.order.Aut_ID);
 }
 
 void TFrmBaseCOrder::btnPrintClick()
@@ -396,7 +363,7 @@ void TFrmBaseCOrder::btnClientClick()
         if (key == -1)
             return;
         ReservationHeader h = readHeader();
-        ApplyReservationClient(core::golPub().db(), h, key);
+        applyReservationClient(core::golPub().db(), h, key);
         m_draft.order.CAut_ID = h.CAut_ID;
         m_draft.order.B_EmployeeAut_ID = h.B_EmployeeAut_ID;
         ui->edtCName->setText(h.CName);
@@ -421,7 +388,8 @@ void TFrmBaseCOrder::btnManAddClick()
     m_draft.guests.append(ReservationGuest{});
     m_listsChanged = true;
     showLists();
-    ui->grdMan->setCurrentCell(ui->grdMan->rowCount() - 1, 0);
+    ui->grdMan->view()->setCurrentIndex(ui->grdMan->model()->index(ui->grdMan->model()->rowCount() - 1, 0));
+    ui->grdMan->view()->setFocus();
 }
 
 void TFrmBaseCOrder::btnManDelClick()
@@ -436,7 +404,7 @@ void TFrmBaseCOrder::actDelRoomClick()
         const int row = ui->grdRoom->currentRow();
         if (row < 0 || row >= m_draft.tables.size())
             return;
-        RemoveReservationTable(m_draft, row);
+        removeReservationTable(m_draft, row);
         m_listsChanged = true;
         showLists();
     });
@@ -449,7 +417,7 @@ void TFrmBaseCOrder::actDelMenuClick()
         const int row = ui->grdMenu->currentRow();
         if (row < 0 || row >= m_draft.dishes.size())
             return;
-        RemoveReservationDish(m_draft, row);
+        removeReservationDish(m_draft, row);
         m_listsChanged = true;
         showLists();
     });

@@ -9,7 +9,6 @@
 
 class QAction;
 class QMenu;
-class QTableWidget;
 
 namespace Ui {
 class TFrmBaseCOrder;

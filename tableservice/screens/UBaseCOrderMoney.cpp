@@ -3,7 +3,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UPrintDesign.h"
 #include "tableservice/screens/RowsGrid.h"
@@ -52,7 +52,8 @@ TFrmBaseCOrderMoney::~TFrmBaseCOrderMoney() = default;
 
 ReservationContext TFrmBaseCOrderMoney::context() const
 {
-    return reservationContextOf(core::golPub(), rightsMask());
+    const core::TZuzOvoPublic& pub = core::golPub();
+    return reservationContextOf(pub.currentOperator, pub.programKind(), rightsMask());
 }
 
 void TFrmBaseCOrderMoney::FormShow()
@@ -84,7 +85,7 @@ void TFrmBaseCOrderMoney::btnFindClick()
         s.Tel = ui->edtSTel->text();
         s.from = dayStart(ui->dtFrom->date());
         s.to = dayEnd(ui->dtTo->date());
-        m_orders = SearchRefundable(core::golPub().db(), s);
+        m_orders = searchRefundable(core::golPub().db(), s);
         showRows(ui->grdOrder, m_orders,
                  {{"DPay", "订金"}, {"CNo", "流水号"}, {"C_ID", "手工单号"}, {"CName", "客人"}, {"ODate", "开单时间", core::ColumnFormat::DateTime},
                   {"Tel", "电话"}, {"isFinish", "完成"}, {"GathName", "收款人"}, {"Aut_ID", ""}});
@@ -98,7 +99,7 @@ void TFrmBaseCOrderMoney::btnSelectClick()
         if (row < 0 || row >= m_orders.size())
             return;
         core::Db& db = core::golPub().db();
-        m_refund = NewRefund(db, m_orders[row], context(), db.serverNow());
+        m_refund = newRefund(db, m_orders[row], context(), db.serverNow());
         showRefund();
         ui->edtDPay->setFocus();
     });
@@ -133,15 +134,8 @@ void TFrmBaseCOrderMoney::btnSaveClick()
         if (!typed.isEmpty() && !core::Money::tryParse(typed, &amount))
             throw core::UserError(QStringLiteral("退订金额“%1”不是一个金额。").arg(typed));
         r.DPay = amount;
-        try {
-            SaveRefund(core::golPub().db(), r, context());
-        } catch (const core::UserError&) {
-            throw;
-        } catch (const core::DbError&) {
-            core::ShowMsg(QStringLiteral("1030"));
+        if (core::guardedSave([&] { SaveRefund(core::golPub().db(), r, context()); }) != core::SaveOutcome::Saved)
             return;
-        }
-        core::ShowMsg(QStringLiteral("1029"));
         m_refund.reset();
         showRefund();
         btnFindClick();
@@ -159,7 +153,7 @@ void TFrmBaseCOrderMoney::btnCancelClick()
 void TFrmBaseCOrderMoney::btnLFindClick()
 {
     core::guarded([&] {
-        m_refunds = ListRefunds(core::golPub().db(), dayStart(ui->dtLFrom->date()), dayEnd(ui->dtLTo->date()));
+        m_refunds = listRefunds(core::golPub().db(), dayStart(ui->dtLFrom->date()), dayEnd(ui->dtLTo->date()));
         showRows(ui->grdRefund, m_refunds,
                  {{"CNo", "流水号"}, {"ODate", "开单时间", core::ColumnFormat::DateTime}, {"operator", "操作员"}, {"C_ID", "手工单号"},
                   {"DPay", "退订金额"}, {"CBNo", "原单流水号"}, {"CName", "客人"}, {"Remark", "备注"}, {"Aut_ID", ""}});
@@ -176,7 +170,7 @@ void TFrmBaseCOrderMoney::btnDeleteClick()
         if (!core::ShowMsg(QStringLiteral("1043"), true))
             return;
         try {
-            DeleteRefund(core::golPub().db(), m_refunds[row].integer(QStringLiteral("Aut_ID")), context());
+            deleteRefund(core::golPub().db(), m_refunds[row].integer(QStringLiteral("Aut_ID")), context());
         } catch (const core::UserError&) {
             throw;
         } catch (const core::DbError&) {

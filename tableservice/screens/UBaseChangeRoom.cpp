@@ -2,7 +2,7 @@
 
 #include "core/logic/Guard.h"
 #include "core/logic/StartUp.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "tableservice/logic/TableBoard.h"
 #include "tableservice/screens/UBaseLinkRoom.h"
@@ -36,7 +36,7 @@ void TFrmBaseChangeRoom::setVisit(const TableVisit& visit)
         while (ui->tabType->count() > 0)
             ui->tabType->removeTab(0);
         ui->tabType->addTab(QStringLiteral("全部"));
-        for (const RoomType& t : LoadRoomTypes(core::golPub().db()))
+        for (const RoomType& t : loadRoomTypes(core::golPub().db()))
             ui->tabType->addTab(t.name);
         ui->tabType->setCurrentIndex(0);
     });
@@ -49,7 +49,7 @@ void TFrmBaseChangeRoom::loadTables()
         const int tab = ui->tabType->currentIndex();
         const QString type = tab > 0 ? ui->tabType->tabText(tab) : QString();
         ui->lstRoom->clear();
-        for (const MoveTable& t : LoadFreeTables(core::golPub().db(), type)) {
+        for (const MoveTable& t : loadFreeTables(core::golPub().db(), type)) {
             auto* item = new QListWidgetItem(t.R_ID + QLatin1Char('\n') + t.TZContent, ui->lstRoom);
             item->setData(Qt::UserRole, t.R_ID);
             item->setData(Qt::UserRole + 1, t.TZContent);
@@ -76,7 +76,7 @@ void TFrmBaseChangeRoom::btnOKClick()
     bool moved = false;
     const bool ran = core::guarded([&] {
         try {
-            const MoveResult r = MoveBill(core::golPub().db(), m_visit.R_ID, m_visit.BNo, ui->edtRoom->text(),
+            const MoveResult r = moveBill(core::golPub().db(), m_visit.R_ID, m_visit.BNo, ui->edtRoom->text(),
                                           ui->edtRemark->text(), currentMoveOptions({}));
             m_result = r.table;
             moved = true;

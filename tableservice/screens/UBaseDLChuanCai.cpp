@@ -2,9 +2,9 @@
 
 #include "core/logic/Guard.h"
 #include "core/logic/RoomStatus.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
-#include "core/screens/UMain.h"
+#include "core/screens/GolPub.h"
+#include "core/screens/UFunctions.h"
 #include "tableservice/screens/UBaseDLChuanCaiMX.h"
 
 #include <QCheckBox>
@@ -59,12 +59,7 @@ TFrmBaseDLChuanCai::TFrmBaseDLChuanCai(QWidget* parent) : core::TFrmBase(parent)
     setWindowState(windowState() | Qt::WindowMaximized);
     // Leaving the board brings the report navigator back when the main window's
     // "报表中心" box asks for it.
-    connect(this, &core::TFrmBase::closed, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            if (auto* main = qobject_cast<core::TFrmMain*>(sub->window()))
-                if (main->bsSkinCheckRadioBox1->isChecked())
-                    main->ShowNavPanel(true);
-    });
+    connect(this, &core::TFrmBase::closed, this, [this] { core::restoreNavPanelFor(this); });
 }
 
 void TFrmBaseDLChuanCai::showEvent(QShowEvent* e)
@@ -99,7 +94,7 @@ void TFrmBaseDLChuanCai::reload()
 {
     const int row = m_grid->currentRow();
     QList<QVariantList> values;
-    for (const core::Row& r : ReadRunnerBills(core::golPub().db(), m_shown))
+    for (const core::Row& r : readRunnerBills(core::golPub().db(), m_shown))
         values << QVariantList{r.integer(QStringLiteral("Aut_ID")), r.text(QStringLiteral("BNo")),
                                r.text(QStringLiteral("R_ID")), r.text(QStringLiteral("R_Name")),
                                r.text(QStringLiteral("X_ID")),

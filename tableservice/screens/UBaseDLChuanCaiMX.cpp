@@ -100,7 +100,7 @@ void TFrmBaseDLChuanCaiMX::reloadUnserved()
         listed << s.Aut_ID;
     const int row = m_unserved->currentRow();
     QList<QVariantList> values;
-    for (const core::Row& r : ReadUnservedLines(m_db, m_bill, listed))
+    for (const core::Row& r : readUnservedLines(m_db, m_bill, listed))
         values << QVariantList{r.integer(QStringLiteral("Aut_ID")), r.value(QStringLiteral("No")),
                                r.text(QStringLiteral("C_ID")), r.text(QStringLiteral("C_Name")),
                                r.text(QStringLiteral("Unit")), r.money(QStringLiteral("Amount")).toString(),
@@ -138,7 +138,7 @@ void TFrmBaseDLChuanCaiMX::addCurrent()
         return;
     core::guarded([&] {
         const qint64 id = m_unserved->currentValue(QStringLiteral("Aut_ID")).toLongLong();
-        for (const core::Row& r : ReadUnservedLines(m_db, m_bill))
+        for (const core::Row& r : readUnservedLines(m_db, m_bill))
             if (r.integer(QStringLiteral("Aut_ID")) == id)
                 m_list << ServingLine::fromRow(r);
         reloadUnserved();
@@ -193,7 +193,7 @@ void TFrmBaseDLChuanCaiMX::serveDirectly()
         return;
     }
     const qint64 id = m_unserved->currentValue(QStringLiteral("Aut_ID")).toLongLong();
-    if (core::guarded([&] { ServeLineFully(m_db, id); }))
+    if (core::guarded([&] { serveLineFully(m_db, id); }))
         accept();
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "tableservice/screens/UBaseMMemo.h"
 #include "tableservice/screens/UBaseXFPos.h"
 #include "tableservice/screens/USelBillRemark.h"
@@ -104,7 +104,8 @@ void TFrmBaseGHChuBu::btnAddClick()
         for (const core::Row& l : std::as_const(m_bill->lines))
             if (l.integer(QStringLiteral("Aut_ID")) == key && listedIndex(key) < 0) {
                 const QString type = l.text(QStringLiteral("TypeName"));
-                m_listed.append({key, type.isEmpty() ? kLineOrdered : type, l.text(QStringLiteral("Remark"))});
+                const QString note = l.text(QStringLiteral("Remark"));
+                m_listed.append({key, type.isEmpty() ? kLineOrdered : type, note, note});
             }
         showLists();
     });
@@ -174,7 +175,7 @@ void TFrmBaseGHChuBu::btnSendClick()
         if (!m_bill)
             return;
         core::TZuzOvoPublic& pub = core::golPub();
-        SendKitchenNotice(pub.db(), m_bill->billKey(), billNote(), m_listed, pub.currentOperator.UName);
+        sendKitchenNotice(pub.db(), m_bill->billKey(), billNote(), m_listed, pub.currentOperator.UName);
         accept();
     });
 }

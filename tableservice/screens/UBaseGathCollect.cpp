@@ -3,8 +3,8 @@
 #include "core/logic/Guard.h"
 #include "core/logic/OperatorLookup.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/UFunctions.h"
 #include "core/screens/UPrintDesign.h"
@@ -116,7 +116,7 @@ TFrmBaseGathCollect::TFrmBaseGathCollect(QWidget* parent)
     miPreview = pmPrint->addAction(QStringLiteral("预览"));
     miPreview->setObjectName(QStringLiteral("miPreview"));
     sbtPrint->setMenu(pmPrint);
-    pmExport = core::AddExportMenu(sbtExport, [this](int kind) { exportClick(kind); });
+    pmExport = core::addExportMenu(sbtExport, [this](int kind) { exportClick(kind); });
 
     connect(sbtFind, &QPushButton::clicked, this, &TFrmBaseGathCollect::sbtFindClick);
     connect(sbtDetail, &QPushButton::clicked, this, &TFrmBaseGathCollect::sbtDetailClick);
@@ -208,9 +208,9 @@ void TFrmBaseGathCollect::sbtFindClick()
         m_cashier = who;
         m_caption = takingsCaption(dtpFrom->date(), dtpTo->date(), Time1->text().trimmed(), Time2->text().trimmed(), who);
         lblCaption->setText(m_caption);
-        m_bills = LoadTakingsBills(db, range);
-        m_payWays = LoadTakingsPayWays(db, range);
-        m_summary = LoadTakingsSummary(db, range);
+        m_bills = loadTakingsBills(db, range);
+        m_payWays = loadTakingsPayWays(db, range);
+        m_summary = loadTakingsSummary(db, range);
 
         showValues(gridPay, payValues(m_payWays), payFields());
 

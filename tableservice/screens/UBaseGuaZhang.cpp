@@ -2,8 +2,8 @@
 
 #include "core/logic/Guard.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/UFunctions.h"
 #include "core/screens/UPrintDesign.h"
@@ -97,15 +97,15 @@ TFrmBaseGuaZhang::TFrmBaseGuaZhang(QWidget* parent) : core::TFrmBase(parent), ui
     miPrint = pmPrint->addAction(QStringLiteral("打印"));
     miPrint->setObjectName(QStringLiteral("miPrint"));
     sbtPrint->setMenu(pmPrint);
-    pmExport = core::AddExportMenu(sbtExport, [this](int kind) { exportClick(kind); });
+    pmExport = core::addExportMenu(sbtExport, [this](int kind) { exportClick(kind); });
 
     connect(sbtFindClient, &QPushButton::clicked, this, &TFrmBaseGuaZhang::sbtFindClientClick);
-    connect(sbtFindZhang, &QPushButton::clicked, this, &TFrmBaseGuaZhang::LoadLedger);
-    connect(gridClient, &core::DataGrid::rowActivated, this, [this](int) { LoadLedger(); });
+    connect(sbtFindZhang, &QPushButton::clicked, this, &TFrmBaseGuaZhang::loadLedger);
+    connect(gridClient, &core::DataGrid::rowActivated, this, [this](int) { loadLedger(); });
     connect(gridClient->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now, const QModelIndex& before) {
                 if (now.row() != before.row())
-                    LoadLedger();
+                    loadLedger();
             });
     connect(gridZhang, &core::DataGrid::rowActivated, this, [this](int) { sbtDetailClick(); });
     connect(sbtHuikuan, &QPushButton::clicked, this, &TFrmBaseGuaZhang::sbtHuikuanClick);
@@ -155,7 +155,7 @@ void TFrmBaseGuaZhang::FormShow()
         gridZhang->applyGridOptions(o);
         loadClients(0);
         core::ApplyGridDict(gridClient, clientDictName());
-        LoadLedger();
+        loadLedger();
         core::ApplyGridDict(gridZhang, ledgerDictName());
     });
 }
@@ -168,7 +168,7 @@ int TFrmBaseGuaZhang::currentClient() const
 
 void TFrmBaseGuaZhang::loadClients(qint64 keepClient)
 {
-    m_clients = LoadDebtors(core::golPub().db(), edtName->text().trimmed(), edtNo->text().trimmed());
+    m_clients = loadDebtors(core::golPub().db(), edtName->text().trimmed(), edtNo->text().trimmed());
     const QSignalBlocker quiet(gridClient->view()->selectionModel());
     showRows(gridClient, m_clients, clientFields());
     int row = m_clients.isEmpty() ? -1 : 0;
@@ -183,16 +183,16 @@ void TFrmBaseGuaZhang::sbtFindClientClick()
 {
     core::guarded([&] {
         loadClients(0);
-        LoadLedger();
+        loadLedger();
     });
 }
 
-void TFrmBaseGuaZhang::LoadLedger()
+void TFrmBaseGuaZhang::loadLedger()
 {
     core::guarded([&] {
         const int row = currentClient();
         m_ledger = row < 0 ? core::Rows()
-                           : tableservice::LoadLedger(core::golPub().db(), m_clients[row].integer(QStringLiteral("Aut_ID")),
+                           : tableservice::loadLedger(core::golPub().db(), m_clients[row].integer(QStringLiteral("Aut_ID")),
                                                       dtpFrom->date(), dtpTo->date());
         showRows(gridZhang, m_ledger, ledgerFields());
         if (!m_ledger.isEmpty())
@@ -218,7 +218,7 @@ void TFrmBaseGuaZhang::movement(bool repayment)
         // A customer whose debt was settled leaves the list; the ledger then follows the
         // customer that is current.
         loadClients(id);
-        LoadLedger();
+        loadLedger();
     });
 }
 

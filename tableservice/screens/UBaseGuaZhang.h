@@ -65,7 +65,7 @@ public:
 
 public slots:
     void sbtFindClientClick();
-    void LoadLedger();
+    void loadLedger();
     void sbtHuikuanClick();
     void sbtTiaoZhengClick();
     void sbtDetailClick();

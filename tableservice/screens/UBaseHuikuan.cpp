@@ -2,7 +2,7 @@
 
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UPrintDesign.h"
 #include "ui_UBaseHuikuan.h"
@@ -103,7 +103,7 @@ void TFrmLedgerMovement::prepare(qint64 rowId, qint64 clientId, const QString& c
 
 void TFrmLedgerMovement::showRow(qint64 rowId)
 {
-    const auto row = LoadLedgerRow(core::golPub().db(), rowId);
+    const auto row = loadLedgerRow(core::golPub().db(), rowId);
     if (!row)
         throw core::UserError(QStringLiteral("这笔账务已不存在。"));
     m_rowId = rowId;
@@ -128,13 +128,9 @@ void TFrmLedgerMovement::sbtSaveClick()
         ctx.now = pub.db().serverNow();
         ctx.numbering.U_ID = pub.currentOperator.U_ID.toInt();
         LedgerSaved result;
-        // The reason of a failure is shown first, then that nothing was kept.
-        if (!core::guarded([&] { result = save(pub.db(), m, ctx); })) {
-            core::ShowMsg(1030);
+        if (core::guardedSave([&] { result = save(pub.db(), m, ctx); }) != core::SaveOutcome::Saved)
             return;
-        }
         m_saved = true;
-        core::ShowMsg(1029);
         showRow(result.Aut_ID);
         sbtSave->setVisible(false);
         sbtPrint->setVisible(true);
@@ -146,7 +142,7 @@ core::PrintData TFrmLedgerMovement::printData() const
     core::PrintData data;
     core::Rows rows;
     if (m_rowId != -1)
-        if (auto row = LoadLedgerRow(core::golPub().db(), m_rowId))
+        if (auto row = loadLedgerRow(core::golPub().db(), m_rowId))
             rows << *row;
     data.addDataset(core::reportDatasetName(QStringLiteral("Query")), std::make_shared<core::RowsDataSource>(rows));
     return data;
@@ -196,8 +192,7 @@ void TFrmBaseHuikuan::showNew(const QString& operatorName, const QDateTime& now)
 {
     cbWay->clear();
     cbWay->addItem(QString());
-    for (const core::Row& w : core::golPub().db().query(QStringLiteral("SELECT PName FROM B_PayWay ORDER BY P_ID, Aut_ID")))
-        cbWay->addItem(w.text(QStringLiteral("PName")));
+    cbWay->addItems(loadPayWayNames(core::golPub().db()));
     edtBNo->clear();
     edtGDate->setText(shownTime(now));
     edtOperator->setText(operatorName);
@@ -234,7 +229,7 @@ LedgerMovement TFrmBaseHuikuan::gathered() const
 
 bool TFrmBaseHuikuan::confirm(LedgerMovement& m)
 {
-    CheckRepayment(m);
+    checkRepayment(m);
     m.amount = typedAmount(edtOMoney, QStringLiteral("回款金额"));
     m.TicketMoney = optionalAmount(edtTicketMoney);
     return core::ShowMsg(1063, true);
@@ -242,7 +237,7 @@ bool TFrmBaseHuikuan::confirm(LedgerMovement& m)
 
 LedgerSaved TFrmBaseHuikuan::save(core::Db& db, const LedgerMovement& m, const LedgerContext& ctx)
 {
-    return SaveRepayment(db, m, ctx);
+    return saveRepayment(db, m, ctx);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -301,14 +296,14 @@ LedgerMovement TFrmBaseTiaoZheng::gathered() const
 
 bool TFrmBaseTiaoZheng::confirm(LedgerMovement& m)
 {
-    CheckAdjustment(m);
+    checkAdjustment(m);
     m.amount = typedAmount(edtIMoney, QStringLiteral("调整金额"));
     return true;   // an adjustment is saved without a question
 }
 
 LedgerSaved TFrmBaseTiaoZheng::save(core::Db& db, const LedgerMovement& m, const LedgerContext& ctx)
 {
-    return SaveAdjustment(db, m, ctx);
+    return saveAdjustment(db, m, ctx);
 }
 
 } // namespace tableservice

@@ -3,7 +3,7 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/StartUp.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "tableservice/logic/TableBoard.h"
 #include "ui_UBaseLinkRoom.h"
@@ -89,14 +89,14 @@ void TFrmBaseLinkRoom::setVisit(const TableVisit& visit)
         core::Db& db = core::golPub().db();
         m_source.clear();
         m_moved.clear();
-        for (const core::Row& r : LoadMoveLines(db, visit.R_ID, visit.BNo))
+        for (const core::Row& r : loadMoveLines(db, visit.R_ID, visit.BNo))
             m_source << Line{r.integer(QStringLiteral("Aut_ID")), r.text(QStringLiteral("C_ID")),
                              r.text(QStringLiteral("C_Name")), r.money(QStringLiteral("Amount")),
                              r.money(QStringLiteral("Total"))};
         const QSignalBlocker quiet(ui->cbxType);
         ui->cbxType->clear();
         ui->cbxType->addItem(QStringLiteral("全部"), qint64(0));
-        for (const RoomType& t : LoadRoomTypes(db))
+        for (const RoomType& t : loadRoomTypes(db))
             ui->cbxType->addItem(t.name, t.key);
     });
     showLines();
@@ -124,7 +124,7 @@ void TFrmBaseLinkRoom::showLines()
 void TFrmBaseLinkRoom::loadTargets()
 {
     core::guarded([&] {
-        m_targets = LoadMergeTargets(core::golPub().db(), m_visit.R_ID, ui->cbxType->currentData().toLongLong());
+        m_targets = loadMergeTargets(core::golPub().db(), m_visit.R_ID, ui->cbxType->currentData().toLongLong());
         ui->grdTarget->setRowCount(0);
         for (const MoveTable& t : m_targets) {
             const int row = ui->grdTarget->rowCount();
@@ -217,7 +217,7 @@ void TFrmBaseLinkRoom::btnOKClick()
     bool conflict = false;
     core::guarded([&] {
         try {
-            const MoveResult r = MoveLines(core::golPub().db(), m_visit.R_ID, m_visit.BNo, m_target, m_targetSeen, ids,
+            const MoveResult r = moveLines(core::golPub().db(), m_visit.R_ID, m_visit.BNo, m_target, m_targetSeen, ids,
                                            currentMoveOptions(m_variant));
             m_result = r.table;
             m_merged = r.merged;

@@ -1,15 +1,17 @@
 #include "tableservice/screens/UBaseMGenDan.h"
 
+#include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/KitchenNotice.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UBaseSelTSMemo.h"
 #include "tableservice/logic/FollowUpBill.h"
 #include "tableservice/logic/TableBoard.h"
 #include "tableservice/logic/LineChanges.h"
-#include "tableservice/screens/BillLineDelegate.h"
+#include "tableservice/logic/TableBill.h"
+#include "tableservice/screens/BillLineColours.h"
 #include "ui_UBaseMGenDan.h"
 
 #include <QAction>
@@ -79,7 +81,7 @@ TFrmBaseMGenDan::TFrmBaseMGenDan(QWidget* parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmBaseMGenDan"));
-    ui->grdDetail->view()->setItemDelegate(new BillLineDelegate(ui->grdDetail->view()));
+    paintBillLines(ui->grdDetail);
 
     auto* moveMenu = new QMenu(ui->sbtMove);
     pmMoveBill = moveMenu->addAction(QStringLiteral("整台移"));
@@ -131,7 +133,7 @@ void TFrmBaseMGenDan::setVisit(const TableVisit& visit)
 
 void TFrmBaseMGenDan::loadBill()
 {
-    m_header = LoadFollowUpHeader(core::golPub().db(), m_visit.BNo);
+    m_header = loadFollowUpHeader(core::golPub().db(), m_visit.BNo);
     if (m_header) {
         // After a whole-bill move the bill stands at another table.
         m_visit.R_ID = m_header->text(QStringLiteral("R_ID"));
@@ -169,7 +171,7 @@ void TFrmBaseMGenDan::showHeader()
 void TFrmBaseMGenDan::loadLines()
 {
     const qint64 current = currentLineId();
-    m_lines = m_header ? LoadAllBillLines(core::golPub().db(), m_visit.billKey) : core::Rows();
+    m_lines = m_header ? loadAllBillLines(core::golPub().db(), m_visit.billKey) : core::Rows();
     const QStringList fields = lineFields();
     QList<QVariantList> rows;
     for (const core::Row& line : std::as_const(m_lines)) {
@@ -253,12 +255,23 @@ void TFrmBaseMGenDan::runMove(int tag)
         return;
     core::guarded([&] {
         QString table = m_visit.R_ID;
-        RunMoveScreen(tag, rightsMask(), table, m_visit.BNo, this);
+        runMoveScreen(tag, rightsMask(), table, m_visit.BNo, this);
         loadBill();
         // Every line went to another bill: there is nothing left to follow up here.
         if (m_lines.isEmpty())
             accept();
     });
+}
+
+void TFrmBaseMGenDan::refreshingOnConflict(const std::function<void()>& change)
+{
+    try {
+        change();
+    } catch (const core::ConflictError&) {
+        // The screen shows what another station changed before the operator reads why.
+        loadBill();
+        throw;
+    }
 }
 
 void TFrmBaseMGenDan::pmMoveBillClick()
@@ -276,21 +289,24 @@ void TFrmBaseMGenDan::askAndChange(const QString& caption, const QString& start,
     core::guarded([&] {
         const QString typed = core::InputText(caption, start, QStringLiteral("0"), this);
         core::TZuzOvoPublic& pub = core::golPub();
-        if (change(pub.db(), pub.currentOperator.UName, key, typed))
-            loadBill();
+        // The start text is what the operator was shown: the change is refused if it moved.
+        refreshingOnConflict([&] {
+            if (change(pub.db(), pub.currentOperator.UName, key, start, typed))
+                loadBill();
+        });
     });
 }
 
 void TFrmBaseMGenDan::sbtGuestsClick()
 {
     if (m_header)
-        askAndChange(QStringLiteral("修改人数"), m_header->text(QStringLiteral("MNum")), m_visit.billKey, &ChangeGuests);
+        askAndChange(QStringLiteral("修改人数"), m_header->text(QStringLiteral("MNum")), m_visit.billKey, &changeGuests);
 }
 
 void TFrmBaseMGenDan::sbtCardClick()
 {
     if (m_header)
-        askAndChange(QStringLiteral("改卡号"), m_header->text(QStringLiteral("X_ID")), m_visit.billKey, &ChangeTableCard);
+        askAndChange(QStringLiteral("改卡号"), m_header->text(QStringLiteral("X_ID")), m_visit.billKey, &changeTableCard);
 }
 
 void TFrmBaseMGenDan::pmUnitPriceClick()
@@ -298,19 +314,19 @@ void TFrmBaseMGenDan::pmUnitPriceClick()
     const core::Row* line = currentLine();
     // Only a dish priced at the table takes a price here.
     if (line && line->flag(QStringLiteral("isPrice")))
-        askAndChange(QStringLiteral("改单价"), startText(*line, QStringLiteral("SPrice")), currentLineId(), &ChangeUnitPrice);
+        askAndChange(QStringLiteral("改单价"), startText(*line, QStringLiteral("SPrice")), currentLineId(), &changeUnitPrice);
 }
 
 void TFrmBaseMGenDan::pmSurchargeClick()
 {
     if (const core::Row* line = currentLine())
-        askAndChange(QStringLiteral("另加价"), startText(*line, QStringLiteral("AddPrice")), currentLineId(), &ChangeSurcharge);
+        askAndChange(QStringLiteral("另加价"), startText(*line, QStringLiteral("AddPrice")), currentLineId(), &changeSurcharge);
 }
 
 void TFrmBaseMGenDan::sbtAmountClick()
 {
     if (const core::Row* line = currentLine())
-        askAndChange(QStringLiteral("改数量"), startText(*line, QStringLiteral("Amount")), currentLineId(), &ChangeQuantity);
+        askAndChange(QStringLiteral("改数量"), startText(*line, QStringLiteral("Amount")), currentLineId(), &changeQuantity);
 }
 
 void TFrmBaseMGenDan::grantLine(LineGrant kind)
@@ -329,13 +345,16 @@ void TFrmBaseMGenDan::grantLine(LineGrant kind)
             approvalText = approval.resultText();
         }
         // The limit is taken from the line as it stands now, not as the list showed it.
-        const ChangedLine line = ReadOpenLine(pub.db(), id);
+        const ChangedLine line = readOpenLine(pub.db(), id);
         const QString typed = core::InputText(grantCaption(kind), grantCurrent(line, kind).toString(),
                                               grantLimit(line, kind).toString(), this);
         if (typed.isEmpty())
             return;
-        const GrantResult r = GrantLineQuantity(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, id,
-                                                kind, typed, approvalText);
+        GrantResult r;
+        refreshingOnConflict([&] {
+            r = grantLineQuantity(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, id, kind,
+                                  grantCurrent(line, kind), typed, approvalText);
+        });
         loadLines();
         if (r.slipFailed)
             core::reportError(slipFailureText(kind, r));
@@ -373,7 +392,7 @@ void TFrmBaseMGenDan::sbtKitchenClick()
     if (id == 0)
         return;
     core::guarded([&] {
-        core::releaseLineToKitchen(core::golPub().db(), id);
+        releaseBillLine(core::golPub().db(), id);
         loadLines();
     });
 }

@@ -4,6 +4,7 @@
 #include "core/screens/UBase.h"
 #include "tableservice/screens/TableScreens.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -70,8 +71,11 @@ private:
     TableVisit visitOfBill() const;
     void runMove(int tag);
     // A bill's or a line's change that asks one value through the input box, without maximum.
-    using ChangeRoutine = bool (*)(core::Db& db, const QString& operatorName, qint64 key, const QString& typed);
+    using ChangeRoutine = bool (*)(core::Db& db, const QString& operatorName, qint64 key, const QString& shown,
+                                   const QString& typed);
     void askAndChange(const QString& caption, const QString& start, qint64 key, ChangeRoutine change);
+    // Runs a change; a refusal because another station changed the bill reloads it first.
+    void refreshingOnConflict(const std::function<void()>& change);
     void grantLine(LineGrant kind);
 
     std::unique_ptr<Ui::TFrmBaseMGenDan> ui;

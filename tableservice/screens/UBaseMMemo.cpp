@@ -68,11 +68,11 @@ TFrmBaseMMemo::TFrmBaseMMemo(core::Db& db, qint64 dishKey, const QString& lineTy
 
     core::guarded([&] {
         m_tabs->addTab(QStringLiteral("全部"));
-        for (const core::Row& g : LoadNoteGroups(m_db)) {
+        for (const core::Row& g : loadNoteGroups(m_db)) {
             m_tabs->addTab(g.text(QStringLiteral("JGTYPE")));
             m_groups.append(g.integer(QStringLiteral("Aut_ID")));
         }
-        const bool own = m_dish != 0 && !LoadDishNotes(m_db, m_dish).isEmpty();
+        const bool own = m_dish != 0 && !loadDishNotes(m_db, m_dish).isEmpty();
         m_default->setVisible(own);
         m_default->setChecked(own);
     });
@@ -105,7 +105,7 @@ void TFrmBaseMMemo::showNotes()
         const bool own = m_default->isChecked() && m_default->isVisibleTo(this);
         m_tabs->setVisible(!own);
         const int tab = m_tabs->currentIndex();
-        m_notes = own ? LoadDishNotes(m_db, m_dish) : LoadAllNotes(m_db, tab > 0 ? m_groups.value(tab - 1) : 0);
+        m_notes = own ? loadDishNotes(m_db, m_dish) : loadAllNotes(m_db, tab > 0 ? m_groups.value(tab - 1) : 0);
         const QStringList fields{QStringLiteral("J_ID"), QStringLiteral("JGWay"), QStringLiteral("JPrice")};
         QList<QVariantList> values;
         for (const core::Row& r : std::as_const(m_notes))

@@ -1,10 +1,12 @@
 #include "tableservice/screens/UBaseOpenBill.h"
 
+#include "tableservice/screens/RowsGrid.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
+#include "tableservice/logic/TableRoutines.h"
 #include "tableservice/screens/UBaseSelRoom.h"
 #include "tableservice/screens/USelBillRemark.h"
 #include "tableservice/screens/USelRoomNum.h"
@@ -25,12 +27,6 @@ void selectKey(QComboBox* box, qint64 key)
     box->setCurrentIndex(i >= 0 ? i : 0);
 }
 
-QTableWidgetItem* cellText(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
 
 } // namespace
 
@@ -39,13 +35,8 @@ TFrmBaseOpenBill::TFrmBaseOpenBill(QWidget* parent, const OpenBillVariant& varia
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmBaseOpenBill"));
-    ui->grdRoom->setColumnCount(3);
-    ui->grdRoom->setHorizontalHeaderLabels({QStringLiteral("房台号"), QStringLiteral("类型"), QStringLiteral("名称")});
-    ui->grdRoom->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ui->grdRoom->horizontalHeader()->setStretchLastSection(true);
-    ui->grdOrder->setColumnCount(3);
-    ui->grdOrder->setHorizontalHeaderLabels({QStringLiteral("客人"), QStringLiteral("到达时间"), QStringLiteral("订金")});
-    ui->grdOrder->horizontalHeader()->setStretchLastSection(true);
+    for (core::DataGrid* g : {ui->grdRoom, ui->grdOrder})
+        g->view()->horizontalHeader()->setStretchLastSection(true);
     actDeleteRoom = new QAction(QStringLiteral("删除房台号"), ui->grdRoom);
     actDeleteRoom->setObjectName(QStringLiteral("actDeleteRoom"));
     ui->grdRoom->addAction(actDeleteRoom);
@@ -90,18 +81,19 @@ void TFrmBaseOpenBill::setVisit(const TableVisit& visit)
     m_visit = visit;
     core::guarded([&] {
         core::Db& db = core::golPub().db();
+        for (core::DataGrid* g : {ui->grdRoom, ui->grdOrder})
+            g->applyGridOptions(core::golPub().option);
         ui->cbxB_XF->clear();
         ui->cbxB_XF->addItem(QString(), qint64(0));
-        for (const core::Row& r : db.query(QStringLiteral("SELECT Aut_ID, X_ID, XWay FROM B_XF ORDER BY Aut_ID"))) {
+        for (const core::Row& r : loadConsumptionTypes(db)) {
             const QString name = r.text(QStringLiteral("XWay"));
             ui->cbxB_XF->addItem(name.isEmpty() ? r.text(QStringLiteral("X_ID")) : name, r.integer(QStringLiteral("Aut_ID")));
         }
         ui->cbxEmployee->clear();
         ui->cbxEmployee->addItem(QString(), qint64(0));
-        for (const core::Row& r : db.query(QStringLiteral("SELECT Aut_ID, E_Name FROM B_Employee "
-                                                          "WHERE COALESCE(isStop, 0) = 0 ORDER BY E_ID")))
+        for (const core::Row& r : loadActiveEmployees(db))
             ui->cbxEmployee->addItem(r.text(QStringLiteral("E_Name")), r.integer(QStringLiteral("Aut_ID")));
-        m_draft = LoadOpenBill(db, visit.R_ID, visit.BNo, visit.shared, visit.mode, options());
+        m_draft = loadOpenBill(db, visit.R_ID, visit.BNo, visit.shared, visit.mode, options());
         if (visit.shared) {
             setWindowTitle(windowTitle() + QStringLiteral("--【搭台开卡】"));
             ui->gbRoom->setEnabled(false);
@@ -130,26 +122,22 @@ void TFrmBaseOpenBill::showDraft()
     selectKey(ui->cbxB_XF, b.B_XFAut_ID);
     selectKey(ui->cbxEmployee, b.tcB_EmployeeAut_ID);
     showRooms();
-    ui->grdOrder->setRowCount(0);
-    for (const core::Row& o : m_draft.reservations) {
-        const int row = ui->grdOrder->rowCount();
-        ui->grdOrder->insertRow(row);
-        ui->grdOrder->setItem(row, 0, cellText(o.text(QStringLiteral("CName"))));
-        ui->grdOrder->setItem(row, 1, cellText(o.dateTime(QStringLiteral("DDate")).toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
-        ui->grdOrder->setItem(row, 2, cellText(o.money(QStringLiteral("DPay")).toString(2)));
-    }
+    QList<QVariantList> orders;
+    for (const core::Row& o : m_draft.reservations)
+        orders << QVariantList{o.text(QStringLiteral("CName")),
+                               o.dateTime(QStringLiteral("DDate")).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                               o.money(QStringLiteral("DPay")).toString(2)};
+    showTitledRows(ui->grdOrder, {QStringLiteral("CName"), QStringLiteral("DDate"), QStringLiteral("DPay")},
+             {QStringLiteral("客人"), QStringLiteral("到达时间"), QStringLiteral("订金")}, orders);
 }
 
 void TFrmBaseOpenBill::showRooms()
 {
-    ui->grdRoom->setRowCount(0);
-    for (const BanquetTable& t : m_draft.rooms) {
-        const int row = ui->grdRoom->rowCount();
-        ui->grdRoom->insertRow(row);
-        ui->grdRoom->setItem(row, 0, cellText(t.R_ID));
-        ui->grdRoom->setItem(row, 1, cellText(t.TName));
-        ui->grdRoom->setItem(row, 2, cellText(t.R_Name));
-    }
+    QList<QVariantList> rooms;
+    for (const BanquetTable& t : m_draft.rooms)
+        rooms << QVariantList{t.R_ID, t.TName, t.R_Name};
+    showTitledRows(ui->grdRoom, {QStringLiteral("R_ID"), QStringLiteral("TName"), QStringLiteral("R_Name")},
+             {QStringLiteral("房台号"), QStringLiteral("类型"), QStringLiteral("名称")}, rooms);
     actDeleteRoom->setEnabled(m_draft.bill.Aut_ID == 0);
 }
 
@@ -171,24 +159,20 @@ void TFrmBaseOpenBill::btnOKClick()
         return;
     readFields();
     bool finished = false;
-    core::guarded([&] {
+    const core::SaveOutcome saved = core::guardedSave([&] {
         try {
-            const OpenBillResult r = SaveOpenBill(core::golPub().db(), m_draft, options());
+            const OpenBillResult r = saveOpenBill(core::golPub().db(), m_draft, options());
             // The board goes on to the bill only of a single or shared table.
             if (m_draft.bill.Aut_ID == 0 && m_draft.rooms.isEmpty())
                 m_resultBNo = r.BNo;
             finished = true;
-            if (!r.recalcError.isEmpty())
-                core::showWarning(QStringLiteral("开台已保存，但账单金额未能重算：%1").arg(r.recalcError));
         } catch (const core::ConflictError&) {
             finished = true;   // nothing was written; the board shows who has the table
             throw;
-        } catch (const core::DbError&) {
-            finished = true;
-            core::ShowMsg(QStringLiteral("1030"), false, m_variant.program);
         }
-    });
-    if (finished)
+    }, m_variant.program, core::SaveNotice::FailedOnly);
+    // A database failure closes the form too: nothing was kept, the board is redrawn.
+    if (finished || saved == core::SaveOutcome::Failed)
         accept();
 }
 
@@ -214,7 +198,10 @@ void TFrmBaseOpenBill::chooseClient(bool cardMode)
         if (key == -1)
             return;
         readFields();
-        ApplyClient(core::golPub().db(), m_draft.bill, key, cardMode);
+        applyClient(core::golPub().db(), m_draft.bill, key, cardMode);
+        // A group's contact person is the guest; the group is the customer.
+        if (!name.isEmpty())
+            m_draft.bill.C_Name = name;
         showDraft();
     });
 }
@@ -249,7 +236,7 @@ void TFrmBaseOpenBill::btnAddRoomClick()
         if (!chooser.confirmed() || chooser.chosenCodes().isEmpty())
             return;
         readFields();
-        AddBanquetTables(db, m_draft, chooser.chosenCodes());
+        addBanquetTables(db, m_draft, chooser.chosenCodes());
         showRooms();
     });
 }
@@ -261,7 +248,7 @@ void TFrmBaseOpenBill::btnMultiSeatClick()
         count.exec();
         if (!count.confirmed())
             return;
-        SetSeatRows(m_draft, count.count());
+        setSeatRows(m_draft, count.count());
         showRooms();
     });
 }

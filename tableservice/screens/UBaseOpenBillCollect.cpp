@@ -4,8 +4,8 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UFunctions.h"
@@ -17,35 +17,22 @@
 
 #include <QEvent>
 #include <QMenu>
-#include <QStyledItemDelegate>
 
 namespace tableservice {
 
 namespace {
 
 // Red while open; closed: black paid, brown (the colour value 128) walked out, blue void.
-class BillColourDelegate : public QStyledItemDelegate
+QColor billTextColour(BillCheckColour colour)
 {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    std::function<BillCheckColour(int row)> colourOf;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (!colourOf)
-            return;
-        QColor c(Qt::black);
-        switch (colourOf(index.row())) {
-        case BillCheckColour::Open: c = QColor(Qt::red); break;
-        case BillCheckColour::Paid: break;
-        case BillCheckColour::WalkOut: c = core::windowsColor(128, c); break;
-        case BillCheckColour::Void: c = QColor(Qt::blue); break;
-        }
-        option->palette.setColor(QPalette::Text, c);
+    switch (colour) {
+    case BillCheckColour::Open: return QColor(Qt::red);
+    case BillCheckColour::Paid: break;
+    case BillCheckColour::WalkOut: return core::windowsColor(128, QColor(Qt::black));
+    case BillCheckColour::Void: return QColor(Qt::blue);
     }
-};
+    return QColor(Qt::black);
+}
 
 } // namespace
 
@@ -63,11 +50,11 @@ TFrmBaseOpenBillCollect::TFrmBaseOpenBillCollect(QWidget* parent)
     m_shiftMenu->setObjectName(QStringLiteral("pmShift"));
     ui->btnShift->setMenu(m_shiftMenu);
 
-    auto* delegate = new BillColourDelegate(ui->grdBills->view());
-    delegate->colourOf = [this](int row) {
-        return row >= 0 && row < m_shown.size() ? billCheckColour(m_shown.at(row)) : BillCheckColour::Paid;
-    };
-    ui->grdBills->view()->setItemDelegate(delegate);
+    ui->grdBills->setRowColours([this](int row) {
+        core::RowColours c;
+        c.text = billTextColour(row < m_shown.size() ? billCheckColour(m_shown.at(row)) : BillCheckColour::Paid);
+        return c;
+    });
     ui->pnlTop->installEventFilter(this);
 
     connect(ui->btnRefresh, &QPushButton::clicked, this, &TFrmBaseOpenBillCollect::btnRefreshClick);
@@ -125,7 +112,7 @@ void TFrmBaseOpenBillCollect::loadBills()
 {
     const core::Row* before = currentBill();
     const qint64 key = before ? before->integer(QStringLiteral("Aut_ID")) : 0;
-    m_loaded = LoadBillCheck(core::golPub().db(), QDateTime(ui->Date1->date(), ui->Time1->time()),
+    m_loaded = loadBillCheck(core::golPub().db(), QDateTime(ui->Date1->date(), ui->Time1->time()),
                              QDateTime(ui->Date2->date(), ui->Time2->time()));
     showBills();
     // The bill just corrected or looked at stays the current one.
@@ -160,7 +147,7 @@ void TFrmBaseOpenBillCollect::showBills()
         for (int i = 0; i < m_shown.first().count(); ++i)
             fields << m_shown.first().fieldName(i);
     else
-        fields = first ? core::golPub().db().columns(QStringLiteral("XFMaster")) : model->fields();
+        fields = first ? billCheckFields(core::golPub().db()) : model->fields();
     QList<QVariantList> values;
     values.reserve(m_shown.size());
     for (const core::Row& r : std::as_const(m_shown)) {
@@ -295,7 +282,7 @@ void TFrmBaseOpenBillCollect::correct(BillCorrection kind)
 {
     core::guarded([&] {
         const core::Row* bill = currentBill();
-        if (!bill || !CorrectionApplies(*bill, kind, rightsMask()))
+        if (!bill || !correctionApplies(*bill, kind, rightsMask()))
             return;
         const int question = kind == BillCorrection::WalkOut ? 1109 : kind == BillCorrection::Void ? 1191 : 1116;
         if (!core::ShowMsg(question, true))
@@ -312,7 +299,7 @@ void TFrmBaseOpenBillCollect::correct(BillCorrection kind)
         ctx.operatorName = pub.currentOperator.UName;
         ctx.now = pub.db().serverNow();
         const qint64 key = bill->integer(QStringLiteral("Aut_ID"));
-        CorrectBill(pub.db(), key, kind, reason.text(), ctx);
+        correctBill(pub.db(), key, kind, reason.text(), ctx);
         core::BoardNotifier::instance().flush();
         loadBills();
     });

@@ -4,14 +4,14 @@
 #include "core/logic/Reservations.h"
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/BoardRefresh.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
+#include "core/screens/QtPrompter.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UFunctions.h"
-#include "core/screens/UMain.h"
 #include "core/screens/UPrintDesign.h"
 #include "tableservice/logic/TableRoutines.h"
 #include "tableservice/screens/RowsGrid.h"
@@ -22,7 +22,6 @@
 #include "ui_UBaseRoom.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -68,13 +67,6 @@ protected:
 private:
     const TFrmBaseRoom* m_board;
 };
-
-// The main window's frame holding the board, when it is a child window there.
-core::TFrmMain* frameOf(QWidget* board)
-{
-    auto* sub = qobject_cast<QMdiSubWindow*>(board->parentWidget());
-    return sub ? qobject_cast<core::TFrmMain*>(sub->window()) : nullptr;
-}
 
 QString infoLine(const char* caption, const QString& value)
 {
@@ -162,14 +154,10 @@ TFrmBaseRoom::TFrmBaseRoom(QWidget* parent) : core::TFrmBase(parent), ui(std::ma
     ui->tsOrder->installEventFilter(this);
     ui->tsMenu->installEventFilter(this);
     // Leaving the board brings the report navigator back when the main window asks for it.
-    connect(this, &core::TFrmBase::closed, this, [this] {
-        if (core::TFrmMain* main = frameOf(this))
-            if (main->bsSkinCheckRadioBox1->isChecked())
-                main->ShowNavPanel(true);
-    });
+    connect(this, &core::TFrmBase::closed, this, [this] { core::restoreNavPanelFor(this); });
 
     boardSlot() = this;
-    core::RefreshOnBoardChanges(this, [this] { RefreshReservationBoard(); });
+    core::refreshOnBoardChanges(this, [this] { RefreshReservationBoard(); });
 }
 
 TFrmBaseRoom::~TFrmBaseRoom()
@@ -208,13 +196,13 @@ void TFrmBaseRoom::FormShow()
         while (ui->tabType->count() > 0)
             ui->tabType->removeTab(0);
         ui->tabType->addTab(QStringLiteral("全部"));
-        m_types = LoadRoomTypes(db());
+        m_types = loadRoomTypes(db());
         for (const RoomType& t : m_types)
             ui->tabType->addTab(roomTypeTabText(t.name));
         ui->tabType->setCurrentIndex(0);
         m_filter = BoardFilter::all();
 
-        m_noTables = !FloorHasTables(db());
+        m_noTables = !floorHasTables(db());
         if (m_noTables) {
             core::ShowMsg(QStringLiteral("1132"));
             ui->pcMain->setTabVisible(ui->pcMain->indexOf(ui->tsRoom), false);
@@ -239,8 +227,7 @@ void TFrmBaseRoom::done(int r)
 
 void TFrmBaseRoom::hideNavigator()
 {
-    if (core::TFrmMain* main = frameOf(this))
-        main->ShowNavPanel(false);
+    core::hideNavPanelFor(this);
 }
 
 void TFrmBaseRoom::showEvent(QShowEvent* e)
@@ -288,8 +275,8 @@ void TFrmBaseRoom::loadColors()
 void TFrmBaseRoom::LoadReservationBoard()
 {
     m_window = receptionWindow(ui->dtDate->date(), ui->tmBegin->time(), ui->tmEnd->time());
-    m_list = LoadReservationList(db(), m_window);
-    m_menu = LoadReservationMenu(db(), m_window);
+    m_list = loadReservationList(db(), m_window);
+    m_menu = loadReservationMenu(db(), m_window);
     showList();
     showRows(ui->grdMenu, m_menu,
              {{"C_ID", "编号"}, {"C_Name", "出品名称"}, {"Unit", "单位"}, {"JGWay", "品注"}, {"IAmount", "数量"}});
@@ -298,7 +285,7 @@ void TFrmBaseRoom::LoadReservationBoard()
 
 void TFrmBaseRoom::RefreshReservationBoard()
 {
-    redraw(LoadReservationCells(db(), m_window, m_filter));
+    redraw(loadReservationCells(db(), m_window, m_filter));
 }
 
 void TFrmBaseRoom::redraw(const QList<TRoomStatus>& cells)
@@ -307,7 +294,7 @@ void TFrmBaseRoom::redraw(const QList<TRoomStatus>& cells)
     if (cells.isEmpty())
         return;   // the legend keeps what it showed
     const QList<TRoomStatus> floor =
-        m_filter.kind == BoardFilter::Kind::All ? cells : LoadReservationCells(db(), m_window);
+        m_filter.kind == BoardFilter::Kind::All ? cells : loadReservationCells(db(), m_window);
     const std::array<QString, kBoardStates> shares = LegendShares(floor);
     for (int s = 0; s < kReceptionStates; ++s)
         if (m_legend[s])
@@ -351,7 +338,7 @@ void TFrmBaseRoom::selectCell(int index)
 
 void TFrmBaseRoom::showInfo(const TRoomStatus* cell)
 {
-    const std::optional<core::Row> info = cell ? LoadRoomInfo(db(), cell->R_ID) : std::nullopt;
+    const std::optional<core::Row> info = cell ? loadRoomInfo(db(), cell->R_ID) : std::nullopt;
     QStringList lines;
     for (const auto& [caption, field] : {std::pair{"房台类型：", "TName"}, std::pair{"房台编号：", "R_ID"},
                                          std::pair{"房台名称：", "TZContent"}, std::pair{"人数：", "MNum"},
@@ -384,12 +371,12 @@ void TFrmBaseRoom::tabTypeChange(int index)
 
 void TFrmBaseRoom::legendDblClick(int state)
 {
-    const QColor chosen = QColorDialog::getColor(m_colors[state - 1], this, QStringLiteral("选择颜色"));
+    const QColor chosen = core::askColor(m_colors[state - 1]);
     if (!chosen.isValid())
         return;
     core::guarded([&] {
         // Stored under the panel's name, so the table board's panel of that name changes too.
-        StoreRoomColor(db(), colorPanelName(state), toWindowsColor(chosen));
+        storeRoomColor(db(), colorPanelName(state), toWindowsColor(chosen));
         loadColors();
         RefreshReservationBoard();
     });
@@ -450,7 +437,7 @@ void TFrmBaseRoom::sbtCancelClick()
             return;
         if (!core::ShowMsg(QStringLiteral("1114"), true))
             return;
-        CancelUnplacedReservation(db(), *r, rightsMask());
+        cancelUnplacedReservation(db(), *r, rightsMask());
         LoadReservationBoard();
     });
 }

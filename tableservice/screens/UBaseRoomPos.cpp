@@ -5,19 +5,19 @@
 #include "core/logic/Reservations.h"
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/BoardRefresh.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
+#include "core/screens/QtPrompter.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UPrintDesign.h"
-#include "tableservice/screens/BillLineDelegate.h"
+#include "tableservice/screens/BillLineColours.h"
 #include "tableservice/screens/RoomBoard.h"
 #include "tableservice/screens/TableScreens.h"
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QColorDialog>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -156,7 +156,7 @@ TFrmBaseRoomPos::TFrmBaseRoomPos(QWidget* parent) : core::TFrmBase(parent)
     all->addWidget(pcMain, 1);
 
     boardSlot() = this;
-    core::RefreshOnBoardChanges(this, [this] { RefreshBoard(); });
+    core::refreshOnBoardChanges(this, [this] { RefreshBoard(); });
 }
 
 TFrmBaseRoomPos::~TFrmBaseRoomPos()
@@ -185,7 +185,7 @@ void TFrmBaseRoomPos::buildBoardTab()
     (new QVBoxLayout(gbBillInfo))->addWidget(lblBillInfo);
     grdDetail = new core::DataGrid(pnlLeft);
     grdDetail->setObjectName(QStringLiteral("grdDetail"));
-    grdDetail->view()->setItemDelegate(new BillLineDelegate(grdDetail->view()));
+    paintBillLines(grdDetail);
     auto* left = new QVBoxLayout(pnlLeft);
     left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(gbRoomInfo);
@@ -409,7 +409,7 @@ void TFrmBaseRoomPos::FormShow()
         while (tabType->count() > 0)
             tabType->removeTab(0);
         tabType->addTab(QStringLiteral("全部"));
-        m_types = tableservice::LoadRoomTypes(db());
+        m_types = tableservice::loadRoomTypes(db());
         for (const RoomType& t : m_types)
             tabType->addTab(roomTypeTabText(t.name));
         tabType->setCurrentIndex(0);
@@ -419,7 +419,7 @@ void TFrmBaseRoomPos::FormShow()
         m_rememberedIndex = -1;
         m_colorsLoaded = false;
 
-        m_noTables = !FloorHasTables(db());
+        m_noTables = !floorHasTables(db());
         if (m_noTables) {
             core::ShowMsg(QStringLiteral("1132"));
             pnlLeft->hide();
@@ -499,7 +499,7 @@ const ChosenTableView* TFrmBaseRoomPos::heldFor(const QString& R_ID) const
 void TFrmBaseRoomPos::LoadRoomColors(const QString& panelName, const QColor& color)
 {
     if (!panelName.isEmpty()) {
-        StoreRoomColor(db(), panelName, toWindowsColor(color));
+        storeRoomColor(db(), panelName, toWindowsColor(color));
         return;
     }
     const std::array<int, kBoardStates> stored = tableservice::LoadRoomColors(db());
@@ -544,7 +544,7 @@ void TFrmBaseRoomPos::legendClick(int state)
 
 void TFrmBaseRoomPos::legendDblClick(int state)
 {
-    const QColor chosen = QColorDialog::getColor(m_colors[state - 1], this, QStringLiteral("选择颜色"));
+    const QColor chosen = core::askColor(m_colors[state - 1]);
     if (!chosen.isValid())
         return;
     core::guarded([&] {
@@ -592,9 +592,9 @@ void TFrmBaseRoomPos::selectCell(int index)
     core::guarded([&] {
         // On a refresh the panes come from what it read with the cells.
         const ChosenTableView* held = heldFor(cell->R_ID);
-        m_info = held ? held->info : LoadRoomInfo(db(), cell->R_ID);
+        m_info = held ? held->info : loadRoomInfo(db(), cell->R_ID);
         showRoomInfo();
-        const QList<TRoomStatus> parties = held ? held->parties : LoadSharedCells(db(), cell->R_ID);
+        const QList<TRoomStatus> parties = held ? held->parties : loadSharedCells(db(), cell->R_ID);
         grdShared->setCells(parties);
         gbShared->setVisible(!parties.isEmpty());
         shown = true;
@@ -647,9 +647,9 @@ void TFrmBaseRoomPos::showBill(const QString& bno)
             m_lines = m_held->lines(m_bill->integer(QStringLiteral("Aut_ID")));
     } else {
         if (!bno.isEmpty())
-            m_bill = LoadCellBill(db(), bno);
+            m_bill = loadCellBill(db(), bno);
         if (m_bill)
-            m_lines = LoadBillLines(db(), m_bill->integer(QStringLiteral("Aut_ID")));
+            m_lines = loadBillLines(db(), m_bill->integer(QStringLiteral("Aut_ID")));
     }
     lblBillInfo->setText(infoText(m_bill, {{"客人", "C_Name"}, {"人数", "MNum"}, {"台卡号", "X_ID"}, {"开台人", "OpenUser"}}));
     const QStringList fields{QStringLiteral("No"), QStringLiteral("C_ID"), QStringLiteral("C_Name"), QStringLiteral("Unit"),
@@ -734,7 +734,7 @@ void TFrmBaseRoomPos::runChild(int tag, const TRoomStatus& cell)
     v.R_ID = cell.R_ID;
     v.BNo = cell.BNo;
     if (tag == kTagOrderDishes) {
-        const auto bill = LoadCellBill(db(), cell.BNo);
+        const auto bill = loadCellBill(db(), cell.BNo);
         v.billKey = bill ? bill->integer(QStringLiteral("Aut_ID")) : -1;
     }
     runVisitScreen(tag, rightsMask(), v, this);
@@ -861,7 +861,7 @@ void TFrmBaseRoomPos::sbtClearClick()
             const TRoomStatus host = *hostCell;
             if (!core::ShowMsg(QStringLiteral("1100"), true))
                 return;
-            ClearSharedParty(db(), party, host);
+            clearSharedParty(db(), party, host);
             RefreshBoard();
             return;
         }
@@ -882,7 +882,7 @@ void TFrmBaseRoomPos::sbtClearClick()
         case ClearStep::ClearAtOnce:
             break;
         }
-        ClearTable(db(), cell);
+        clearTable(db(), cell);
         RefreshBoard();
     });
 }
@@ -893,7 +893,7 @@ void TFrmBaseRoomPos::pmCancelClick()
         const TRoomStatus* selected = selectedCell();
         if (!admit(BoardCommand::CancelReservation, selected))
             return;
-        CancelReservation(db(), *selected);
+        cancelReservation(db(), *selected);
         RefreshBoard();
     });
 }
@@ -901,19 +901,7 @@ void TFrmBaseRoomPos::pmCancelClick()
 core::PrintData TFrmBaseRoomPos::printData()
 {
     core::PrintData data;
-    QString where;
-    core::Params params;
-    if (m_filter.kind == BoardFilter::Kind::RoomType) {
-        where = QStringLiteral(" WHERE R.TAut_ID = :type");
-        params.append({QStringLiteral(":type"), m_filter.typeKey});
-    } else if (m_filter.kind == BoardFilter::Kind::State) {
-        where = QStringLiteral(" WHERE R.iType = :state");
-        params.append({QStringLiteral(":state"), m_filter.state});
-    }
-    core::Rows rooms = db().query(QStringLiteral("SELECT R.*, T.TName FROM B_CRoom R LEFT JOIN B_CRoomType T "
-                                                 "ON R.TAut_ID = T.Aut_ID%1 ORDER BY R.R_ID, R.Aut_ID")
-                                      .arg(where),
-                                  params);
+    const core::Rows rooms = loadBoardPrintTables(db(), m_filter);
     data.addDataset(core::reportDatasetName(QStringLiteral("Query")),
                     std::make_shared<core::RowsDataSource>(rooms, qMax(0, grdRoom->selectedIndex())));
     data.addDataset(core::reportDatasetName(QStringLiteral("QueryInfo")),

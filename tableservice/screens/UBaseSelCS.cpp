@@ -27,7 +27,7 @@ TFrmBaseSelCS::TFrmBaseSelCS(core::Db& db, QWidget* parent) : QDialog(parent)
     grid->setContentsMargins(0, 0, 0, 0);
     const int columns = qMax(1, kPanelWidth / kButtonWidth);
     core::Rows chefs;
-    core::guarded([&] { chefs = ReadChefs(db); });
+    core::guarded([&] { chefs = readChefs(db); });
     for (int i = 0; i < chefs.size(); ++i) {
         const QString name = chefs.at(i).text(QStringLiteral("E_Name"));
         auto* b = new QPushButton(name, panel);

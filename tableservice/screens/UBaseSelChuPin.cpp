@@ -4,11 +4,13 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/ShowMessage.h"
+#include "tableservice/logic/OpenBill.h"
 #include "tableservice/logic/TableRoutines.h"
+#include "tableservice/screens/BillLineColours.h"
 #include "tableservice/screens/UBaseMMemo.h"
 #include "tableservice/screens/UBaseSelServerMan.h"
 #include "tableservice/screens/UBaseSelYX.h"
@@ -205,60 +207,47 @@ TFrmBaseSelChuPin::TFrmBaseSelChuPin(QWidget* parent) : core::TFrmBase(parent)
     connect(delSel, &QPushButton::clicked, this, &TFrmBaseSelChuPin::btnDelSelClick);
     connect(expand, &QPushButton::clicked, m_tree, &QTreeWidget::expandAll);
     connect(collapse, &QPushButton::clicked, m_tree, &QTreeWidget::collapseAll);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { loadDishes(); });
-    connect(m_filter, &QLineEdit::textChanged, this, [this] { loadDishes(); });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { showDishes(); });
+    connect(m_filter, &QLineEdit::textChanged, this, [this] { showDishes(); });
     connect(m_filter, &QLineEdit::returnPressed, m_dishes->view(), qOverload<>(&QWidget::setFocus));
     connect(m_dishes, &core::DataGrid::rowActivated, this, [this] { btnAddClick(); });
     connect(m_recommended, &core::DataGrid::rowActivated, this, [this] { btnAddClick(); });
     connect(m_specials, &core::DataGrid::rowActivated, this, [this] { btnAddClick(); });
-    connect(m_setMeals->view(), &QAbstractItemView::clicked, this, [this] { loadSetMeal(); });
+    // The keys move the current row as the mouse does, and everything shown follows it.
+    connect(m_setMeals->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { loadSetMeal(); });
     connect(m_bomGrid, &core::DataGrid::rowActivated, this, [this] { btnAddSelClick(); });
     connect(m_selGrid, &core::DataGrid::rowActivated, this, [this] { btnDelSelClick(); });
-    connect(m_lines->view(), &QAbstractItemView::clicked, this, [this] { showCurrentLine(); });
+    connect(m_lines->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { lineChanged(); });
+    // Set meals as every bill list draws them: members on silver, the set meal's own line in dark grey.
+    m_lines->setRowColours([this](int row) {
+        if (!m_order || row < 0 || row >= m_order->lines().size())
+            return core::RowColours{};
+        const OrderLine& l = m_order->lines()[row];
+        return setMealLineColours(l.isMember(), l.isTaoCan);
+    });
     connect(m_taker, &QComboBox::activated, this, [this](int i) {
         if (m_order)
             m_order->setOrderTaker(m_taker->itemData(i).toLongLong(), i > 0 ? m_taker->itemText(i) : QString());
     });
     connect(m_lineTaker, &QComboBox::activated, this, [this](int i) {
-        const int row = currentLine();
+        const int row = m_panelRow;
         if (row < 0 || m_filling)
             return;
         m_order->setTakerName(row, m_lineTaker->itemText(i));
-        showLines(row);
+        refreshLines();
     });
     connect(m_unit, &QComboBox::activated, this, [this](int i) {
         core::guarded([&] {
-            const int row = currentLine();
+            const int row = m_panelRow;
             if (row < 0 || m_filling)
                 return;
             m_order->setUnit(core::golPub().db(), row, i + 1, QDateTime::currentDateTime());
-            showLines(row);
+            refreshLines();
+            m_price->setText(m_order->lines()[row].SPrice.toString());
         });
     });
-    connect(m_amount, &QLineEdit::editingFinished, this, [this] {
-        core::guarded([&] {
-            const int row = currentLine();
-            if (row < 0 || m_filling || m_order->lines()[row].isMember())
-                return;
-            const Money q = Money::parse(m_amount->text());
-            if (q == m_order->lines()[row].Amount)
-                return;
-            m_order->setAmount(row, q);
-            showLines(row);
-        });
-    });
-    connect(m_price, &QLineEdit::editingFinished, this, [this] {
-        core::guarded([&] {
-            const int row = currentLine();
-            if (row < 0 || m_filling || !m_order->lines()[row].isPrice)
-                return;
-            const Money p = Money::parse(m_price->text());
-            if (p == m_order->lines()[row].SPrice)
-                return;
-            m_order->setPrice(row, p);
-            showLines(row);
-        });
-    });
+    connect(m_amount, &QLineEdit::editingFinished, this, [this] { commitOrRestore(); });
+    connect(m_price, &QLineEdit::editingFinished, this, [this] { commitOrRestore(); });
 }
 
 TFrmBaseSelChuPin::~TFrmBaseSelChuPin() = default;
@@ -282,14 +271,9 @@ void TFrmBaseSelChuPin::setVisit(const TableVisit& visit)
     m_visit = visit;
     core::guarded([&] {
         core::Db& db = core::golPub().db();
-        qint64 key = visit.billKey;
         // A caller that knows only the bill's number is served the open bill of that number.
-        if (key == 0 && !visit.BNo.isEmpty())
-            key = db.scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = :b AND COALESCE(isFinish, 0) = 0 "
-                                           "ORDER BY Aut_ID"),
-                            {{":b", visit.BNo}})
-                      .toLongLong();
-        m_order = std::make_unique<DishOrder>(LoadOrderBill(db, key), options());
+        const qint64 key = visit.billKey != 0 ? visit.billKey : openBillKey(db, visit.BNo);
+        m_order = std::make_unique<DishOrder>(loadOrderBill(db, key), options());
     });
 }
 
@@ -317,25 +301,25 @@ void TFrmBaseSelChuPin::FormShow()
         m_taker->clear();
         m_taker->addItem(QString(), 0);
         m_lineTaker->clear();
-        for (const Row& e : LoadServerMen(db)) {
+        for (const Row& e : loadServerMen(db)) {
             m_taker->addItem(e.text(QStringLiteral("E_Name")), e.integer(QStringLiteral("Aut_ID")));
             m_lineTaker->addItem(e.text(QStringLiteral("E_Name")));
         }
         core::FillTypeTree(m_tree, QStringLiteral("B_ChuPinType"), QStringLiteral("ID"), QStringLiteral("TName"), true,
                            QStringLiteral("COALESCE(isMertic, 0) = 0"));
-        loadDishes();
+        showDishes();
         const QStringList dishFields{QStringLiteral("C_ID"), QStringLiteral("C_Name"), QStringLiteral("Unit1"),
                                      QStringLiteral("UPrice1")};
-        fillGrid(m_recommended, dishFields, LoadDishes(db, {}, {}, true));
+        fillGrid(m_recommended, dishFields, loadDishes(db, {}, {}, true));
         const QDateTime now = QDateTime::currentDateTime();
         m_timeBox->setText(now.toString(QStringLiteral("yyyy年MM月dd日 HH:mm ")) + weekdayText(now.date()));
         fillGrid(m_specials,
                  {QStringLiteral("C_ID"), QStringLiteral("C_Name"), QStringLiteral("Unit"), QStringLiteral("SPrice"),
                   QStringLiteral("TPrice")},
-                 SpecialsInForce(db, now));
+                 specialsInForce(db, now));
         fillGrid(m_setMeals, {QStringLiteral("Aut_ID"), QStringLiteral("T_ID"), QStringLiteral("TName"), QStringLiteral("TPrice"),
                               QStringLiteral("CPAmount")},
-                 db.query(QStringLiteral("SELECT * FROM B_TaoCan WHERE COALESCE(isStop, 0) = 0 ORDER BY T_ID")));
+                 loadSetMeals(db));
         showLines();
         core::ApplyGridDict(m_lines, kGridName);
     });
@@ -347,7 +331,7 @@ void TFrmBaseSelChuPin::done(int r)
     core::TFrmBase::done(r);
 }
 
-void TFrmBaseSelChuPin::loadDishes()
+void TFrmBaseSelChuPin::showDishes()
 {
     core::guarded([&] {
         QString category;
@@ -356,16 +340,16 @@ void TFrmBaseSelChuPin::loadDishes()
         fillGrid(m_dishes,
                  {QStringLiteral("C_ID"), QStringLiteral("C_Name"), QStringLiteral("JianPin"), QStringLiteral("Unit1"),
                   QStringLiteral("UPrice1")},
-                 LoadDishes(core::golPub().db(), category, m_filter->text()));
+                 loadDishes(core::golPub().db(), category, m_filter->text()));
     });
 }
 
 void TFrmBaseSelChuPin::loadSetMeal()
 {
     core::guarded([&] {
-        const qint64 key = m_setMeals->currentValue(QStringLiteral("Aut_ID")).toLongLong();
-        m_bom = core::golPub().db().query(QStringLiteral("SELECT * FROM B_TaoCanBOM WHERE B_TalCanAut_ID = :k ORDER BY Aut_ID"),
-                                          {{":k", key}});
+        const qint64 key = m_setMeals->currentRow() >= 0 ? m_setMeals->currentValue(QStringLiteral("Aut_ID")).toLongLong() : 0;
+        m_bomMeal = key;
+        m_bom = key ? loadSetMealComposition(core::golPub().db(), key) : Rows{};
         m_chosen.clear();
         for (const Row& r : m_bom)
             if (r.flag(QStringLiteral("isSel")))
@@ -422,7 +406,7 @@ void TFrmBaseSelChuPin::addDishCode(const QString& C_ID)
         DishOrder::Ask ask;
         ask.addAgain = [&] { return core::ShowMsg(QStringLiteral("1093"), true, m_order->options().program); };
         ask.chooseUnit = [&](const Row& dish) {
-            TFrmSelUnit chooser(LoadDishUnits(db, dish.integer(QStringLiteral("Aut_ID"))), this);
+            TFrmSelUnit chooser(loadDishUnits(db, dish.integer(QStringLiteral("Aut_ID"))), this);
             chooser.exec();
             if (!chooser.confirmed())
                 return 1;
@@ -445,8 +429,13 @@ void TFrmBaseSelChuPin::btnAddClick()
         addDishCode(m_specials->currentValue(QStringLiteral("C_ID")).toString());
     } else if (page->isAncestorOf(m_setMeals)) {
         core::guarded([&] {
+            if (m_setMeals->currentRow() < 0)
+                return;
             const qint64 key = m_setMeals->currentValue(QStringLiteral("Aut_ID")).toLongLong();
-            const auto meal = core::golPub().db().one(QStringLiteral("SELECT * FROM B_TaoCan WHERE Aut_ID = :k"), {{":k", key}});
+            // The members always come from the set meal whose header is added.
+            if (key != m_bomMeal)
+                loadSetMeal();
+            const auto meal = findSetMeal(core::golPub().db(), key);
             if (!meal)
                 return;
             m_order->addSetMeal(*meal, m_chosen, QDateTime::currentDateTime());
@@ -475,21 +464,89 @@ void TFrmBaseSelChuPin::showLines(int current)
         for (const OrderLine& l : m_order->lines())
             rows << QVariantList{l.C_ID,           l.C_Name,         l.Unit,     l.SPrice.toDouble(), l.Amount.toDouble(),
                                  l.Total.toDouble(), l.TypeName,     l.JGWay,    l.JPrice.toDouble(), l.TCEName};
+    m_filling = true;
     m_lines->setRows(fields, rows);
     if (current >= 0 && current < rows.size())
         m_lines->view()->setCurrentIndex(m_lines->model()->index(current, 0));
+    m_filling = false;
     showCurrentLine();
+}
+
+void TFrmBaseSelChuPin::refreshLines()
+{
+    // Values change in place: the current row and the focus stay where the operator is.
+    core::GridModel* model = m_lines->model();
+    const QList<OrderLine>& lines = m_order->lines();
+    for (int r = 0; r < lines.size() && r < model->totalRows(); ++r) {
+        const OrderLine& l = lines[r];
+        model->setValue(r, QStringLiteral("Unit"), l.Unit);
+        model->setValue(r, QStringLiteral("SPrice"), l.SPrice.toDouble());
+        model->setValue(r, QStringLiteral("Amount"), l.Amount.toDouble());
+        model->setValue(r, QStringLiteral("Total"), l.Total.toDouble());
+        model->setValue(r, QStringLiteral("TypeName"), l.TypeName);
+        model->setValue(r, QStringLiteral("JGWay"), l.JGWay);
+        model->setValue(r, QStringLiteral("JPrice"), l.JPrice.toDouble());
+        model->setValue(r, QStringLiteral("TCEName"), l.TCEName);
+    }
+}
+
+bool TFrmBaseSelChuPin::commitPanel()
+{
+    // The boxes belong to the line they were filled from, whatever row is current by now.
+    const int row = m_panelRow;
+    if (!m_order || row < 0 || row >= m_order->lines().size())
+        return false;
+    const OrderLine& l = m_order->lines()[row];
+    bool changed = false;
+    if (!l.isMember() && !m_amount->text().trimmed().isEmpty()) {
+        const Money q = Money::parse(m_amount->text().trimmed());
+        if (q != l.Amount) {
+            m_order->setAmount(row, q);
+            changed = true;
+        }
+    }
+    if (m_order->lines()[row].isPrice && !m_price->text().trimmed().isEmpty()) {
+        const Money p = Money::parse(m_price->text().trimmed());
+        if (p != m_order->lines()[row].SPrice) {
+            m_order->setPrice(row, p);
+            changed = true;
+        }
+    }
+    if (changed)
+        refreshLines();
+    return changed;
+}
+
+bool TFrmBaseSelChuPin::commitOrRestore()
+{
+    if (m_filling)
+        return true;
+    if (core::guarded([&] { commitPanel(); }))
+        return true;
+    // A refused value leaves the line as it was, and the operator on it.
+    showLines(m_panelRow);
+    return false;
+}
+
+void TFrmBaseSelChuPin::lineChanged()
+{
+    if (m_filling)
+        return;
+    // What was typed for the line left goes into that line before the panel shows the next.
+    if (commitOrRestore())
+        showCurrentLine();
 }
 
 void TFrmBaseSelChuPin::showCurrentLine()
 {
     const int row = currentLine();
+    m_panelRow = row;
     m_filling = true;
     m_unit->clear();
     if (row >= 0) {
         const OrderLine& l = m_order->lines()[row];
         core::guarded([&] {
-            for (const DishUnit& u : LoadDishUnits(core::golPub().db(), l.B_ChuPinAut_ID))
+            for (const DishUnit& u : loadDishUnits(core::golPub().db(), l.B_ChuPinAut_ID))
                 m_unit->addItem(u.unit);
         });
         m_unit->setCurrentText(l.Unit);
@@ -580,6 +637,9 @@ void TFrmBaseSelChuPin::btnSaveClick()
 {
     if (!m_order || m_order->lines().isEmpty())
         return;
+    // A quantity or price still in its box is part of the order.
+    if (!commitOrRestore())
+        return;
     SaveOrderResult r;
     const bool ok = core::guarded([&] { r = m_order->save(core::golPub().db()); });
     // Whatever failed, the list shows what is still unsaved: after a commit nothing is.
@@ -587,8 +647,6 @@ void TFrmBaseSelChuPin::btnSaveClick()
     if (!ok || !r.saved)
         return;
     m_saved = true;
-    if (!r.recalcError.isEmpty())
-        core::showWarning(QStringLiteral("点菜已保存，但账单金额未能重算：%1").arg(r.recalcError));
     accept();
 }
 

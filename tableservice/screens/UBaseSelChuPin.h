@@ -60,12 +60,18 @@ protected:
 
 private:
     OrderOptions options() const;
-    void loadDishes();
+    void showDishes();
     void loadSetMeal();
     core::Rows shownComposition() const;
     void redrawComposition();
     void showLines(int current = -1);
+    void refreshLines();
     void showCurrentLine();
+    void lineChanged();
+    // Writes the quantity and price boxes into the line they show; true when one changed.
+    bool commitPanel();
+    // commitPanel through the guard; a refusal shows the line's stored values again.
+    bool commitOrRestore();
     int currentLine() const;
 
     std::unique_ptr<DishOrder> m_order;
@@ -75,6 +81,8 @@ private:
     int m_reservedGuests = 0;
     bool m_saved = false;
     bool m_filling = false;
+    int m_panelRow = -1;            // the line the panel under the list shows
+    qint64 m_bomMeal = 0;           // the set meal whose composition is shown
     core::Rows m_bom;               // composition of the current set meal
     core::Rows m_chosen;
 

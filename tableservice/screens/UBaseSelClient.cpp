@@ -151,7 +151,7 @@ void TFrmBaseSelClient::search()
     s.carNo = text("carNo");
     s.linkMan = text("linkMan");
     core::guarded([&] {
-        const core::Rows rows = SearchClients(m_db, p, s);
+        const core::Rows rows = searchClients(m_db, p, s);
         const QStringList fields{QStringLiteral("Aut_ID"), QStringLiteral("C_ID"), QStringLiteral("C_Name"),
                                  QStringLiteral("aName"), QStringLiteral("Tel"), QStringLiteral("Mobile"),
                                  QStringLiteral("CarNo"), QStringLiteral("LinkMan")};
@@ -180,7 +180,7 @@ void TFrmBaseSelClient::loadContacts()
     if (row >= 0) {
         const qint64 group = groups->model()->value(row, QStringLiteral("Aut_ID")).toLongLong();
         core::guarded([&] {
-            for (const core::Row& r : LoadGroupContacts(m_db, group))
+            for (const core::Row& r : loadGroupContacts(m_db, group))
                 values.append({r.value(QStringLiteral("Aut_ID")), r.value(QStringLiteral("MName")),
                                r.value(QStringLiteral("Tel"))});
         });
@@ -196,13 +196,19 @@ void TFrmBaseSelClient::chooseFrom(core::DataGrid* grid, bool contact)
     // An empty list gives nothing and keeps the picker open.
     if (row < 0 || row >= grid->model()->totalRows())
         return;
-    core::GridModel* m = grid->model();
+    const auto customer = [](core::DataGrid* g, int r) {
+        core::GridModel* m = g->model();
+        return ChosenClient{m->value(r, QStringLiteral("Aut_ID")).toLongLong(), m->value(r, QStringLiteral("C_ID")).toString(),
+                            m->value(r, QStringLiteral("C_Name")).toString()};
+    };
     if (contact) {
-        m_chosen = {m->value(row, QStringLiteral("Aut_ID")).toLongLong(),
-                    m->value(row, QStringLiteral("Aut_ID")).toString(), m->value(row, QStringLiteral("MName")).toString()};
+        core::DataGrid* groups = m_grids[int(ClientPage::Groups)];
+        const int group = groups->currentRow();
+        if (group < 0 || group >= groups->model()->totalRows())
+            return;
+        m_chosen = contactOf(customer(groups, group), grid->model()->value(row, QStringLiteral("MName")).toString());
     } else {
-        m_chosen = {m->value(row, QStringLiteral("Aut_ID")).toLongLong(), m->value(row, QStringLiteral("C_ID")).toString(),
-                    m->value(row, QStringLiteral("C_Name")).toString()};
+        m_chosen = customer(grid, row);
     }
     accept();
 }

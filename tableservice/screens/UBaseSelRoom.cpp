@@ -63,7 +63,7 @@ TFrmBaseSelRoom::TFrmBaseSelRoom(core::Db& db, const QString& excluded, const QD
     m_types = new QListWidget(this);
     m_types->setObjectName(QStringLiteral("grdType"));
     m_types->addItem(kAllTypes);
-    for (const RoomType& t : LoadRoomTypes(db))
+    for (const RoomType& t : loadRoomTypes(db))
         m_types->addItem(t.name);
     m_types->setCurrentRow(0);
     m_types->installEventFilter(this);
@@ -125,7 +125,7 @@ void TFrmBaseSelRoom::reload()
     m_query.typeName = type && type->text() != kAllTypes ? type->text() : QString();
     m_query.codePart = m_code->text().trimmed();
     m_list->clear();
-    for (const ChooserTable& t : LoadChooserTables(m_db, m_query)) {
+    for (const ChooserTable& t : loadChooserTables(m_db, m_query)) {
         auto* item = new QListWidgetItem(t.caption(), m_list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);

@@ -58,9 +58,9 @@ TFrmBaseSelServerMan::TFrmBaseSelServerMan(core::Db& db, QWidget* parent) : QDia
     resize(720, 480);
 
     core::guarded([&] {
-        m_all = LoadServerMen(db);
+        m_all = loadServerMen(db);
         m_depart->addItem(QStringLiteral("全部部门"));
-        for (const core::Row& d : LoadDepartments(db))
+        for (const core::Row& d : loadDepartments(db))
             m_depart->addItem(d.text(QStringLiteral("DepName")));
     });
     applyFilter({});

@@ -33,7 +33,7 @@ TFrmBaseSelYX::TFrmBaseSelYX(core::Db& db, const QString& BNo, QWidget* parent) 
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     core::guarded([&] {
-        for (const core::Row& r : LoadBanquetTables(db, BNo)) {
+        for (const core::Row& r : loadBanquetTables(db, BNo)) {
             auto* item = new QListWidgetItem(QStringLiteral("%1  %2").arg(r.text(QStringLiteral("R_ID")),
                                                                            r.text(QStringLiteral("R_Name"))),
                                              m_list);

@@ -3,8 +3,8 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UFunctions.h"
@@ -86,7 +86,7 @@ TFrmBaseTicket::TFrmBaseTicket(QWidget* parent) : core::TFrmBase(parent), ui(std
     miPrint = pmPrint->addAction(QStringLiteral("打印"));
     miPrint->setObjectName(QStringLiteral("miPrint"));
     ui->sbtPrint->setMenu(pmPrint);
-    pmExport = core::AddExportMenu(ui->sbtExport, [this](int kind) { exportClick(kind); });
+    pmExport = core::addExportMenu(ui->sbtExport, [this](int kind) { exportClick(kind); });
 
     connect(ui->btnAdd, &QPushButton::clicked, this, &TFrmBaseTicket::btnAddClick);
     connect(ui->btnSave, &QPushButton::clicked, this, &TFrmBaseTicket::btnSaveClick);
@@ -156,7 +156,7 @@ void TFrmBaseTicket::FormShow()
 
 void TFrmBaseTicket::reloadList()
 {
-    m_list.load(ReadTickets(core::golPub().db(), m_scope));
+    m_list.load(readTickets(core::golPub().db(), m_scope));
     m_filter.reset();
     showList();
 }
@@ -254,7 +254,7 @@ void TFrmBaseTicket::btnAddClick()
         ctx.U_ID = pub.currentOperator.U_ID.toInt();
         const QDate today = pub.db().serverNow().date();
         ctx.today = today;
-        const int i = m_list.append(NewTicket(pub.db(), today, ctx));
+        const int i = m_list.append(newTicket(pub.db(), today, ctx));
         showList(i);
         ui->edtTID->setFocus();
     });
@@ -268,15 +268,9 @@ void TFrmBaseTicket::btnSaveClick()
         core::CheckRight(core::kRightSave, rightsMask(), true, pub.programKind());
         const int keep = currentEntry();
         const QString keepTID = keep >= 0 ? m_list.at(keep).TID : QString();
-        try {
-            m_list.save(pub.db());
-        } catch (const core::UserError&) {
-            throw;   // a refusal says what to change; the edits stay for it
-        } catch (const core::DbError&) {
-            core::ShowMsg(1030);
+        // A refusal says what to change; the edits stay for it.
+        if (core::guardedSave([&] { m_list.save(pub.db()); }) != core::SaveOutcome::Saved)
             return;
-        }
-        core::ShowMsg(1029);
         int again = -1;
         for (int i = 0; i < m_list.size(); ++i)
             if (m_list.at(i).TID == keepTID)
@@ -370,7 +364,7 @@ void TFrmBaseTicket::sortBy(int column)
 
 void TFrmBaseTicket::reloadIssueLists()
 {
-    m_available = ReadTicketsForIssue(core::golPub().db());
+    m_available = readTicketsForIssue(core::golPub().db());
     // Vouchers that can no longer be handed out leave the issue list.
     QSet<qint64> still;
     for (const TicketRow& t : m_available)
@@ -432,7 +426,7 @@ void TFrmBaseTicket::btnIssueClick()
         if (m_selected.isEmpty())
             return;
         try {
-            IssueTickets(pub.db(), m_selected, pub.db().serverNow());
+            issueTickets(pub.db(), m_selected, pub.db().serverNow());
         } catch (const core::ConflictError&) {
             reloadIssueLists();   // the lists show what is still available
             throw;

@@ -1,7 +1,7 @@
 #include "tableservice/screens/UBaseTicketPl.h"
 
 #include "core/logic/Guard.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "ui_UBaseTicketPl.h"
 
@@ -42,7 +42,7 @@ TicketBatch TFrmBaseTicketPl::batch() const
 
 void TFrmBaseTicketPl::checkNumber(QLineEdit* edit, bool amount)
 {
-    if (IsBatchNumber(edit->text(), amount))
+    if (isBatchNumber(edit->text(), amount))
         return;
     edit->clear();
     core::ShowMsg(1091);
@@ -53,7 +53,7 @@ void TFrmBaseTicketPl::btnCreateClick()
     m_created = 0;
     const bool done = core::guarded([&] {
         ui->ProgressBar1->setValue(0);
-        m_created = CreateTicketBatch(core::golPub().db(), batch(), [this](int written, int total) {
+        m_created = createTicketBatch(core::golPub().db(), batch(), [this](int written, int total) {
             ui->ProgressBar1->setMaximum(total);
             ui->ProgressBar1->setValue(written);
             // The bar is painted at once rather than through the event loop: no timer of the

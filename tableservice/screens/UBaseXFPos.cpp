@@ -3,13 +3,13 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseSelTSMemo.h"
 #include "core/screens/UFunctions.h"
-#include "tableservice/screens/BillLineDelegate.h"
+#include "tableservice/screens/BillLineColours.h"
 #include "tableservice/screens/RowsGrid.h"
 #include "tableservice/screens/UBaseSelRoom.h"
 #include "tableservice/screens/UBaseXFPosChuPin.h"
@@ -96,7 +96,7 @@ TFrmBaseXFPos::TFrmBaseXFPos(QWidget* parent) : core::TFrmBase(parent), ui(std::
         connect(g->view(), &QWidget::customContextMenuRequested, this,
                 [this, g](const QPoint& at) { m_lineMenu->popup(g->view()->viewport()->mapToGlobal(at)); });
     }
-    ui->grdDetail->view()->setItemDelegate(new BillLineDelegate(ui->grdDetail->view()));
+    paintBillLines(ui->grdDetail);
 
     connect(ui->btnSelRoom, &QPushButton::clicked, this, &TFrmBaseXFPos::btnSelRoomClick);
     connect(actOldOpen, &QAction::triggered, this, &TFrmBaseXFPos::actOldOpenClick);
@@ -166,10 +166,11 @@ bool TFrmBaseXFPos::eventFilter(QObject* watched, QEvent* event)
 void TFrmBaseXFPos::load(const QString& R_ID, const QString& BNo)
 {
     const qint64 before = m_bill.billKey();
-    m_bill = LoadTableBill(core::golPub().db(), R_ID, BNo);
+    m_bill = loadTableBill(core::golPub().db(), R_ID, BNo);
     // Header edits not yet saved survive a reload of the same bill (after ordering, say).
     if (!m_bill.hasBill() || m_bill.billKey() != before || !m_headerEdited) {
         m_header = m_bill.hasBill() ? headerOf(*m_bill.master) : BillHeader{};
+        m_shownHeader = m_header;
         m_headerEdited = false;
     }
     showBill();
@@ -212,7 +213,7 @@ void TFrmBaseXFPos::showTotals()
 {
     const core::Row* master = m_bill.master ? &*m_bill.master : nullptr;
     if (master && !m_bill.closed())
-        m_totals = CalcTableBillTotals(*master, m_header.MNum, m_bill.lines);
+        m_totals = calcTableBillTotals(*master, m_header.MNum, m_bill.lines);
     else if (master)
         m_totals = {master->money(QStringLiteral("JGMoney")), master->money(QStringLiteral("ServerMoney")),
                     master->money(QStringLiteral("TeaMoney")), master->money(QStringLiteral("Total"))};
@@ -329,9 +330,9 @@ void TFrmBaseXFPos::btnSaveClick()
             return;
         readHeaderFields();
         try {
-            SaveTableBillHeader(core::golPub().db(), m_header);
+            saveTableBillHeader(core::golPub().db(), m_shownHeader, m_header);
         } catch (const core::UserError&) {
-            throw;   // a refusal says why (the bill closed meanwhile); the edits stay in the form
+            throw;   // a refusal says why (closed or changed meanwhile); the edits stay in the form
         } catch (const core::Error&) {
             core::ShowMsg(QStringLiteral("1037"));
             return;
@@ -361,7 +362,7 @@ void TFrmBaseXFPos::btnClearClick()
 {
     core::guarded([&] {
         admitted(kRightClear);
-        ClearPaidTable(core::golPub().db(), m_bill);
+        clearPaidTable(core::golPub().db(), m_bill);
         load(m_bill.R_ID, m_bill.BNo);
     });
 }
@@ -387,7 +388,7 @@ void TFrmBaseXFPos::btnClientClick()
         if (key < 0)
             return;
         readHeaderFields();
-        ApplyClient(core::golPub().db(), m_header, key, false);
+        applyClient(core::golPub().db(), m_header, key, false);
         m_headerEdited = true;
         showHeader();
     });
@@ -401,7 +402,7 @@ void TFrmBaseXFPos::btnMemberClick()
         if (key < 0)
             return;
         readHeaderFields();
-        ApplyClient(core::golPub().db(), m_header, key, true);
+        applyClient(core::golPub().db(), m_header, key, true);
         m_headerEdited = true;
         showHeader();
     });
@@ -428,7 +429,7 @@ void TFrmBaseXFPos::actPrintClick()
         const qint64 line = currentLine();
         if (!line)
             return;
-        ReleaseBillLine(core::golPub().db(), line);
+        releaseBillLine(core::golPub().db(), line);
         load(m_bill.R_ID, m_bill.BNo);
     });
 }
@@ -456,7 +457,7 @@ void TFrmBaseXFPos::actDeleteClick()
             return;
         core::TZuzOvoPublic& pub = core::golPub();
         QString approval;
-        const ChangedLine seen = ReadOpenLine(pub.db(), line);
+        const ChangedLine seen = readOpenLine(pub.db(), line);
         if (removalIsVoid(seen)) {
             if (grantLimit(seen, LineGrant::Void) == grantCurrent(seen, LineGrant::Void))
                 throw core::UserError(kNothingLeft);
@@ -469,7 +470,7 @@ void TFrmBaseXFPos::actDeleteClick()
         }
         GrantResult slips;
         const LineRemoval done =
-            RemoveBillLine(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, line, approval, &slips);
+            removeBillLine(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, line, approval, &slips);
         load(m_bill.R_ID, m_bill.BNo);
         if (slips.slipFailed)
             core::reportError(slipFailureText(LineGrant::Void, slips));

@@ -88,6 +88,7 @@ private:
     TableVisit m_visit;
     TableBill m_bill;
     BillHeader m_header;
+    BillHeader m_shownHeader;   // the header as loaded: the save writes only what differs from it
     bool m_headerEdited = false;
     TableBillTotals m_totals;
     QMenu* m_openMenu = nullptr;

@@ -3,7 +3,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UBaseSelTSMemo.h"
 #include "tableservice/logic/TableRoutines.h"
@@ -41,7 +41,7 @@ TFrmBaseXFPosChuPin::TFrmBaseXFPosChuPin(qint64 lineId, QWidget* parent)
     ui->btnSave->setEnabled(false);
     core::guarded([&] {
         core::Db& db = core::golPub().db();
-        const auto line = LoadBillLine(db, lineId);
+        const auto line = loadBillLine(db, lineId);
         if (!line)
             throw core::ConflictError(QStringLiteral("此出品已被其他站点删除。"));
         m_line = *line;
@@ -49,7 +49,7 @@ TFrmBaseXFPosChuPin::TFrmBaseXFPosChuPin(qint64 lineId, QWidget* parent)
         ui->edtC_ID->setText(m_line.text(QStringLiteral("C_ID")));
         ui->edtC_Name->setText(m_line.text(QStringLiteral("C_Name")));
         const QString unit = m_line.text(QStringLiteral("Unit"));
-        for (const DishUnit& u : LoadDishUnits(db, m_line.integer(QStringLiteral("B_ChuPinAut_ID"))))
+        for (const DishUnit& u : loadDishUnits(db, m_line.integer(QStringLiteral("B_ChuPinAut_ID"))))
             if (!u.unit.isEmpty())
                 ui->cbxUnit->addItem(u.unit);
         if (ui->cbxUnit->findText(unit) < 0)
@@ -63,17 +63,22 @@ TFrmBaseXFPosChuPin::TFrmBaseXFPosChuPin(qint64 lineId, QWidget* parent)
         m_type = m_line.text(QStringLiteral("TypeName")) == kLineGiven ? kLineGiven : kLineOrdered;
         ui->cbxTypeName->setCurrentText(m_type);
         ui->cbxJGWay->addItem(QString());
-        m_ways = LoadAllNotes(db);
+        m_ways = loadAllNotes(db);
         for (const core::Row& w : std::as_const(m_ways))
             ui->cbxJGWay->addItem(w.text(QStringLiteral("JGWay")));
         ui->cbxJGWay->setCurrentText(m_line.text(QStringLiteral("JGWay")));
         ui->cbxEmployee->addItem(QString(), qint64(0));
-        for (const core::Row& e : LoadServerMen(db))
+        for (const core::Row& e : loadServerMen(db))
             ui->cbxEmployee->addItem(e.text(QStringLiteral("E_Name")), e.integer(QStringLiteral("Aut_ID")));
-        const int employee = ui->cbxEmployee->findData(m_line.integer(QStringLiteral("tcEAut_ID")));
+        const qint64 salesperson = m_line.integer(QStringLiteral("tcEAut_ID"));
+        // A salesperson no longer listed (stopped since) stays the line's until changed.
+        if (salesperson != 0 && ui->cbxEmployee->findData(salesperson) < 0)
+            ui->cbxEmployee->addItem(m_line.text(QStringLiteral("TCEName")), salesperson);
+        const int employee = ui->cbxEmployee->findData(salesperson);
         ui->cbxEmployee->setCurrentIndex(employee < 0 ? 0 : employee);
         ui->edtRemark->setText(m_line.text(QStringLiteral("Remark")));
-        m_jprice = m_line.money(QStringLiteral("JPrice"));
+        m_shown = lineEditOf(m_line);
+        m_wayFee = m_shown.wayFee;
         m_loading = false;
         ui->btnSave->setEnabled(true);
         recompute();
@@ -123,7 +128,7 @@ void TFrmBaseXFPosChuPin::unitChosen()
         if (setMeal)
             return;
         const QString unit = ui->cbxUnit->currentText();
-        for (const DishUnit& u : LoadDishUnits(core::golPub().db(), m_line.integer(QStringLiteral("B_ChuPinAut_ID"))))
+        for (const DishUnit& u : loadDishUnits(core::golPub().db(), m_line.integer(QStringLiteral("B_ChuPinAut_ID"))))
             if (!u.unit.isEmpty() && u.unit == unit) {
                 ui->edtSPrice->setText(u.price.toString());
                 return;
@@ -156,7 +161,7 @@ void TFrmBaseXFPosChuPin::typeChosen()
             m_grant = std::move(before);
             return back();
         }
-        m_grant = PendingGrant{kind, typed.trimmed(), approval.resultText()};
+        m_grant = PendingGrant{kind, typed.trimmed(), approval.resultText(), grantCurrent(l, kind)};
         m_type = chosen;
         recompute();
     });
@@ -168,17 +173,17 @@ void TFrmBaseXFPosChuPin::wayChosen()
 {
     const int i = ui->cbxJGWay->currentIndex() - 1;
     if (i >= 0 && i < m_ways.size())
-        m_jprice = m_ways.at(i).money(QStringLiteral("JPrice"));
+        m_wayFee = m_ways.at(i).money(QStringLiteral("JPrice"));
 }
 
 LineEdit TFrmBaseXFPosChuPin::edit() const
 {
-    LineEdit e;
+    LineEdit e = m_shown;
     e.Unit = ui->cbxUnit->currentText();
     e.Amount = ui->edtAmount->text().trimmed();
     e.SPrice = ui->edtSPrice->text().trimmed();
     e.JGWay = ui->cbxJGWay->currentText().trimmed();
-    e.JPrice = m_jprice;
+    e.wayFee = m_wayFee;
     e.tcEAut_ID = ui->cbxEmployee->currentData().toLongLong();
     e.TCEName = e.tcEAut_ID ? ui->cbxEmployee->currentText() : QString();
     e.Remark = ui->edtRemark->text().trimmed();
@@ -189,8 +194,8 @@ void TFrmBaseXFPosChuPin::btnSaveClick()
 {
     core::guarded([&] {
         core::TZuzOvoPublic& pub = core::golPub();
-        const GrantResult r = SaveBillLine(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, m_lineId,
-                                           edit(), m_grant);
+        const GrantResult r = saveBillLine(pub.db(), core::KitchenOptions::from(pub.option), pub.currentOperator.UName, m_lineId,
+                                           m_shown, edit(), m_grant);
         m_saved = true;
         if (r.slipFailed)
             core::reportError(slipFailureText(m_grant ? m_grant->kind : LineGrant::Return, r));

@@ -45,7 +45,8 @@ private:
     qint64 m_lineId = 0;
     core::Row m_line;
     core::Rows m_ways;
-    core::Money m_jprice;      // the cooking extra, from the chosen way
+    LineEdit m_shown;          // the line as the editor opened it: the save writes what differs
+    core::Money m_wayFee;      // the fee per portion of the chosen way
     std::optional<PendingGrant> m_grant;
     QString m_type;            // the type shown before the current choice
     bool m_loading = false;

@@ -2,7 +2,7 @@
 
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "tableservice/logic/Settle.h"
 #include "tableservice/logic/TableBill.h"
 #include "ui_UBaseXFPosDiscount.h"
@@ -21,7 +21,7 @@ TFrmBaseXFPosDiscount::TFrmBaseXFPosDiscount(qint64 lineId, QWidget* parent)
     connect(ui->edtdisCount, &QLineEdit::textChanged, this, &TFrmBaseXFPosDiscount::recompute);
     ui->btnSave->setEnabled(false);
     core::guarded([&] {
-        const auto line = LoadBillLine(core::golPub().db(), lineId);
+        const auto line = loadBillLine(core::golPub().db(), lineId);
         if (!line)
             throw core::ConflictError(QStringLiteral("此出品已被其他站点删除。"));
         m_line = *line;
@@ -42,7 +42,7 @@ void TFrmBaseXFPosDiscount::recompute()
         return;
     Money rate;
     try {
-        rate = ItemDiscountFactor(ui->edtdisCount->text());
+        rate = itemDiscountFactor(ui->edtdisCount->text());
     } catch (const core::UserError&) {
         ui->edtTotal->clear();   // not a rate yet; the save says why
         return;
@@ -56,7 +56,7 @@ void TFrmBaseXFPosDiscount::recompute()
 void TFrmBaseXFPosDiscount::btnSaveClick()
 {
     core::guarded([&] {
-        SaveLineDiscount(core::golPub().db(), m_lineId, ui->edtdisCount->text(), ui->edtdisMemo->text().trimmed());
+        saveLineDiscount(core::golPub().db(), m_lineId, ui->edtdisCount->text(), ui->edtdisMemo->text().trimmed());
         m_saved = true;
         accept();
     });

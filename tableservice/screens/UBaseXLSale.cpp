@@ -3,8 +3,8 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "tableservice/logic/KitchenFlow.h"
 
@@ -64,7 +64,7 @@ void TFrmBaseXLSale::FormShow()
 void TFrmBaseXLSale::reload()
 {
     m_dishes.clear();
-    for (const core::Row& r : ReadLimitedDishes(core::golPub().db())) {
+    for (const core::Row& r : readLimitedDishes(core::golPub().db())) {
         Dish d;
         d.id = r.integer(QStringLiteral("Aut_ID"));
         d.code = r.text(QStringLiteral("C_ID"));
@@ -128,7 +128,7 @@ void TFrmBaseXLSale::save()
                     throw core::UserError(QStringLiteral("出品【%1】的限制数量不是数字").arg(d.code));
                 limits << DishLimit{d.id, limit};
             }
-        SaveLimits(core::golPub().db(), limits);
+        saveLimits(core::golPub().db(), limits);
         core::ShowMsg(1029);
         reload();
     });

@@ -2,7 +2,7 @@
 
 #include "core/logic/Guard.h"
 #include "core/logic/Rights.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "tableservice/logic/KitchenFlow.h"
 
@@ -55,7 +55,7 @@ void TFrmBaseYYKS::startDay()
         if (!core::ShowMsg(1111, true))
             return;
         confirmed = true;
-        StartBusinessDay(core::golPub().db(), [this](int percent) {
+        startBusinessDay(core::golPub().db(), [this](int percent) {
             m_progress->setValue(percent);
             QApplication::processEvents();
         });

@@ -5,8 +5,8 @@
 #include "core/logic/RoomStatus.h"
 #include "core/logic/Rights.h"
 #include "core/logic/Shifts.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseInput.h"
 #include "core/screens/UBaseSelTSMemo.h"
@@ -17,11 +17,16 @@
 #include "platform/logic/SettingsStore.h"
 #include "tableservice/logic/CashBox.h"
 #include "tableservice/logic/TableRoutines.h"
+#include "tableservice/screens/BillLineColours.h"
+#include "tableservice/screens/RowsGrid.h"
+#include "tableservice/screens/USoftKeypad.h"
 #include "ui_UGath.h"
 
-#include <QGridLayout>
+#include <QDebug>
+#include <QKeyEvent>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace tableservice {
 
@@ -30,28 +35,105 @@ using core::Money;
 namespace {
 constexpr int kPayButtonWidth = 120;
 constexpr int kPayButtonHeight = 50;
-constexpr int kBoardTag = 3102;
 constexpr int kChoiceButtonWidth = 150;
 constexpr int kChoiceButtonHeight = 60;
+constexpr int kGiftButtonWidth = 160;
+constexpr int kGiftButtonHeight = 60;
+constexpr int kScrollStep = 20;
 
-// One button per row of `rows` (caption, key) on the panel, in rows as wide as the panel.
-QList<QPushButton*> buildChoiceButtons(QWidget* panel, const core::Rows& rows, const QString& captionField,
-                                       const QString& namePrefix)
+// One button per caption on the panel, left to right in rows as wide as the panel; the panel
+// grows to hold them all, so a scroll area around it can show the rest.
+QList<QPushButton*> buildButtons(QWidget* panel, const QStringList& captions, const QList<qint64>& keys, int width, int height,
+                                 const QString& namePrefix)
 {
     QList<QPushButton*> buttons;
-    const int perRow = std::max(1, panel->width() / kChoiceButtonWidth);
-    for (int i = 0; i < rows.size(); ++i) {
-        auto* b = new QPushButton(rows[i].text(captionField), panel);
-        const qint64 key = rows[i].integer(QStringLiteral("Aut_ID"));
-        b->setObjectName(namePrefix + QString::number(key));
-        b->setProperty("tag", key);
-        b->setGeometry((i % perRow) * kChoiceButtonWidth, (i / perRow) * kChoiceButtonHeight, kChoiceButtonWidth,
-                       kChoiceButtonHeight);
+    const int perRow = std::max(1, panel->width() / width);
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new QPushButton(captions[i], panel);
+        b->setObjectName(namePrefix + QString::number(keys[i]));
+        b->setProperty("tag", keys[i]);
+        b->setGeometry((i % perRow) * width, (i / perRow) * height, width, height);
         b->show();
         buttons << b;
     }
+    panel->setMinimumHeight(int((captions.size() + perRow - 1) / perRow) * height);
     return buttons;
 }
+
+QList<QPushButton*> buildChoiceButtons(QWidget* panel, const core::Rows& rows, const QString& captionField,
+                                       const QString& namePrefix)
+{
+    QStringList captions;
+    QList<qint64> keys;
+    for (const core::Row& r : rows) {
+        captions << r.text(captionField);
+        keys << r.integer(QStringLiteral("Aut_ID"));
+    }
+    return buildButtons(panel, captions, keys, kChoiceButtonWidth, kChoiceButtonHeight, namePrefix);
+}
+
+const QList<GridField> kLineGrid{
+    {"C_Name", "出品"},
+    {"Unit", "单位"},
+    {"Amount", "数量", core::ColumnFormat::Quantity},
+    {"SPrice", "单价", core::ColumnFormat::Money},
+    {"disCount", "折扣", core::ColumnFormat::Quantity},
+    {"Total", "金额", core::ColumnFormat::Money, core::FooterKind::Sum},
+    {"TypeName", "类型"},
+    {"B_TaoCanAut_ID", ""},
+    {"isTaoCan", ""},
+};
+const QList<GridField> kTimeGrid{
+    {"BBTime", "开始", core::ColumnFormat::DateTime},
+    {"TTime", "结束", core::ColumnFormat::DateTime},
+    {"HPrice", "每小时", core::ColumnFormat::Money},
+    {"HAmount", "小时", core::ColumnFormat::Quantity},
+    {"HTotal", "房费", core::ColumnFormat::Money, core::FooterKind::Sum},
+};
+const QList<GridField> kLogGrid{
+    {"LDate", "时间", core::ColumnFormat::DateTime},
+    {"Operator", "操作员"},
+    {"sType", "类别"},
+    {"Log", "内容"},
+};
+const QList<GridField> kPayGrid{
+    {"PName", "付款方式"},
+    {"YTotal", "金额", core::ColumnFormat::Money},
+    {"PTotal", "本币", core::ColumnFormat::Money, core::FooterKind::Sum},
+};
+const QList<GridField> kTicketGrid{
+    {"T_ID", "券号"},
+    {"T_Name", "名称"},
+    {"Money", "金额", core::ColumnFormat::Money, core::FooterKind::Sum},
+};
+const QList<GridField> kGiftGrid{
+    {"L_ID", "编号"},
+    {"L_Name", "礼品"},
+    {"Amount", "数量", core::ColumnFormat::Quantity},
+    {"LDate", "时间", core::ColumnFormat::DateTime},
+    {"state", "状态"},
+};
+const QList<GridField> kLedgerGrid{
+    {"GDate", "日期", core::ColumnFormat::DateTime},
+    {"GType", "类别"},
+    {"BNo", "单号"},
+    {"IMoney", "挂账", core::ColumnFormat::Money},
+    {"OMoney", "还款", core::ColumnFormat::Money},
+    {"SMoney", "余额", core::ColumnFormat::Money},
+    {"Operator", "操作员"},
+    {"Memo", "备注"},
+};
+const QList<GridField> kSchemeGrid{
+    {"ID", "编号"},
+    {"TName", "类别"},
+    {"Discount", "折扣", core::ColumnFormat::Quantity},
+};
+
+QVariant mv(Money m)
+{
+    return QVariant::fromValue(m);
+}
+
 } // namespace
 
 TFrmGath::TFrmGath(QWidget* parent) : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmGath>())
@@ -66,34 +148,51 @@ TFrmGath::TFrmGath(QWidget* parent) : core::TFrmBase(parent), ui(std::make_uniqu
     connect(ui->bsSkinSpeedButton4, &QPushButton::clicked, this, [this] { bsSkinSpeedButton4Click(); });
     connect(ui->bsSkinSpeedButton10, &QPushButton::clicked, this, [this] { bsSkinSpeedButton10Click(); });
     connect(ui->bsSkinSpeedButton12, &QPushButton::clicked, this, [this] { bsSkinSpeedButton12Click(); });
+    connect(ui->bsSkinSpeedButton11, &QPushButton::clicked, this, [this] { bsSkinSpeedButton11Click(); });
+    connect(ui->bsSkinSpeedButton6, &QPushButton::clicked, this, [this] { bsSkinSpeedButton6Click(); });
+    connect(ui->bsSkinSpeedButton7, &QPushButton::clicked, this, [this] { bsSkinSpeedButton7Click(); });
+    connect(ui->bsSkinSpeedButton9, &QPushButton::clicked, this, [this] { bsSkinSpeedButton9Click(); });
     connect(ui->sbtVIP, &QPushButton::clicked, this, [this] { sbtVIPClick(); });
+    connect(ui->Edit1, &QLineEdit::returnPressed, this, [this] { sbtVIPClick(); });
     connect(ui->sbtClient, &QPushButton::clicked, this, [this] { sbtClientClick(); });
     connect(ui->bsSkinSpeedButton1, &QPushButton::clicked, this, [this] { printWith(999); });
     connect(ui->bsSkinSpeedButton3, &QPushButton::clicked, this, [this] { printWith(997); });
     connect(ui->bsSkinSpeedButton2, &QPushButton::clicked, this, [this] { printWith(998); });
     connect(ui->bsSkinSpeedButton13, &QPushButton::clicked, this, [this] { printWith(998); });
     connect(ui->sbtQuit, &QPushButton::clicked, this, [this] { sbtQuitClick(); });
+    // Held down, an arrow keeps scrolling its panel until it is let go.
+    connect(ui->btnPayUp, &QPushButton::clicked, this, [this] { scroll(ui->saPayWay, -kScrollStep); });
+    connect(ui->btnPayDown, &QPushButton::clicked, this, [this] { scroll(ui->saPayWay, kScrollStep); });
+    connect(ui->btnWayUp, &QPushButton::clicked, this, [this] { scroll(ui->saWay, -kScrollStep); });
+    connect(ui->btnWayDown, &QPushButton::clicked, this, [this] { scroll(ui->saWay, kScrollStep); });
     for (QCheckBox* box : {ui->chkMTea, ui->chkMServer, ui->chkMJG, ui->chkMZDXF})
         connect(box, &QCheckBox::clicked, this, [this] {
             m_bill.header.isMTea = ui->chkMTea->isChecked();
             m_bill.header.isMServer = ui->chkMServer->isChecked();
             m_bill.header.isMJG = ui->chkMJG->isChecked();
             m_bill.header.isMZDXF = ui->chkMZDXF->isChecked();
-            recalc();
+            core::guarded([&] { recalc(); });
         });
+    connect(ui->chkIsTicket, &QCheckBox::toggled, this, [this](bool on) { m_header.isTicket = on; });
+    connect(ui->edtTicketNo, &QLineEdit::textEdited, this, [this](const QString& t) { m_header.TicketNo = t; });
+    connect(ui->edtRemark, &QLineEdit::textEdited, this, [this](const QString& t) { m_header.Remark = t; });
     connect(ui->pcGath, &QTabWidget::currentChanged, this, [this] { showClearCaption(); });
-    ui->grdPay->setColumnCount(3);
-    ui->grdPay->setHorizontalHeaderLabels({QStringLiteral("付款方式"), QStringLiteral("金额"), QStringLiteral("本币")});
-    ui->grdDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ui->grdDetail->setColumnCount(4);
-    ui->grdDetail->setHorizontalHeaderLabels(
-        {QStringLiteral("出品"), QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额")});
+    connect(ui->pcContent, &QTabWidget::currentChanged, this, [this] { showClearCaption(); });
+    // The lists only show: amounts are typed through the buttons, and the room time is the
+    // calculation's own.
+    for (core::DataGrid* g :
+         {ui->grdDetail, ui->grdTime, ui->grdLog, ui->grdPay, ui->grdTicket, ui->grdGift, ui->grdLedger, ui->grdScheme}) {
+        g->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+        g->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+    paintBillLines(ui->grdDetail);
 }
 
 TFrmGath::~TFrmGath() = default;
 
 void TFrmGath::setVisit(const TableVisit& visit)
 {
+    m_visited = true;
     m_rid = visit.R_ID;
     m_bno = visit.BNo;
     core::guarded([&] { LoadBill(); });
@@ -101,82 +200,112 @@ void TFrmGath::setVisit(const TableVisit& visit)
 
 void TFrmGath::FormShow()
 {
-    if (!m_loaded)
+    if (!m_visited)
         core::guarded([&] { LoadBill(); });
+}
+
+void TFrmGath::keyPressEvent(QKeyEvent* e)
+{
+    // F4 to F9 bring up pages 0 to 5.
+    if (e->modifiers() == Qt::NoModifier && e->key() >= Qt::Key_F4 && e->key() <= Qt::Key_F9) {
+        ui->pcGath->setCurrentIndex(e->key() - Qt::Key_F4);
+        e->accept();
+        return;
+    }
+    core::TFrmBase::keyPressEvent(e);
+}
+
+void TFrmGath::scroll(QScrollArea* area, int step)
+{
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + step);
 }
 
 void TFrmGath::LoadBill()
 {
     core::TZuzOvoPublic& pub = core::golPub();
-    core::Db& db = pub.db();
-    m_askBill = false;
-    if (!m_bno.isEmpty()) {
-        const auto t = db.one(QStringLiteral("SELECT iType FROM B_CRoom WHERE BNo = :b ORDER BY Aut_ID"), {{":b", m_bno}});
-        m_tableState = t ? int(t->integer(QStringLiteral("iType"))) : 0;
-        m_askBill = pub.option.GathMD && (m_tableState == 4 || m_tableState == 5 || m_tableState == 6);
-    } else {
-        const auto t = db.one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = :r ORDER BY Aut_ID"), {{":r", m_rid}});
-        m_tableState = t ? int(t->integer(QStringLiteral("iType"))) : 0;
-        m_bno = t ? t->text(QStringLiteral("BNo")) : QString();
-    }
+    SettleRequest request;
+    request.R_ID = m_rid;
+    request.BNo = m_bno;
+    request.billFirst = pub.option.GathMD;
+    request.defaultWay = pub.option.XFAut_ID;
+    request.operatorName = pub.currentOperator.UName;
+    m_view = loadSettleBill(pub.db(), request);
+    m_rid = m_view.R_ID;
+    m_bno = m_view.BNo;
+    m_askBill = m_view.askBill;
     ui->cbtGath->setText(m_askBill ? QStringLiteral("买单") : QStringLiteral("结账"));
-    auto loaded = core::loadCheckoutBill(db, m_bno);
-    m_loaded = bool(loaded);
+    m_loaded = m_view.found;
     ui->pcGath->setEnabled(m_loaded);
-    if (!loaded)
-        return;
-    EnsurePayRows(db, loaded->header.Aut_ID);
-    m_bill = *core::loadCheckoutBill(db, m_bno);
-    const auto h = db.one(QStringLiteral("SELECT R_ID, V_ID, C_Name, CAut_ID, tcB_EmployeeAut_ID, disMemo, GathRemark, Remark, iGathType, "
-                                         "KType, GathTotal, NoGath, Return FROM XFMaster WHERE Aut_ID = :id"),
-                          {{":id", m_bill.header.Aut_ID}});
-    if (m_rid.isEmpty())
-        m_rid = h->text(QStringLiteral("R_ID"));
-    m_header = SettleHeader();
-    m_header.R_ID = m_rid;
-    m_header.V_ID = h->text(QStringLiteral("V_ID"));
-    m_header.C_Name = h->text(QStringLiteral("C_Name"));
-    m_header.CAut_ID = h->integer(QStringLiteral("CAut_ID"));
-    m_header.tcB_EmployeeAut_ID = h->integer(QStringLiteral("tcB_EmployeeAut_ID"));
-    m_header.disMemo = h->text(QStringLiteral("disMemo"));
-    m_header.GathRemark = h->text(QStringLiteral("GathRemark"));
-    m_header.Remark = h->text(QStringLiteral("Remark"));
-    m_header.gathType = GathType(h->integer(QStringLiteral("iGathType")));
-    const qint64 kType = h->integer(QStringLiteral("KType"));
-    ui->lblKType->setText(kType == 1 ? QStringLiteral("作废") : kType == 2 ? QStringLiteral("跑单") : QString());
-    m_pays.clear();
-    for (const core::Row& p : db.query(QStringLiteral("SELECT Aut_ID, PName, Rate, YTotal, PTotal, Remark FROM XFPayList "
-                                                      "WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"),
-                                       {{":id", m_bill.header.Aut_ID}}))
-        m_pays.append(SettlePay{p.integer(QStringLiteral("Aut_ID")), p.text(QStringLiteral("PName")),
-                                p.money(QStringLiteral("Rate")), p.money(QStringLiteral("YTotal")),
-                                p.money(QStringLiteral("PTotal")), p.text(QStringLiteral("Remark"))});
-    if (!m_bill.header.isFinish && m_bill.header.B_XFAut_ID == 0) {
-        m_bill.header.B_XFAut_ID = pub.option.XFAut_ID;
-        core::loadCheckoutWay(db, m_bill);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->cbtGath, ui->bsSkinSpeedButton10, ui->bsSkinSpeedButton1,
+                                                      ui->bsSkinSpeedButton2, ui->bsSkinSpeedButton3})
+        w->setEnabled(m_loaded);
+    if (!m_loaded) {
+        m_bill = CheckoutBill();
+        m_pays.clear();
+        m_vouchers.clear();
+        m_gifts.clear();
+        showLines();
+        showPayRows();
+        showVouchers();
+        showGifts();
+        // The bill was merged into another or closed away since the caller saw it.
+        if (m_bno.isEmpty())
+            throw core::UserError(QStringLiteral("台号【%1】没有可结账的账单。").arg(m_rid));
+        throw core::UserError(QStringLiteral("账单 %1 已不存在（可能已并入其他账单），请刷新后再试。").arg(m_bno));
     }
+    m_bill = m_view.bill;
+    m_header = m_view.header;
+    m_pays = m_view.pays;
+    m_vouchers = m_view.vouchers;
+    m_gifts = m_view.gifts;
+    m_removedGifts.clear();
+    m_bill.vouchers.clear();
+    for (const BillVoucher& v : m_vouchers)
+        m_bill.vouchers << v.Money;
+    m_ways = loadConsumptionTypes(pub.db());
+    m_giftChoices = loadGiftChoices(pub.db());
+    ui->lblKType->setText(m_view.KType == 1 ? QStringLiteral("作废") : m_view.KType == 2 ? QStringLiteral("跑单") : QString());
     ui->chkMTea->setChecked(m_bill.header.isMTea);
     ui->chkMServer->setChecked(m_bill.header.isMServer);
     ui->chkMJG->setChecked(m_bill.header.isMJG);
     ui->chkMZDXF->setChecked(m_bill.header.isMZDXF);
+    ui->chkIsTicket->setChecked(m_header.isTicket);
+    ui->edtTicketNo->setText(m_header.TicketNo);
+    ui->edtTicketTotal->setText(m_header.TicketTotal.toString());
+    ui->edtRemark->setText(m_header.Remark);
+    ui->sbtZS0->setChecked(m_header.gathType == GathType::Change);
+    ui->sbtZS1->setChecked(m_header.gathType == GathType::WriteOff);
+    ui->sbtZS2->setChecked(m_header.gathType == GathType::Tip);
     BuildPayButtons();
     BuildSchemeButtons();
     BuildWayButtons();
+    BuildGiftButtons();
+    showMember();
+    showCustomer();
     showOnAccountButtons();
+    showLog();
+    showVouchers();
+    showGifts();
     ShowBillState();
     if (m_bill.header.isFinish) {
-        ui->edtReceived->setText(h->money(QStringLiteral("GathTotal")).toString());
-        ui->edtWriteOff->setText(h->money(QStringLiteral("NoGath")).toString());
-        ui->edtChange->setText(h->money(QStringLiteral("Return")).toString());
+        ui->edtReceived->setText(m_view.storedReceived.toString());
+        ui->edtWriteOff->setText(m_view.storedWrittenOff.toString());
+        ui->edtChange->setText(m_view.storedChange.toString());
     }
-    setWindowTitle(QStringLiteral("结账---【") + m_rid + QStringLiteral("】") + QStringLiteral("--") + m_header.GathRemark);
+    showCaption();
+    ui->pcContent->setCurrentWidget(ui->tsLines);
     ui->pcGath->setCurrentIndex(1);
     showClearCaption();
 }
 
+void TFrmGath::showCaption()
+{
+    setWindowTitle(QStringLiteral("结账---【") + m_rid + QStringLiteral("】") + QStringLiteral("--") + m_header.GathRemark);
+}
+
 void TFrmGath::showOnAccountButtons()
 {
-    const bool mayBuyOnAccount = ClientMayBuyOnAccount(core::golPub().db(), m_header.CAut_ID);
+    const bool mayBuyOnAccount = clientMayBuyOnAccount(core::golPub().db(), m_header.CAut_ID);
     ui->chkIsGZ->setChecked(mayBuyOnAccount);
     ui->sbtGuaZhang->setVisible(mayBuyOnAccount);
     ui->bsSkinSpeedButton13->setVisible(mayBuyOnAccount);
@@ -184,7 +313,8 @@ void TFrmGath::showOnAccountButtons()
 
 bool TFrmGath::linesPageShown() const
 {
-    return m_loaded && !m_bill.header.isFinish && ui->pcGath->currentWidget() == ui->tsContent;
+    return m_loaded && !m_bill.header.isFinish && ui->pcGath->currentWidget() == ui->tsContent
+           && ui->pcContent->currentWidget() == ui->tsLines;
 }
 
 void TFrmGath::showClearCaption()
@@ -196,16 +326,18 @@ void TFrmGath::ShowBillState()
 {
     const bool closed = m_bill.header.isFinish;
     ui->lblFinished->setVisible(closed);
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->cbtGath, ui->bsSkinSpeedButton10, ui->sbtZS0, ui->sbtZS1, ui->sbtZS2,
-                                                      ui->chkMTea, ui->chkMServer, ui->chkMJG, ui->chkMZDXF, ui->pnlPayWay,
-                                                      ui->Edit1, ui->sbtVIP, ui->pnlScheme, ui->pnlWay, ui->sbtGuaZhang,
-                                                      ui->sbtClient})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui->cbtGath, ui->bsSkinSpeedButton10, ui->sbtZS0, ui->sbtZS1, ui->sbtZS2, ui->grpExempt, ui->pnlPayWay,
+             ui->Edit1, ui->sbtVIP, ui->pnlScheme, ui->pnlWay, ui->sbtGuaZhang, ui->sbtClient, ui->edtTicketNo,
+             ui->chkIsTicket, ui->edtRemark, ui->bsSkinSpeedButton12, ui->bsSkinSpeedButton11})
         w->setEnabled(!closed);
     if (closed) {
         ui->edtDue->setText(m_bill.header.Total.toString());
         showLines();
+        showRoomTimes();
         showPayRows();
         showScheme();
+        showWay();
         return;
     }
     recalc();
@@ -214,7 +346,8 @@ void TFrmGath::ShowBillState()
 void TFrmGath::recalc()
 {
     core::TZuzOvoPublic& pub = core::golPub();
-    m_bill = core::CalcBill(m_bill, core::CheckoutOptions::from(pub.option), QDateTime::currentDateTime());
+    m_calculatedAt = pub.db().serverNow();
+    m_bill = CalcBill(m_bill, CheckoutOptions::from(pub.option), m_calculatedAt);
     // Every recalculation empties the typed amounts: payments are entered on the final bill.
     for (SettlePay& p : m_pays) {
         p.YTotal = Money();
@@ -224,59 +357,116 @@ void TFrmGath::recalc()
     m_received = Money();
     ui->edtDue->setText(m_bill.header.Total.toString());
     showLines();
+    showRoomTimes();
     showPayRows();
     showScheme();
+    showWay();
     CalcChange();
 }
 
 void TFrmGath::showLines()
 {
-    const auto lines = m_bill.shownLines(core::golPub().option.isTCYC);
-    ui->grdDetail->setRowCount(int(lines.size()));
-    for (int r = 0; r < lines.size(); ++r) {
-        const core::CheckoutLine& l = lines[r];
-        const QStringList cells{QString::number(l.B_ChuPinAut_ID), l.Amount.toString(), l.SPrice.toString(), l.Total.toString()};
-        for (int c = 0; c < cells.size(); ++c)
-            ui->grdDetail->setItem(r, c, new QTableWidgetItem(cells[c]));
-    }
+    QList<QVariantList> rows;
+    for (const CheckoutLine& l : m_bill.shownLines(core::golPub().option.isTCYC))
+        rows << QVariantList{l.C_Name,       l.Unit,           mv(l.Amount), mv(l.SPrice), mv(l.disCount), mv(l.Total),
+                             l.isGift ? QStringLiteral("赠单") : QString(), l.B_TaoCanAut_ID == 0 ? QVariant() : QVariant(l.B_TaoCanAut_ID),
+                             int(l.isTaoCan)};
+    const int at = ui->grdDetail->currentRow();
+    showValues(ui->grdDetail, rows, kLineGrid);
+    if (at >= 0 && at < rows.size())
+        ui->grdDetail->view()->selectRow(at);
+}
+
+void TFrmGath::showRoomTimes()
+{
+    QList<QVariantList> rows;
+    for (const RoomTimeRow& r : m_bill.roomTimes)
+        rows << QVariantList{r.BBTime, r.TTime, mv(r.HPrice), mv(r.HAmount), mv(r.HTotal)};
+    showValues(ui->grdTime, rows, kTimeGrid);
+}
+
+void TFrmGath::showLog()
+{
+    showRows(ui->grdLog, m_view.log, kLogGrid);
+}
+
+void TFrmGath::reloadLog()
+{
+    m_view.log = loadBillLog(core::golPub().db(), m_bno);
+    showLog();
 }
 
 void TFrmGath::showPayRows()
 {
-    ui->grdPay->setRowCount(int(m_pays.size()));
-    for (int r = 0; r < m_pays.size(); ++r) {
-        const QStringList cells{m_pays[r].PName, m_pays[r].YTotal.toString(), m_pays[r].PTotal.toString()};
-        for (int c = 0; c < cells.size(); ++c)
-            ui->grdPay->setItem(r, c, new QTableWidgetItem(cells[c]));
-    }
+    QList<QVariantList> rows;
+    for (const SettlePay& p : m_pays)
+        rows << QVariantList{p.PName, mv(p.YTotal), mv(p.PTotal)};
+    showValues(ui->grdPay, rows, kPayGrid);
+}
+
+void TFrmGath::showVouchers()
+{
+    QList<QVariantList> rows;
+    for (const BillVoucher& v : m_vouchers)
+        rows << QVariantList{v.T_ID, v.T_Name, mv(v.Money)};
+    showValues(ui->grdTicket, rows, kTicketGrid);
+}
+
+void TFrmGath::showGifts()
+{
+    QList<QVariantList> rows;
+    for (const BillGift& g : m_gifts)
+        rows << QVariantList{g.L_ID, g.L_Name, mv(g.Amount), g.LDate,
+                             g.Aut_ID == 0 ? QStringLiteral("未发放") : QStringLiteral("已发放")};
+    showValues(ui->grdGift, rows, kGiftGrid);
+}
+
+void TFrmGath::showMember()
+{
+    const auto member = loadMemberView(core::golPub().db(), m_header.V_ID);
+    ui->lblMember->setText(member ? member->C_Name : QString());
+    ui->lblMemberMoney->setText(member ? member->YMoney.toString() : QString());
+    ui->lblMemberRecord->setText(member ? member->RecordTotal.toString() : QString());
+}
+
+void TFrmGath::showCustomer()
+{
+    core::Db& db = core::golPub().db();
+    const auto customer = loadCustomerView(db, m_header.CAut_ID);
+    ui->lblClient->setText(customer ? m_header.C_Name : QString());
+    ui->lblGZMoney->setText(customer && customer->GZMoney != Money()
+                                ? QStringLiteral("信用金额 %1").arg(customer->GZMoney.toString())
+                                : QString());
+    showRows(ui->grdLedger, loadClientLedger(db, m_header.CAut_ID), kLedgerGrid);
+    const int rows = ui->grdLedger->model()->rowCount();
+    if (rows > 0)
+        ui->grdLedger->view()->selectRow(rows - 1);
 }
 
 void TFrmGath::BuildPayButtons()
 {
     qDeleteAll(m_payButtons);
-    m_payButtons.clear();
-    const int perRow = std::max(1, ui->pnlPayWay->width() / kPayButtonWidth);
-    for (int i = 0; i < m_pays.size(); ++i) {
-        auto* b = new QPushButton(m_pays[i].PName, ui->pnlPayWay);
-        b->setObjectName(QStringLiteral("sbtPay%1").arg(m_pays[i].Aut_ID));
-        b->setGeometry((i % perRow) * kPayButtonWidth, (i / perRow) * kPayButtonHeight, kPayButtonWidth, kPayButtonHeight);
-        b->show();
-        connect(b, &QPushButton::clicked, this, [this, i] { core::guarded([&] { EnterPayment(i); }); });
-        m_payButtons << b;
+    QStringList captions;
+    QList<qint64> keys;
+    for (const SettlePay& p : m_pays) {
+        captions << p.PName;
+        keys << p.Aut_ID;
     }
+    m_payButtons = buildButtons(ui->pnlPayWay, captions, keys, kPayButtonWidth, kPayButtonHeight, QStringLiteral("sbtPay"));
+    for (int i = 0; i < m_payButtons.size(); ++i)
+        connect(m_payButtons[i], &QPushButton::clicked, this, [this, i] { core::guarded([&] { EnterPayment(i); }); });
 }
 
 void TFrmGath::BuildSchemeButtons()
 {
     qDeleteAll(m_schemeButtons);
-    m_schemeButtons = buildChoiceButtons(ui->pnlScheme,
-                                         core::golPub().db().query(QStringLiteral("SELECT Aut_ID, disName FROM disFA ORDER BY Aut_ID")),
-                                         QStringLiteral("disName"), QStringLiteral("sbtScheme"));
+    m_schemeButtons = buildChoiceButtons(ui->pnlScheme, loadDiscountSchemes(core::golPub().db()), QStringLiteral("disName"),
+                                         QStringLiteral("sbtScheme"));
     for (QPushButton* b : m_schemeButtons) {
         b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, b] {
             core::guarded([&] { ApplyDiscountScheme(b->property("tag").toLongLong(), b->text()); });
-            showScheme();   // a click left unapproved must not leave its button marked
+            showScheme();
         });
     }
 }
@@ -286,9 +476,7 @@ void TFrmGath::showScheme()
     const qint64 scheme = m_bill.header.disFAAut_ID;
     for (QPushButton* b : m_schemeButtons)
         b->setChecked(b->property("tag").toLongLong() == scheme);
-    ui->grdScheme->setQuery(core::golPub().db(),
-                            QStringLiteral("SELECT ID, TName, Discount FROM disFADetail WHERE disFAAut_ID = :f ORDER BY ID, Aut_ID"),
-                            {{":f", scheme}});
+    showRows(ui->grdScheme, loadSchemeDetail(core::golPub().db(), scheme), kSchemeGrid);
 }
 
 void TFrmGath::ApplyDiscountScheme(qint64 scheme, const QString& caption)
@@ -305,18 +493,37 @@ void TFrmGath::ApplyDiscountScheme(qint64 scheme, const QString& caption)
     recalc();
     WriteBillLog(pub.db(), pub.currentOperator.UName, m_rid, m_bno, QStringLiteral("折扣"),
                  QStringLiteral("修改折扣为: ") + caption + QStringLiteral(" 操作"));
+    reloadLog();
 }
 
 void TFrmGath::BuildWayButtons()
 {
     qDeleteAll(m_wayButtons);
-    m_wayButtons = buildChoiceButtons(ui->pnlWay,
-                                      core::golPub().db().query(QStringLiteral("SELECT Aut_ID, XWay FROM B_XF ORDER BY Aut_ID")),
-                                      QStringLiteral("XWay"), QStringLiteral("sbtWay"));
-    for (QPushButton* b : m_wayButtons)
+    m_wayButtons = buildChoiceButtons(ui->pnlWay, m_ways, QStringLiteral("XWay"), QStringLiteral("sbtWay"));
+    for (QPushButton* b : m_wayButtons) {
+        b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, b] {
             core::guarded([&] { ApplyConsumptionWay(b->property("tag").toLongLong(), b->text()); });
+            showWay();
         });
+    }
+}
+
+void TFrmGath::showWay()
+{
+    const qint64 way = m_bill.header.B_XFAut_ID;
+    for (QPushButton* b : m_wayButtons)
+        b->setChecked(b->property("tag").toLongLong() == way);
+    const core::Row* current = nullptr;
+    for (const core::Row& r : m_ways)
+        if (r.integer(QStringLiteral("Aut_ID")) == way)
+            current = &r;
+    const auto money = [current](const char* f) { return current ? current->money(QString::fromLatin1(f)).toString() : QString(); };
+    ui->lblWayTea->setText(money("PerMoney"));
+    ui->lblWayServer->setText(money("FWL"));
+    ui->lblWayMin->setText(money("ZDXF"));
+    ui->lblWayType->setText(current ? current->text(QStringLiteral("XType")) : QString());
+    ui->lblWayRoom->setText(money("RoomMoney"));
 }
 
 void TFrmGath::ApplyConsumptionWay(qint64 way, const QString& caption)
@@ -325,10 +532,77 @@ void TFrmGath::ApplyConsumptionWay(qint64 way, const QString& caption)
         return;
     core::TZuzOvoPublic& pub = core::golPub();
     m_bill.header.B_XFAut_ID = way;
-    core::loadCheckoutWay(pub.db(), m_bill);   // the calculation takes serverRate from the way's rate
+    loadCheckoutWay(pub.db(), m_bill);   // the calculation takes serverRate from the way's rate
     recalc();
     WriteBillLog(pub.db(), pub.currentOperator.UName, m_rid, m_bno, QStringLiteral("消费方式"),
                  QStringLiteral("修改消费方式为: ") + caption + QStringLiteral(" 操作"));
+    reloadLog();
+}
+
+void TFrmGath::BuildGiftButtons()
+{
+    qDeleteAll(m_giftButtons);
+    QStringList captions;
+    QList<qint64> keys;
+    for (const GiftChoice& g : m_giftChoices) {
+        captions << g.L_Name + QStringLiteral("(") + g.Total.toString() + QStringLiteral(")");
+        keys << g.Aut_ID;
+    }
+    m_giftButtons = buildButtons(ui->pnlGift, captions, keys, kGiftButtonWidth, kGiftButtonHeight, QStringLiteral("sbtGift"));
+    for (int i = 0; i < m_giftButtons.size(); ++i)
+        connect(m_giftButtons[i], &QPushButton::clicked, this, [this, i] { core::guarded([&] { AddGift(m_giftChoices.at(i)); }); });
+}
+
+void TFrmGath::AddGift(const GiftChoice& gift)
+{
+    core::TZuzOvoPublic& pub = core::golPub();
+    checkGiftAllowed(pub.option.GathLW, m_bill.header.isFinish, m_bill.header.Total, gift);
+    m_gifts.append(BillGift{0, gift.Aut_ID, gift.L_ID, gift.L_Name, Money::fromInt(1), pub.db().serverNow()});
+    showGifts();
+    ui->grdGift->view()->selectRow(int(m_gifts.size()) - 1);
+}
+
+void TFrmGath::bsSkinSpeedButton6Click()
+{
+    core::guarded([&] {
+        const int row = ui->grdGift->currentRow();
+        // A gift already handed out keeps its quantity.
+        if (row < 0 || row >= m_gifts.size() || m_gifts[row].Aut_ID != 0)
+            return;
+        const QString typed = SoftKeypad(KeypadVariant::BackOffice, m_gifts[row].Amount.toString(), this);
+        if (typed.isEmpty())
+            return;
+        m_gifts[row].Amount = giftQuantity(typed);
+        showGifts();
+        ui->grdGift->view()->selectRow(row);
+    });
+}
+
+void TFrmGath::bsSkinSpeedButton7Click()
+{
+    core::guarded([&] {
+        try {
+            saveGifts(core::golPub().db(), m_bno, m_gifts, m_removedGifts);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "gifts of bill" << m_bno << "not written:" << e.what();
+            core::ShowMsg(1037);
+            return;
+        }
+        m_removedGifts.clear();
+        showGifts();
+        core::ShowMsg(1080);
+    });
+}
+
+void TFrmGath::bsSkinSpeedButton9Click()
+{
+    const int row = ui->grdGift->currentRow();
+    if (row < 0 || row >= m_gifts.size())
+        return;
+    if (m_gifts[row].Aut_ID != 0)
+        m_removedGifts << m_gifts[row].Aut_ID;
+    m_gifts.removeAt(row);
+    showGifts();
 }
 
 Money TFrmGath::payByStoredValueCard(QString& cardNo)
@@ -338,17 +612,16 @@ Money TFrmGath::payByStoredValueCard(QString& cardNo)
     core::SwipeVIPCard(pub, nullptr, true, false, true, text, this);
     if (text.isEmpty())
         return Money();
-    const auto member = FindMemberByCardText(pub.db(), text);
+    const auto member = findMemberByCardText(pub.db(), text);
     if (!member)
         throw core::UserError::numbered(1090);
     m_header.C_Name = member->C_Name;
     m_header.V_ID = member->C_ID;
     m_header.tcB_EmployeeAut_ID = member->B_EmployeeAut_ID;
-    if (member->disFAAut_ID != 0 && member->disFAAut_ID != m_bill.header.disFAAut_ID) {
-        m_bill.header.disFAAut_ID = member->disFAAut_ID;
-        core::loadCheckoutScheme(pub.db(), m_bill);
-    }
+    if (member->disFAAut_ID != 0 && member->disFAAut_ID != m_bill.header.disFAAut_ID)
+        takeScheme(member->disFAAut_ID);
     recalc();
+    showMember();
     cardNo = member->C_ID;
     if (member->YMoney < m_bill.header.Total) {
         core::ShowMsg(1180);
@@ -396,19 +669,33 @@ void TFrmGath::CalcChange()
 
 void TFrmGath::sbtZSClick(int type)
 {
+    QPushButton* const buttons[] = {ui->sbtZS0, ui->sbtZS1, ui->sbtZS2};
     core::guarded([&] {
+        core::TZuzOvoPublic& pub = core::golPub();
+        // Writing off the difference is a manager's decision, kept with the bill.
+        if (GathType(type) == GathType::WriteOff) {
+            core::TFrmBaseSelTSMemo approval(pub, core::MemoDiscount, this);
+            approval.exec();
+            if (!approval.confirmed() || approval.resultText().isEmpty())
+                return;
+            m_header.GathRemark = approval.resultText();
+            showCaption();
+        }
         m_header.gathType = GathType(type);
         CalcChange();
-        const QString caption = type == 0 ? ui->sbtZS0->text() : type == 1 ? ui->sbtZS1->text() : ui->sbtZS2->text();
-        WriteBillLog(core::golPub().db(), core::golPub().currentOperator.UName, m_rid, m_bno, caption,
-                     caption + QStringLiteral("操作"));
+        const QString caption = buttons[type]->text();
+        WriteBillLog(pub.db(), pub.currentOperator.UName, m_rid, m_bno, caption, caption + QStringLiteral("操作"));
+        reloadLog();
     });
+    for (int i = 0; i < 3; ++i)
+        buttons[i]->setChecked(int(m_header.gathType) == i);
 }
 
 SettleInput TFrmGath::settleInput() const
 {
     SettleInput in;
     in.bill = m_bill;
+    in.calculatedAt = m_calculatedAt;
     in.header = m_header;
     in.received = m_received;
     in.change = m_calc.change;
@@ -418,6 +705,12 @@ SettleInput TFrmGath::settleInput() const
     return in;
 }
 
+int TFrmGath::boardMask() const
+{
+    core::TZuzOvoPublic& pub = core::golPub();
+    return core::GetRight(pub.db(), core::rightsContextOf(pub), kTableBoardTag);
+}
+
 SettleContext TFrmGath::settleContext() const
 {
     core::TZuzOvoPublic& pub = core::golPub();
@@ -425,10 +718,23 @@ SettleContext TFrmGath::settleContext() const
     ctx.operatorId = pub.currentOperator.U_ID;
     ctx.operatorName = pub.currentOperator.UName;
     ctx.classId = pub.openShift;
-    ctx.boardMask = core::GetRight(pub.db(), core::rightsContextOf(pub), kBoardTag);
+    ctx.shiftRequired = pub.option.GathClass;
+    ctx.options = CheckoutOptions::from(pub.option);
+    ctx.boardMask = boardMask();
     ctx.clearRoom = pub.option.isClearRoom;
     ctx.now = pub.db().serverNow();
     return ctx;
+}
+
+void TFrmGath::afterRefusedClose(const std::exception& e)
+{
+    core::TZuzOvoPublic& pub = core::golPub();
+    if (dynamic_cast<const core::ConflictError*>(&e)) {
+        LoadBill();
+        return;
+    }
+    if (const auto* refusal = dynamic_cast<const core::UserError*>(&e); refusal && refusal->messageNumber() == QStringLiteral("1156"))
+        core::LoadOpenShift(pub);
 }
 
 void TFrmGath::cbtGathClick()
@@ -442,7 +748,7 @@ void TFrmGath::cbtGathClick()
         if (m_askBill) {
             if (core::ShowMsg(1162, true))
                 core::SetRoomStatus(pub.db(), m_rid, core::KindState, core::RoomBillAsked, m_bno,
-                                    core::SeenTable{m_tableState, m_bno});
+                                    core::SeenTable{m_view.tableState, m_bno});
             ui->cbtGath->setEnabled(false);
             return;
         }
@@ -451,13 +757,18 @@ void TFrmGath::cbtGathClick()
         ui->pcGath->setCurrentIndex(1);
         const SettleContext ctx = settleContext();
         core::CheckRight(kSettleRightBit, ctx.boardMask, true);
-        CheckSettleBalance(m_bill.header.Total, m_received, m_calc.change, m_calc.writtenOff);
+        checkSettleBalance(m_bill.header.Total, m_received, m_calc.change, m_calc.writtenOff);
         try {
-            OpenCashDrawer(pub.option, DrawerDevice(platform::readRegistryValue(QString::fromLatin1(kDrawerDeviceSetting))));
+            OpenCashDrawer(pub.option, drawerDevice(platform::readRegistryValue(QString::fromLatin1(kDrawerDeviceSetting))));
         } catch (const core::UserError& e) {
             core::showWarning(QString::fromUtf8(e.what()));   // the drawer never stops the payment
         }
-        SettleBill(pub.db(), settleInput(), ctx);
+        try {
+            settleBill(pub.db(), settleInput(), ctx);
+        } catch (const core::UserError& e) {
+            afterRefusedClose(e);
+            throw;
+        }
         afterClose();
     });
 }
@@ -472,7 +783,12 @@ void TFrmGath::sbtGuaZhangClick()
             throw core::UserError(QStringLiteral("请选择挂账客户！"));
         if (!core::ShowMsg(1062, true))
             return;
-        CloseOnAccount(pub.db(), settleInput(), settleContext());
+        try {
+            closeOnAccount(pub.db(), settleInput(), settleContext());
+        } catch (const core::UserError& e) {
+            afterRefusedClose(e);
+            throw;
+        }
         afterClose();
     });
 }
@@ -480,21 +796,32 @@ void TFrmGath::sbtGuaZhangClick()
 void TFrmGath::afterClose()
 {
     core::BoardNotifier::instance().flush();
-    m_vouchers.clear();
     LoadBill();
 }
 
 void TFrmGath::bsSkinSpeedButton4Click()
 {
     core::guarded([&] {
-        OpenCashDrawer(core::golPub().option, DrawerDevice(platform::readRegistryValue(QString::fromLatin1(kDrawerDeviceSetting))));
+        OpenCashDrawer(core::golPub().option, drawerDevice(platform::readRegistryValue(QString::fromLatin1(kDrawerDeviceSetting))));
     });
 }
 
 void TFrmGath::takeScheme(qint64 scheme)
 {
     m_bill.header.disFAAut_ID = scheme;
-    core::loadCheckoutScheme(core::golPub().db(), m_bill);
+    loadCheckoutScheme(core::golPub().db(), m_bill);
+}
+
+void TFrmGath::clearTypedPayments()
+{
+    for (SettlePay& p : m_pays) {
+        p.YTotal = Money();
+        p.PTotal = Money();
+        p.Remark.clear();
+    }
+    m_received = Money();
+    showPayRows();
+    CalcChange();
 }
 
 void TFrmGath::bsSkinSpeedButton10Click()
@@ -510,7 +837,7 @@ void TFrmGath::bsSkinSpeedButton10Click()
             m_header.C_Name.clear();
             takeScheme(defaultScheme);
             ui->Edit1->clear();
-            ui->lblMember->clear();
+            showMember();
             recalc();
             return;
         }
@@ -518,19 +845,12 @@ void TFrmGath::bsSkinSpeedButton10Click()
             m_header.CAut_ID = 0;
             m_header.C_Name.clear();
             takeScheme(defaultScheme);
-            ui->lblClient->clear();
+            showCustomer();
             showOnAccountButtons();
             recalc();
             return;
         }
-        for (SettlePay& p : m_pays) {
-            p.YTotal = Money();
-            p.PTotal = Money();
-            p.Remark.clear();
-        }
-        m_received = Money();
-        showPayRows();
-        CalcChange();
+        clearTypedPayments();
     });
 }
 
@@ -554,44 +874,60 @@ void TFrmGath::itemDiscount()
     if (!approval.confirmed() || approval.resultText().isEmpty())
         return;
     const QString typed = core::InputText(QStringLiteral("单品折扣"), QStringLiteral("1"), QString(), this);
-    const Money factor = ItemDiscountFactor(typed);
-    WriteItemDiscount(pub.db(), lineId, factor, approval.resultText());
+    const Money factor = itemDiscountFactor(typed);
+    writeCheckoutItemDiscount(pub.db(), lineId, factor, approval.resultText());
     m_bill.lines[at].isTJ = true;
     m_bill.lines[at].disCount = factor;
     LineDiscountChanged(m_bill.lines[at]);
     recalc();
-    ui->grdDetail->setCurrentCell(row, 0);
-    const auto dish = pub.db().one(QStringLiteral("SELECT C_Name FROM XFDetail WHERE Aut_ID = :id"), {{":id", lineId}});
+    ui->grdDetail->view()->selectRow(row);
     WriteBillLog(pub.db(), pub.currentOperator.UName, m_rid, m_bno, QStringLiteral("折扣"),
-                 (dish ? dish->text(QStringLiteral("C_Name")) : QString()) + QStringLiteral("修改折扣为: ") + factor.toString()
-                     + QStringLiteral(" 操作"));
+                 m_bill.lines[at].C_Name + QStringLiteral("修改折扣为: ") + factor.toString() + QStringLiteral(" 操作"));
+    reloadLog();
 }
 
-void TFrmGath::LineDiscountChanged(core::CheckoutLine& line)
+void TFrmGath::LineDiscountChanged(CheckoutLine& line)
 {
     // A bill without a scheme keeps its lines as they are through the recalculation, so the
     // new rate is priced here, by the same line formula the recalculation uses.
     if (!line.isGift)
-        core::priceLineAtRate(line);
+        priceLineAtRate(line);
 }
 
 void TFrmGath::bsSkinSpeedButton12Click()
 {
     core::guarded([&] {
         core::TZuzOvoPublic& pub = core::golPub();
-        if (pub.option.TicketNum > 0 && m_vouchers.size() >= pub.option.TicketNum)
+        // The option is how many vouchers one bill may take; none when it is 0.
+        if (m_vouchers.size() >= pub.option.TicketNum)
             throw core::UserError::numbered(1098);
-        const QString no = core::InputText(QStringLiteral("现金券号"), QString(), QString(), this).trimmed();
+        const QString no = SoftKeypad(KeypadVariant::BackOffice, QString(), this).trimmed();
         if (no.isEmpty())
             return;
         for (const BillVoucher& v : m_vouchers)
             if (v.T_ID == no)
                 return;
-        const auto v = FindUsableVoucher(pub.db(), no, pub.db().serverNow().date());
+        const auto v = findUsableVoucher(pub.db(), no, pub.db().serverNow().date());
         if (!v)
             throw core::UserError::numbered(1097);
         m_vouchers << *v;
         m_bill.vouchers << v->Money;
+        showVouchers();
+        recalc();
+    });
+}
+
+void TFrmGath::bsSkinSpeedButton11Click()
+{
+    core::guarded([&] {
+        const int row = ui->grdTicket->currentRow();
+        if (m_bill.header.isFinish || row < 0 || row >= m_vouchers.size())
+            return;
+        m_vouchers.removeAt(row);
+        m_bill.vouchers.clear();
+        for (const BillVoucher& v : m_vouchers)
+            m_bill.vouchers << v.Money;
+        showVouchers();
         recalc();
     });
 }
@@ -603,118 +939,24 @@ void TFrmGath::sbtVIPClick()
         const QString typed = ui->Edit1->text().trimmed();
         MemberRow member;
         try {
-            member = FindMemberByCardNo(pub.db(), typed);
+            member = findMemberByCardNo(pub.db(), typed);
         } catch (const core::UserError&) {
             ui->Edit1->clear();
             throw;
         }
         // A typed number is no proof of the card: the card's PIN stands for it.
-        if (!TypedMemberAllowed(pub.db(), member, [this](const core::PinCheck& check) { return core::TFrmVIPPWD::ask(check, this); })) {
+        if (!typedMemberAllowed(pub.db(), member, [this](const core::PinCheck& check) { return core::TFrmVIPPWD::ask(check, this); })) {
             ui->Edit1->clear();
             return;
         }
         m_header.C_Name = member.C_Name;
         m_header.V_ID = member.C_ID;
         m_header.tcB_EmployeeAut_ID = member.B_EmployeeAut_ID;
-        if (member.disFAAut_ID != 0) {
-            m_bill.header.disFAAut_ID = member.disFAAut_ID;
-            core::loadCheckoutScheme(pub.db(), m_bill);
-        }
-        ui->lblMember->setText(member.C_Name);
+        if (member.disFAAut_ID != 0)
+            takeScheme(member.disFAAut_ID);
+        showMember();
         recalc();
     });
-}
-
-namespace {
-
-// A dataset of stored rows in which some fields are replaced by what the screen holds.
-struct PrintRows
-{
-    QStringList fields;
-    QList<QVariantList> rows;
-
-    explicit PrintRows(const core::Rows& stored)
-    {
-        if (!stored.isEmpty())
-            for (int i = 0; i < stored.first().count(); ++i)
-                fields << stored.first().fieldName(i);
-        for (const core::Row& r : stored) {
-            QVariantList values;
-            for (int i = 0; i < r.count(); ++i)
-                values << r.value(i);
-            rows << values;
-        }
-    }
-    void set(int row, const QString& field, const QVariant& value)
-    {
-        int at = -1;
-        for (int i = 0; i < fields.size() && at < 0; ++i)
-            if (fields[i].compare(field, Qt::CaseInsensitive) == 0)
-                at = i;
-        if (at < 0) {
-            fields << field;
-            for (QVariantList& r : rows)
-                r << QVariant();
-            at = int(fields.size()) - 1;
-        }
-        rows[row][at] = value;
-    }
-    std::shared_ptr<core::PrintDataSource> source() const { return std::make_shared<core::ValuesDataSource>(fields, rows); }
-};
-
-} // namespace
-
-core::PrintData TFrmGath::printData(int tag) const
-{
-    core::Db& db = core::golPub().db();
-    core::PrintData data;
-    data.variables.insert(QStringLiteral("BNo"), m_bno);
-    data.variables.insert(QStringLiteral("Total"), m_bill.header.Total.toString());
-    data.variables.insert(QStringLiteral("GathTotal"), m_received.toString());
-    if (!m_loaded)
-        return data;
-    const core::CheckoutHeader& h = m_bill.header;
-    PrintRows master(db.query(QStringLiteral("SELECT * FROM XFMaster WHERE Aut_ID = :id"), {{":id", h.Aut_ID}}));
-    if (master.rows.isEmpty())
-        return data;
-    // An open bill prints the amounts of this screen's calculation, not yet stored.
-    if (!h.isFinish) {
-        const std::pair<const char*, Money> amounts[] = {
-            {"XFTotal", h.XFTotal}, {"disTotal", h.disTotal}, {"ServerMoney", h.ServerMoney}, {"TeaMoney", h.TeaMoney},
-            {"RoomTotal", h.RoomTotal}, {"YTotal", h.YTotal}, {"Total", h.Total}, {"GathTotal", m_received},
-            {"Return", m_calc.change}, {"NoGath", m_calc.writtenOff}};
-        for (const auto& [field, amount] : amounts)
-            master.set(0, QString::fromLatin1(field), amount.toString());
-    }
-    data.addDataset(core::reportDatasetName(QStringLiteral("QueryMaster")), master.source());
-
-    const core::Rows stored = db.query(QStringLiteral("SELECT * FROM XFDetail WHERE XFMasterAut_ID = :id ORDER BY Aut_ID"),
-                                       {{":id", h.Aut_ID}});
-    core::Rows shownRows;
-    const auto lines = m_bill.shownLines(core::golPub().option.isTCYC);
-    for (const core::CheckoutLine& l : lines)
-        for (const core::Row& r : stored)
-            if (r.integer(QStringLiteral("Aut_ID")) == l.Aut_ID)
-                shownRows << r;
-    PrintRows detail(shownRows);
-    for (int i = 0; i < lines.size() && i < detail.rows.size(); ++i) {
-        detail.set(i, QStringLiteral("SPrice"), lines[i].SPrice.toString());
-        detail.set(i, QStringLiteral("disCount"), lines[i].disCount.toString());
-        detail.set(i, QStringLiteral("Total"), lines[i].Total.toString());
-    }
-    data.addDataset(core::reportDatasetName(QStringLiteral("QueryDetail")), detail.source());
-
-    // The consumption bill lists only the ways that were paid.
-    QList<QVariantList> pays;
-    for (const SettlePay& p : m_pays)
-        if (tag != 997 || p.YTotal > Money())
-            pays << QVariantList{p.PName, p.Rate.toString(), p.YTotal.toString(), p.PTotal.toString(), p.Remark};
-    data.addDataset(core::reportDatasetName(QStringLiteral("QueryPayList")),
-                    std::make_shared<core::ValuesDataSource>(
-                        QStringList{QStringLiteral("PName"), QStringLiteral("Rate"), QStringLiteral("YTotal"),
-                                    QStringLiteral("PTotal"), QStringLiteral("Remark")},
-                        pays));
-    return data;
 }
 
 void TFrmGath::sbtClientClick()
@@ -724,14 +966,13 @@ void TFrmGath::sbtClientClick()
         const qint64 key = SelectClient(0, code, name, this);
         if (key < 0)
             return;
-        core::Db& db = core::golPub().db();
-        const auto c = db.one(QStringLiteral("SELECT B_EmployeeAut_ID, disFAAut_ID FROM B_Client WHERE Aut_ID = :k"), {{":k", key}});
+        const auto member = findClientByKey(core::golPub().db(), key);
         m_header.C_Name = name;
         m_header.CAut_ID = key;
-        m_header.tcB_EmployeeAut_ID = c ? c->integer(QStringLiteral("B_EmployeeAut_ID")) : 0;
-        if (c && c->integer(QStringLiteral("disFAAut_ID")) != 0)
-            takeScheme(c->integer(QStringLiteral("disFAAut_ID")));
-        ui->lblClient->setText(name);
+        m_header.tcB_EmployeeAut_ID = member ? member->B_EmployeeAut_ID : 0;
+        if (member && member->disFAAut_ID != 0)
+            takeScheme(member->disFAAut_ID);
+        showCustomer();
         showOnAccountButtons();
         recalc();
     });
@@ -739,7 +980,18 @@ void TFrmGath::sbtClientClick()
 
 void TFrmGath::printWith(int tag)
 {
-    core::guarded([&] { core::OpenPrintDesign(tag, rightsMask(), this, core::MaskKind::Operator, printData(tag)); });
+    core::guarded([&] {
+        SettlePrintState state;
+        state.bill = m_bill;
+        state.received = m_bill.header.isFinish ? m_view.storedReceived : m_received;
+        state.change = m_bill.header.isFinish ? m_view.storedChange : m_calc.change;
+        state.writtenOff = m_bill.header.isFinish ? m_view.storedWrittenOff : m_calc.writtenOff;
+        state.pays = m_pays;
+        state.isTCYC = core::golPub().option.isTCYC;
+        // The prints are governed by the table board's rights, as its payment is.
+        core::OpenPrintDesign(tag, boardMask(), this, core::MaskKind::Operator, settlePrintData(core::golPub().db(), state, tag));
+    });
+    ui->pcGath->setFocus();
 }
 
 void TFrmGath::sbtQuitClick()

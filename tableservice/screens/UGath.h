@@ -1,14 +1,14 @@
-// The checkout screen of a table bill: pay ways, change, member, vouchers, settle, on account, drawer and prints.
+// The checkout screen of a table bill: pay ways, change, member, vouchers, gifts, settle, on account, drawer and prints.
 #pragma once
-#include "core/logic/Checkout.h"
-#include "core/logic/PrintData.h"
 #include "core/screens/UBase.h"
+#include "tableservice/logic/Checkout.h"
 #include "tableservice/logic/Settle.h"
 #include "tableservice/screens/TableScreens.h"
 #include <QList>
 #include <memory>
 
 class QPushButton;
+class QScrollArea;
 namespace Ui {
 class TFrmGath;
 }
@@ -26,13 +26,16 @@ public:
     QString resultBillNo() const override { return m_bno; }
 
     // What the screen holds, for its callers and tests.
-    const core::CheckoutBill& bill() const { return m_bill; }
+    const CheckoutBill& bill() const { return m_bill; }
     core::Money received() const { return m_received; }
     core::Money change() const { return m_calc.change; }
     core::Money writtenOff() const { return m_calc.writtenOff; }
+    const QList<BillVoucher>& vouchers() const { return m_vouchers; }
+    const QList<BillGift>& gifts() const { return m_gifts; }
     QList<QPushButton*> payButtons() const { return m_payButtons; }
     QList<QPushButton*> schemeButtons() const { return m_schemeButtons; }
     QList<QPushButton*> wayButtons() const { return m_wayButtons; }
+    QList<QPushButton*> giftButtons() const { return m_giftButtons; }
 
     void FormShow() override;
     void LoadBill();
@@ -44,15 +47,20 @@ public:
     void bsSkinSpeedButton10Click();    // 单品折扣 on the lines page, 清除 elsewhere
     void itemDiscount();
     // A line whose rate changed takes its new net amount; a line given free stays at 0.
-    void LineDiscountChanged(core::CheckoutLine& line);
+    void LineDiscountChanged(CheckoutLine& line);
     void bsSkinSpeedButton12Click();    // 输入现金券
+    void bsSkinSpeedButton11Click();    // 删除 the current voucher
+    void AddGift(const GiftChoice& gift);
+    void bsSkinSpeedButton6Click();     // 数量 of the current gift
+    void bsSkinSpeedButton7Click();     // 确认发放
+    void bsSkinSpeedButton9Click();     // 删除 the current gift
     void sbtVIPClick();
     void sbtClientClick();
     void printWith(int tag);
-    // What the receipt (999), the consumption bill (997) and the on-account slip (998) read:
-    // the bill header, its lines and its pay rows as the screen holds them.
-    core::PrintData printData(int tag) const;
     void sbtQuitClick();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void recalc();
@@ -63,30 +71,52 @@ private:
     void showScheme();
     void BuildWayButtons();
     void ApplyConsumptionWay(qint64 way, const QString& caption);
+    void showWay();
+    void BuildGiftButtons();
     void CalcChange();
     void showPayRows();
     void showLines();
+    void showRoomTimes();
+    void showVouchers();
+    void showGifts();
+    void showLog();
+    void reloadLog();
+    void showMember();
+    void showCustomer();
+    void showCaption();
+    void clearTypedPayments();
     core::Money payByStoredValueCard(QString& cardNo);
     SettleInput settleInput() const;
     SettleContext settleContext() const;
+    // After a close was refused: a bill changed meanwhile is read again, a shift handed over
+    // is looked up again.
+    void afterRefusedClose(const std::exception& e);
     void afterClose();
     void takeScheme(qint64 scheme);
     void showOnAccountButtons();
     bool linesPageShown() const;
     void showClearCaption();
+    int boardMask() const;
+    static void scroll(QScrollArea* area, int step);
 
     std::unique_ptr<Ui::TFrmGath> ui;
     QString m_rid, m_bno;
-    int m_tableState = 0;
     bool m_askBill = false;          // the settle button reads "买单"
-    core::CheckoutBill m_bill;
+    SettleBillView m_view;           // the bill as last read
+    CheckoutBill m_bill;
     bool m_loaded = false;
+    bool m_visited = false;          // the caller named the bill (else it is read at showing)
     QList<SettlePay> m_pays;
     QList<BillVoucher> m_vouchers;
+    QList<BillGift> m_gifts;
+    QList<qint64> m_removedGifts;    // written gifts deleted, until 确认发放
+    QList<GiftChoice> m_giftChoices;
+    core::Rows m_ways;
     SettleHeader m_header;
     core::Money m_received;
     ChangeResult m_calc;
-    QList<QPushButton*> m_payButtons, m_schemeButtons, m_wayButtons;
+    QDateTime m_calculatedAt;        // the clock of the last recalculation
+    QList<QPushButton*> m_payButtons, m_schemeButtons, m_wayButtons, m_giftButtons;
 };
 
 } // namespace tableservice

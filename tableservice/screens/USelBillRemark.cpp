@@ -45,7 +45,7 @@ TFrmSelBillRemark::TFrmSelBillRemark(core::Db& db, QWidget* parent) : QDialog(pa
 
     core::guarded([&] {
         QList<QVariantList> values;
-        for (const core::Row& r : LoadBillRemarks(db))
+        for (const core::Row& r : loadBillRemarks(db))
             values.append({r.value(QStringLiteral("BRWay"))});
         m_grid->setRows({QStringLiteral("BRWay")}, values);
         QList<core::GridColumnState> cols = m_grid->columnStates();

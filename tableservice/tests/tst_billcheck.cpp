@@ -1,4 +1,4 @@
-#include "core/logic/Checkout.h"
+#include "tableservice/logic/Checkout.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
@@ -74,19 +74,19 @@ CorrectionContext correction(bool clearRoom = false)
 void settle(Db& db, const QString& bno, const QString& rid, const QString& member, const QString& card,
             const QList<BillVoucher>& vouchers = {}, bool clearRoom = false)
 {
-    const qint64 key = core::loadCheckoutBill(db, bno)->header.Aut_ID;
-    EnsurePayRows(db, key);
+    const qint64 key = tableservice::loadCheckoutBill(db, bno)->header.Aut_ID;
+    ensurePayRows(db, key);
     SettleInput in;
-    in.bill = *core::loadCheckoutBill(db, bno);
+    in.bill = *tableservice::loadCheckoutBill(db, bno);
     in.bill.vouchers.clear();
     for (const BillVoucher& v : vouchers)
         in.bill.vouchers << v.Money;
-    in.bill = core::CalcBill(in.bill, core::CheckoutOptions(), kNow);
+    in.bill = tableservice::CalcBill(in.bill, tableservice::CheckoutOptions(), kNow);
     in.vouchers = vouchers;
     in.header.R_ID = rid;
     in.header.V_ID = member;
     const QString way = card.isEmpty() ? QStringLiteral("现金") : QString::fromUtf8(kStoredValuePayWay);
-    for (const core::CheckoutPayRow& p : in.bill.payRows) {
+    for (const tableservice::CheckoutPayRow& p : in.bill.payRows) {
         SettlePay pay{p.Aut_ID, p.PName, p.Rate, Money(), Money(), QString()};
         if (p.PName == way) {
             pay.YTotal = pay.PTotal = in.bill.header.Total;
@@ -101,7 +101,7 @@ void settle(Db& db, const QString& bno, const QString& rid, const QString& membe
     ctx.boardMask = core::kUncontrolledMask;
     ctx.clearRoom = clearRoom;
     ctx.now = kNow;
-    SettleBill(db, in, ctx);
+    settleBill(db, in, ctx);
 }
 
 // A station of the race: walks the bill out, or settles it in cash.
@@ -118,7 +118,7 @@ int raceStation(int argc, char** argv)
         testsupport::waitForRace(startAt);
         try {
             if (walkOut)
-                CorrectBill(*db, key, BillCorrection::WalkOut, QStringLiteral("客人走了"), correction());
+                correctBill(*db, key, BillCorrection::WalkOut, QStringLiteral("客人走了"), correction());
             else
                 settle(*db, QStringLiteral("B1"), QStringLiteral("A1"), {}, {});
             return testsupport::StationWon;
@@ -178,7 +178,7 @@ void TstBillCheck::loadAndFilter()
     add("XB04", "T4", "王五", "", from.addSecs(600), 1, 1);             // on account
     add("EARLY", "T5", "王", "", from.addSecs(-1), 0, 0);
     add("LATE", "T6", "王", "", to.addSecs(1), 0, 0);
-    const core::Rows all = LoadBillCheck(db, from, to);
+    const core::Rows all = loadBillCheck(db, from, to);
     QStringList order;
     for (const core::Row& r : all)
         order << r.text(QStringLiteral("BNo"));
@@ -244,22 +244,21 @@ void TstBillCheck::refusals_data()
     QTest::addColumn<QString>("refusal");
     const int all = core::kUncontrolledMask;
     const int walk = int(BillCorrection::WalkOut), voidIt = int(BillCorrection::Void), reopen = int(BillCorrection::Reopen);
-    for (const QString engine : {"sqlite", "postgres"}) {
-        auto row = [&](const char* name) { return &QTest::newRow(qPrintable(testsupport::engineRowName(engine, name))); };
-        *row("walk-out of an open bill") << engine << walk << 0 << 0 << 0 << all << "跑了" << "";
-        *row("void of an open bill") << engine << voidIt << 0 << 0 << 0 << all << "错单" << "";
-        *row("re-open of a paid bill") << engine << reopen << 1 << 0 << 0 << all << "收错" << "";
-        *row("walk-out of a paid bill") << engine << walk << 1 << 0 << 0 << all << "x" << "-";
-        *row("void of a paid bill") << engine << voidIt << 1 << 0 << 0 << all << "x" << "-";
-        *row("re-open of an open bill") << engine << reopen << 0 << 0 << 0 << all << "x" << "-";
-        *row("without right 8") << engine << walk << 0 << 0 << 0 << (all & ~8) << "x" << "#1064";
-        *row("on account") << engine << voidIt << 1 << 1 << 0 << all << "x" << "挂账单不可以特殊处理！";
-        *row("on account, re-open") << engine << reopen << 1 << 1 << 0 << all << "x" << "挂账单不可以补救！";
-        *row("costed") << engine << walk << 0 << 0 << 1 << all << "x" << "账单已经很核算用料，不可以特殊处理！";
-        *row("costed, re-open") << engine << reopen << 1 << 0 << 1 << all << "x" << "账单已经很核算用料，不可以补救！";
-        *row("no reason") << engine << walk << 0 << 0 << 0 << all << "  " << "#1110";
-        *row("no reason, re-open") << engine << reopen << 1 << 0 << 0 << all << "" << "#1117";
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("walk-out of an open bill") << walk << 0 << 0 << 0 << all << "跑了" << "";
+        row("void of an open bill") << voidIt << 0 << 0 << 0 << all << "错单" << "";
+        row("re-open of a paid bill") << reopen << 1 << 0 << 0 << all << "收错" << "";
+        row("walk-out of a paid bill") << walk << 1 << 0 << 0 << all << "x" << "-";
+        row("void of a paid bill") << voidIt << 1 << 0 << 0 << all << "x" << "-";
+        row("re-open of an open bill") << reopen << 0 << 0 << 0 << all << "x" << "-";
+        row("without right 8") << walk << 0 << 0 << 0 << (all & ~8) << "x" << "#1064";
+        row("on account") << voidIt << 1 << 1 << 0 << all << "x" << "挂账单不可以特殊处理！";
+        row("on account, re-open") << reopen << 1 << 1 << 0 << all << "x" << "挂账单不可以补救！";
+        row("costed") << walk << 0 << 0 << 1 << all << "x" << "账单已经很核算用料，不可以特殊处理！";
+        row("costed, re-open") << reopen << 1 << 0 << 1 << all << "x" << "账单已经很核算用料，不可以补救！";
+        row("no reason") << walk << 0 << 0 << 0 << all << "  " << "#1110";
+        row("no reason, re-open") << reopen << 1 << 0 << 0 << all << "" << "#1117";
+    });
 }
 
 void TstBillCheck::refusals()
@@ -283,9 +282,9 @@ void TstBillCheck::refusals()
     QString shown;
     bool applies = false;
     try {
-        applies = CorrectionApplies(billRow(db, key), correct, mask);
+        applies = correctionApplies(billRow(db, key), correct, mask);
         if (applies)
-            CorrectBill(db, key, correct, reason, ctx);
+            correctBill(db, key, correct, reason, ctx);
     } catch (const core::UserError& e) {
         shown = e.messageNumber().isEmpty() ? QString::fromUtf8(e.what()) : QLatin1Char('#') + e.messageNumber();
     }
@@ -306,12 +305,11 @@ void TstBillCheck::closeFreesOnlyItsTables_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("walkOut");
     QTest::addColumn<bool>("clearRoom");
-    for (const QString engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
         for (const bool walkOut : {true, false})
             for (const bool clear : {false, true})
-                QTest::newRow(qPrintable(testsupport::engineRowName(
-                    engine, QStringLiteral("%1%2").arg(walkOut ? "walk-out" : "void", clear ? ", clear" : ""))))
-                    << engine << walkOut << clear;
+                row(QStringLiteral("%1%2").arg(walkOut ? "walk-out" : "void", clear ? ", clear" : "")) << walkOut << clear;
+    });
 }
 
 void TstBillCheck::closeFreesOnlyItsTables()
@@ -329,9 +327,9 @@ void TstBillCheck::closeFreesOnlyItsTables()
             {{":id", key}});
     openBill(db, QStringLiteral("A2"), QStringLiteral("B2"), "20");
 
-    QVERIFY(CorrectionApplies(billRow(db, key), walkOut ? BillCorrection::WalkOut : BillCorrection::Void,
+    QVERIFY(correctionApplies(billRow(db, key), walkOut ? BillCorrection::WalkOut : BillCorrection::Void,
                               core::kUncontrolledMask));
-    CorrectBill(db, key, walkOut ? BillCorrection::WalkOut : BillCorrection::Void, QStringLiteral("说明"),
+    correctBill(db, key, walkOut ? BillCorrection::WalkOut : BillCorrection::Void, QStringLiteral("说明"),
                 correction(clearRoom));
     const core::Row bill = billRow(db, key);
     QVERIFY(bill.flag(QStringLiteral("isFinish")));
@@ -357,9 +355,9 @@ void TstBillCheck::billWithoutTable()
     // A bill of no table of its own leaves every table as it is, even one its rows name.
     const qint64 key = openBill(db, QStringLiteral("A5"), QStringLiteral("B9"), "10");
     db.exec(QStringLiteral("UPDATE XFMaster SET R_ID = :none"), {{":none", QString::fromLatin1(kNoTableCode)}});
-    CorrectBill(db, key, BillCorrection::Void, QStringLiteral("作废"), correction(true));
+    correctBill(db, key, BillCorrection::Void, QStringLiteral("作废"), correction(true));
     QCOMPARE(table(db, "A5").state, int(core::RoomOrdered));
-    CorrectBill(db, key, BillCorrection::Reopen, QStringLiteral("补救"), correction());
+    correctBill(db, key, BillCorrection::Reopen, QStringLiteral("补救"), correction());
     QCOMPARE(table(db, "A5").state, int(core::RoomOrdered));
     QCOMPARE(table(db, "A5").bno, QStringLiteral("B9"));
     QVERIFY(!billRow(db, key).flag(QStringLiteral("isFinish")));
@@ -375,16 +373,16 @@ void TstBillCheck::staleListChangesNothing()
     const core::Row listed = billRow(db, key);
     auto other = cat.openAnother();
     settle(*other, QStringLiteral("B1"), QStringLiteral("A1"), {}, {});
-    QVERIFY(CorrectionApplies(listed, BillCorrection::Void, core::kUncontrolledMask));
-    QVERIFY_THROWS_EXCEPTION(core::UserError, CorrectBill(db, key, BillCorrection::Void, QStringLiteral("错"), correction(true)));
+    QVERIFY(correctionApplies(listed, BillCorrection::Void, core::kUncontrolledMask));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, correctBill(db, key, BillCorrection::Void, QStringLiteral("错"), correction(true)));
     const core::Row bill = billRow(db, key);
     QCOMPARE(bill.integer(QStringLiteral("KType")), 0);
     QVERIFY(!bill.flag(QStringLiteral("isZF")));
     QCOMPARE(table(db, "A1").state, int(core::RoomCheckedOut));
 
     // Nor can a list that shows it paid re-open it after another station has.
-    CorrectBill(*other, key, BillCorrection::Reopen, QStringLiteral("补"), correction());
-    QVERIFY_THROWS_EXCEPTION(core::UserError, CorrectBill(db, key, BillCorrection::Reopen, QStringLiteral("补"), correction()));
+    correctBill(*other, key, BillCorrection::Reopen, QStringLiteral("补"), correction());
+    QVERIFY_THROWS_EXCEPTION(core::UserError, correctBill(db, key, BillCorrection::Reopen, QStringLiteral("补"), correction()));
     QVERIFY(!billRow(db, key).flag(QStringLiteral("isFinish")));
 }
 
@@ -405,12 +403,12 @@ void TstBillCheck::reopenReversesCardSettle()
     auto journal = [&] { return Money::fromVariant(db.scalar(QStringLiteral("SELECT SUM(CMoney) FROM P_VIPMoney"))); };
 
     settle(db, QStringLiteral("B1"), QStringLiteral("A1"), QStringLiteral("M01"), QStringLiteral("M01"),
-           {*FindUsableVoucher(db, QStringLiteral("Q1"), kNow.date())}, true);
+           {*findUsableVoucher(db, QStringLiteral("Q1"), kNow.date())}, true);
     QCOMPARE(client().money(QStringLiteral("YMoney")), m("60"));
     QCOMPARE(client().money(QStringLiteral("RecordTotal")), m("2.3333"));
     QCOMPARE(table(db, "A1").state, int(core::RoomFree));
 
-    CorrectBill(db, key, BillCorrection::Reopen, QStringLiteral("刷错卡"), correction());
+    correctBill(db, key, BillCorrection::Reopen, QStringLiteral("刷错卡"), correction());
     QCOMPARE(client().money(QStringLiteral("YMoney")), m("100"));
     QCOMPARE(client().money(QStringLiteral("XFTotal")), m("5"));
     QCOMPARE(client().money(QStringLiteral("RecordTotal")), m("1"));
@@ -421,7 +419,7 @@ void TstBillCheck::reopenReversesCardSettle()
     QCOMPARE(back->text(QStringLiteral("XFID")), QStringLiteral("B1"));
     QCOMPARE(back->text(QStringLiteral("Operator")), QStringLiteral("主管"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFTicket")), 0);
-    QVERIFY(FindUsableVoucher(db, QStringLiteral("Q1"), kNow.date()));
+    QVERIFY(findUsableVoucher(db, QStringLiteral("Q1"), kNow.date()));
     const core::Row bill = billRow(db, key);
     QVERIFY(!bill.flag(QStringLiteral("isFinish")));
     QCOMPARE(bill.text(QStringLiteral("GathRemark")), QStringLiteral("刷错卡"));
@@ -436,7 +434,7 @@ void TstBillCheck::reopenReversesCardSettle()
     QCOMPARE(client().money(QStringLiteral("RecordTotal")), m("2.6667"));
 
     // Re-opened once more, only what the bill still holds goes back.
-    CorrectBill(db, key, BillCorrection::Reopen, QStringLiteral("再补"), correction());
+    correctBill(db, key, BillCorrection::Reopen, QStringLiteral("再补"), correction());
     QCOMPARE(client().money(QStringLiteral("YMoney")), m("100"));
     QCOMPARE(journal(), Money());
     QCOMPARE(client().money(QStringLiteral("RecordTotal")), m("1"));
@@ -449,14 +447,13 @@ void TstBillCheck::reopenTable_data()
     QTest::addColumn<QString>("tableBill");
     QTest::addColumn<int>("expectedState");
     QTest::addColumn<QString>("expectedBill");
-    for (const QString engine : {"sqlite", "postgres"}) {
-        auto row = [&](const char* name) { return &QTest::newRow(qPrintable(testsupport::engineRowName(engine, name))); };
-        *row("free") << engine << 1 << "" << 4 << "B1";
-        *row("still checked out on it") << engine << 6 << "B1" << 4 << "B1";
-        *row("checked out on another bill") << engine << 6 << "B2" << 6 << "B2";
-        *row("another party ordering") << engine << 4 << "B2" << 4 << "B2";
-        *row("reserved") << engine << 3 << "17" << 3 << "17";
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("free") << 1 << "" << 4 << "B1";
+        row("still checked out on it") << 6 << "B1" << 4 << "B1";
+        row("checked out on another bill") << 6 << "B2" << 6 << "B2";
+        row("another party ordering") << 4 << "B2" << 4 << "B2";
+        row("reserved") << 3 << "17" << 3 << "17";
+    });
 }
 
 void TstBillCheck::reopenTable()
@@ -472,7 +469,7 @@ void TstBillCheck::reopenTable()
     const qint64 key = openBill(db, QStringLiteral("A1"), QStringLiteral("B1"), "10");
     settle(db, QStringLiteral("B1"), QStringLiteral("A1"), {}, {});
     db.exec(QStringLiteral("UPDATE B_CRoom SET iType = :s, BNo = :b WHERE R_ID = 'A1'"), {{":s", state}, {":b", tableBill}});
-    CorrectBill(db, key, BillCorrection::Reopen, QStringLiteral("补救"), correction());
+    correctBill(db, key, BillCorrection::Reopen, QStringLiteral("补救"), correction());
     QVERIFY(!billRow(db, key).flag(QStringLiteral("isFinish")));
     QCOMPARE(table(db, "A1").state, expectedState);
     QCOMPARE(table(db, "A1").bno, expectedBill);
@@ -487,9 +484,9 @@ void TstBillCheck::reopenVoidedBill()
     db.exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, YMoney, XFTotal, RecordTotal) VALUES ('M01', '会员', 0, 0, 0)"));
     const qint64 key = openBill(db, QStringLiteral("A1"), QStringLiteral("B1"), "10");
     db.exec(QStringLiteral("UPDATE XFMaster SET V_ID = 'M01'"));
-    CorrectBill(db, key, BillCorrection::Void, QStringLiteral("点错"), correction(true));
+    correctBill(db, key, BillCorrection::Void, QStringLiteral("点错"), correction(true));
     QCOMPARE(table(db, "A1").state, int(core::RoomFree));
-    CorrectBill(db, key, BillCorrection::Reopen, QStringLiteral("没点错"), correction());
+    correctBill(db, key, BillCorrection::Reopen, QStringLiteral("没点错"), correction());
     const core::Row bill = billRow(db, key);
     QVERIFY(!bill.flag(QStringLiteral("isFinish")));
     QVERIFY(!bill.flag(QStringLiteral("isZF")));
@@ -506,7 +503,7 @@ void TstBillCheck::walkOutRacesSettle()
     TestCatalog cat(engine);
     Db& db = cat.db();
     openBill(db, QStringLiteral("A1"), QStringLiteral("B1"), "10");
-    EnsurePayRows(db, firstKey(db, "XFMaster"));
+    ensurePayRows(db, firstKey(db, "XFMaster"));
     const QString start = QString::number(testsupport::raceStart());
     const QStringList base{QString::fromLatin1(kRaceMode), engine, testsupport::catalogLocation(cat), start};
     const testsupport::StationTally tally =

@@ -168,10 +168,10 @@ private slots:
     void colours();
     void clearing_data();
     void clearing();
-    void clearSharedParty_data() { testsupport::engineRows(); }
-    void clearSharedParty();
-    void cancelReservation_data() { testsupport::engineRows(); }
-    void cancelReservation();
+    void clearsSharedParty_data() { testsupport::engineRows(); }
+    void clearsSharedParty();
+    void cancelsReservation_data() { testsupport::engineRows(); }
+    void cancelsReservation();
     void hostileSearches_data();
     void hostileSearches();
     void routines_data() { testsupport::engineRows(); }
@@ -329,16 +329,16 @@ void TstBoard::boardContents()
     begin(engine);
     seedFloor();
 
-    const QList<TRoomStatus> all = LoadRoomCells(db());
+    const QList<TRoomStatus> all = loadRoomCells(db());
     QCOMPARE(codes(all), QStringList({"A01", "A02", "A03", "A04", "V01", "V02"}));
     QCOMPARE(all[2].iType, 4);
     QCOMPARE(all[2].BNo, QStringLiteral("B003"));
     QCOMPARE(all[4].TName, QStringLiteral("包房"));
     QCOMPARE(all[5].BNo, QStringLiteral("7"));
 
-    QCOMPARE(codes(LoadRoomCells(db(), BoardFilter::byType(m_room))), QStringList({"V01", "V02"}));
-    QCOMPARE(codes(LoadRoomCells(db(), BoardFilter::byState(1))), QStringList({"A01", "A04"}));
-    QVERIFY(LoadRoomCells(db(), BoardFilter::byState(8)).isEmpty());
+    QCOMPARE(codes(loadRoomCells(db(), BoardFilter::byType(m_room))), QStringList({"V01", "V02"}));
+    QCOMPARE(codes(loadRoomCells(db(), BoardFilter::byState(1))), QStringList({"A01", "A04"}));
+    QVERIFY(loadRoomCells(db(), BoardFilter::byState(8)).isEmpty());
     QCOMPARE(RoomTypeByName(db(), roomTypeTabText(QStringLiteral("包房"))), std::optional<qint64>(m_room));
     QCOMPARE(roomTypeTabText(QStringLiteral("包房")).size(), 10);
 
@@ -354,7 +354,7 @@ void TstBoard::boardContents()
                              "('A03', 'A03-A', 'B003', 'B003', 'B003', 4, 0), "
                              "('A03', 'A03-B', 'B004', 'B003', 'K9', 2, 0), "
                              "('A03', 'A03-C', 'B005', 'B003', 'K8', 6, 1)"));
-    const QList<TRoomStatus> parties = LoadSharedCells(db(), QStringLiteral("A03"));
+    const QList<TRoomStatus> parties = loadSharedCells(db(), QStringLiteral("A03"));
     QCOMPARE(parties.size(), 2);
     QCOMPARE(parties[1].GR_ID, QStringLiteral("A03-B"));
     QCOMPARE(parties[1].TName, QStringLiteral("K9"));
@@ -411,7 +411,7 @@ void TstBoard::boardViewMatchesThePaneReaders()
 
     const BoardFilter f = filter ? BoardFilter::byState(filter) : BoardFilter::all();
     const BoardView v = loadBoardView(db(), f, chosen);
-    QCOMPARE(v.cells, LoadRoomCells(db(), f));
+    QCOMPARE(v.cells, loadRoomCells(db(), f));
     QCOMPARE(v.shares, LegendShares(db()));
     bool onBoard = false;
     for (const TRoomStatus& cell : v.cells)
@@ -421,20 +421,20 @@ void TstBoard::boardViewMatchesThePaneReaders()
         return;
     const ChosenTableView& c = *v.chosen;
     QCOMPARE(c.R_ID, chosen);
-    compareRows(c.info, LoadRoomInfo(db(), chosen));
-    QCOMPARE(c.parties, LoadSharedCells(db(), chosen));
+    compareRows(c.info, loadRoomInfo(db(), chosen));
+    QCOMPARE(c.parties, loadSharedCells(db(), chosen));
     // The table's own bill and its open parties' are held, with their lines; no other.
     const QStringList held = chosen == QLatin1String("A03") ? QStringList{"B003", "B004", "B005"} : QStringList{};
     for (const QString& bno : {"B002", "B003", "B004", "B005", "B006", ""}) {
         QCOMPARE(c.holdsBill(bno), held.contains(bno));
         if (!c.holdsBill(bno))
             continue;
-        const std::optional<core::Row> bill = LoadCellBill(db(), bno);
+        const std::optional<core::Row> bill = loadCellBill(db(), bno);
         compareRows(c.bill(bno), bill);
         if (!bill)
             continue;
         const qint64 key = bill->integer(QStringLiteral("Aut_ID"));
-        const core::Rows lines = LoadBillLines(db(), key);
+        const core::Rows lines = loadBillLines(db(), key);
         QCOMPARE(c.lines(key).size(), lines.size());
         for (int i = 0; i < lines.size(); ++i)
             compareRows(c.lines(key).at(i), lines.at(i));
@@ -448,7 +448,7 @@ void TstBoard::colours()
     begin(engine);
     const auto seeded = tableservice::LoadRoomColors(db());
     QVERIFY(seeded[2] != 0);
-    StoreRoomColor(db(), colorPanelName(3), 0x123456);
+    storeRoomColor(db(), colorPanelName(3), 0x123456);
     const auto after = tableservice::LoadRoomColors(db());
     QCOMPARE(after[2], 0x123456);
     QCOMPARE(after[0], seeded[0]);
@@ -470,10 +470,10 @@ void TstBoard::clearing_data()
         {"checked out", "V01", "", true, true},
         {"checked out, cleared meanwhile by another station", "V01", "free", false, true},
     };
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromUtf8(c.name))))
-                << e << c.table << c.race << c.cleared << c.kept;
+            row(c.name) << c.table << c.race << c.cleared << c.kept;
+    });
 }
 
 void TstBoard::clearing()
@@ -487,7 +487,7 @@ void TstBoard::clearing()
     begin(engine);
     seedFloor();
     TRoomStatus cell;
-    for (const TRoomStatus& c : LoadRoomCells(db()))
+    for (const TRoomStatus& c : loadRoomCells(db()))
         if (c.R_ID == table)
             cell = c;
 
@@ -503,7 +503,7 @@ void TstBoard::clearing()
 
     bool refused = false;
     try {
-        ClearTable(db(), cell);
+        clearTable(db(), cell);
     } catch (const core::UserError&) {
         refused = true;
     }
@@ -523,7 +523,7 @@ void TstBoard::clearing()
         QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k"), {{":k", bill}}), 1);
 }
 
-void TstBoard::clearSharedParty()
+void TstBoard::clearsSharedParty()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
@@ -536,36 +536,36 @@ void TstBoard::clearSharedParty()
                              "('A02', 'A02-A', 'B002', 'B002', 'B002', 2, 0), "
                              "('A02', 'A02-B', 'B006', 'B002', 'K6', 2, 0), "
                              "('A02', 'A02-C', 'B007', 'B002', 'K7', 4, 0)"));
-    const TRoomStatus host = LoadRoomCells(db(), BoardFilter::byState(2)).first();
-    QList<TRoomStatus> parties = LoadSharedCells(db(), QStringLiteral("A02"));
+    const TRoomStatus host = loadRoomCells(db(), BoardFilter::byState(2)).first();
+    QList<TRoomStatus> parties = loadSharedCells(db(), QStringLiteral("A02"));
     QCOMPARE(parties.size(), 3);
 
     // The party with a line is refused and nothing changes.
-    QVERIFY_THROWS_EXCEPTION(core::UserError, tableservice::ClearSharedParty(db(), parties[2], host));
-    QCOMPARE(LoadSharedCells(db(), QStringLiteral("A02")).size(), 3);
+    QVERIFY_THROWS_EXCEPTION(core::UserError, tableservice::clearSharedParty(db(), parties[2], host));
+    QCOMPARE(loadSharedCells(db(), QStringLiteral("A02")).size(), 3);
 
     // The empty party leaves the table with its bill: no open bill is left behind.
-    tableservice::ClearSharedParty(db(), parties[1], host);
+    tableservice::clearSharedParty(db(), parties[1], host);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE BNo = 'B006'")), 0);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFRoom WHERE BNo = 'B006'")), 0);
-    QCOMPARE(codes(LoadSharedCells(db(), QStringLiteral("A02"))), QStringList({"A02", "A02"}));
-    QCOMPARE(LoadRoomCells(db(), BoardFilter::byState(2)).first().BNo, QStringLiteral("B002"));
+    QCOMPARE(codes(loadSharedCells(db(), QStringLiteral("A02"))), QStringList({"A02", "A02"}));
+    QCOMPARE(loadRoomCells(db(), BoardFilter::byState(2)).first().BNo, QStringLiteral("B002"));
 
     // The host table cannot be cleared while parties sit at it.
     QCOMPARE(clearStep(db(), host), ClearStep::SharedPartiesOpen);
-    QVERIFY_THROWS_EXCEPTION(core::UserError, ClearTable(db(), host));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, clearTable(db(), host));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE BNo = 'B002'")), 1);
 }
 
-void TstBoard::cancelReservation()
+void TstBoard::cancelsReservation()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     seedFloor();
     db().exec(QStringLiteral("INSERT INTO C_Order (Aut_ID, Status, isFinish) VALUES (7, 1, 0)"));
-    const TRoomStatus cell = LoadRoomCells(db(), BoardFilter::byState(3)).first();
-    tableservice::CancelReservation(db(), cell);
+    const TRoomStatus cell = loadRoomCells(db(), BoardFilter::byState(3)).first();
+    tableservice::cancelReservation(db(), cell);
     QCOMPARE(count(db(), QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'V02'")), 1);
     QCOMPARE(count(db(), QStringLiteral("SELECT Status FROM C_Order WHERE Aut_ID = 7")), 3);
 }
@@ -585,10 +585,10 @@ void TstBoard::hostileSearches_data()
         {"letter case aside", "abc", {"C01"}},
         {"plain contains", "王", {"C02", "C06"}},
     };
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromUtf8(c.name))))
-                << e << QString::fromUtf8(c.typed) << c.found;
+            row(c.name) << QString::fromUtf8(c.typed) << c.found;
+    });
 }
 
 void TstBoard::hostileSearches()
@@ -608,14 +608,14 @@ void TstBoard::hostileSearches()
     ClientSearch s;
     s.name = typed;
     QStringList got;
-    for (const core::Row& r : SearchClients(db(), ClientPage::Regular, s))
+    for (const core::Row& r : searchClients(db(), ClientPage::Regular, s))
         got << r.text(QStringLiteral("C_ID"));
     QCOMPARE(got, found);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM B_Client")), 7);
     // The members' page keeps to members.
     ClientSearch member;
     member.name = QStringLiteral("王");
-    QCOMPARE(SearchClients(db(), ClientPage::Members, member).size(), 1);
+    QCOMPARE(searchClients(db(), ClientPage::Members, member).size(), 1);
 }
 
 void TstBoard::routines()
@@ -702,7 +702,7 @@ void TstBoard::floorOf300()
                      i % 8 == 0 ? QString() : QStringLiteral("B%1").arg(i));
         tx.commit();
     }
-    const QList<TRoomStatus> cells = LoadRoomCells(db());
+    const QList<TRoomStatus> cells = loadRoomCells(db());
     QCOMPARE(cells.size(), 300);
     QCOMPARE(cells.last().R_ID, QStringLiteral("T299"));
     // 38 tables in each of states 1 to 4, 37 in 5 to 8.
@@ -886,10 +886,10 @@ void TstBoard::screenOpensFreeTable_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("opening");   // whether the opening saves
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "opened"))) << e << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "opening cancelled"))) << e << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("opened") << true;
+        row("opening cancelled") << false;
+    });
 }
 
 void TstBoard::screenOpensFreeTable()
@@ -951,10 +951,10 @@ void TstBoard::screenCommandRights_data()
         {"grdBill", -1, 8, kTagCheckout},
         {"sharedDblClick", -2, 4, kTagTableBill},
     };
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromLatin1(c.command))))
-                << e << QString::fromLatin1(c.command) << c.cell << c.bit << c.tag;
+            row(c.command) << QString::fromLatin1(c.command) << c.cell << c.bit << c.tag;
+    });
 }
 
 void TstBoard::screenCommandRights()

@@ -1,3 +1,4 @@
+#include "core/logic/Errors.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
@@ -7,6 +8,7 @@
 #include "core/screens/UBaseInput.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/TableScreens.h"
+#include "tableservice/logic/BillLock.h"
 #include "tableservice/screens/UBaseMGenDan.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
@@ -97,17 +99,19 @@ Seeded seedBill(Db& db)
     return s;
 }
 
-// Types into the next input box; an empty text closes it instead. Records its prompt and
-// what it started with and showed as its maximum.
+// Types into the next input box with the keyboard and commits it with Enter, as the operator
+// does; an empty text closes it instead. Records its prompt and what it started with and
+// showed as its maximum. `meanwhile` runs while the box is open, before Enter: what another
+// station does while the operator types.
 struct InputSeen
 {
     bool shown = false;
     QString prompt, initial, maximum;
 };
 
-void answerInput(InputSeen* seen, const QString& typed)
+void answerInput(InputSeen* seen, const QString& typed, std::function<void()> meanwhile = {})
 {
-    whenModal([seen, typed](QDialog* box) {
+    whenModal([seen, typed, meanwhile](QDialog* box) {
         auto* edit = box->findChild<QLineEdit*>(QStringLiteral("edtInput"));
         QVERIFY(edit);
         seen->shown = true;
@@ -118,8 +122,11 @@ void answerInput(InputSeen* seen, const QString& typed)
             press(box, QStringLiteral("btnClose"));
             return;
         }
-        edit->setText(typed);
-        press(box, QStringLiteral("btnOK"));
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, typed);
+        if (meanwhile)
+            meanwhile();
+        QTest::keyClick(edit, Qt::Key_Return);
     });
 }
 
@@ -152,6 +159,7 @@ class TstFollowUpScreen : public QObject
     Q_OBJECT
     std::unique_ptr<testsupport::ScreenEnvironment> m_env;
     QStringList m_errors;
+    QStringList m_refusals;
     Seeded m_seed;
 
     Db& db() { return m_env->db(); }
@@ -174,6 +182,8 @@ private slots:
     void slipFailureShown();
     void releaseToKitchen_data() { testsupport::engineRows(); }
     void releaseToKitchen();
+    void changedMeanwhile_data() { testsupport::engineRows(); }
+    void changedMeanwhile();
     void movesAndAddedDishes_data();
     void movesAndAddedDishes();
     void openedFromTheRegistry_data() { testsupport::engineRows(); }
@@ -185,6 +195,8 @@ void TstFollowUpScreen::begin(const QString& engine)
     m_env = std::make_unique<testsupport::ScreenEnvironment>(engine);
     m_errors.clear();
     core::services().errorHandler = [this](const QString& text) { m_errors << text; };
+    m_refusals.clear();
+    core::services().refusalHandler = [this](const core::UserError& refusal) { m_refusals << refusal.text(); };
     tableservice::registerScreens();
     m_seed = seedBill(db());
     FakeVisitScreen::lastVisit = {};
@@ -233,16 +245,12 @@ void TstFollowUpScreen::billCommands_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("sType");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromUtf8(name)))) << e);
-        };
-        *row("guests") << "sbtGuests" << "4" << "修改人数" << "2" << "MNum" << "4" << "人数";
-        *row("guests, input closed") << "sbtGuests" << "" << "修改人数" << "2" << "MNum" << "2" << "人数";
-        *row("card") << "sbtCard" << "99" << "改卡号" << "88" << "X_ID" << "99" << "卡号";
-        *row("card, input closed") << "sbtCard" << "" << "改卡号" << "88" << "X_ID" << "88" << "卡号";
-    }
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("guests") << "sbtGuests" << "4" << "修改人数" << "2" << "MNum" << "4" << "人数";
+        row("guests, input closed") << "sbtGuests" << "" << "修改人数" << "2" << "MNum" << "2" << "人数";
+        row("card") << "sbtCard" << "99" << "改卡号" << "88" << "X_ID" << "99" << "卡号";
+        row("card, input closed") << "sbtCard" << "" << "改卡号" << "88" << "X_ID" << "88" << "卡号";
+    });
 }
 
 // "人数" and "改卡号" ask through the input box started with the bill's value; a typed value
@@ -289,17 +297,13 @@ void TstFollowUpScreen::lineCommands_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("sType");
     QTest::addColumn<QString>("logHead");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromUtf8(name)))) << e);
-        };
-        *row("unit price") << "pmUnitPrice" << true << "95.5" << "88" << "SPrice" << "95.5" << "改价" << "出品 时价鱼 原价格 ";
-        *row("unit price, closed") << "pmUnitPrice" << true << "" << "88" << "SPrice" << "88" << "改价" << "";
-        *row("surcharge") << "pmSurcharge" << false << "3" << "0" << "AddPrice" << "3" << "加价" << "出品 宫保鸡丁 原价格 ";
-        *row("quantity") << "sbtAmount" << false << "6" << "5" << "Amount" << "6" << "改数量" << "出品 宫保鸡丁 原数量 ";
-        *row("quantity 0 does nothing") << "sbtAmount" << false << "0" << "5" << "Amount" << "5" << "改数量" << "";
-    }
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("unit price") << "pmUnitPrice" << true << "95.5" << "88" << "SPrice" << "95.5" << "改价" << "出品 时价鱼 原价格 ";
+        row("unit price, closed") << "pmUnitPrice" << true << "" << "88" << "SPrice" << "88" << "改价" << "";
+        row("surcharge") << "pmSurcharge" << false << "3" << "0" << "AddPrice" << "3" << "加价" << "出品 宫保鸡丁 原价格 ";
+        row("quantity") << "sbtAmount" << false << "6" << "5" << "Amount" << "6" << "改数量" << "出品 宫保鸡丁 原数量 ";
+        row("quantity 0 does nothing") << "sbtAmount" << false << "0" << "5" << "Amount" << "5" << "改数量" << "";
+    });
 }
 
 // The price menu and "改数量" act on the current line: the box starts with its value, a
@@ -370,20 +374,16 @@ void TstFollowUpScreen::grants_data()
     QTest::addColumn<QString>("sType");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<int>("slips");      // rows queued in S_PrintList with ZFZHCB and BFTDL on
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromUtf8(name)))) << e);
-        };
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
         // 5 ordered, 1 returned, 1 voided: at most 3 given, 4 returned, 4 voided.
-        *row("gift") << "sbtGift" << true << "2" << "赠送数量" << "0" << "3" << "SongAmount" << "2" << "赠送" << "老顾客赠送" << 0;
-        *row("return") << "sbtReturn" << true << "2" << "退菜数量" << "1" << "4" << "TuiAmount" << "2" << "退菜" << "客人不要了" << 2;
-        *row("void") << "sbtVoid" << true << "3" << "作废数量" << "1" << "4" << "FeiAmount" << "3" << "作废" << "点错菜" << 2;
-        *row("return above the limit") << "sbtReturn" << true << "5" << "退菜数量" << "1" << "4" << "TuiAmount" << "1" << "退菜" << "" << 0;
-        *row("return, input closed") << "sbtReturn" << true << "" << "退菜数量" << "1" << "4" << "TuiAmount" << "1" << "退菜" << "" << 0;
-        *row("gift refused") << "sbtGift" << false << "2" << "" << "" << "" << "SongAmount" << "0" << "赠送" << "" << 0;
-        *row("void refused") << "sbtVoid" << false << "2" << "" << "" << "" << "FeiAmount" << "1" << "作废" << "" << 0;
-    }
+        row("gift") << "sbtGift" << true << "2" << "赠送数量" << "0" << "3" << "SongAmount" << "2" << "赠送" << "老顾客赠送" << 0;
+        row("return") << "sbtReturn" << true << "2" << "退菜数量" << "1" << "4" << "TuiAmount" << "2" << "退菜" << "客人不要了" << 2;
+        row("void") << "sbtVoid" << true << "3" << "作废数量" << "1" << "4" << "FeiAmount" << "3" << "作废" << "点错菜" << 2;
+        row("return above the limit") << "sbtReturn" << true << "5" << "退菜数量" << "1" << "4" << "TuiAmount" << "1" << "退菜" << "" << 0;
+        row("return, input closed") << "sbtReturn" << true << "" << "退菜数量" << "1" << "4" << "TuiAmount" << "1" << "退菜" << "" << 0;
+        row("gift refused") << "sbtGift" << false << "2" << "" << "" << "" << "SongAmount" << "0" << "赠送" << "" << 0;
+        row("void refused") << "sbtVoid" << false << "2" << "" << "" << "" << "FeiAmount" << "1" << "作废" << "" << 0;
+    });
 }
 
 // "赠菜", "退菜" and "作废" ask the approval first, then the new total of the kind with the
@@ -502,6 +502,67 @@ void TstFollowUpScreen::releaseToKitchen()
     QCOMPARE(form->currentLineId(), m_seed.market);
     QVERIFY(!button->isVisible());
     QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_PrintList")).toInt(), 0);
+
+    // Another station pays the bill; a line held back is then not sent to the kitchen.
+    db().exec(QStringLiteral("UPDATE XFDetail SET isPrint = 0 WHERE Aut_ID = :id"), {{":id", m_seed.market}});
+    form = openFollowUp();
+    button = form->findChild<QPushButton*>(QStringLiteral("sbtKitchen"));
+    form->selectLine(m_seed.market);
+    QVERIFY(button->isVisible());
+    m_env->catalog().openAnother()->exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1 WHERE BNo = 'B1'"));
+    press(form.get(), QStringLiteral("sbtKitchen"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT isPrint FROM XFDetail WHERE Aut_ID = :id"), {{":id", m_seed.market}}).toInt(), 0);
+    QCOMPARE(m_refusals.size(), 1);
+}
+
+// Another station changes the line while the operator types: the change is refused with the
+// reload message, the other station's value stands and the list shows it. A total typed as it
+// stands writes nothing: no log row and no second kitchen slip.
+void TstFollowUpScreen::changedMeanwhile()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    m_env->pub().option.ZFZHCB = true;
+    auto form = openFollowUp();
+    form->selectLine(m_seed.fixed);
+    auto other = m_env->catalog().openAnother();
+    InputSeen grantSeen;
+    const auto approveThen = [&](const QString& typed, std::function<void()> meanwhile) {
+        whenModal([&, typed, meanwhile](QDialog* approval) {
+            approval->findChild<QTableWidget*>(QStringLiteral("grdMemo"))->setCurrentCell(0, 0);
+            answerInput(&grantSeen, typed, meanwhile);
+            press(approval, QStringLiteral("btnOK"));
+        });
+    };
+    // A stale "1" after the other station voided the four left would lower the void to one.
+    approveThen(QStringLiteral("1"), [&] {
+        other->exec(QStringLiteral("UPDATE XFDetail SET FeiAmount = 4 WHERE Aut_ID = :id"), {{":id", m_seed.fixed}});
+    });
+    press(form.get(), QStringLiteral("sbtVoid"));
+    QCOMPARE(m_refusals, QStringList{kChangedMeanwhile});
+    QCOMPARE(Money::fromVariant(db().scalar(QStringLiteral("SELECT FeiAmount FROM XFDetail WHERE Aut_ID = :id"),
+                                            {{":id", m_seed.fixed}})),
+             m("4"));
+    QCOMPARE(Money::fromVariant(form->grdDetail()->currentValue(QStringLiteral("FeiAmount"))), m("4"));
+    QCOMPARE(logRows(QStringLiteral("作废")), 0);
+
+    // The returned total typed again as it stands: nothing is logged or sent to the kitchen.
+    approveThen(QStringLiteral("1"), {});
+    press(form.get(), QStringLiteral("sbtReturn"));
+    QCOMPARE(logRows(QStringLiteral("退菜")), 0);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_PrintList")).toInt(), 0);
+
+    // "改数量" over a quantity the other station changed while the box was open.
+    InputSeen seen;
+    answerInput(&seen, QStringLiteral("6"), [&] {
+        other->exec(QStringLiteral("UPDATE XFDetail SET Amount = 7 WHERE Aut_ID = :id"), {{":id", m_seed.fixed}});
+    });
+    press(form.get(), QStringLiteral("sbtAmount"));
+    QCOMPARE(seen.initial, QStringLiteral("5"));
+    QCOMPARE(m_refusals, (QStringList{kChangedMeanwhile, kChangedMeanwhile}));
+    QCOMPARE(Money::fromVariant(form->grdDetail()->currentValue(QStringLiteral("Amount"))), m("7"));
+    QCOMPARE(logRows(QStringLiteral("改数量")), 0);
 }
 
 void TstFollowUpScreen::movesAndAddedDishes_data()
@@ -511,18 +572,14 @@ void TstFollowUpScreen::movesAndAddedDishes_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QString>("tableShown");
     QTest::addColumn<int>("linesShown");
-    for (const char* engine : {"sqlite", "postgres"}) {
-        const QString e = QString::fromLatin1(engine);
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromUtf8(name)))) << e
-                                                                                                      << QString::fromLatin1(name));
-        };
+    testsupport::forEachEngine([](const testsupport::EngineRow& engineRow) {
+        const auto row = [&](const char* name) { return &(engineRow(name) << QString::fromLatin1(name)); };
         *row("all lines moved") << true << "A01" << 0;
         *row("some lines moved") << false << "A01" << 1;
         *row("whole bill moved") << false << "A02" << 2;
         *row("dish added") << false << "A01" << 3;
         *row("kitchen notified") << false << "A01" << 2;
-    }
+    });
 }
 
 // The move menu, "加单" and "知会厨部" hand the sub-screen the table and the bill (the

@@ -1,4 +1,4 @@
-#include "core/logic/PasswordHash.h"
+#include "core/logic/RoomStatus.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
@@ -13,6 +13,7 @@
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "tableservice/screens/UBaseSelClient.h"
 #include "tableservice/screens/UGath.h"
+#include "testsupport/FixtureHash.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/ScreenEnvironment.h"
@@ -71,6 +72,16 @@ void seedBill(Db& db)
                 {{":id", bill}, {":d", 1000 + i}, {":c", QStringLiteral("C%1").arg(i)}, {":n", dishes[i]}});
 }
 
+// Clicks a row of a grid, as the cashier picks a line.
+void clickRow(core::DataGrid* grid, int row)
+{
+    QVERIFY(grid && row < grid->model()->rowCount());
+    grid->view()->scrollTo(grid->model()->index(row, 0));
+    const QRect cell = grid->view()->visualRect(grid->model()->index(row, 0));
+    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(grid->currentRow(), row);
+}
+
 QPushButton* payButton(TFrmGath* form, const QString& way)
 {
     for (QPushButton* b : form->payButtons())
@@ -91,6 +102,30 @@ void payThrough(TFrmGath* form, const QString& way, const QString& amount)
         testsupport::press(box, QStringLiteral("btnOK"));
     });
     QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Approves in the approval dialog with its first reason and answers that reason.
+QString approveWithFirstReason(QDialog* approval)
+{
+    auto* reasons = approval->findChild<QTableWidget*>(QStringLiteral("grdMemo"));
+    if (!reasons || reasons->rowCount() == 0)
+        return {};
+    reasons->setCurrentCell(0, 0);
+    const QString reason = reasons->item(0, reasons->columnCount() - 1)->text();
+    testsupport::press(approval, QStringLiteral("btnOK"));
+    return reason;
+}
+
+// Types into the soft keypad that a button opened and confirms it.
+void typeOnKeypad(const QString& text)
+{
+    whenModal([text](QDialog* pad) {
+        auto* field = pad->findChild<QLineEdit*>(QStringLiteral("edtKw"));
+        QVERIFY(field);
+        field->clear();
+        QTest::keyClicks(field, text);
+        testsupport::press(pad, QStringLiteral("btnOK"));
+    });
 }
 
 // Gives the current line a rate through "单品折扣": approved with the first reason, then typed.
@@ -151,6 +186,26 @@ private slots:
     void schemeMarkedWithDetail();
     void wayButton_data() { testsupport::engineRows(); }
     void wayButton();
+    void billRequested_data();
+    void billRequested();
+    void notOnShift_data() { testsupport::engineRows(); }
+    void notOnShift();
+    void changeButtons_data();
+    void changeButtons();
+    void vouchersEnteredAndDeleted_data() { testsupport::engineRows(); }
+    void vouchersEnteredAndDeleted();
+    void closedBillView_data() { testsupport::engineRows(); }
+    void closedBillView();
+    void pageKeys_data() { testsupport::engineRows(); }
+    void pageKeys();
+    void giftIssuedAndDeleted_data() { testsupport::engineRows(); }
+    void giftIssuedAndDeleted();
+    void billChangedElsewhere_data() { testsupport::engineRows(); }
+    void billChangedElsewhere();
+    void billVanished_data() { testsupport::engineRows(); }
+    void billVanished();
+    void roomTimeRowsShown_data() { testsupport::engineRows(); }
+    void roomTimeRowsShown();
 };
 
 void TstGathScreen::initTestCase()
@@ -166,6 +221,13 @@ void TstGathScreen::begin(const QString& engine)
         {"1064", "你没有操作此功能的权限！"},
         {"1077", "收款金额不正确"},
         {"1090", "没有此会员"},
+        {"1156", "你还没有当班，不可以收银！"},
+        {"1162", "确定客人要买单吗？"},
+        {"1097", "现金券号码无效"},
+        {"1098", "此单使用的现金券已经达到规定的数量！"},
+        {"1096", "未结帐的单据不可以赠送礼品！"},
+        {"1079", "消费金额不足以赠送此礼品！"},
+        {"1080", "礼品发放成功！"},
     });
     m_printed.clear();
     m_previewed = 0;
@@ -273,14 +335,11 @@ void TstGathScreen::memberByTypedNumber_data()
     QTest::addColumn<bool>("pinSetting");
     QTest::addColumn<QStringList>("pins");    // typed in the PIN dialog in turn; "" leaves it by 退出
     QTest::addColumn<bool>("attached");
-    for (const QString engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("no pin asked") << false << QStringList() << true;
-        *row("wrong then right pin") << true << QStringList{QStringLiteral("1111"), QStringLiteral("4321")} << true;
-        *row("pin dialog left") << true << QStringList{QStringLiteral("1111"), QString()} << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("no pin asked") << false << QStringList() << true;
+        row("wrong then right pin") << true << QStringList{QStringLiteral("1111"), QStringLiteral("4321")} << true;
+        row("pin dialog left") << true << QStringList{QStringLiteral("1111"), QString()} << false;
+    });
 }
 
 // A card number typed in the member field attaches the member only with the card's PIN
@@ -295,7 +354,7 @@ void TstGathScreen::memberByTypedNumber()
     begin(engine);
     db().exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, CCIP, CardPWD, YMoney, XFTotal, RecordTotal, GZTotal) "
                              "VALUES ('V7', '王先生', 'CARD-V7', :p, 0, 0, 0, 0)"),
-              {{":p", core::hashPassword(QStringLiteral("4321"))}});
+              {{":p", testsupport::fixtureHash(QStringLiteral("4321"))}});
     db().exec(QStringLiteral("UPDATE P_VIPSet SET isUMIMa = :on"), {{":on", pinSetting ? 1 : 0}});
     auto form = openCheckout();
     auto* field = form->findChild<QLineEdit*>(QStringLiteral("Edit1"));
@@ -401,6 +460,9 @@ void TstGathScreen::receiptToPdf()
     const QString text = pdfText(m_printed.first());
     QVERIFY2(text.contains(QStringLiteral("收款单")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("宫保鸡丁")) && text.contains(QStringLiteral("回锅肉")), qPrintable(text));
+    // Each line: name, quantity, unit price, amount.
+    QCOMPARE(lineOf(text, QStringLiteral("宫保鸡丁")), QStringLiteral("宫保鸡丁112.5012.50"));
+    QCOMPARE(lineOf(text, QStringLiteral("回锅肉")), QStringLiteral("回锅肉112.5012.50"));
     QCOMPARE(lineOf(text, QStringLiteral("应收金额")), QStringLiteral("应收金额37.50"));
     QCOMPARE(lineOf(text, QStringLiteral("现金")), QStringLiteral("现金50.00"));
     QCOMPARE(lineOf(text, QStringLiteral("实收金额")), QStringLiteral("实收金额50.00"));
@@ -412,14 +474,11 @@ void TstGathScreen::onAccountButtonsByCustomer_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("isGZ");
     QTest::addColumn<bool>("onBill");    // the bill carries the customer when it opens
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("may buy on account, picked") << true << false;
-        *row("may not buy on account, picked") << false << false;
-        *row("may buy on account, on the bill") << true << true;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("may buy on account, picked") << true << false;
+        row("may not buy on account, picked") << false << false;
+        row("may buy on account, on the bill") << true << true;
+    });
 }
 
 // "挂账" and "打印挂账单" on the on-account page show only for a customer who may buy on
@@ -464,15 +523,12 @@ void TstGathScreen::itemDiscount_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("rate");      // the line's rate afterwards; empty when refused
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("eighty percent") << QStringLiteral("0.8") << QStringLiteral("0.8");
-        *row("above one") << QStringLiteral("1.5") << QStringLiteral("1");
-        *row("zero refused") << QStringLiteral("0") << QString();
-        *row("negative refused") << QStringLiteral("-0.5") << QString();
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("eighty percent") << QStringLiteral("0.8") << QStringLiteral("0.8");
+        row("above one") << QStringLiteral("1.5") << QStringLiteral("1");
+        row("zero refused") << QStringLiteral("0") << QString();
+        row("negative refused") << QStringLiteral("-0.5") << QString();
+    });
 }
 
 // On the lines page the button beside the settle reads "单品折扣": after the discount
@@ -488,12 +544,12 @@ void TstGathScreen::itemDiscount()
     auto form = openCheckout();
     auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pcGath"));
     auto* button = form->findChild<QPushButton*>(QStringLiteral("bsSkinSpeedButton10"));
-    auto* lines = form->findChild<QTableWidget*>(QStringLiteral("grdDetail"));
+    auto* lines = form->findChild<core::DataGrid*>(QStringLiteral("grdDetail"));
     QVERIFY(pages && button && lines);
     QCOMPARE(button->text(), QStringLiteral("清除"));
     pages->setCurrentWidget(form->findChild<QWidget*>(QStringLiteral("tsContent")));
     QCOMPARE(button->text(), QStringLiteral("单品折扣"));
-    lines->setCurrentCell(0, 0);
+    clickRow(lines, 0);
     const qint64 lineId = form->bill().lines.first().Aut_ID;
 
     QString label, initial, reason;
@@ -549,13 +605,10 @@ void TstGathScreen::schemeButton_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("approved");
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("approved") << true;
-        *row("approval left") << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("approved") << true;
+        row("approval left") << false;
+    });
 }
 
 // A scheme button switches the bill's scheme only after the discount approval; the approval
@@ -610,13 +663,10 @@ void TstGathScreen::lineDiscountWithoutScheme_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("lineTotal");
     QTest::addColumn<QString>("due");
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("priced line") << 0 << QStringLiteral("10") << QStringLiteral("22.5");
-        *row("given free") << 1 << QStringLiteral("0") << QStringLiteral("25");
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("priced line") << 0 << QStringLiteral("10") << QStringLiteral("22.5");
+        row("given free") << 1 << QStringLiteral("0") << QStringLiteral("25");
+    });
 }
 
 // On a bill without a scheme the recalculation leaves the lines alone, so a line's new rate
@@ -636,16 +686,16 @@ void TstGathScreen::lineDiscountWithoutScheme()
     auto form = openCheckout();
     QCOMPARE(form->bill().header.Total, m("25"));
     auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pcGath"));
-    auto* lines = form->findChild<QTableWidget*>(QStringLiteral("grdDetail"));
+    auto* lines = form->findChild<core::DataGrid*>(QStringLiteral("grdDetail"));
     QVERIFY(pages && lines);
     pages->setCurrentWidget(form->findChild<QWidget*>(QStringLiteral("tsContent")));
-    lines->setCurrentCell(row, 0);
+    clickRow(lines, row);
     discountCurrentLine(form.get(), QStringLiteral("0.8"));
     QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(m_env->prompter().texts().join(QLatin1Char('|'))));
 
     QCOMPARE(form->bill().lines[row].disCount, m("0.8"));
     QCOMPARE(form->bill().lines[row].Total, Money::parse(lineTotal));
-    QCOMPARE(lines->item(row, 3)->text(), Money::parse(lineTotal).toString());
+    QCOMPARE(Money::fromVariant(lines->model()->value(row, QStringLiteral("Total"))), Money::parse(lineTotal));
     QCOMPARE(form->bill().header.Total, Money::parse(due));
     QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edtDue"))->text(), Money::parse(due).toString());
 }
@@ -654,13 +704,10 @@ void TstGathScreen::schemeMarkedWithDetail_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("approved");
-    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) {
-            return &(QTest::newRow(testsupport::engineRowName(engine, QString::fromUtf8(name)).toUtf8().constData()) << engine);
-        };
-        *row("approved") << true;
-        *row("approval left") << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("approved") << true;
+        row("approval left") << false;
+    });
 }
 
 // Page 4 marks the bill's scheme among the scheme buttons and lists that scheme's rates;
@@ -749,6 +796,354 @@ void TstGathScreen::wayButton()
     QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
     QCOMPARE(h->integer(QStringLiteral("B_XFAut_ID")), way);
     QCOMPARE(h->money(QStringLiteral("serverRate")), m("10"));
+}
+
+void TstGathScreen::billRequested_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("withBillNo");
+    QTest::addColumn<int>("tableState");
+    QTest::addColumn<bool>("asks");
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("bill number, dishes ordered") << true << int(core::RoomOrdered) << true;
+        row("bill number, dishes served") << true << int(core::RoomServed) << true;
+        row("bill number, bill asked already") << true << int(core::RoomBillAsked) << false;
+        row("table only, dishes ordered") << false << int(core::RoomOrdered) << false;
+    });
+}
+
+// With "买单再收款" a bill opened by its number on a table with dishes ordered is first asked
+// for: "买单" asks 1162, moves the table to 8 and leaves the bill open; the board's own pay
+// button and a table whose bill was asked for already settle at once.
+void TstGathScreen::billRequested()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, withBillNo);
+    QFETCH(int, tableState);
+    QFETCH(bool, asks);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    m_env->pub().option.GathMD = true;
+    db().exec(QStringLiteral("UPDATE B_CRoom SET iType = :s WHERE R_ID = 'A01'"), {{":s", tableState}});
+    auto form = std::make_unique<TFrmGath>();
+    form->setRightsMask(4095);
+    TableVisit v;
+    v.R_ID = QStringLiteral("A01");
+    if (withBillNo)
+        v.BNo = QStringLiteral("B1");
+    form->setVisit(v);
+    form->show();
+    auto* settle = form->findChild<QPushButton*>(QStringLiteral("cbtGath"));
+    QCOMPARE(settle->text(), asks ? QStringLiteral("买单") : QStringLiteral("结账"));
+    if (!asks)
+        return;
+    QTest::mouseClick(settle, Qt::LeftButton);
+    QCOMPARE(m_env->prompter().questions, QStringList{QStringLiteral("确定客人要买单吗？")});
+    QVERIFY(!settle->isEnabled());
+    QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A01'")).toInt(), int(core::RoomBillAsked));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COALESCE(isFinish, 0) FROM XFMaster WHERE BNo = 'B1'")).toInt(), 0);
+}
+
+// A cashier who has no shift while the options ask for one is refused with 1156.
+void TstGathScreen::notOnShift()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    m_env->pub().option.GathClass = true;
+    m_env->pub().openShift = 0;
+    auto form = openCheckout();
+    payThrough(form.get(), QStringLiteral("现金"), QStringLiteral("37.5"));
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("你还没有当班，不可以收银！")});
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COALESCE(isFinish, 0) FROM XFMaster WHERE BNo = 'B1'")).toInt(), 0);
+}
+
+void TstGathScreen::changeButtons_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("writtenOff");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("changeTitle");
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("找赎 gives change") << QStringLiteral("sbtZS0") << QStringLiteral("40") << QStringLiteral("0")
+                                 << QStringLiteral("2.5") << QStringLiteral("找赎");
+        row("收差抹零 approved") << QStringLiteral("sbtZS1") << QStringLiteral("35") << QStringLiteral("2.5")
+                                 << QStringLiteral("0") << QStringLiteral("找赎");
+        row("溢额小费 keeps a tip") << QStringLiteral("sbtZS2") << QStringLiteral("40") << QStringLiteral("0")
+                                   << QStringLiteral("2.5") << QStringLiteral("小费");
+    });
+}
+
+// Each change button sets how the difference is treated and is logged; "收差抹零" first takes
+// the manager's approval, whose text goes into the caption and GathRemark. Left unapproved it
+// changes nothing, and the settle of the short payment is refused.
+void TstGathScreen::changeButtons()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, button);
+    QFETCH(QString, paid);
+    QFETCH(QString, writtenOff);
+    QFETCH(QString, change);
+    QFETCH(QString, changeTitle);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    auto form = openCheckout();
+    const bool writeOff = button == QStringLiteral("sbtZS1");
+    QString reason;
+    if (writeOff) {
+        // Left first: nothing changes.
+        whenModal([](QDialog*) {});
+        testsupport::press(form.get(), button);
+        QVERIFY(form->findChild<QPushButton*>(QStringLiteral("sbtZS0"))->isChecked());
+        payThrough(form.get(), QStringLiteral("现金"), paid);
+        QCOMPARE(form->writtenOff(), Money());
+        testsupport::press(form.get(), QStringLiteral("cbtGath"));
+        QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("收款金额不正确")});
+        m_env->prompter().clear();
+        whenModal([&](QDialog* approval) { reason = approveWithFirstReason(approval); });
+        testsupport::press(form.get(), button);
+        QVERIFY(!reason.isEmpty());
+        QVERIFY2(form->windowTitle().endsWith(QStringLiteral("--") + reason), qPrintable(form->windowTitle()));
+    } else {
+        testsupport::press(form.get(), button);
+        payThrough(form.get(), QStringLiteral("现金"), paid);
+    }
+    QVERIFY(form->findChild<QPushButton*>(button)->isChecked());
+    QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edtWriteOff"))->text(), Money::parse(writtenOff).toString());
+    QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edtChange"))->text(), Money::parse(change).toString());
+    QCOMPARE(form->findChild<QLabel*>(QStringLiteral("lblChange"))->text(), changeTitle);
+    const QString caption = form->findChild<QPushButton*>(button)->text();
+    QCOMPARE(db().scalar(QStringLiteral("SELECT Log FROM S_Log WHERE BNo = 'B1' AND sType = :t"), {{":t", caption}}).toString(),
+             caption + QStringLiteral("操作"));
+    QVERIFY(form->findChild<core::DataGrid*>(QStringLiteral("grdLog"))->model()->rowCount() >= 1);
+
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(m_env->prompter().texts().join(QLatin1Char('|'))));
+    const auto h = db().one(QStringLiteral("SELECT isFinish, NoGath, Return, GathRemark, iGathType FROM XFMaster WHERE BNo = 'B1'"));
+    QCOMPARE(h->integer(QStringLiteral("isFinish")), 1);
+    QCOMPARE(h->money(QStringLiteral("NoGath")), Money::parse(writtenOff));
+    QCOMPARE(h->money(QStringLiteral("Return")), Money::parse(change));
+    QCOMPARE(h->text(QStringLiteral("GathRemark")), reason);
+}
+
+// Vouchers typed on the soft keypad are listed and taken off the amount due, up to the number
+// the options allow (1098); an unknown one is refused (1097), one already on the bill is
+// ignored, and "删除" takes the picked one off again.
+void TstGathScreen::vouchersEnteredAndDeleted()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    m_env->pub().option.TicketNum = 2;
+    const QDateTime now = db().serverNow();
+    db().exec(QStringLiteral("INSERT INTO B_Ticket (TID, TName, Money, BeginDate, EndDate, isUse, isOver) "
+                             "VALUES ('V1', '五元券', 5, :b, :e, 0, 0), ('V2', '十元券', 10, :b, :e, 0, 0), "
+                             "('V3', '二元券', 2, :b, :e, 0, 0)"),
+              {{":b", now.addDays(-1)}, {":e", now.addDays(1)}});
+    auto form = openCheckout();
+    auto* tickets = form->findChild<core::DataGrid*>(QStringLiteral("grdTicket"));
+    QVERIFY(tickets);
+    const auto enter = [&](const QString& no) {
+        typeOnKeypad(no);
+        testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton12"));
+    };
+    enter(QStringLiteral("NOPE"));
+    QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("现金券号码无效")});
+    m_env->prompter().clear();
+    enter(QStringLiteral("V1"));
+    enter(QStringLiteral("V1"));
+    QVERIFY(m_env->prompter().texts().isEmpty());
+    QCOMPARE(tickets->model()->rowCount(), 1);
+    enter(QStringLiteral("V2"));
+    QCOMPARE(tickets->model()->rowCount(), 2);
+    QCOMPARE(form->bill().header.Total, m("22.5"));
+    QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edtDue"))->text(), m("22.5").toString());
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton12"));
+    QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("此单使用的现金券已经达到规定的数量！")});
+
+    clickRow(tickets, 0);
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton11"));
+    QCOMPARE(tickets->model()->rowCount(), 1);
+    QCOMPARE(tickets->model()->value(0, QStringLiteral("T_ID")).toString(), QStringLiteral("V2"));
+    QCOMPARE(form->bill().header.Total, m("27.5"));
+
+    payThrough(form.get(), QStringLiteral("现金"), QStringLiteral("27.5"));
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT T_ID FROM XFTicket WHERE BNo = 'B1'")).toString(), QStringLiteral("V2"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT isUse FROM B_Ticket WHERE TID = 'V1'")).toInt(), 0);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT isUse FROM B_Ticket WHERE TID = 'V2'")).toInt(), 1);
+}
+
+// A settled bill opened again by its number shows what was stored and takes no payment: the
+// amounts of the settle, "已结账", the payment controls off, its vouchers listed, and no "买单".
+void TstGathScreen::closedBillView()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    m_env->pub().option.isClearRoom = false;
+    {
+        auto first = openCheckout();
+        payThrough(first.get(), QStringLiteral("现金"), QStringLiteral("50"));
+        testsupport::press(first.get(), QStringLiteral("cbtGath"));
+        QVERIFY(first->bill().header.isFinish);
+    }
+    m_env->pub().option.GathMD = true;
+    QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A01'")).toInt(), int(core::RoomCheckedOut));
+    // Another station changing a line's rate afterwards must not move what the closed bill shows.
+    db().exec(QStringLiteral("UPDATE XFDetail SET disCount = 0.5"));
+    auto form = std::make_unique<TFrmGath>();
+    form->setRightsMask(4095);
+    TableVisit v;
+    v.BNo = QStringLiteral("B1");
+    form->setVisit(v);
+    form->show();
+    QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edtDue"))->text(), m("37.5").toString());
+    QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edtReceived"))->text(), m("50").toString());
+    QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edtChange"))->text(), m("12.5").toString());
+    QVERIFY(form->findChild<QLabel*>(QStringLiteral("lblFinished"))->isVisibleTo(form.get()));
+    auto* settle = form->findChild<QPushButton*>(QStringLiteral("cbtGath"));
+    QCOMPARE(settle->text(), QStringLiteral("结账"));
+    for (const char* name : {"cbtGath", "sbtZS1", "grpExempt", "pnlPayWay", "sbtVIP", "pnlScheme", "pnlWay", "sbtClient",
+                             "edtTicketNo", "edtRemark", "bsSkinSpeedButton12"})
+        QVERIFY2(!form->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(form->findChild<QPushButton*>(QStringLiteral("bsSkinSpeedButton1"))->isEnabled());
+    QVERIFY(m_env->prompter().texts().isEmpty());
+}
+
+// F4 to F9 bring up pages 0 to 5, wherever the focus is.
+void TstGathScreen::pageKeys()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    auto form = openCheckout();
+    auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pcGath"));
+    auto* remark = form->findChild<QLineEdit*>(QStringLiteral("edtRemark"));
+    const Qt::Key keys[] = {Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8, Qt::Key_F9};
+    for (int i = 5; i >= 0; --i) {
+        QTest::keyClick(i % 2 ? static_cast<QWidget*>(form.get()) : remark, keys[i]);
+        QCOMPARE(pages->currentIndex(), i);
+    }
+}
+
+// A gift from the gift buttons is listed unwritten, its quantity typed on the keypad, handed
+// out by "确认发放" (1080), and deleted again by "删除" and a second "确认发放". An open bill
+// takes no gift without the option (1096), nor one above the amount due (1079).
+void TstGathScreen::giftIssuedAndDeleted()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    db().exec(QStringLiteral("INSERT INTO B_LW (L_ID, L_Name, Total, isStop) VALUES ('L1', '玫瑰', 30, 0), ('L2', '红酒', 100, 0), "
+                             "('L3', '停用', 1, 1)"));
+    auto form = openCheckout();
+    QCOMPARE(form->giftButtons().size(), 2);
+    QPushButton* rose = form->giftButtons().first();
+    QCOMPARE(rose->text(), QStringLiteral("玫瑰(") + m("30").toString() + QStringLiteral(")"));
+    QCOMPARE(rose->size(), QSize(160, 60));
+    testsupport::press(form.get(), rose->objectName());
+    QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("未结帐的单据不可以赠送礼品！")});
+    m_env->prompter().clear();
+
+    m_env->pub().option.GathLW = true;
+    testsupport::press(form.get(), form->giftButtons().last()->objectName());
+    QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("消费金额不足以赠送此礼品！")});
+    m_env->prompter().clear();
+    testsupport::press(form.get(), rose->objectName());
+    auto* gifts = form->findChild<core::DataGrid*>(QStringLiteral("grdGift"));
+    QCOMPARE(gifts->model()->rowCount(), 1);
+    clickRow(gifts, 0);
+    typeOnKeypad(QStringLiteral("2"));
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton6"));
+    QCOMPARE(Money::fromVariant(gifts->model()->value(0, QStringLiteral("Amount"))), m("2"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFlwList")).toInt(), 0);
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton7"));
+    QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("礼品发放成功！")});
+    const auto g = db().one(QStringLiteral("SELECT BNo, L_ID, L_Name, Amount FROM XFlwList"));
+    QVERIFY(g);
+    QCOMPARE(g->text(QStringLiteral("BNo")), QStringLiteral("B1"));
+    QCOMPARE(g->text(QStringLiteral("L_Name")), QStringLiteral("玫瑰"));
+    QCOMPARE(g->money(QStringLiteral("Amount")), m("2"));
+
+    clickRow(gifts, 0);
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton9"));
+    QCOMPARE(gifts->model()->rowCount(), 0);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFlwList")).toInt(), 1);
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton7"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFlwList")).toInt(), 0);
+}
+
+// Another station orders a dish after the checkout opened: the settle writes nothing, says
+// why and shows the bill as it now stands, which then settles.
+void TstGathScreen::billChangedElsewhere()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    auto form = openCheckout();
+    QCOMPARE(form->bill().header.Total, m("37.5"));
+    auto other = m_env->catalog().openAnother();
+    other->exec(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, B_ChuPinAut_ID, C_Name, DYPrice, YPrice, SPrice, disCount, "
+                               "Amount, SongAmount, TuiAmount, FeiAmount, AddPrice, JPrice) "
+                               "SELECT Aut_ID, 2000, '鱼香肉丝', 55, 55, 55, 1, 1, 0, 0, 0, 0, 0 FROM XFMaster WHERE BNo = 'B1'"));
+    payThrough(form.get(), QStringLiteral("现金"), QStringLiteral("37.5"));
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    QCOMPARE(m_env->prompter().texts(), QStringList{QString::fromUtf8(kBillChangedMeanwhile)});
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COALESCE(isFinish, 0) FROM XFMaster WHERE BNo = 'B1'")).toInt(), 0);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFPayList WHERE COALESCE(PTotal, 0) <> 0")).toInt(), 0);
+    QCOMPARE(form->bill().header.Total, m("92.5"));
+    QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edtDue"))->text(), m("92.5").toString());
+    QCOMPARE(form->findChild<core::DataGrid*>(QStringLiteral("grdDetail"))->model()->rowCount(), 4);
+
+    m_env->prompter().clear();
+    payThrough(form.get(), QStringLiteral("现金"), QStringLiteral("92.5"));
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(m_env->prompter().texts().join(QLatin1Char('|'))));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT isFinish FROM XFMaster WHERE BNo = 'B1'")).toInt(), 1);
+}
+
+// A bill merged away before the checkout opened it: the screen says so and offers nothing.
+void TstGathScreen::billVanished()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    db().exec(QStringLiteral("DELETE FROM XFMaster WHERE BNo = 'B1'"));
+    auto form = openCheckout();
+    QCOMPARE(m_env->prompter().texts().size(), 1);
+    QVERIFY2(m_env->prompter().texts().first().contains(QStringLiteral("B1")), qPrintable(m_env->prompter().texts().first()));
+    QVERIFY(!form->findChild<QTabWidget*>(QStringLiteral("pcGath"))->isEnabled());
+    QVERIFY(!form->findChild<QPushButton*>(QStringLiteral("cbtGath"))->isEnabled());
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton1"));
+    QCOMPARE(m_printed.size(), 0);
+}
+
+// A way charged by timed periods shows the room-time rows the calculation made on page 0,
+// read-only, and they add up to the room fee.
+void TstGathScreen::roomTimeRowsShown()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const qint64 way = db().insert(QStringLiteral("INSERT INTO B_XF (X_ID, XWay, XType, PerMoney, ZDXF, RoomMoney, FWL) "
+                                                  "VALUES ('98', '包房计时', 1, 0, 0, 20, 0) RETURNING Aut_ID"));
+    db().exec(QStringLiteral("INSERT INTO B_XFTime (B_XFAut_ID, XBDate, XEDate, XDType, XPrice) VALUES (:w, :b, :e, '', 40)"),
+              {{":w", way}, {":b", QDateTime(QDate(2000, 1, 1), QTime(0, 0))}, {":e", QDateTime(QDate(2000, 1, 1), QTime(23, 59, 59))}});
+    db().exec(QStringLiteral("UPDATE XFMaster SET B_XFAut_ID = :w WHERE BNo = 'B1'"), {{":w", way}});
+    auto form = openCheckout();
+    auto* rows = form->findChild<core::DataGrid*>(QStringLiteral("grdTime"));
+    QVERIFY(rows && rows->parentWidget()->objectName() == QStringLiteral("tsTime"));
+    QVERIFY(!form->bill().roomTimes.isEmpty());
+    QCOMPARE(rows->model()->rowCount(), int(form->bill().roomTimes.size()));
+    Money shown;
+    for (int r = 0; r < rows->model()->rowCount(); ++r)
+        shown += Money::fromVariant(rows->model()->value(r, QStringLiteral("HTotal")));
+    QCOMPARE(shown, form->bill().header.RoomTotal);
+    QCOMPARE(rows->view()->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 QTEST_MAIN(TstGathScreen)

@@ -71,6 +71,8 @@ private slots:
     void runnerLists();
     void tableTurnsServed_data() { testsupport::engineRows(); }
     void tableTurnsServed();
+    void servedOnlyFromOrdered_data();
+    void servedOnlyFromOrdered();
     void limits_data() { testsupport::engineRows(); }
     void limits();
 };
@@ -87,7 +89,7 @@ void TstKitchenFlow::servingCountsTheRest()
     const qint64 setMeal = addLine(db, bill, "1", "0", "0", "0", true);
     addLine(db, bill, "2", "2");   // all returned: nothing to serve
 
-    core::Rows rows = ReadUnservedLines(db, bill);
+    core::Rows rows = readUnservedLines(db, bill);
     QCOMPARE(keys(rows), QList<qint64>{line});
     ServingLine s = ServingLine::fromRow(rows.first());
     QCOMPARE(s.SongAmount, m("2"));
@@ -98,16 +100,16 @@ void TstKitchenFlow::servingCountsTheRest()
     QCOMPARE(unserved(db, line), m("1"));
 
     // The waiting list of the kitchen leaves the set meal out.
-    QVERIFY(!keys(ReadWaitingLines(db)).contains(setMeal));
+    QVERIFY(!keys(readWaitingLines(db)).contains(setMeal));
     // Listed lines are left out of the unserved list.
-    QVERIFY(ReadUnservedLines(db, bill, {line}).isEmpty());
+    QVERIFY(readUnservedLines(db, bill, {line}).isEmpty());
 
     // Serving the whole rest stops at what was not returned or voided.
-    QVERIFY(ServeLineFully(db, line));
+    QVERIFY(serveLineFully(db, line));
     QCOMPARE(served(db, line), m("2"));
     QCOMPARE(unserved(db, line), m("0"));
-    QVERIFY(!ServeLineFully(db, line));
-    QVERIFY(ReadUnservedLines(db, bill).isEmpty());
+    QVERIFY(!serveLineFully(db, line));
+    QVERIFY(readUnservedLines(db, bill).isEmpty());
 }
 
 void TstKitchenFlow::servingListQuantity_data()
@@ -146,12 +148,12 @@ void TstKitchenFlow::twoRunnersCountOnce()
     std::unique_ptr<Db> other = cat.openAnother();
 
     // Both runners list the same line from the same read and carry its two portions.
-    const ServingLine first = ServingLine::fromRow(ReadUnservedLines(db, bill).first());
-    const ServingLine second = ServingLine::fromRow(ReadUnservedLines(*other, bill).first());
+    const ServingLine first = ServingLine::fromRow(readUnservedLines(db, bill).first());
+    const ServingLine second = ServingLine::fromRow(readUnservedLines(*other, bill).first());
     QVERIFY(ServeLines(db, {first}).isEmpty());
     QCOMPARE(ServeLines(*other, {second}), QList<qint64>{line});
     QCOMPARE(served(db, line), m("2"));
-    QVERIFY(!ServeLineFully(*other, line));
+    QVERIFY(!serveLineFully(*other, line));
     QCOMPARE(served(db, line), m("2"));
 }
 
@@ -164,12 +166,12 @@ void TstKitchenFlow::putOutOnce()
     const qint64 bill = addBill(db, QStringLiteral("B1"), QStringLiteral("A1"));
     const qint64 line = addLine(db, bill, "2");
     std::unique_ptr<Db> other = cat.openAnother();
-    QVERIFY(PutLineOut(db, line, QStringLiteral("王师傅")));
-    QVERIFY(!PutLineOut(*other, line, QStringLiteral("李师傅")));
+    QVERIFY(putLineOut(db, line, QStringLiteral("王师傅")));
+    QVERIFY(!putLineOut(*other, line, QStringLiteral("李师傅")));
     QCOMPARE(db.scalar(QStringLiteral("SELECT CPCS FROM XFDetail WHERE Aut_ID = :id"), {{":id", line}}).toString(),
              QStringLiteral("王师傅"));
-    QVERIFY(ReadWaitingLines(db).isEmpty());
-    const core::Rows shown = ReadLinesById(db, {line});
+    QVERIFY(readWaitingLines(db).isEmpty());
+    const core::Rows shown = readLinesById(db, {line});
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text(QStringLiteral("R_ID")), QStringLiteral("A1"));
 }
@@ -191,10 +193,10 @@ void TstKitchenFlow::runnerLists()
     const qint64 paid = addBill(db, QStringLiteral("B3"), QStringLiteral("A3"), true);
     addLine(db, paid, "1", "0", "0", "1");
 
-    QCOMPARE(keys(ReadRunnerBills(db, RunnerList::Unfinished)), QList<qint64>{partly});
-    QCOMPARE(keys(ReadRunnerBills(db, RunnerList::Finished)), (QList<qint64>{done, paid}));
-    QCOMPARE(keys(ReadRunnerBills(db, RunnerList::All)), (QList<qint64>{partly, done}));
-    const core::Row first = ReadRunnerBills(db, RunnerList::Unfinished).first();
+    QCOMPARE(keys(readRunnerBills(db, RunnerList::Unfinished)), QList<qint64>{partly});
+    QCOMPARE(keys(readRunnerBills(db, RunnerList::Finished)), (QList<qint64>{done, paid}));
+    QCOMPARE(keys(readRunnerBills(db, RunnerList::All)), (QList<qint64>{partly, done}));
+    const core::Row first = readRunnerBills(db, RunnerList::Unfinished).first();
     QCOMPARE(first.money(QStringLiteral("SAmount")), m("3"));
     QCOMPARE(first.money(QStringLiteral("XAmount")), m("4"));
 }
@@ -211,14 +213,68 @@ void TstKitchenFlow::tableTurnsServed()
     const qint64 last = addLine(db, bill, "1", "0", "0", "0", false, QStringLiteral("米饭"));
     auto state = [&] { return db.scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A1'")).toInt(); };
 
-    QVERIFY(ServeLineFully(db, first));
+    QVERIFY(serveLineFully(db, first));
     core::MarkTableServed(db, QStringLiteral("A1"), QStringLiteral("B1"), bill);
     QCOMPARE(state(), 4);
-    QVERIFY(ServeLines(db, {ServingLine::fromRow(ReadUnservedLines(db, bill).first())}).isEmpty());
+    QVERIFY(ServeLines(db, {ServingLine::fromRow(readUnservedLines(db, bill).first())}).isEmpty());
     QCOMPARE(served(db, last), m("1"));
     core::MarkTableServed(db, QStringLiteral("A1"), QStringLiteral("B1"), bill);
     QCOMPARE(state(), 5);
-    QVERIFY(ReadRunnerBills(db, RunnerList::Unfinished).isEmpty());
+    QVERIFY(readRunnerBills(db, RunnerList::Unfinished).isEmpty());
+}
+
+void TstKitchenFlow::servedOnlyFromOrdered_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("table");     // "iType:BNo" when the runner marks the bill
+    QTest::addColumn<QString>("party");     // the bill's shared-table party row's iType, or empty
+    QTest::addColumn<bool>("setMeal");      // the bill holds a set meal whose members are served
+    QTest::addColumn<QString>("after");     // the table, then the party row, afterwards
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("ordered") << "4:B1" << "" << false << "5:B1";
+        // The set meal's own line never comes out of the kitchen; its members do.
+        row("set meal served by its members") << "4:B1" << "" << true << "5:B1";
+        row("bill asked stays") << "8:B1" << "" << false << "8:B1";
+        row("opened stays") << "2:B1" << "" << false << "2:B1";
+        // Another station cleared and reopened the table for another bill meanwhile.
+        row("table moved on") << "4:B9" << "" << false << "4:B9";
+        row("shared party ordered") << "4:B9" << "4" << false << "4:B9 5";
+        row("shared party served already") << "4:B9" << "5" << true << "4:B9 5";
+    });
+}
+
+// The runner's "菜上齐" moves only an ordered bill, as it stands when it looks, to served.
+void TstKitchenFlow::servedOnlyFromOrdered()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, table);
+    QFETCH(QString, party);
+    QFETCH(bool, setMeal);
+    QFETCH(QString, after);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const QStringList t = table.split(QLatin1Char(':'));
+    db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, iType, BNo) VALUES ('A1', 'A1', :s, :b)"),
+            {{":s", t[0].toInt()}, {":b", t[1]}});
+    if (!party.isEmpty())
+        db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, iType, isFinish) VALUES ('A1', 'A1-B', 'B1', 'B9', :s, 0)"),
+                {{":s", party.toInt()}});
+    const qint64 bill = addBill(db, QStringLiteral("B1"), QStringLiteral("A1"));
+    addLine(db, bill, "2", "0", "0", "2");
+    if (setMeal) {
+        addLine(db, bill, "1", "0", "0", "0", true, QStringLiteral("商务套餐[套餐]"));
+        addLine(db, bill, "1", "0", "0", "1", false, QStringLiteral("白切鸡"));
+    }
+    // The runner's station, its own connection.
+    core::MarkTableServed(*cat.openAnother(), QStringLiteral("A1"), QStringLiteral("B1"), bill);
+    const core::Row r = db.one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = 'A1'")).value();
+    QString got = QString::number(r.integer(QStringLiteral("iType"))) + QLatin1Char(':') + r.text(QStringLiteral("BNo"));
+    if (!party.isEmpty())
+        got += QLatin1Char(' ') + db.scalar(QStringLiteral("SELECT iType FROM XFDTRoom WHERE BNo = 'B1'")).toString();
+    QCOMPARE(got, after);
+    if (setMeal && party.isEmpty())
+        QVERIFY(readRunnerBills(db, RunnerList::Unfinished).isEmpty());
 }
 
 void TstKitchenFlow::limits()
@@ -230,11 +286,11 @@ void TstKitchenFlow::limits()
     db.exec(QStringLiteral("INSERT INTO B_ChuPin (C_ID, C_Name, isXL, isStop, XlAmount, ysAmount, isGQ) VALUES "
                            "('1001', '鱼', 1, 0, 10, 6, 0), ('1002', '虾', 1, 0, 10, 6, 0), "
                            "('1003', '蟹', 1, 1, 5, 0, 0), ('2001', '饭', 0, 0, 0, 0, 0)"));
-    const core::Rows dishes = ReadLimitedDishes(db);
+    const core::Rows dishes = readLimitedDishes(db);
     QCOMPARE(dishes.size(), 2);
     const qint64 fish = dishes.at(0).integer(QStringLiteral("Aut_ID"));
     const qint64 shrimp = dishes.at(1).integer(QStringLiteral("Aut_ID"));
-    SaveLimits(db, {{fish, m("6")}, {shrimp, m("8")}});
+    saveLimits(db, {{fish, m("6")}, {shrimp, m("8")}});
     auto soldOut = [&](qint64 id) {
         return db.one(QStringLiteral("SELECT isGQ, GQTime FROM B_ChuPin WHERE Aut_ID = :id"), {{":id", id}});
     };
@@ -244,7 +300,7 @@ void TstKitchenFlow::limits()
     Money more = m("3");
     QVERIFY(!core::CheckLimitedSale(db, QStringLiteral("1002"), more));
     QCOMPARE(more, m("2"));
-    QVERIFY_THROWS_EXCEPTION(core::UserError, SaveLimits(db, {{shrimp, m("-1")}}));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, saveLimits(db, {{shrimp, m("-1")}}));
     QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT XlAmount FROM B_ChuPin WHERE Aut_ID = :id"),
                                           {{":id", shrimp}})),
              m("8"));

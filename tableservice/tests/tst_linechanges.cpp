@@ -1,8 +1,11 @@
 #include "core/logic/Errors.h"
 #include "tableservice/logic/LineChanges.h"
+#include "testsupport/Stations.h"
 #include "testsupport/TestCatalog.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <cstdio>
 
 using namespace tableservice;
 using core::Db;
@@ -57,6 +60,34 @@ QString slipKinds(Db& db)
     return kinds;
 }
 
+const char* const kStationMode = "--return-station";
+
+// Child mode: a station returning one dish of line `argv[5]`, having seen none returned.
+int returnStation(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString engine = QString::fromLocal8Bit(argv[2]);
+    const QString where = QString::fromLocal8Bit(argv[3]);
+    const qint64 startAt = QByteArray(argv[4]).toLongLong();
+    const qint64 line = QByteArray(argv[5]).toLongLong();
+    try {
+        auto db = testsupport::openCatalogAt(engine, where);
+        core::KitchenOptions o;
+        o.ZFZHCB = true;
+        testsupport::waitForRace(startAt);
+        try {
+            grantLineQuantity(*db, o, QStringLiteral("站点"), line, LineGrant::Return, Money(), QStringLiteral("1"),
+                              QStringLiteral("凉了 经理:王"));
+        } catch (const core::ConflictError&) {
+            return testsupport::StationRefused;
+        }
+        return testsupport::StationWon;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "station: %s\n", e.what());
+        return testsupport::StationFailed;
+    }
+}
+
 } // namespace
 
 class TstLineChanges : public QObject
@@ -73,6 +104,10 @@ private slots:
     void closedBillRefused();
     void headerAndPriceChanges_data() { testsupport::engineRows(); }
     void headerAndPriceChanges();
+    void changedMeanwhileRefused_data();
+    void changedMeanwhileRefused();
+    void twoStationsReturnOneDishEach_data() { testsupport::engineRows(); }
+    void twoStationsReturnOneDishEach();
 };
 
 void TstLineChanges::grants_data()
@@ -82,24 +117,25 @@ void TstLineChanges::grants_data()
     QTest::addColumn<QString>("start");     // ordered, given, returned, voided
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("after");     // given, returned, voided; empty: refused
-    QTest::addColumn<bool>("pricesZero");
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) -> QTestData& {
-            return QTest::newRow(qPrintable(testsupport::engineRowName(e, QLatin1String(name))));
-        };
+    QTest::addColumn<bool>("extrasZero");   // the cooking extra and the surcharge went with the last portion
+    QTest::addColumn<bool>("logged");
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         // 5 with 1 returned and 1 voided: the gift limit is 3 and the typed 2 is the new total.
-        row("gift within the limit") << e << 0 << "5 0 1 1" << "2" << "2 1 1" << false;
-        row("gift of the whole rest") << e << 0 << "5 0 1 1" << "3" << "3 1 1" << true;
-        row("gift above the limit") << e << 0 << "5 0 1 1" << "4" << "" << false;
+        row("gift within the limit") << 0 << "5 0 1 1" << "2" << "2 1 1" << false << true;
+        row("gift of the whole rest") << 0 << "5 0 1 1" << "3" << "3 1 1" << true << true;
+        row("gift above the limit") << 0 << "5 0 1 1" << "4" << "" << false << false;
         // A second return replaces the first; its limit leaves the current return out.
-        row("second return replaces") << e << 1 << "5 1 2 0" << "4" << "1 4 0" << true;
-        row("void") << e << 2 << "5 1 0 0" << "1" << "1 0 1" << false;
+        row("second return replaces") << 1 << "5 1 2 0" << "4" << "1 4 0" << true << true;
+        // Corrected down from wholly returned: the dish is charged at its price again.
+        row("return corrected down") << 1 << "2 0 2 0" << "1" << "0 1 0" << false << true;
+        row("void") << 2 << "5 1 0 0" << "1" << "1 0 1" << false << true;
         // Wholly returned: nothing may be given any more, or the line would charge below nothing.
-        row("limit 0 refuses") << e << 0 << "2 0 2 0" << "1" << "" << false;
-        row("limit 0 takes 0") << e << 0 << "2 0 2 0" << "0" << "0 2 0" << true;
-        row("negative") << e << 1 << "5 0 0 0" << "-1" << "" << false;
-        row("not a number") << e << 2 << "5 0 0 0" << "两" << "" << false;
-    }
+        row("limit 0 refuses") << 0 << "2 0 2 0" << "1" << "" << false << false;
+        // The total typed again as it stands writes nothing: no log row, no second slip.
+        row("unchanged total") << 1 << "5 0 2 0" << "2" << "0 2 0" << false << false;
+        row("negative") << 1 << "5 0 0 0" << "-1" << "" << false << false;
+        row("not a number") << 2 << "5 0 0 0" << "两" << "" << false << false;
+    });
 }
 
 void TstLineChanges::grants()
@@ -109,33 +145,43 @@ void TstLineChanges::grants()
     QFETCH(QString, start);
     QFETCH(QString, typed);
     QFETCH(QString, after);
-    QFETCH(bool, pricesZero);
+    QFETCH(bool, extrasZero);
+    QFETCH(bool, logged);
     KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
     const QStringList s = start.split(QLatin1Char(' '));
     FishBill b(db, qPrintable(s[0]), qPrintable(s[1]), qPrintable(s[2]), qPrintable(s[3]));
+    const Money seen = Money::parse(s[1 + kind]);
 
     const auto grant = [&] {
-        return GrantLineQuantity(db, {}, QStringLiteral("张三"), b.line, LineGrant(kind), typed, QStringLiteral("熟客 李经理"));
+        return grantLineQuantity(db, {}, QStringLiteral("张三"), b.line, LineGrant(kind), seen, typed,
+                                 QStringLiteral("熟客 李经理"));
     };
     if (after.isEmpty()) {
         QVERIFY_THROWS_EXCEPTION(core::UserError, grant());
         QVERIFY(logRows(db).isEmpty());
-        QCOMPARE(lineRow(db, b.line).money(QStringLiteral("SPrice")), m("88"));
+        QCOMPARE(lineRow(db, b.line).money(QStringLiteral("JPrice")), m("5"));
         return;
     }
-    QVERIFY(!grant().slipFailed);
+    const GrantResult result = grant();
+    QVERIFY(!result.slipFailed);
+    QCOMPARE(result.changed, logged);
     const core::Row r = lineRow(db, b.line);
     const QStringList a = after.split(QLatin1Char(' '));
     QCOMPARE(r.money(QStringLiteral("SongAmount")), Money::parse(a[0]));
     QCOMPARE(r.money(QStringLiteral("TuiAmount")), Money::parse(a[1]));
     QCOMPARE(r.money(QStringLiteral("FeiAmount")), Money::parse(a[2]));
-    QCOMPARE(r.text(QStringLiteral("Remark1")), QStringLiteral("熟客 李经理"));
-    for (const char* price : {"SPrice", "YPrice", "JPrice", "AddPrice"})
-        QCOMPARE(r.money(QLatin1String(price)).isZero(), pricesZero);
+    QCOMPARE(r.text(QStringLiteral("Remark1")), logged ? QStringLiteral("熟客 李经理") : QString());
+    // The prices stay whatever is given or returned: the charged quantity carries the zero.
+    QCOMPARE(r.money(QStringLiteral("SPrice")), m("88"));
+    QCOMPARE(r.money(QStringLiteral("YPrice")), m("88"));
+    for (const char* extra : {"JPrice", "AddPrice"})
+        QCOMPARE(r.money(QLatin1String(extra)).isZero(), extrasZero);
     const core::Rows log = logRows(db);
-    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.size(), logged ? 1 : 0);
+    if (!logged)
+        return;
     const QString word = QStringList{QStringLiteral("赠送"), QStringLiteral("退菜"), QStringLiteral("作废")}[kind];
     QCOMPARE(log[0].text(QStringLiteral("sType")), word);
     QCOMPARE(log[0].text(QStringLiteral("Log")),
@@ -149,15 +195,12 @@ void TstLineChanges::returnNotices_data()
     QTest::addColumn<bool>("BFTDL");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("kinds");
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) -> QTestData& {
-            return QTest::newRow(qPrintable(testsupport::engineRowName(e, QLatin1String(name))));
-        };
-        row("return, both") << e << true << true << 1 << "DI";
-        row("void, department only") << e << true << false << 2 << "D";
-        row("return, neither") << e << false << false << 1 << "";
-        row("gift never") << e << true << true << 0 << "";
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("return, both") << true << true << 1 << "DI";
+        row("void, department only") << true << false << 2 << "D";
+        row("return, neither") << false << false << 1 << "";
+        row("gift never") << true << true << 0 << "";
+    });
 }
 
 void TstLineChanges::returnNotices()
@@ -174,7 +217,9 @@ void TstLineChanges::returnNotices()
     core::KitchenOptions o;
     o.ZFZHCB = ZFZHCB;
     o.BFTDL = BFTDL;
-    QVERIFY(!GrantLineQuantity(db, o, QStringLiteral("张三"), b.line, LineGrant(kind), QStringLiteral("1"), QString()).slipFailed);
+    const Money seen = kind == 2 ? m("1") : m("0");
+    const QString typed = kind == 2 ? QStringLiteral("2") : QStringLiteral("1");
+    QVERIFY(!grantLineQuantity(db, o, QStringLiteral("张三"), b.line, LineGrant(kind), seen, typed, QString()).slipFailed);
     QCOMPARE(slipKinds(db), kinds);
     if (kinds.endsWith(QLatin1Char('I'))) {
         // The item slip carries the line's returned and voided total.
@@ -203,7 +248,8 @@ void TstLineChanges::failingSlipKeepsTheReturn()
     core::KitchenOptions o;
     o.ZFZHCB = true;
     o.BFTDL = true;
-    const GrantResult r = GrantLineQuantity(db, o, QStringLiteral("张三"), b.line, LineGrant::Return, QStringLiteral("1"), QString());
+    const GrantResult r = grantLineQuantity(db, o, QStringLiteral("张三"), b.line, LineGrant::Return, Money(), QStringLiteral("1"),
+                                            QString());
     QVERIFY(r.slipFailed);
     QVERIFY(!r.slipError.isEmpty());
     QCOMPARE(lineRow(db, b.line).money(QStringLiteral("TuiAmount")), m("1"));
@@ -218,11 +264,11 @@ void TstLineChanges::closedBillRefused()
     Db& db = cat.db();
     FishBill b(db, "3", "0", "0", "0", true);
     const QString op = QStringLiteral("张三");
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, GrantLineQuantity(db, {}, op, b.line, LineGrant::Void, "1", {}));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, ChangeQuantity(db, op, b.line, "2"));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, ChangeSurcharge(db, op, b.line, "2"));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, ChangeGuests(db, op, b.bill, "2"));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, ChangeTableCard(db, op, b.bill, "K9"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, grantLineQuantity(db, {}, op, b.line, LineGrant::Void, Money(), "1", {}));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, changeQuantity(db, op, b.line, "3", "2"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, changeSurcharge(db, op, b.line, "2", "3"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, changeGuests(db, op, b.bill, "4", "2"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, changeTableCard(db, op, b.bill, "K08", "K9"));
     QVERIFY(logRows(db).isEmpty());
     const core::Row r = lineRow(db, b.line);
     QCOMPARE(r.money(QStringLiteral("Amount")), m("3"));
@@ -238,20 +284,24 @@ void TstLineChanges::headerAndPriceChanges()
     FishBill b(db, "5", "1", "1", "0");
     const QString op = QStringLiteral("张三");
 
-    // Empty texts, a quantity of 0 and a price change of a dish priced in the menu do nothing.
-    QVERIFY(!ChangeGuests(db, op, b.bill, QString()));
-    QVERIFY(!ChangeQuantity(db, op, b.line, QStringLiteral("0")));
-    QVERIFY(!ChangeUnitPrice(db, op, b.line, QStringLiteral("60")));
+    // Empty texts, a quantity of 0, a value typed as it stands and a price change of a dish
+    // priced in the menu do nothing.
+    QVERIFY(!changeGuests(db, op, b.bill, QStringLiteral("4"), QString()));
+    QVERIFY(!changeGuests(db, op, b.bill, QStringLiteral("4"), QStringLiteral("4")));
+    QVERIFY(!changeTableCard(db, op, b.bill, QStringLiteral("K08"), QStringLiteral("K08")));
+    QVERIFY(!changeQuantity(db, op, b.line, QStringLiteral("5"), QStringLiteral("0")));
+    QVERIFY(!changeSurcharge(db, op, b.line, QStringLiteral("2"), QStringLiteral("2.0")));
+    QVERIFY(!changeUnitPrice(db, op, b.line, QStringLiteral("88"), QStringLiteral("60")));
     QVERIFY(logRows(db).isEmpty());
     // The ordered quantity never drops below what was given and returned.
-    QVERIFY_THROWS_EXCEPTION(core::UserError, ChangeQuantity(db, op, b.line, QStringLiteral("1")));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, changeQuantity(db, op, b.line, QStringLiteral("5"), QStringLiteral("1")));
 
-    QVERIFY(ChangeGuests(db, op, b.bill, QStringLiteral("6")));
-    QVERIFY(ChangeTableCard(db, op, b.bill, QStringLiteral("K12")));
-    QVERIFY(ChangeQuantity(db, op, b.line, QStringLiteral("2")));
-    QVERIFY(ChangeSurcharge(db, op, b.line, QStringLiteral("3.5")));
+    QVERIFY(changeGuests(db, op, b.bill, QStringLiteral("4"), QStringLiteral("6")));
+    QVERIFY(changeTableCard(db, op, b.bill, QStringLiteral("K08"), QStringLiteral("K12")));
+    QVERIFY(changeQuantity(db, op, b.line, QStringLiteral("5"), QStringLiteral("2")));
+    QVERIFY(changeSurcharge(db, op, b.line, QStringLiteral("2"), QStringLiteral("3.5")));
     db.exec(QStringLiteral("UPDATE XFDetail SET isPrice = 1 WHERE Aut_ID = :id"), {{":id", b.line}});
-    QVERIFY(ChangeUnitPrice(db, op, b.line, QStringLiteral("60")));
+    QVERIFY(changeUnitPrice(db, op, b.line, QStringLiteral("88"), QStringLiteral("60")));
 
     const core::Row bill = db.one(QStringLiteral("SELECT MNum, X_ID, Log FROM XFMaster WHERE Aut_ID = :k"), {{":k", b.bill}}).value();
     QCOMPARE(bill.integer(QStringLiteral("MNum")), 6);
@@ -275,5 +325,102 @@ void TstLineChanges::headerAndPriceChanges()
                     }));
 }
 
-QTEST_GUILESS_MAIN(TstLineChanges)
+void TstLineChanges::changedMeanwhileRefused_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("meanwhile");   // what another station wrote since the screen read the bill
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("column");      // the column that keeps the other station's value
+    QTest::addColumn<QString>("kept");
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        // A stale "1" after another station voided all five would lower the void to one.
+        row("void after a void of all") << "void" << "UPDATE XFDetail SET FeiAmount = 5" << "0" << "1" << "FeiAmount" << "5";
+        row("gift after another gift") << "gift" << "UPDATE XFDetail SET SongAmount = 2" << "0" << "1" << "SongAmount" << "2";
+        row("quantity") << "quantity" << "UPDATE XFDetail SET Amount = 7" << "5" << "4" << "Amount" << "7";
+        row("surcharge") << "surcharge" << "UPDATE XFDetail SET AddPrice = 9" << "2" << "3" << "AddPrice" << "9";
+        row("unit price") << "price" << "UPDATE XFDetail SET SPrice = 70" << "88" << "60" << "SPrice" << "70";
+        row("guests") << "guests" << "UPDATE XFMaster SET MNum = 6" << "4" << "5" << "MNum" << "6";
+        row("card") << "card" << "UPDATE XFMaster SET X_ID = 'K20'" << "K08" << "K09" << "X_ID" << "K20";
+    });
+}
+
+// Another connection changes the value after the screen showed it: the change is refused
+// with the reload message, writes no log row, and the other station's value stands.
+void TstLineChanges::changedMeanwhileRefused()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, change);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, column);
+    QFETCH(QString, kept);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    FishBill b(db, "5", "0", "0", "0");
+    db.exec(QStringLiteral("UPDATE XFDetail SET isPrice = 1"));
+    cat.openAnother()->exec(meanwhile);
+    const QString op = QStringLiteral("张三");
+    const auto apply = [&] {
+        if (change == QLatin1String("void"))
+            grantLineQuantity(db, {}, op, b.line, LineGrant::Void, Money::parse(shown), typed, QStringLiteral("经理"));
+        else if (change == QLatin1String("gift"))
+            grantLineQuantity(db, {}, op, b.line, LineGrant::Gift, Money::parse(shown), typed, QStringLiteral("经理"));
+        else if (change == QLatin1String("quantity"))
+            changeQuantity(db, op, b.line, shown, typed);
+        else if (change == QLatin1String("surcharge"))
+            changeSurcharge(db, op, b.line, shown, typed);
+        else if (change == QLatin1String("price"))
+            changeUnitPrice(db, op, b.line, shown, typed);
+        else if (change == QLatin1String("guests"))
+            changeGuests(db, op, b.bill, shown, typed);
+        else
+            changeTableCard(db, op, b.bill, shown, typed);
+    };
+    try {
+        apply();
+        QFAIL("the stale change went through");
+    } catch (const core::ConflictError& e) {
+        QCOMPARE(e.text(), kChangedMeanwhile);
+    }
+    QVERIFY(logRows(db).isEmpty());
+    const bool onBill = change == QLatin1String("guests") || change == QLatin1String("card");
+    const QVariant stored = onBill ? db.scalar(QStringLiteral("SELECT %1 FROM XFMaster").arg(column))
+                                   : db.scalar(QStringLiteral("SELECT %1 FROM XFDetail").arg(column));
+    if (change == QLatin1String("card") || change == QLatin1String("guests"))
+        QCOMPARE(stored.toString(), kept);
+    else
+        QCOMPARE(Money::fromVariant(stored), Money::parse(kept));
+}
+
+// Two stations each return one dish of a line they both saw with none returned: one return is
+// saved, the other refused, so the line does not end with one dish returned for two returns.
+void TstLineChanges::twoStationsReturnOneDishEach()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    FishBill b(cat.db(), "5", "0", "0", "0");
+    const QStringList args{QString::fromLatin1(kStationMode), engine, testsupport::catalogLocation(cat),
+                           QString::number(testsupport::raceStart(2500)), QString::number(b.line)};
+    const testsupport::StationTally tally = testsupport::runStations({args, args});
+    QCOMPARE(tally.failed, 0);
+    QCOMPARE(tally.won, 1);
+    QCOMPARE(tally.refused, 1);
+    QCOMPARE(lineRow(cat.db(), b.line).money(QStringLiteral("TuiAmount")), m("1"));
+    QCOMPARE(logRows(cat.db()).size(), 1);
+    QCOMPARE(slipKinds(cat.db()), QStringLiteral("D"));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 6 && qstrcmp(argv[1], kStationMode) == 0)
+        return returnStation(argc, argv);
+    QCoreApplication app(argc, argv);
+    TstLineChanges t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_linechanges.moc"

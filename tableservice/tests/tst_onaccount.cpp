@@ -95,7 +95,7 @@ int repayStation(int argc, char** argv)
         const qint64 customer = QByteArray(argv[5]).toLongLong();
         const LedgerMovement mv = repayment(customer, "100");
         testsupport::waitForRace(startAt);
-        SaveRepayment(*db, mv, context());
+        saveRepayment(*db, mv, context());
         return testsupport::StationWon;
     } catch (const core::UserError& e) {
         qWarning("station refused: %s", e.what());
@@ -135,13 +135,13 @@ void TstOnAccount::repaymentAndAdjustment()
     const qint64 k = addCustomer(db, QStringLiteral("K01"), QStringLiteral("协议单位"), "1000");
     addOnAccountRow(db, k, QStringLiteral("B1"), "1000", "1000", kNow.addDays(-3));
     const QDate from = kNow.date().addDays(-7), to = kNow.date();
-    QCOMPARE(kinds(LoadLedger(db, k, from, to)), (QStringList{"挂账"}));
+    QCOMPARE(kinds(loadLedger(db, k, from, to)), (QStringList{"挂账"}));
 
-    const LedgerSaved paid = SaveRepayment(db, repayment(k, "300"), context());
+    const LedgerSaved paid = saveRepayment(db, repayment(k, "300"), context());
     QCOMPARE(paid.SMoney, m("700"));
     QCOMPARE(owed(db, k), m("700"));
     QVERIFY2(paid.BNo.startsWith(QStringLiteral("GZ")), qPrintable(paid.BNo));
-    const auto row = LoadLedgerRow(db, paid.Aut_ID);
+    const auto row = loadLedgerRow(db, paid.Aut_ID);
     QVERIFY(row);
     QCOMPARE(row->text(QStringLiteral("GType")), QStringLiteral("回款"));
     QCOMPARE(row->money(QStringLiteral("OMoney")), m("300"));
@@ -152,18 +152,18 @@ void TstOnAccount::repaymentAndAdjustment()
     QCOMPARE(row->text(QStringLiteral("BNo")), paid.BNo);
     QCOMPARE(row->dateTime(QStringLiteral("GDate")), kNow);
 
-    const LedgerSaved adjusted = SaveAdjustment(db, adjustment(k, "-50"), context(kNow.addSecs(60)));
+    const LedgerSaved adjusted = saveAdjustment(db, adjustment(k, "-50"), context(kNow.addSecs(60)));
     QCOMPARE(adjusted.SMoney, m("650"));
     QCOMPARE(owed(db, k), m("650"));
     QVERIFY(adjusted.BNo != paid.BNo);
-    const auto adj = LoadLedgerRow(db, adjusted.Aut_ID);
+    const auto adj = loadLedgerRow(db, adjusted.Aut_ID);
     QCOMPARE(adj->money(QStringLiteral("IMoney")), m("-50"));
     QCOMPARE(adj->text(QStringLiteral("Memo")), QStringLiteral("抹去零头"));
 
-    const core::Rows after = LoadLedger(db, k, from, to);
+    const core::Rows after = loadLedger(db, k, from, to);
     QCOMPARE(kinds(after), (QStringList{"挂账", "回款", "调整"}));
     QCOMPARE(after.last().money(QStringLiteral("SMoney")), m("650"));
-    QCOMPARE(LedgerBalance(db, k), m("650"));
+    QCOMPARE(ledgerBalance(db, k), m("650"));
 }
 
 void TstOnAccount::firstMovement()
@@ -176,10 +176,10 @@ void TstOnAccount::firstMovement()
     // are empty and the balance is the movement's own.
     const qint64 k = addCustomer(db, QStringLiteral("K02"), QStringLiteral("新客户"), "0");
     db.exec(QStringLiteral("UPDATE B_Client SET GZTotal = NULL WHERE Aut_ID = :k"), {{":k", k}});
-    QCOMPARE(SaveAdjustment(db, adjustment(k, "20"), context()).SMoney, m("20"));
+    QCOMPARE(saveAdjustment(db, adjustment(k, "20"), context()).SMoney, m("20"));
     QCOMPARE(owed(db, k), m("20"));
     const qint64 other = addCustomer(db, QStringLiteral("K03"), QStringLiteral("另一客户"), "0");
-    QCOMPARE(SaveRepayment(db, repayment(other, "15"), context()).SMoney, m("-15"));
+    QCOMPARE(saveRepayment(db, repayment(other, "15"), context()).SMoney, m("-15"));
     QCOMPARE(owed(db, other), m("-15"));
 }
 
@@ -198,9 +198,9 @@ void TstOnAccount::refusalsWriteNothing()
         }
         return QString();
     };
-    QCOMPARE(refusal([&] { SaveRepayment(db, repayment(k, "100", QString()), context()); }), QStringLiteral("1108"));
-    QCOMPARE(refusal([&] { SaveAdjustment(db, adjustment(k, "10", QStringLiteral("  ")), context()); }), QStringLiteral("1181"));
-    QCOMPARE(refusal([&] { SaveRepayment(db, repayment(k + 99, "100"), context()); }), QStringLiteral("text"));
+    QCOMPARE(refusal([&] { saveRepayment(db, repayment(k, "100", QString()), context()); }), QStringLiteral("1108"));
+    QCOMPARE(refusal([&] { saveAdjustment(db, adjustment(k, "10", QStringLiteral("  ")), context()); }), QStringLiteral("1181"));
+    QCOMPARE(refusal([&] { saveRepayment(db, repayment(k + 99, "100"), context()); }), QStringLiteral("text"));
     QCOMPARE(ledgerRows(db), 0);
     QCOMPARE(owed(db, k), m("500"));
 }
@@ -214,12 +214,12 @@ void TstOnAccount::ledgerPeriods()
     const qint64 k = addCustomer(db, QStringLiteral("K01"), QStringLiteral("协议单位"), "0");
     addOnAccountRow(db, k, QStringLiteral("B1"), "100", "100", QDateTime(QDate(2026, 1, 10), QTime(12, 0)));
     addOnAccountRow(db, k, QStringLiteral("B2"), "200", "300", QDateTime(QDate(2026, 2, 10), QTime(12, 0)));
-    SaveRepayment(db, repayment(k, "50"), context(QDateTime(QDate(2026, 2, 28), QTime(23, 30))));
+    saveRepayment(db, repayment(k, "50"), context(QDateTime(QDate(2026, 2, 28), QTime(23, 30))));
     const qint64 otherCustomer = addCustomer(db, QStringLiteral("K09"), QStringLiteral("别家"), "0");
     addOnAccountRow(db, otherCustomer, QStringLiteral("B9"), "999", "999", QDateTime(QDate(2026, 2, 15), QTime(12, 0)));
 
     // February: January's balance opens it, then its own two rows (the last day counts whole).
-    const core::Rows feb = LoadLedger(db, k, QDate(2026, 2, 1), QDate(2026, 2, 28));
+    const core::Rows feb = loadLedger(db, k, QDate(2026, 2, 1), QDate(2026, 2, 28));
     QCOMPARE(kinds(feb), (QStringList{"期初", "挂账", "回款"}));
     QCOMPARE(feb.first().money(QStringLiteral("SMoney")), m("100"));
     QCOMPARE(feb.first().money(QStringLiteral("IMoney")), Money());
@@ -227,12 +227,12 @@ void TstOnAccount::ledgerPeriods()
     QCOMPARE(feb.first().text(QStringLiteral("Memo")), QString());
 
     // A period after every movement shows only the opening row, with the last balance.
-    const core::Rows later = LoadLedger(db, k, QDate(2026, 4, 1), QDate(2026, 4, 30));
+    const core::Rows later = loadLedger(db, k, QDate(2026, 4, 1), QDate(2026, 4, 30));
     QCOMPARE(kinds(later), (QStringList{"期初"}));
     QCOMPARE(later.first().money(QStringLiteral("SMoney")), m("250"));
 
     // Before the first movement: nothing to open with.
-    QCOMPARE(kinds(LoadLedger(db, k, QDate(2025, 12, 1), QDate(2025, 12, 31))), QStringList());
+    QCOMPARE(kinds(loadLedger(db, k, QDate(2025, 12, 1), QDate(2025, 12, 31))), QStringList());
 }
 
 void TstOnAccount::debtors()
@@ -247,7 +247,7 @@ void TstOnAccount::debtors()
     addCustomer(db, QStringLiteral("X10"), QStringLiteral("东_宾馆"), "10");
     auto codes = [&](const QString& name, const QString& number) {
         QStringList out;
-        for (const core::Row& r : LoadDebtors(db, name, number))
+        for (const core::Row& r : loadDebtors(db, name, number))
             out << r.text(QStringLiteral("C_ID"));
         return out;
     };

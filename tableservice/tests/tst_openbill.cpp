@@ -121,22 +121,36 @@ using testsupport::StationFailed;
 using testsupport::StationRefused;
 using testsupport::StationWon;
 
-// Child mode: one station opening table A1. It reads the table as its form would, waits for
-// the common start so every station acts on the same picture, then saves.
+// Child mode: one station opening a table (A1 unless a code follows). It reads the table as
+// its form would, waits for the common start so every station acts on the same picture,
+// then saves. With a delay it reads the table only that long after the start, as a board
+// that was behind would. With a card number it types that card, ReCardNo on.
 int openStation(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString engine = QString::fromLocal8Bit(argv[2]);
     const QString where = QString::fromLocal8Bit(argv[3]);
     const qint64 startAt = QByteArray(argv[4]).toLongLong();
+    const QString table = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QStringLiteral("A1");
+    const int lateMs = argc > 6 ? QByteArray(argv[6]).toInt() : -1;
+    const QString card = argc > 7 ? QString::fromLocal8Bit(argv[7]) : QString();
     try {
         auto db = testsupport::openCatalogAt(engine, where);
-        OpenBillDraft draft = LoadOpenBill(*db, QStringLiteral("A1"), QString(), false, 0, options());
+        OpenBillOptions o = options();
+        o.ReCardNo = !card.isEmpty();
+        OpenBillDraft draft;
+        if (lateMs < 0)
+            draft = loadOpenBill(*db, table, QString(), false, 0, o);
         testsupport::waitForRace(startAt);
+        if (lateMs >= 0) {
+            QThread::msleep(ulong(lateMs));
+            draft = loadOpenBill(*db, table, QString(), false, 0, o);
+        }
+        draft.bill.X_ID = card;
         try {
-            SaveOpenBill(*db, draft, options());
-        } catch (const core::ConflictError&) {
-            return StationRefused;
+            saveOpenBill(*db, draft, o);
+        } catch (const core::UserError&) {
+            return StationRefused;   // the table taken, or the card
         }
         return StationWon;
     } catch (const std::exception& e) {
@@ -157,12 +171,14 @@ private slots:
     void unknownTable();
     void sharedTableLetters_data() { testsupport::engineRows(); }
     void sharedTableLetters();
+    void sharedPartyAfterTheHostLeft_data();
+    void sharedPartyAfterTheHostLeft();
     void reservationArrives_data() { testsupport::engineRows(); }
     void reservationArrives();
     void reservationAtOneTable_data();
     void reservationAtOneTable();
-    void recalcFailureKeepsTheOpening_data() { testsupport::engineRows(); }
-    void recalcFailureKeepsTheOpening();
+    void recalcFailureOpensNothing_data() { testsupport::engineRows(); }
+    void recalcFailureOpensNothing();
     void clientOnTheBill_data();
     void clientOnTheBill();
     void chooserWindow_data() { testsupport::engineRows(); }
@@ -181,6 +197,10 @@ private slots:
     void twoConnectionsOneTable();
     void twoProcessesOneTable_data() { testsupport::engineRows(); }
     void twoProcessesOneTable();
+    void eightStationsOneTable_data();
+    void eightStationsOneTable();
+    void eightStationsOneCard_data() { testsupport::engineRows(); }
+    void eightStationsOneCard();
 };
 
 void TstOpenBill::singleTable()
@@ -193,12 +213,12 @@ void TstOpenBill::singleTable()
     addTable(db, QStringLiteral("A1"), core::RoomFree, QString(), hall);
     addTable(db, QStringLiteral("A2"), core::RoomFree, QString(), hall, 9);
 
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
     QVERIFY(d.tableFound);
     QCOMPARE(d.bill.Aut_ID, 0);
     d.bill.MNum = 4;
     d.bill.C_Name = QStringLiteral("李女士");
-    const OpenBillResult r = SaveOpenBill(db, d, options());
+    const OpenBillResult r = saveOpenBill(db, d, options());
     QVERIFY(!r.BNo.isEmpty());
     const Row bill = db.one(QStringLiteral("SELECT * FROM XFMaster WHERE Aut_ID = :k"), {{":k", r.Aut_ID}}).value();
     QCOMPARE(bill.text(QStringLiteral("BNo")), r.BNo);
@@ -215,7 +235,7 @@ void TstOpenBill::singleTable()
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFRoom")), 0);
 
     // A table with a consumption type of its own puts it on the bill; numbers differ.
-    const OpenBillResult r2 = SaveOpenBill(db, LoadOpenBill(db, QStringLiteral("A2"), QString(), false, 0, options()),
+    const OpenBillResult r2 = saveOpenBill(db, loadOpenBill(db, QStringLiteral("A2"), QString(), false, 0, options()),
                                            options());
     QVERIFY(r2.BNo != r.BNo);
     QCOMPARE(db.scalar(QStringLiteral("SELECT B_XFAut_ID FROM XFMaster WHERE BNo = :b"), {{":b", r2.BNo}}).toInt(), 9);
@@ -230,10 +250,10 @@ void TstOpenBill::unknownTable()
     addTable(db, QStringLiteral("D1"), core::RoomFree);
     addTable(db, QStringLiteral("D1"), core::RoomFree);   // two rows with one code are no table to open
     for (const QString& code : {QStringLiteral("X9"), QStringLiteral("D1")}) {
-        const OpenBillDraft d = LoadOpenBill(db, code, QString(), false, 0, options());
+        const OpenBillDraft d = loadOpenBill(db, code, QString(), false, 0, options());
         QVERIFY(!d.tableFound);
         try {
-            SaveOpenBill(db, d, options());
+            saveOpenBill(db, d, options());
             QFAIL("saved a bill on no table");
         } catch (const core::UserError& e) {
             QCOMPARE(e.messageNumber(), QStringLiteral("1057"));
@@ -252,13 +272,13 @@ void TstOpenBill::sharedTableLetters()
     addBill(db, QStringLiteral("H1"), QStringLiteral("5"), QStringLiteral("K5"));
 
     auto openParty = [&] {
-        OpenBillDraft d = LoadOpenBill(db, QStringLiteral("5"), QStringLiteral("H1"), true, 0, options());
+        OpenBillDraft d = loadOpenBill(db, QStringLiteral("5"), QStringLiteral("H1"), true, 0, options());
         [&] {
             QCOMPARE(d.hostBNo, QStringLiteral("H1"));
             QCOMPARE(d.hostCard, QStringLiteral("K5"));
             QCOMPARE(d.bill.Aut_ID, 0);   // a new bill, not the host's
         }();
-        return SaveOpenBill(db, d, options()).BNo;
+        return saveOpenBill(db, d, options()).BNo;
     };
     const QString b = openParty();
     QCOMPARE(parties(db, QStringLiteral("5")), QStringLiteral("5-A:H1:4 5-B:%1:2").arg(b));
@@ -277,6 +297,37 @@ void TstOpenBill::sharedTableLetters()
              1);
 }
 
+void TstOpenBill::sharedPartyAfterTheHostLeft_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("meanwhile");
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        for (const char* m : {"host settled", "table moved on"})
+            row(m) << m;
+    });
+}
+
+// A party sits down at a shared table only while the host it was shown is still there.
+void TstOpenBill::sharedPartyAfterTheHostLeft()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, meanwhile);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addTable(db, QStringLiteral("5"), core::RoomOrdered, QStringLiteral("H1"));
+    addBill(db, QStringLiteral("H1"), QStringLiteral("5"), QStringLiteral("K5"));
+    const OpenBillDraft d = loadOpenBill(db, QStringLiteral("5"), QStringLiteral("H1"), true, 0, options());
+    auto other = cat.openAnother();
+    if (meanwhile == QLatin1String("host settled"))
+        other->exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1 WHERE BNo = 'H1'"));
+    else
+        other->exec(QStringLiteral("UPDATE B_CRoom SET BNo = 'H2' WHERE R_ID = '5'"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, saveOpenBill(db, d, options()));
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDTRoom")), 0);
+}
+
 void TstOpenBill::reservationArrives()
 {
     QFETCH(QString, engine);
@@ -293,15 +344,14 @@ void TstOpenBill::reservationArrives()
     addPreOrdered(db, order, QStringLiteral("C2"), QStringLiteral("12.5"), QStringLiteral("2"));
     addPreOrdered(db, order, QStringLiteral("L1"), QStringLiteral("200"), QStringLiteral("2"));
 
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("101"), key, false, 3, options());
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("101"), key, false, 3, options());
     QCOMPARE(d.reservationKey, order);
     QCOMPARE(d.bill.C_Name, QStringLiteral("王先生"));
     QCOMPARE(d.bill.CAut_ID, 11);
     QCOMPARE(d.bill.tcB_EmployeeAut_ID, 12);
     QCOMPARE(d.rooms.size(), 2);
-    const OpenBillResult r = SaveOpenBill(db, d, options());
+    const OpenBillResult r = saveOpenBill(db, d, options());
     QCOMPARE(r.linesCopied, 3);
-    QVERIFY2(r.recalcError.isEmpty(), qPrintable(r.recalcError));
 
     const Row bill = db.one(QStringLiteral("SELECT * FROM XFMaster WHERE BNo = :b"), {{":b", r.BNo}}).value();
     QCOMPARE(bill.money(QStringLiteral("Pay")), core::Money::fromInt(100));
@@ -332,7 +382,7 @@ void TstOpenBill::reservationArrives()
     }
     QCOMPARE(lines[2].money(QStringLiteral("Amount")), core::Money::fromInt(2));   // the refused dish keeps it
     QCOMPARE(db.scalar(QStringLiteral("SELECT ysAmount FROM B_ChuPin WHERE C_ID = 'L1'")).toInt(), 0);
-    // Recalculated after the commit: 38 + 25 + 400 of dishes, nothing off, the deposit taken.
+    // Recalculated with the opening: 38 + 25 + 400 of dishes, nothing off, the deposit taken.
     const Row totals = db.one(QStringLiteral("SELECT XFTotal, disTotal, Total FROM XFMaster WHERE BNo = :b"),
                               {{":b", r.BNo}})
                            .value();
@@ -346,10 +396,10 @@ void TstOpenBill::reservationAtOneTable_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("payOnBill");
     QTest::addColumn<int>("dishes");
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "deposit on the bill, dishes"))) << e << true << 2;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "deposit kept, no dishes"))) << e << false << 0;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("deposit on the bill, dishes") << true << 2;
+        row("deposit kept, no dishes") << false << 0;
+    });
 }
 
 void TstOpenBill::reservationAtOneTable()
@@ -366,9 +416,9 @@ void TstOpenBill::reservationAtOneTable()
     for (int i = 0; i < dishes; ++i)
         addPreOrdered(db, order, QStringLiteral("C%1").arg(i), QStringLiteral("10"), QStringLiteral("1"));
 
-    const OpenBillDraft d = LoadOpenBill(db, QStringLiteral("101"), key, false, 3, options());
+    const OpenBillDraft d = loadOpenBill(db, QStringLiteral("101"), key, false, 3, options());
     QVERIFY(d.rooms.isEmpty());
-    const OpenBillResult r = SaveOpenBill(db, d, options());
+    const OpenBillResult r = saveOpenBill(db, d, options());
     QCOMPARE(r.linesCopied, dishes);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFRoom")), 0);
     QCOMPARE(table(db, QStringLiteral("101")).iType, dishes ? int(core::RoomOrdered) : int(core::RoomOpened));
@@ -380,12 +430,12 @@ void TstOpenBill::reservationAtOneTable()
 
     // The same guests arrive once only.
     addTable(db, QStringLiteral("102"), core::RoomReserved, key);
-    const OpenBillDraft again = LoadOpenBill(db, QStringLiteral("102"), key, false, 3, options());
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveOpenBill(db, again, options()));
+    const OpenBillDraft again = loadOpenBill(db, QStringLiteral("102"), key, false, 3, options());
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, saveOpenBill(db, again, options()));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
 }
 
-void TstOpenBill::recalcFailureKeepsTheOpening()
+void TstOpenBill::recalcFailureOpensNothing()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
@@ -394,16 +444,15 @@ void TstOpenBill::recalcFailureKeepsTheOpening()
     const qint64 order = addReservation(db, {QStringLiteral("101")}, true);
     addTable(db, QStringLiteral("101"), core::RoomReserved, QString::number(order));
     addPreOrdered(db, order, QStringLiteral("C1"), QStringLiteral("10"), QStringLiteral("1"));
-    const OpenBillDraft d = LoadOpenBill(db, QStringLiteral("101"), QString::number(order), false, 3, options());
+    const OpenBillDraft d = loadOpenBill(db, QStringLiteral("101"), QString::number(order), false, 3, options());
     // The recalculation reads the consumption types; without them only it fails.
     QSqlQuery rename(db.handle());
     QVERIFY2(rename.exec(QStringLiteral("ALTER TABLE B_XF RENAME TO B_XF_away")), qPrintable(rename.lastError().text()));
-    const OpenBillResult r = SaveOpenBill(db, d, options());
-    QVERIFY(!r.recalcError.isEmpty());
-    QVERIFY(!r.BNo.isEmpty());
-    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
-    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 1);
-    QCOMPARE(table(db, QStringLiteral("101")).iType, int(core::RoomOrdered));
+    // The totals are part of the opening: one that cannot work them out keeps nothing.
+    QVERIFY_THROWS_EXCEPTION(core::DbError, saveOpenBill(db, d, options()));
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 0);
+    QCOMPARE(table(db, QStringLiteral("101")).iType, int(core::RoomReserved));
 }
 
 void TstOpenBill::clientOnTheBill_data()
@@ -411,10 +460,10 @@ void TstOpenBill::clientOnTheBill_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("cardMode");
     QTest::addColumn<int>("scheme");
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "member with a scheme"))) << e << true << 7;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "customer without a scheme"))) << e << false << 0;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("member with a scheme") << true << 7;
+        row("customer without a scheme") << false << 0;
+    });
 }
 
 void TstOpenBill::clientOnTheBill()
@@ -429,9 +478,9 @@ void TstOpenBill::clientOnTheBill()
     const qint64 client = db.insert(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, iType, B_EmployeeAut_ID, "
                                                    "disFAAut_ID) VALUES ('V0001', '周先生', 1, 21, :s) RETURNING Aut_ID"),
                                     {{":s", scheme ? QVariant(scheme) : QVariant(QMetaType::fromType<int>())}});
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
-    ApplyClient(db, d.bill, client, cardMode);
-    const OpenBillResult r = SaveOpenBill(db, d, options());
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
+    applyClient(db, d.bill, client, cardMode);
+    const OpenBillResult r = saveOpenBill(db, d, options());
     const Row bill = db.one(QStringLiteral("SELECT * FROM XFMaster WHERE BNo = :b"), {{":b", r.BNo}}).value();
     QCOMPARE(bill.text(QStringLiteral("C_Name")), QStringLiteral("周先生"));
     QCOMPARE(bill.integer(QStringLiteral("CAut_ID")), client);
@@ -461,7 +510,7 @@ void TstOpenBill::chooserWindow()
 
     auto codes = [&](const ChooserQuery& q) {
         QStringList out;
-        for (const ChooserTable& t : LoadChooserTables(db, q))
+        for (const ChooserTable& t : loadChooserTables(db, q))
             out << t.R_ID;
         return out;
     };
@@ -502,13 +551,13 @@ void TstOpenBill::banquetFromChooser()
     addTable(db, QStringLiteral("203"), core::RoomFree);
     addTable(db, QStringLiteral("204"), core::RoomOrdered, QStringLiteral("B9"));
 
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("201"), QString(), false, 0, options());
-    AddBanquetTables(db, d, {QStringLiteral("202"), QStringLiteral("203")});
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("201"), QString(), false, 0, options());
+    addBanquetTables(db, d, {QStringLiteral("202"), QStringLiteral("203")});
     QCOMPARE(d.rooms.size(), 3);
     d.rooms.removeAt(2);   // "删除房台号" before saving
     // A table shown in use in the list is not taken.
-    AddBanquetTables(db, d, {QStringLiteral("204")});
-    const OpenBillResult r = SaveOpenBill(db, d, options());
+    addBanquetTables(db, d, {QStringLiteral("204")});
+    const OpenBillResult r = saveOpenBill(db, d, options());
     QCOMPARE(banquetRows(db, r.BNo), QStringLiteral("201* 202 204"));
     QCOMPARE(table(db, QStringLiteral("201")).iType, int(core::RoomOpened));
     QVERIFY(table(db, QStringLiteral("201")).isGroup);
@@ -528,9 +577,9 @@ void TstOpenBill::severalParties()
     addTable(db, QStringLiteral("8"), core::RoomFree);
     addTable(db, QStringLiteral("8-2"), core::RoomFree);   // a table whose code a seat row repeats stays free
 
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("8"), QString(), false, 0, options());
-    SetSeatRows(d, 3);
-    const OpenBillResult r = SaveOpenBill(db, d, options());
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("8"), QString(), false, 0, options());
+    setSeatRows(d, 3);
+    const OpenBillResult r = saveOpenBill(db, d, options());
     QCOMPARE(banquetRows(db, r.BNo), QStringLiteral("8* 8-2 8-3"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFRoom WHERE TName = '多席' AND R_Name = '一台多席'")), 2);
     QCOMPARE(table(db, QStringLiteral("8")).iType, int(core::RoomOpened));
@@ -547,14 +596,14 @@ void TstOpenBill::editKeepsTheTable()
     const qint64 key = addBill(db, QStringLiteral("B1"), QStringLiteral("A1"), QStringLiteral("K1"));
     db.exec(QStringLiteral("INSERT INTO C_Order (BNo, CName, isFinish) VALUES ('B1', '赵', 1)"));
 
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("A1"), QStringLiteral("B1"), false, 0, options());
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("A1"), QStringLiteral("B1"), false, 0, options());
     QCOMPARE(d.bill.Aut_ID, key);
     QCOMPARE(d.reservations.size(), 1);
     d.bill.MNum = 6;
     d.bill.Remark = QStringLiteral("靠窗");
     OpenBillOptions o = options();
     o.ReCardNo = true;   // its own card is no other bill's
-    const OpenBillResult r = SaveOpenBill(db, d, o);
+    const OpenBillResult r = saveOpenBill(db, d, o);
     QCOMPARE(r.BNo, QStringLiteral("B1"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
     QCOMPARE(count(db, QStringLiteral("SELECT MNum FROM XFMaster")), 6);
@@ -563,7 +612,7 @@ void TstOpenBill::editKeepsTheTable()
     // A bill closed meanwhile at another station is not changed.
     db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1"));
     d.bill.MNum = 9;
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveOpenBill(db, d, o));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, saveOpenBill(db, d, o));
     QCOMPARE(count(db, QStringLiteral("SELECT MNum FROM XFMaster")), 6);
 }
 
@@ -572,10 +621,10 @@ void TstOpenBill::tableCardRule_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("otherFinished");
     QTest::addColumn<bool>("refused");
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "card of an open bill"))) << e << false << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "card of a paid bill"))) << e << true << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("card of an open bill") << false << true;
+        row("card of a paid bill") << true << false;
+    });
 }
 
 void TstOpenBill::tableCardRule()
@@ -588,12 +637,12 @@ void TstOpenBill::tableCardRule()
     Db& db = cat.db();
     addTable(db, QStringLiteral("A1"), core::RoomFree);
     addBill(db, QStringLiteral("B0"), QStringLiteral("A9"), QStringLiteral("K7"), otherFinished);
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
     d.bill.X_ID = QStringLiteral("K7");
     OpenBillOptions o = options();
     o.ReCardNo = true;
     try {
-        SaveOpenBill(db, d, o);
+        saveOpenBill(db, d, o);
         QVERIFY(!refused);
     } catch (const core::UserError& e) {
         QVERIFY(refused);
@@ -608,12 +657,16 @@ void TstOpenBill::takenMeanwhileWritesNothing_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("taken");
     QTest::addColumn<int>("mode");
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "single table"))) << e << "301" << 0;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "banquet side table"))) << e << "302" << 0;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "reserved main table"))) << e << "301" << 3;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "reserved side table"))) << e << "302" << 3;
-    }
+    QTest::addColumn<bool>("banquet");
+    QTest::addColumn<bool>("boardBehind");   // taken before the form read the table
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("single table") << "301" << 0 << false << false;
+        row("banquet side table") << "302" << 0 << true << false;
+        row("reserved main table") << "301" << 3 << true << false;
+        row("reserved side table") << "302" << 3 << true << false;
+        row("single table, board behind") << "301" << 0 << false << true;
+        row("banquet main table, board behind") << "301" << 0 << true << true;
+    });
 }
 
 void TstOpenBill::takenMeanwhileWritesNothing()
@@ -621,10 +674,11 @@ void TstOpenBill::takenMeanwhileWritesNothing()
     QFETCH(QString, engine);
     QFETCH(QString, taken);
     QFETCH(int, mode);
+    QFETCH(bool, banquet);
+    QFETCH(bool, boardBehind);
     KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
-    const bool banquet = mode == 3 || taken == QLatin1String("302");
     const qint64 order = addReservation(db, {QStringLiteral("301"), QStringLiteral("302")}, true);
     const QString key = QString::number(order);
     addPreOrdered(db, order, QStringLiteral("C1"), QStringLiteral("10"), QStringLiteral("1"));
@@ -632,16 +686,22 @@ void TstOpenBill::takenMeanwhileWritesNothing()
     addTable(db, QStringLiteral("302"), mode == 3 ? core::RoomReserved : core::RoomFree, mode == 3 ? key : QString());
     const QString numbersBefore = db.scalar(QStringLiteral("SELECT LastID FROM D_BID WHERE BillType = 'XFMaster'")).toString();
 
-    OpenBillDraft d = LoadOpenBill(db, QStringLiteral("301"), mode == 3 ? key : QString(), false, mode, options());
-    if (banquet && mode == 0)
-        AddBanquetTables(db, d, {QStringLiteral("302")});
-    QCOMPARE(d.rooms.isEmpty(), !banquet);
-
-    // Another station seats guests at the table after this form showed it.
+    // Another station seats guests at the table after this form showed it, or after the
+    // board showed it free but before the form read it.
     auto other = cat.openAnother();
-    other->exec(QStringLiteral("UPDATE B_CRoom SET iType = 2, BNo = 'OTHER' WHERE R_ID = :r"), {{":r", taken}});
+    const auto seatOthers = [&] {
+        other->exec(QStringLiteral("UPDATE B_CRoom SET iType = 2, BNo = 'OTHER' WHERE R_ID = :r"), {{":r", taken}});
+    };
+    if (boardBehind)
+        seatOthers();
+    OpenBillDraft d = loadOpenBill(db, QStringLiteral("301"), mode == 3 ? key : QString(), false, mode, options());
+    if (banquet && mode == 0)
+        addBanquetTables(db, d, {QStringLiteral("302")});
+    QCOMPARE(d.rooms.isEmpty(), !banquet);
+    if (!boardBehind)
+        seatOthers();
 
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveOpenBill(db, d, options()));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, saveOpenBill(db, d, options()));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 0);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFRoom")), 0);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 0);
@@ -661,10 +721,10 @@ void TstOpenBill::twoConnectionsOneTable()
     Db& db = cat.db();
     addTable(db, QStringLiteral("A1"), core::RoomFree);
     auto other = cat.openAnother();
-    const OpenBillDraft mine = LoadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
-    const OpenBillDraft theirs = LoadOpenBill(*other, QStringLiteral("A1"), QString(), false, 0, options());
-    const QString won = SaveOpenBill(*other, theirs, options()).BNo;
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveOpenBill(db, mine, options()));
+    const OpenBillDraft mine = loadOpenBill(db, QStringLiteral("A1"), QString(), false, 0, options());
+    const OpenBillDraft theirs = loadOpenBill(*other, QStringLiteral("A1"), QString(), false, 0, options());
+    const QString won = saveOpenBill(*other, theirs, options()).BNo;
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, saveOpenBill(db, mine, options()));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster")), 1);
     QCOMPARE(table(db, QStringLiteral("A1")).bno, won);
 }
@@ -685,6 +745,65 @@ void TstOpenBill::twoProcessesOneTable()
     QCOMPARE(bills.size(), 1);
     QCOMPARE(table(db, QStringLiteral("A1")).bno, bills[0].text(QStringLiteral("BNo")));
     QCOMPARE(table(db, QStringLiteral("A1")).iType, int(core::RoomOpened));
+}
+
+void TstOpenBill::eightStationsOneTable_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("boardsBehind");
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("one picture") << false;
+        row("boards behind") << true;
+    });
+}
+
+// Stations whose boards still show the table free while another opens it: the ones reading
+// after the first opening see it taken, and open nothing either.
+void TstOpenBill::eightStationsOneTable()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, boardsBehind);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addTable(db, QStringLiteral("A1"), core::RoomFree);
+    const int numberBefore = db.scalar(QStringLiteral("SELECT LastID FROM D_BID WHERE BillType = 'XFMaster'")).toInt();
+    const QString startAt = QString::number(testsupport::raceStart(3000));
+    QList<QStringList> stations;
+    for (int i = 0; i < 8; ++i)
+        stations << QStringList{QString::fromLatin1(kStationMode), engine, testsupport::catalogLocation(cat), startAt,
+                                QStringLiteral("A1"), QString::number(boardsBehind ? i * 40 : -1)};
+    const testsupport::StationTally tally = testsupport::runStations(stations);
+    QCOMPARE(tally.failed, 0);
+    QCOMPARE(tally.won, 1);
+    QCOMPARE(tally.refused, 7);
+    const core::Rows bills = db.query(QStringLiteral("SELECT BNo FROM XFMaster"));
+    QCOMPARE(bills.size(), 1);
+    QCOMPARE(table(db, QStringLiteral("A1")).bno, bills[0].text(QStringLiteral("BNo")));
+    // The refused stations drew no number either.
+    QVERIFY(db.scalar(QStringLiteral("SELECT LastID FROM D_BID WHERE BillType = 'XFMaster'")).toInt() <= numberBefore + 1);
+}
+
+// Eight openings of eight tables typing one card, ReCardNo on: on a server none of them can
+// see another's bill before it commits, so only the card lock keeps the card to one bill.
+void TstOpenBill::eightStationsOneCard()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const QString startAt = QString::number(testsupport::raceStart(3000));
+    QList<QStringList> stations;
+    for (int i = 1; i <= 8; ++i) {
+        addTable(db, QStringLiteral("C%1").arg(i), core::RoomFree);
+        stations << QStringList{QString::fromLatin1(kStationMode), engine, testsupport::catalogLocation(cat), startAt,
+                                QStringLiteral("C%1").arg(i), QStringLiteral("-1"), QStringLiteral("K8")};
+    }
+    const testsupport::StationTally tally = testsupport::runStations(stations);
+    QCOMPARE(tally.failed, 0);
+    QCOMPARE(tally.won, 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE X_ID = 'K8'")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM B_CRoom WHERE iType = 2")), 1);
 }
 
 int main(int argc, char** argv)

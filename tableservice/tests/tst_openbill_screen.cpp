@@ -2,6 +2,7 @@
 #include "core/logic/RoomStatus.h"
 #include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/DataGrid.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseOpenBill.h"
@@ -151,7 +152,7 @@ void TstOpenBillScreen::fromTheBoardToASavedBanquet()
             press(chooser, "btnOK");
         });
         press(form, "btnAddRoom");
-        QCOMPARE(form->findChild<QTableWidget*>("grdRoom")->rowCount(), 2);
+        QCOMPARE(form->findChild<core::DataGrid*>("grdRoom")->model()->rowCount(), 2);
 
         whenModal([](QDialog* picker) {
             auto* remark = qobject_cast<TFrmSelBillRemark*>(picker);
@@ -205,11 +206,14 @@ void TstOpenBillScreen::seatsAndRefusals()
             press(num, "btnOK");
         });
         press(form, "btnMultiSeat");
-        auto* rooms = form->findChild<QTableWidget*>("grdRoom");
-        QCOMPARE(rooms->rowCount(), 3);
-        rooms->setCurrentCell(2, 0);
+        auto* rooms = form->findChild<core::DataGrid*>("grdRoom");
+        QCOMPARE(rooms->model()->rowCount(), 3);
+        QApplication::processEvents();
+        QTest::mouseClick(rooms->view()->viewport(), Qt::LeftButton, {},
+                          rooms->view()->visualRect(rooms->model()->index(2, 0)).center());
+        QCOMPARE(rooms->currentRow(), 2);
         form->actDeleteRoom->trigger();
-        QCOMPARE(rooms->rowCount(), 2);
+        QCOMPARE(rooms->model()->rowCount(), 2);
         // Another open bill's table card: refused, the form stays for a new card.
         form->findChild<QLineEdit*>("edtX_ID")->setText(QStringLiteral("K1"));
         press(form, "btnOK");
@@ -272,7 +276,7 @@ void TstOpenBillScreen::reservationArrives()
     whenModal([&](QDialog* d) {
         formSeen = true;
         QCOMPARE(d->findChild<QLineEdit*>("edtC_Name")->text(), QStringLiteral("王先生"));
-        QCOMPARE(d->findChild<QTableWidget*>("grdRoom")->rowCount(), 2);
+        QCOMPARE(d->findChild<core::DataGrid*>("grdRoom")->model()->rowCount(), 2);
         press(d, "btnOK");
     });
     OpenTableInfo(QStringLiteral("101"), key, false, 3);

@@ -6,9 +6,12 @@
 #include "testsupport/TestCatalog.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <cstdio>
 
 using namespace tableservice;
@@ -117,7 +120,7 @@ int orderStation(int argc, char** argv)
     const qint64 billKey = QByteArray(argv[5]).toLongLong();
     try {
         auto db = testsupport::openCatalogAt(engine, where);
-        DishOrder order(LoadOrderBill(*db, billKey), options());
+        DishOrder order(loadOrderBill(*db, billKey), options());
         order.addDish(*db, QStringLiteral("L"), {}, kNow);
         order.setAmount(0, Money::fromInt(2));
         testsupport::waitForRace(startAt);
@@ -134,6 +137,69 @@ int orderStation(int argc, char** argv)
         std::fprintf(stderr, "station: %s\n", e.what());
         return testsupport::StationFailed;
     }
+}
+
+const char* const kManyMode = "--order-many";
+const char* const kLoopMode = "--order-loop";
+
+// Child mode: one station ordering `argv[5]` times two dishes for one bill, each order saved alone.
+int orderManyStation(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        auto db = testsupport::openCatalogAt(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        const qint64 billKey = QByteArray(argv[5]).toLongLong();
+        testsupport::waitForRace(QByteArray(argv[4]).toLongLong());
+        for (int i = QByteArray(argv[6]).toInt(); i > 0; --i) {
+            DishOrder order(loadOrderBill(*db, billKey), options());
+            order.addDish(*db, QStringLiteral("D1"), {}, kNow);
+            order.addDish(*db, QStringLiteral("D2"), {}, kNow);
+            order.save(*db);
+        }
+        return testsupport::StationWon;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "station: %s\n", e.what());
+        return testsupport::StationFailed;
+    }
+}
+
+// Child mode: a station saving one dish after another for a bill until it is killed.
+int orderLoopStation(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        auto db = testsupport::openCatalogAt(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        const qint64 billKey = QByteArray(argv[4]).toLongLong();
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (int i = 0; i < 100000; ++i) {
+            DishOrder order(loadOrderBill(*db, billKey), options());
+            order.addDish(*db, QStringLiteral("D1"), {}, kNow);
+            order.save(*db);
+        }
+        return testsupport::StationWon;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "station: %s\n", e.what());
+        return testsupport::StationFailed;
+    }
+}
+
+// The bill's totals as stored, and as recalculated from its lines now (taken back after).
+QString storedTotals(Db& db, qint64 bill)
+{
+    const Row r = db.one(QStringLiteral("SELECT XFTotal, YTotal, disTotal, Total FROM XFMaster WHERE Aut_ID = :k"),
+                         {{":k", bill}})
+                      .value();
+    return QStringList{r.money(QStringLiteral("XFTotal")).toString(), r.money(QStringLiteral("YTotal")).toString(),
+                       r.money(QStringLiteral("disTotal")).toString(), r.money(QStringLiteral("Total")).toString()}
+        .join(QLatin1Char(' '));
+}
+
+QString recalculatedTotals(Db& db, qint64 bill, const QString& bno)
+{
+    core::Transaction tx(db);   // never committed
+    core::RecalcBill(db, bno, {});
+    return storedTotals(db, bill);
 }
 
 } // namespace
@@ -154,8 +220,8 @@ private slots:
     void limitedDishRefusedAtSave();
     void kitchenFlags_data();
     void kitchenFlags();
-    void failureAfterCommitSavesNothingTwice_data() { testsupport::engineRows(); }
-    void failureAfterCommitSavesNothingTwice();
+    void recalcFailureSavesNothing_data() { testsupport::engineRows(); }
+    void recalcFailureSavesNothing();
     void reservationWritesNothing_data() { testsupport::engineRows(); }
     void reservationWritesNothing();
     void dailySpecials_data();
@@ -164,6 +230,14 @@ private slots:
     void dishFilter();
     void twoProcessesLastPortions_data() { testsupport::engineRows(); }
     void twoProcessesLastPortions();
+    void twoStationsOrderForOneBill_data();
+    void twoStationsOrderForOneBill();
+    void orderForAPartyBeingCleared_data() { testsupport::engineRows(); }
+    void orderForAPartyBeingCleared();
+    void eightStationsOrderForOneBill_data() { testsupport::engineRows(); }
+    void eightStationsOrderForOneBill();
+    void killedStationLeavesTotalsWithItsLines_data() { testsupport::engineRows(); }
+    void killedStationLeavesTotalsWithItsLines();
 };
 
 void TstOrdering::orderSavedAndReadBack()
@@ -188,7 +262,7 @@ void TstOrdering::orderSavedAndReadBack()
                                "VALUES (:t, :k, :c, :c, '份', :a, 1)"),
                 {{":t", meal}, {":k", key}, {":c", code}, {":a", amount}});
 
-    DishOrder order(LoadOrderBill(db, bill), options());
+    DishOrder order(loadOrderBill(db, bill), options());
     order.addSetMeal(db.one(QStringLiteral("SELECT * FROM B_TaoCan WHERE Aut_ID = :k"), {{":k", meal}}).value(),
                      db.query(QStringLiteral("SELECT * FROM B_TaoCanBOM ORDER BY Aut_ID")), kNow);
     QVERIFY(order.addDish(db, QStringLiteral("D1"), {}, kNow));
@@ -197,7 +271,6 @@ void TstOrdering::orderSavedAndReadBack()
     order.setNotes(4, kGiven, QStringLiteral("少辣"), Money());
     const SaveOrderResult r = order.save(db);
     QVERIFY(r.saved);
-    QVERIFY2(r.recalcError.isEmpty(), qPrintable(r.recalcError));
     QVERIFY(order.lines().isEmpty());
 
     const core::Rows rows = db.query(QStringLiteral("SELECT * FROM XFDetail WHERE XFMasterAut_ID = :k AND C_ID <> 'OLD' "
@@ -207,6 +280,9 @@ void TstOrdering::orderSavedAndReadBack()
     QCOMPARE(rows[0].text(QStringLiteral("C_Name")), QStringLiteral("午餐[套餐]"));
     QVERIFY(rows[0].flag(QStringLiteral("isTaoCan")));
     QCOMPARE(rows[0].integer(QStringLiteral("No")), 0);      // the header is not numbered
+    // Only members carry the set meal's key.
+    for (int i : {0, 3, 4})
+        QVERIFY(rows[i].isNull(QStringLiteral("B_TaoCanAut_ID")));
     QCOMPARE(rows[0].money(QStringLiteral("Total")), Money::fromInt(30));
     QCOMPARE(rows[1].integer(QStringLiteral("No")), 5);
     QCOMPARE(rows[2].integer(QStringLiteral("No")), 6);
@@ -240,18 +316,17 @@ void TstOrdering::addDishRefusals_data()
     QTest::addColumn<bool>("reservation");
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<int>("lines");
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(testsupport::engineRowName(e, QLatin1String(name)))); };
-        row("no order-taker") << e << "D2" << false << false << false << false << "1089" << 0;
-        row("sold out") << e << "GQ" << true << false << false << false << "1085" << 1;
-        row("sold out for a reservation") << e << "GQ" << true << false << false << true << "" << 2;
-        row("limit used up") << e << "XL" << true << false << false << false << "1086" << 1;
-        row("limit with a rest") << e << "XR" << true << false << false << false << "" << 2;
-        row("again, not allowed") << e << "D1" << true << false << false << false << "1094" << 1;
-        row("again, answered no") << e << "D1" << true << true << false << false << "" << 1;
-        row("again, answered yes") << e << "D1" << true << true << true << false << "" << 2;
-        row("two units") << e << "U2" << true << false << false << false << "" << 2;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("no order-taker") << "D2" << false << false << false << false << "1089" << 0;
+        row("sold out") << "GQ" << true << false << false << false << "1085" << 1;
+        row("sold out for a reservation") << "GQ" << true << false << false << true << "" << 2;
+        row("limit used up") << "XL" << true << false << false << false << "1086" << 1;
+        row("limit with a rest") << "XR" << true << false << false << false << "" << 2;
+        row("again, not allowed") << "D1" << true << false << false << false << "1094" << 1;
+        row("again, answered no") << "D1" << true << true << false << false << "" << 1;
+        row("again, answered yes") << "D1" << true << true << true << false << "" << 2;
+        row("two units") << "U2" << true << false << false << false << "" << 2;
+    });
 }
 
 void TstOrdering::addDishRefusals()
@@ -287,7 +362,7 @@ void TstOrdering::addDishRefusals()
     o.isBillMan = billMan;
     o.MultChuPin = multi;
     o.reservation = reservation;
-    DishOrder order(LoadOrderBill(db, bill), o);
+    DishOrder order(loadOrderBill(db, bill), o);
     int asked = 0;
     DishOrder::Ask ask;
     ask.addAgain = [&] { ++asked; return answer; };
@@ -323,7 +398,7 @@ void TstOrdering::setMealEditing()
             {{":t", meal}});
     const Row setMeal = db.one(QStringLiteral("SELECT * FROM B_TaoCan")).value();
     const core::Rows all = db.query(QStringLiteral("SELECT * FROM B_TaoCanBOM ORDER BY Aut_ID"));
-    DishOrder order(LoadOrderBill(db, bill), options());
+    DishOrder order(loadOrderBill(db, bill), options());
     // Chosen rows summing to 1 of 4 dishes.
     QCOMPARE(numberOf([&] { order.addSetMeal(setMeal, {all[0]}, kNow); }), QStringLiteral("1073"));
     QVERIFY(order.lines().isEmpty());
@@ -363,7 +438,7 @@ void TstOrdering::notesAndQuantities()
             {{":k", bill}});
     addDish(db, dishRow(QStringLiteral("D1"), QStringLiteral("10"), QStringLiteral("大份"), QStringLiteral("16")));
     addDish(db, dishRow(QStringLiteral("D2"), QStringLiteral("5")));
-    DishOrder order(LoadOrderBill(db, bill), options());
+    DishOrder order(loadOrderBill(db, bill), options());
     QCOMPARE(order.bill().banquetTables, 3);
     order.addDish(db, QStringLiteral("D1"), {}, kNow);
     order.addDish(db, QStringLiteral("D2"), {}, kNow);
@@ -380,6 +455,11 @@ void TstOrdering::notesAndQuantities()
     QCOMPARE(numberOf([&] { order.setPrice(1, Money::fromInt(1)); }).isEmpty(), false);   // no isPrice
     order.byGuests(1, order.bill().MNum);
     QCOMPARE(order.lines()[1].Amount, Money::fromInt(4));
+    // Quantities are above nothing: giving back goes through return and void.
+    for (const char* q : {"0", "-5"}) {
+        QVERIFY(!numberOf([&] { order.setAmount(1, Money::parse(QLatin1String(q))); }).isEmpty());
+        QCOMPARE(order.lines()[1].Amount, Money::fromInt(4));
+    }
     // Banquet tables multiply lines that are not served to chosen tables.
     order.serveAtTables(0, QStringLiteral("[102][103]"));
     QCOMPARE(order.lines()[0].JGWay, QStringLiteral("加辣[102][103]"));
@@ -405,7 +485,7 @@ void TstOrdering::limitedDishRefusedAtSave()
     xl.limit = QStringLiteral("10");
     xl.sold = QStringLiteral("8");
     addDish(db, xl);
-    DishOrder order(LoadOrderBill(db, bill), options());
+    DishOrder order(loadOrderBill(db, bill), options());
     order.addDish(db, QStringLiteral("D1"), {}, kNow);
     order.addDish(db, QStringLiteral("XL"), {}, kNow);
     order.setAmount(1, Money::fromInt(3));
@@ -425,10 +505,10 @@ void TstOrdering::kitchenFlags_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("isCFPrint");
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, QStringLiteral("isCFPrint on")))) << e << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, QStringLiteral("isCFPrint off")))) << e << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("isCFPrint on") << true;
+        row("isCFPrint off") << false;
+    });
 }
 
 void TstOrdering::kitchenFlags()
@@ -442,7 +522,7 @@ void TstOrdering::kitchenFlags()
     addDish(db, dishRow(QStringLiteral("D1")));
     OrderOptions o = options();
     o.kitchen.isCFPrint = isCFPrint;
-    DishOrder order(LoadOrderBill(db, bill), o);
+    DishOrder order(loadOrderBill(db, bill), o);
     order.addDish(db, QStringLiteral("D1"), {}, kNow);
     order.setAmount(0, Money::fromInt(2));
     QVERIFY(order.save(db).saved);
@@ -453,7 +533,7 @@ void TstOrdering::kitchenFlags()
     QCOMPARE(line.money(QStringLiteral("ChuPinAmount")), k.ChuPinAmount);
 }
 
-void TstOrdering::failureAfterCommitSavesNothingTwice()
+void TstOrdering::recalcFailureSavesNothing()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
@@ -461,17 +541,22 @@ void TstOrdering::failureAfterCommitSavesNothingTwice()
     Db& db = cat.db();
     const qint64 bill = addOpenBill(db, QStringLiteral("101"), QStringLiteral("B1"));
     addDish(db, dishRow(QStringLiteral("D1")));
-    DishOrder order(LoadOrderBill(db, bill), options());
+    DishOrder order(loadOrderBill(db, bill), options());
     order.addDish(db, QStringLiteral("D1"), {}, kNow);
-    // The recalculation reads the consumption types; without them only it fails.
+    // The recalculation reads the consumption types; without them only it fails, and with it
+    // the whole order: lines and totals are saved together or not at all.
     QSqlQuery rename(db.handle());
     QVERIFY2(rename.exec(QStringLiteral("ALTER TABLE B_XF RENAME TO B_XF_away")), qPrintable(rename.lastError().text()));
-    const SaveOrderResult r = order.save(db);
-    QVERIFY(r.saved);
-    QVERIFY(!r.recalcError.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(core::DbError, order.save(db));
+    QCOMPARE(order.lines().size(), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 0);
+    QCOMPARE(tableState(db, QStringLiteral("101")), int(core::RoomOpened));
+    QVERIFY2(rename.exec(QStringLiteral("ALTER TABLE B_XF_away RENAME TO B_XF")), qPrintable(rename.lastError().text()));
+    QVERIFY(order.save(db).saved);
     QVERIFY(order.lines().isEmpty());
     QVERIFY(!order.save(db).saved);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 1);
+    QCOMPARE(storedTotals(db, bill), recalculatedTotals(db, bill, QStringLiteral("B1")));
 }
 
 void TstOrdering::reservationWritesNothing()
@@ -505,18 +590,17 @@ void TstOrdering::dailySpecials_data()
     QTest::addColumn<int>("dayOffset");       // from Monday
     QTest::addColumn<int>("weekday");         // the only weekday flag set
     QTest::addColumn<bool>("inForce");
-    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(testsupport::engineRowName(e, QLatin1String(name)))); };
-        row("in force") << e << true << "份" << QTime(12, 0) << 0 << 1 << true;
-        row("not active") << e << false << "份" << QTime(12, 0) << 0 << 1 << false;
-        row("other unit") << e << true << "大份" << QTime(12, 0) << 0 << 1 << true;
-        row("window start") << e << true << "份" << QTime(6, 0) << 0 << 1 << true;
-        row("before the window") << e << true << "份" << QTime(5, 59) << 0 << 1 << false;
-        row("after the window") << e << true << "份" << QTime(23, 59, 30) << 0 << 1 << false;
-        row("other weekday") << e << true << "份" << QTime(12, 0) << 1 << 1 << false;
-        row("sunday") << e << true << "份" << QTime(12, 0) << 6 << 7 << true;
-        row("past the last day") << e << true << "份" << QTime(12, 0) << 8 << 2 << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("in force") << true << "份" << QTime(12, 0) << 0 << 1 << true;
+        row("not active") << false << "份" << QTime(12, 0) << 0 << 1 << false;
+        row("other unit") << true << "大份" << QTime(12, 0) << 0 << 1 << true;
+        row("window start") << true << "份" << QTime(6, 0) << 0 << 1 << true;
+        row("before the window") << true << "份" << QTime(5, 59) << 0 << 1 << false;
+        row("after the window") << true << "份" << QTime(23, 59, 30) << 0 << 1 << false;
+        row("other weekday") << true << "份" << QTime(12, 0) << 1 << 1 << false;
+        row("sunday") << true << "份" << QTime(12, 0) << 6 << 7 << true;
+        row("past the last day") << true << "份" << QTime(12, 0) << 8 << 2 << false;
+    });
 }
 
 void TstOrdering::dailySpecials()
@@ -545,8 +629,8 @@ void TstOrdering::dailySpecials()
         v.append({QStringLiteral("Week%1").arg(d), d == weekday ? 1 : 0});
     db.insertRow(QStringLiteral("B_MRTJ"), v);
     const QDateTime when(kNow.date().addDays(dayOffset), at);
-    QCOMPARE(SpecialsInForce(db, when).size(), inForce ? 1 : 0);
-    DishOrder order(LoadOrderBill(db, bill), options());
+    QCOMPARE(specialsInForce(db, when).size(), inForce ? 1 : 0);
+    DishOrder order(loadOrderBill(db, bill), options());
     order.addDish(db, QStringLiteral("D1"), {}, when);
     const bool priced = inForce && unit == QStringLiteral("份");
     QCOMPARE(order.lines()[0].SPrice, priced ? Money::fromInt(7) : Money::fromInt(10));
@@ -581,16 +665,16 @@ void TstOrdering::dishFilter()
             c << r.text(QStringLiteral("C_ID"));
         return c.join(QLatin1Char(','));
     };
-    QCOMPARE(codes(LoadDishes(db)), QStringLiteral("101,102,201"));
-    QCOMPARE(codes(LoadDishes(db, QStringLiteral("01"))), QStringLiteral("101,102"));
-    QCOMPARE(codes(LoadDishes(db, QStringLiteral("0101"))), QStringLiteral("102"));
-    QCOMPARE(codes(LoadDishes(db, {}, QStringLiteral("10"))), QStringLiteral("101,102"));
-    QCOMPARE(codes(LoadDishes(db, {}, QStringLiteral("mp"))), QStringLiteral("102"));
-    QCOMPARE(codes(LoadDishes(db, {}, QStringLiteral("啤"))), QStringLiteral("201"));
-    QCOMPARE(codes(LoadDishes(db, {}, QStringLiteral("01"))), QString());   // codes only from their start
-    QCOMPARE(codes(LoadDishes(db, {}, QStringLiteral("%"))), QString());
-    QCOMPARE(codes(LoadDishes(db, {}, QStringLiteral("' OR 1=1 --"))), QString());
-    QCOMPARE(codes(LoadDishes(db, {}, {}, true)), QStringLiteral("101"));
+    QCOMPARE(codes(loadDishes(db)), QStringLiteral("101,102,201"));
+    QCOMPARE(codes(loadDishes(db, QStringLiteral("01"))), QStringLiteral("101,102"));
+    QCOMPARE(codes(loadDishes(db, QStringLiteral("0101"))), QStringLiteral("102"));
+    QCOMPARE(codes(loadDishes(db, {}, QStringLiteral("10"))), QStringLiteral("101,102"));
+    QCOMPARE(codes(loadDishes(db, {}, QStringLiteral("mp"))), QStringLiteral("102"));
+    QCOMPARE(codes(loadDishes(db, {}, QStringLiteral("啤"))), QStringLiteral("201"));
+    QCOMPARE(codes(loadDishes(db, {}, QStringLiteral("01"))), QString());   // codes only from their start
+    QCOMPARE(codes(loadDishes(db, {}, QStringLiteral("%"))), QString());
+    QCOMPARE(codes(loadDishes(db, {}, QStringLiteral("' OR 1=1 --"))), QString());
+    QCOMPARE(codes(loadDishes(db, {}, {}, true)), QStringLiteral("101"));
 }
 
 void TstOrdering::twoProcessesLastPortions()
@@ -619,10 +703,146 @@ void TstOrdering::twoProcessesLastPortions()
     QCOMPARE(db.scalar(QStringLiteral("SELECT ysAmount FROM B_ChuPin WHERE C_ID = 'L'")).toDouble(), 9.0);
 }
 
+void TstOrdering::twoStationsOrderForOneBill_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("meanwhile");
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        for (const char* m : {"another order", "served", "host ordered, party saves"})
+            row(m) << m;
+    });
+}
+
+// The ordering screen reads the bill when it opens; another station changes the table's state
+// before this one saves. An order only adds lines, so it is saved on what stands now.
+void TstOrdering::twoStationsOrderForOneBill()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, meanwhile);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addDish(db, dishRow(QStringLiteral("D1")));
+    addDish(db, dishRow(QStringLiteral("D2"), QStringLiteral("4")));
+    const qint64 host = addOpenBill(db, QStringLiteral("101"), QStringLiteral("B1"), 2);
+    qint64 mine = host;
+    if (meanwhile == QLatin1String("host ordered, party saves")) {
+        // Party B2 shares table 101 with its host B1.
+        mine = db.insertRow(QStringLiteral("XFMaster"),
+                            {{QStringLiteral("BNo"), QStringLiteral("B2")}, {QStringLiteral("R_ID"), QStringLiteral("101")},
+                             {QStringLiteral("isFinish"), 0}},
+                            QStringLiteral("Aut_ID"));
+        db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, iType, isFinish) VALUES "
+                               "('101', '101-A', 'B1', 'B1', 2, 0), ('101', '101-B', 'B2', 'B1', 2, 0)"));
+    }
+    DishOrder order(loadOrderBill(db, mine), options());
+    order.addDish(db, QStringLiteral("D2"), {}, kNow);
+
+    auto other = cat.openAnother();
+    if (meanwhile == QLatin1String("served")) {
+        other->exec(QStringLiteral("UPDATE B_CRoom SET iType = 5 WHERE R_ID = '101'"));
+    } else {
+        DishOrder theirs(loadOrderBill(*other, host), options());
+        theirs.addDish(*other, QStringLiteral("D1"), {}, kNow);
+        QVERIFY(theirs.save(*other).saved);
+    }
+    QVERIFY(order.save(db).saved);
+
+    const core::Rows lines = db.query(QStringLiteral("SELECT No FROM XFDetail WHERE XFMasterAut_ID = :k ORDER BY No"),
+                                      {{":k", mine}});
+    QCOMPARE(lines.last().integer(QStringLiteral("No")), qint64(lines.size()));   // numbered after what stands
+    QCOMPARE(tableState(db, QStringLiteral("101")), int(core::RoomOrdered));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT BNo FROM B_CRoom WHERE R_ID = '101'")).toString(), QStringLiteral("B1"));
+    if (mine != host)
+        QCOMPARE(count(db, QStringLiteral("SELECT iType FROM XFDTRoom WHERE BNo = 'B2'")), int(core::RoomOrdered));
+    QCOMPARE(storedTotals(db, mine), recalculatedTotals(db, mine, mine == host ? QStringLiteral("B1") : QStringLiteral("B2")));
+}
+
+// A shared party is cleared from its table (its empty bill removed) while a station orders for
+// it: the order is refused and the list stays, never "saved" into a bill that is gone.
+void TstOrdering::orderForAPartyBeingCleared()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addDish(db, dishRow(QStringLiteral("D1")));
+    addOpenBill(db, QStringLiteral("101"), QStringLiteral("B1"));
+    const qint64 party = db.insertRow(QStringLiteral("XFMaster"),
+                                      {{QStringLiteral("BNo"), QStringLiteral("B2")}, {QStringLiteral("R_ID"), QStringLiteral("101")},
+                                       {QStringLiteral("isFinish"), 0}},
+                                      QStringLiteral("Aut_ID"));
+    db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, iType, isFinish) VALUES "
+                           "('101', '101-A', 'B1', 'B1', 2, 0), ('101', '101-B', 'B2', 'B1', 2, 0)"));
+    DishOrder order(loadOrderBill(db, party), options());
+    order.addDish(db, QStringLiteral("D1"), {}, kNow);
+
+    auto other = cat.openAnother();
+    other->exec(QStringLiteral("DELETE FROM XFDTRoom WHERE BNo = 'B2'"));
+    other->exec(QStringLiteral("DELETE FROM XFMaster WHERE BNo = 'B2'"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, order.save(db));
+    QCOMPARE(order.lines().size(), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT iType FROM XFDTRoom WHERE BNo = 'B1'")), int(core::RoomOpened));
+    QCOMPARE(tableState(db, QStringLiteral("101")), int(core::RoomOpened));
+}
+
+// Eight stations order for one bill at once: every line is kept with a number of its own.
+void TstOrdering::eightStationsOrderForOneBill()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addDish(db, dishRow(QStringLiteral("D1")));
+    addDish(db, dishRow(QStringLiteral("D2")));
+    const qint64 bill = addOpenBill(db, QStringLiteral("101"), QStringLiteral("B1"));
+    const QString startAt = QString::number(testsupport::raceStart(3000));
+    QList<QStringList> stations;
+    for (int i = 0; i < 8; ++i)
+        stations << QStringList{QString::fromLatin1(kManyMode), engine, testsupport::catalogLocation(cat), startAt,
+                                QString::number(bill), QStringLiteral("4")};
+    const testsupport::StationTally tally = testsupport::runStations(stations);
+    QCOMPARE(tally.failed, 0);
+    QCOMPARE(tally.won, 8);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 64);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(DISTINCT No) FROM XFDetail")), 64);
+    QCOMPARE(count(db, QStringLiteral("SELECT MAX(No) FROM XFDetail")), 64);
+    QCOMPARE(tableState(db, QStringLiteral("101")), int(core::RoomOrdered));
+    QCOMPARE(storedTotals(db, bill), recalculatedTotals(db, bill, QStringLiteral("B1")));
+}
+
+// A station killed at any moment of its orders leaves the bill's totals matching its lines.
+void TstOrdering::killedStationLeavesTotalsWithItsLines()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addDish(db, dishRow(QStringLiteral("D1"), QStringLiteral("7")));
+    const qint64 bill = addOpenBill(db, QStringLiteral("101"), QStringLiteral("B1"));
+    for (int round = 0; round < 16; ++round) {
+        QProcess station;
+        station.start(QCoreApplication::applicationFilePath(),
+                      {QString::fromLatin1(kLoopMode), engine, testsupport::catalogLocation(cat), QString::number(bill)});
+        QVERIFY2(station.waitForReadyRead(30000), qPrintable(station.readAllStandardError()));
+        QThread::msleep(40 + QRandomGenerator::global()->bounded(160));
+        station.kill();
+        QVERIFY(station.waitForFinished(30000));
+        QCOMPARE(station.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(storedTotals(db, bill), recalculatedTotals(db, bill, QStringLiteral("B1")));
+    }
+    QVERIFY(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")) > 0);
+}
+
 int main(int argc, char** argv)
 {
     if (argc >= 6 && qstrcmp(argv[1], kStationMode) == 0)
         return orderStation(argc, argv);
+    if (argc >= 7 && qstrcmp(argv[1], kManyMode) == 0)
+        return orderManyStation(argc, argv);
+    if (argc >= 5 && qstrcmp(argv[1], kLoopMode) == 0)
+        return orderLoopStation(argc, argv);
     QCoreApplication app(argc, argv);
     TstOrdering t;
     return QTest::qExec(&t, argc, argv);

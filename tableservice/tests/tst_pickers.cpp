@@ -1,7 +1,7 @@
 #include "core/logic/Prompter.h"
 #include "core/logic/Services.h"
-#include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "core/screens/QtServices.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseMMemo.h"
@@ -96,16 +96,18 @@ void TstPickers::clientPicker()
     QCOMPARE(name, QStringLiteral("李女士"));
     QVERIFY(key > 0);
 
-    // A group's contact person answers with its list key as key and code.
+    // A group's contact person stands for the group (whose key the bill and its discount are
+    // read by), with the contact's name; the list key of the contact is no customer's key.
+    QVERIFY(contact != group);
     testsupport::whenModal([&](QDialog* d) {
         auto* p = qobject_cast<TFrmBaseSelClient*>(d);
         QCOMPARE(p->page(), ClientPage::Groups);
         QCOMPARE(p->contactGrid()->model()->rowCount(), 1);
         select(p->contactGrid(), 0);
-        emit p->contactGrid()->rowActivated(0);
+        QTest::keyClick(p->contactGrid()->view(), Qt::Key_Return);
     });
-    QCOMPARE(SelectClient(2, code, name), contact);
-    QCOMPARE(code, QString::number(contact));
+    QCOMPARE(SelectClient(2, code, name), group);
+    QCOMPARE(code, QStringLiteral("G01"));
     QCOMPARE(name, QStringLiteral("赵经理"));
 
     // An empty list gives nothing and keeps the picker open; closing chooses nothing.
@@ -228,7 +230,7 @@ void TstPickers::units()
     begin(engine);
     const qint64 dish = db().insert("INSERT INTO B_ChuPin (C_ID, C_Name, Unit1, Unit2, Unit3, UPrice1, UPrice2) "
                                     "VALUES ('D1', '鱼', '条', '斤', '', 38, 58) RETURNING Aut_ID");
-    TFrmSelUnit p(LoadDishUnits(db(), dish));
+    TFrmSelUnit p(loadDishUnits(db(), dish));
     QVERIFY(!p.button(3)->isEnabled());
     p.choose(3);
     QVERIFY(!p.confirmed());

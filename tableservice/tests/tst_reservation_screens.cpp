@@ -185,7 +185,7 @@ void TstReservationScreens::enterAReservationFromTheBoard()
         });
         press(form, QStringLiteral("btnRoom"));
         QCOMPARE(form->draft().tables.size(), 2);
-        QCOMPARE(child<QTableWidget>(form, "grdRoom")->rowCount(), 2);
+        QCOMPARE(child<core::DataGrid>(form, "grdRoom")->model()->rowCount(), 2);
 
         // Dishes: the ordering screen in its reservation mode; a sold-out dish may be booked.
         whenModal([](QDialog* o) {
@@ -203,7 +203,21 @@ void TstReservationScreens::enterAReservationFromTheBoard()
         QCOMPARE(form->draft().dishes[0].money("Amount"), Money::fromInt(2));
 
         press(form, QStringLiteral("btnManAdd"));
-        child<QTableWidget>(form, "grdMan")->item(0, 0)->setText(QStringLiteral("赵六"));
+        // The new guest's name typed into the list's first cell and taken with Enter.
+        auto* guests = child<core::DataGrid>(form, "grdMan");
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        // (Chinese text comes as key events carrying their text, as an input method gives it.)
+        const auto typeText = [](QWidget* w, const QString& text) {
+            QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, text, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, text, Qt::NoModifier);
+        };
+        typeText(guests->view(), QStringLiteral("赵"));
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != guests->view());
+        typeText(QApplication::focusWidget(), QStringLiteral("六"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();   // the grid takes an edit from the event loop
+        QCOMPARE(form->draft().guests.value(0).BName, QStringLiteral("赵六"));
         QVERIFY(form->unsaved());
         m_env->prompter().clear();
         press(form, QStringLiteral("btnSave"));
@@ -301,7 +315,10 @@ void TstReservationScreens::closingAndDeletingOnTheForm()
     other.setVisit(v);
     other.show();
     // Taking the placed table off frees it once saved.
-    other.findChild<QTableWidget*>(QStringLiteral("grdRoom"))->setCurrentCell(0, 0);
+    auto* rooms = other.findChild<core::DataGrid*>(QStringLiteral("grdRoom"));
+    QApplication::processEvents();
+    QTest::mouseClick(rooms->view()->viewport(), Qt::LeftButton, {}, rooms->view()->visualRect(rooms->model()->index(0, 0)).center());
+    QCOMPARE(rooms->currentRow(), 0);
     other.actDelRoom->trigger();
     QCOMPARE(other.draft().tables.size(), 0);
     press(&other, QStringLiteral("btnCancel"));
@@ -355,8 +372,9 @@ void TstReservationScreens::refundAndDeleteTheRefund()
     press(&form, QStringLiteral("btnSave"));
     QVERIFY(shown().contains(QStringLiteral("保存成功！")));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE IOType = -1 AND DPay = 200")), 1);
-    QCOMPARE(count(db(), QStringLiteral("SELECT isReturn FROM C_Order WHERE Aut_ID = :k"), {{":k", key}}), 1);
-    QVERIFY(form.refundable().isEmpty());
+    // Refunded in part: the rest stays held and the reservation is still offered.
+    QCOMPARE(count(db(), QStringLiteral("SELECT isReturn FROM C_Order WHERE Aut_ID = :k"), {{":k", key}}), 0);
+    QCOMPARE(form.refundable().size(), 1);
     QCOMPARE(form.refunds().size(), 1);
     QVERIFY(child<QPushButton>(&form, "btnDelete")->isVisible());
 

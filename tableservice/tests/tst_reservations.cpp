@@ -2,6 +2,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
+#include "tableservice/logic/OpenBill.h"
 #include "tableservice/logic/ReceptionBoard.h"
 #include "tableservice/logic/ReservationForm.h"
 #include "tableservice/logic/TableRoutines.h"
@@ -79,12 +80,12 @@ OrderLine dishLine(const QString& code, const QString& name, int amount, int pri
 ReservationDraft reserve(Db& db, const QString& guest, const QDateTime& due, const QStringList& tables,
                          const Money& deposit = {}, const QDateTime& now = QDateTime::currentDateTime())
 {
-    ReservationDraft d = NewReservation(db, context(), now);
+    ReservationDraft d = newReservation(db, context(), now);
     d.order.CName = guest;
     d.order.DDate = due;
     d.order.DPay = deposit;
-    AddReservationTables(db, d, tables);
-    return SaveReservation(db, d, context(), now);
+    addReservationTables(db, d, tables);
+    return saveReservation(db, d, context(), now);
 }
 
 const char* const kRefundStation = "--refund-station";
@@ -99,12 +100,12 @@ int refundStation(int argc, char** argv)
     const qint64 startAt = QByteArray(argv[4]).toLongLong();
     try {
         auto db = testsupport::openCatalogAt(engine, where);
-        const core::Rows found = SearchRefundable(*db, {QStringLiteral("YD1"), {}, {}, {},
+        const core::Rows found = searchRefundable(*db, {QStringLiteral("YD1"), {}, {}, {},
                                                         QDateTime::currentDateTime().addDays(-1),
                                                         QDateTime::currentDateTime().addDays(1)});
         if (found.size() != 1)
             return testsupport::StationFailed;
-        const ReservationHeader refund = NewRefund(*db, found.first(), context(), QDateTime::currentDateTime());
+        const ReservationHeader refund = newRefund(*db, found.first(), context(), QDateTime::currentDateTime());
         testsupport::waitForRace(startAt);
         try {
             SaveRefund(*db, refund, context());
@@ -149,6 +150,8 @@ private slots:
     void searchesTakeTheTextLiterally();
     void boardOfASeededDay_data() { testsupport::engineRows(); }
     void boardOfASeededDay();
+    void refundedDepositIsNotCredited_data() { testsupport::engineRows(); }
+    void refundedDepositIsNotCredited();
     void twoStationsRefundOneDeposit_data() { testsupport::engineRows(); }
     void twoStationsRefundOneDeposit();
 };
@@ -179,14 +182,14 @@ void TstReservations::saveRefusals()
     begin(engine);
     addTable(db(), QStringLiteral("A01"));
     const QDateTime now(QDate::currentDate().addDays(1), QTime(10, 0));
-    ReservationDraft d = NewReservation(db(), context(), now);
+    ReservationDraft d = newReservation(db(), context(), now);
     QVERIFY(d.order.CNo.startsWith(QStringLiteral("YD")));
     QCOMPARE(d.order.DDate, QDateTime(now.date(), QTime(12, 0)));
     QCOMPARE(d.order.CType, kReserveTables);
     QCOMPARE(d.order.GathUID, qint64(7));
 
     auto save = [&](ReservationDraft draft, int mask = kAll) {
-        return refusal([&] { SaveReservation(db(), draft, context(mask), now); });
+        return refusal([&] { saveReservation(db(), draft, context(mask), now); });
     };
     QCOMPARE(save(d, kAll & ~core::kRightSave), QStringLiteral("1064"));
     QCOMPARE(save(d), QStringLiteral("1107"));
@@ -195,7 +198,7 @@ void TstReservations::saveRefusals()
     QCOMPARE(save(d), QStringLiteral("1118"));
     d.order.DDate = now.addSecs(40 * 60);
     QCOMPARE(save(d), QStringLiteral("1119"));
-    AddReservationTables(db(), d, {QStringLiteral("A01"), QStringLiteral("NOPE"), QStringLiteral("A01")});
+    addReservationTables(db(), d, {QStringLiteral("A01"), QStringLiteral("NOPE"), QStringLiteral("A01")});
     QCOMPARE(d.tables.size(), 1);
     QCOMPARE(d.tables[0].R_Name, QStringLiteral("台A01"));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order")), 0);
@@ -203,7 +206,7 @@ void TstReservations::saveRefusals()
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order")), 1);
 
     // Guests seated by another station while the form was open: the change is refused.
-    ReservationDraft stale = LoadReservation(db(), d.order.CNo).value();
+    ReservationDraft stale = loadReservation(db(), d.order.CNo).value();
     db().exec(QStringLiteral("UPDATE C_Order SET isFinish = 1"));
     stale.order.Tel = QStringLiteral("555");
     stale.order.DDate = now.addDays(1);
@@ -221,17 +224,17 @@ void TstReservations::reservationChangedRefundedAndCancelled()
     const QDateTime due = QDateTime::currentDateTime().addSecs(3 * 3600);
 
     // Entered with two tables, two dishes, an invitee and a deposit.
-    ReservationDraft d = NewReservation(db(), context(), QDateTime::currentDateTime());
+    ReservationDraft d = newReservation(db(), context(), QDateTime::currentDateTime());
     d.order.CName = QStringLiteral("李女士");
     d.order.Tel = QStringLiteral("13800000000");
     d.order.DDate = due;
     d.order.RNum = 2;
     d.order.DPay = Money::fromInt(500);
-    AddReservationTables(db(), d, {QStringLiteral("A01"), QStringLiteral("A02")});
-    AddReservationDishes(d, {dishLine(QStringLiteral("101"), QStringLiteral("宫保鸡丁"), 2, 28),
+    addReservationTables(db(), d, {QStringLiteral("A01"), QStringLiteral("A02")});
+    addReservationDishes(d, {dishLine(QStringLiteral("101"), QStringLiteral("宫保鸡丁"), 2, 28),
                              dishLine(QStringLiteral("102"), QStringLiteral("麻婆豆腐"), 1, 18)});
     d.guests.append({QStringLiteral("赵六"), QStringLiteral("主宾")});
-    d = SaveReservation(db(), d, context(), QDateTime::currentDateTime());
+    d = saveReservation(db(), d, context(), QDateTime::currentDateTime());
     const qint64 key = d.order.Aut_ID;
     QVERIFY(key > 0);
     const core::Params k{{":k", key}};
@@ -249,16 +252,16 @@ void TstReservations::reservationChangedRefundedAndCancelled()
     QCOMPARE(count(db(), QStringLiteral("SELECT Status FROM C_Order WHERE Aut_ID = :k"), k), 1);
 
     // Changed: A01 taken off (and freed), A03 added, a dish taken off, the invitees rewritten.
-    d = LoadReservation(db(), d.order.CNo).value();
+    d = loadReservation(db(), d.order.CNo).value();
     QCOMPARE(d.tables.size(), 2);
     QCOMPARE(d.dishes.size(), 2);
     QCOMPARE(d.dishes[1].text("C_Name"), QStringLiteral("麻婆豆腐"));
-    RemoveReservationTable(d, 0);
-    AddReservationTables(db(), d, {QStringLiteral("A03")});
-    RemoveReservationDish(d, 1);
+    removeReservationTable(d, 0);
+    addReservationTables(db(), d, {QStringLiteral("A03")});
+    removeReservationDish(d, 1);
     d.guests = {{QStringLiteral("钱七"), QString()}};
     d.order.MNum = 12;
-    d = SaveReservation(db(), d, context(), QDateTime::currentDateTime());
+    d = saveReservation(db(), d, context(), QDateTime::currentDateTime());
     QCOMPARE(tableState(db(), QStringLiteral("A01")), int(core::RoomFree));
     QCOMPARE(tableState(db(), QStringLiteral("A02")), int(core::RoomReserved));
     QCOMPARE(db().scalar(QStringLiteral("SELECT BNo FROM B_CRoom WHERE R_ID = 'A01'")).toString(), QString());
@@ -271,53 +274,71 @@ void TstReservations::reservationChangedRefundedAndCancelled()
              QStringLiteral("钱七"));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_OrderMan WHERE C_OrderAut_ID = :k"), k), 1);
 
-    // Refunded in part: listed by the search until then, never twice.
+    // Refunded in part: the rest stays held, listed by the search and offered next time.
     const QDateTime from = QDateTime::currentDateTime().addDays(-1);
     const QDateTime to = QDateTime::currentDateTime().addDays(1);
     RefundSearch s{{}, {}, QStringLiteral("李"), {}, from, to};
-    const core::Rows found = SearchRefundable(db(), s);
+    const core::Rows found = searchRefundable(db(), s);
     QCOMPARE(found.size(), 1);
-    ReservationHeader refund = NewRefund(db(), found.first(), context(), QDateTime::currentDateTime());
+    ReservationHeader refund = newRefund(db(), found.first(), context(), QDateTime::currentDateTime());
     QCOMPARE(refund.DPay, Money::fromInt(500));
     QCOMPARE(refund.CBNo, d.order.CNo);
     QCOMPARE(refund.CType, kRefundType);
     refund.DPay = Money::fromInt(200);
     const qint64 refundKey = SaveRefund(db(), refund, context());
+    QCOMPARE(count(db(), QStringLiteral("SELECT isReturn FROM C_Order WHERE Aut_ID = :k"), k), 0);
+    QCOMPARE(searchRefundable(db(), s).size(), 1);
+    // Still held: the reservation keeps the only record of the money and is not deleted.
+    QVERIFY(refusal([&] { deleteReservation(db(), key, context()); }) != QStringLiteral("none"));
+    // The deposit and "计消费" stand once money went back.
+    ReservationDraft ticked = loadReservation(db(), d.order.CNo).value();
+    ticked.order.isPayGath = true;
+    QVERIFY(refusal([&] { saveReservation(db(), ticked, context(), QDateTime::currentDateTime()); }) != QStringLiteral("none"));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COALESCE(isPayGath, 0) FROM C_Order WHERE Aut_ID = :k"), k), 0);
+    // The rest refunded: the deposit is refunded whole, never beyond.
+    ReservationHeader rest = newRefund(db(), searchRefundable(db(), s).first(), context(), QDateTime::currentDateTime());
+    QCOMPARE(rest.DPay, Money::fromInt(300));
+    rest.DPay = Money::fromInt(301);
+    QVERIFY(refusal([&] { SaveRefund(db(), rest, context()); }) != QStringLiteral("none"));
+    rest.DPay = Money::fromInt(300);
+    const qint64 restKey = SaveRefund(db(), rest, context());
     QCOMPARE(count(db(), QStringLiteral("SELECT isReturn FROM C_Order WHERE Aut_ID = :k"), k), 1);
-    QVERIFY(SearchRefundable(db(), s).isEmpty());
-    const core::Rows refunds = ListRefunds(db(), from, to);
-    QCOMPARE(refunds.size(), 1);
-    QCOMPARE(refunds.first().money(QStringLiteral("DPay")), Money::fromInt(200));
-    QCOMPARE(refunds.first().integer(QStringLiteral("Aut_ID")), refundKey);
+    QVERIFY(searchRefundable(db(), s).isEmpty());
+    const core::Rows refunds = listRefunds(db(), from, to);
+    QCOMPARE(refunds.size(), 2);
+    QCOMPARE(refunds.last().money(QStringLiteral("DPay")), Money::fromInt(200));
+    QCOMPARE(refunds.last().integer(QStringLiteral("Aut_ID")), refundKey);
     QCOMPARE(count(db(), QStringLiteral("SELECT IOType FROM C_Order WHERE Aut_ID = :r"), {{":r", refundKey}}), -1);
     QVERIFY(refusal([&] { SaveRefund(db(), refund, context()); }) != QStringLiteral("none"));
-    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE IOType = -1")), 1);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE IOType = -1")), 2);
     // A refund row is no reservation: the reservation check and the board never see it.
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM vwm_StatusRoom WHERE CNo = :c"), {{":c", refund.CNo}}), 0);
 
-    // Deleting the refund lists the reservation again.
-    DeleteRefund(db(), refundKey, context());
-    QCOMPARE(SearchRefundable(db(), s).size(), 1);
+    // Deleting a refund lists the reservation again.
+    deleteRefund(db(), restKey, context());
+    QCOMPARE(searchRefundable(db(), s).size(), 1);
+    QCOMPARE(count(db(), QStringLiteral("SELECT isReturn FROM C_Order WHERE Aut_ID = :k"), k), 0);
+    deleteRefund(db(), refundKey, context());
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE IOType = -1")), 0);
 
     // Cancelled: a placed reservation is not cancelled from the list; an unplaced one is.
     const auto listed = [&](const QString& cno) {
         return db().one(QStringLiteral("SELECT * FROM C_Order WHERE CNo = :c"), {{":c", cno}}).value();
     };
-    QVERIFY(!CancelUnplacedReservation(db(), listed(d.order.CNo), kAll));
+    QVERIFY(!cancelUnplacedReservation(db(), listed(d.order.CNo), kAll));
     QCOMPARE(count(db(), QStringLiteral("SELECT Status FROM C_Order WHERE Aut_ID = :k"), k), 1);
     const ReservationDraft later = reserve(db(), QStringLiteral("孙"), due.addDays(1), {QStringLiteral("A01")});
-    QCOMPARE(refusal([&] { CancelUnplacedReservation(db(), listed(later.order.CNo), kAll & ~core::kRightSave); }),
+    QCOMPARE(refusal([&] { cancelUnplacedReservation(db(), listed(later.order.CNo), kAll & ~core::kRightSave); }),
              QStringLiteral("1064"));
     const Row seen = listed(later.order.CNo);
-    QVERIFY(CancelUnplacedReservation(db(), seen, kAll));
+    QVERIFY(cancelUnplacedReservation(db(), seen, kAll));
     QCOMPARE(count(db(), QStringLiteral("SELECT Status FROM C_Order WHERE CNo = :c"), {{":c", later.order.CNo}}), 3);
     // A second station acting on the same list row finds it changed.
-    QVERIFY(refusal([&] { CancelUnplacedReservation(db(), seen, kAll); }) != QStringLiteral("none"));
+    QVERIFY(refusal([&] { cancelUnplacedReservation(db(), seen, kAll); }) != QStringLiteral("none"));
     // A void reservation is shown read-only and refuses a save.
-    const ReservationDraft voided = LoadReservation(db(), later.order.CNo).value();
+    const ReservationDraft voided = loadReservation(db(), later.order.CNo).value();
     QVERIFY(voided.readOnly());
-    QVERIFY(refusal([&] { SaveReservation(db(), voided, context(), QDateTime::currentDateTime()); }) != QStringLiteral("none"));
+    QVERIFY(refusal([&] { saveReservation(db(), voided, context(), QDateTime::currentDateTime()); }) != QStringLiteral("none"));
 }
 
 void TstReservations::saveFailureWritesNothing()
@@ -326,13 +347,13 @@ void TstReservations::saveFailureWritesNothing()
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     addTable(db(), QStringLiteral("A01"));
-    ReservationDraft d = NewReservation(db(), context(), QDateTime::currentDateTime());
+    ReservationDraft d = newReservation(db(), context(), QDateTime::currentDateTime());
     d.order.CName = QStringLiteral("周");
     d.order.DDate = QDateTime::currentDateTime().addDays(1);
-    AddReservationTables(db(), d, {QStringLiteral("A01")});
-    AddReservationDishes(d, {dishLine(QStringLiteral("101"), QStringLiteral("宫保鸡丁"), 1, 28)});
+    addReservationTables(db(), d, {QStringLiteral("A01")});
+    addReservationDishes(d, {dishLine(QStringLiteral("101"), QStringLiteral("宫保鸡丁"), 1, 28)});
     d.guests.append({QString(300, QLatin1Char('x')), QString()});    // longer than its column
-    QVERIFY(refusal([&] { SaveReservation(db(), d, context(), QDateTime::currentDateTime()); }) != QStringLiteral("none"));
+    QVERIFY(refusal([&] { saveReservation(db(), d, context(), QDateTime::currentDateTime()); }) != QStringLiteral("none"));
     for (const char* table : {"C_Order", "C_OrderRoom", "C_OrderMenu", "C_OrderMan"})
         QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))), 0);
 }
@@ -353,10 +374,10 @@ void TstReservations::deleteAllowedAndRefused_data()
         {"guests arrived", true, 0, false, kAll, false},
         {"no delete right", false, 0, false, kAll & ~core::kRightDelete, false},
     };
-    for (const char* engine : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const Case& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(QString::fromLatin1(engine), QString::fromLatin1(c.name))))
-                << QString::fromLatin1(engine) << c.arrived << c.deposit << c.refunded << c.mask << c.allowed;
+            row(c.name) << c.arrived << c.deposit << c.refunded << c.mask << c.allowed;
+    });
 }
 
 void TstReservations::deleteAllowedAndRefused()
@@ -371,26 +392,26 @@ void TstReservations::deleteAllowedAndRefused()
     begin(engine);
     addTable(db(), QStringLiteral("A01"));
     addTable(db(), QStringLiteral("A02"), core::RoomOrdered, QStringLiteral("XF1"));
-    ReservationDraft d = NewReservation(db(), context(), QDateTime::currentDateTime());
+    ReservationDraft d = newReservation(db(), context(), QDateTime::currentDateTime());
     d.order.CName = QStringLiteral("吴");
     d.order.DDate = QDateTime::currentDateTime().addSecs(3600);
     d.order.DPay = Money::fromInt(deposit);
-    AddReservationTables(db(), d, {QStringLiteral("A01"), QStringLiteral("A02")});
-    AddReservationDishes(d, {dishLine(QStringLiteral("101"), QStringLiteral("宫保鸡丁"), 1, 28)});
+    addReservationTables(db(), d, {QStringLiteral("A01"), QStringLiteral("A02")});
+    addReservationDishes(d, {dishLine(QStringLiteral("101"), QStringLiteral("宫保鸡丁"), 1, 28)});
     d.guests.append({QStringLiteral("郑"), QString()});
-    d = SaveReservation(db(), d, context(), QDateTime::currentDateTime());
+    d = saveReservation(db(), d, context(), QDateTime::currentDateTime());
     const qint64 key = d.order.Aut_ID;
     // Placed on its free table; the table in use keeps its party.
     core::SetRoomStatus(db(), QStringLiteral("A01"), core::KindState, core::RoomReserved, QString::number(key),
                         core::SeenTable::nothing());
     if (refunded) {
         const Row r = db().one(QStringLiteral("SELECT * FROM C_Order WHERE Aut_ID = :k"), {{":k", key}}).value();
-        SaveRefund(db(), NewRefund(db(), r, context(), QDateTime::currentDateTime()), context());
+        SaveRefund(db(), newRefund(db(), r, context(), QDateTime::currentDateTime()), context());
     }
     if (arrived)
         db().exec(QStringLiteral("UPDATE C_Order SET isFinish = 1 WHERE Aut_ID = :k"), {{":k", key}});
 
-    const QString answer = refusal([&] { DeleteReservation(db(), key, context(mask)); });
+    const QString answer = refusal([&] { deleteReservation(db(), key, context(mask)); });
     const core::Params k{{":k", key}};
     const int left = count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE Aut_ID = :k"), k)
                      + count(db(), QStringLiteral("SELECT COUNT(*) FROM C_OrderRoom WHERE C_OrderAut_ID = :k"), k)
@@ -420,7 +441,7 @@ void TstReservations::refundRightsAndLimits()
     const ReservationDraft d = reserve(db(), QStringLiteral("冯"), QDateTime::currentDateTime().addDays(1),
                                        {QStringLiteral("A01")}, Money::fromInt(300));
     const Row r = db().one(QStringLiteral("SELECT * FROM C_Order WHERE Aut_ID = :k"), {{":k", d.order.Aut_ID}}).value();
-    ReservationHeader refund = NewRefund(db(), r, context(), QDateTime::currentDateTime());
+    ReservationHeader refund = newRefund(db(), r, context(), QDateTime::currentDateTime());
     const int noSave = kAll & ~core::kRightSave;
     QCOMPARE(refusal([&] { SaveRefund(db(), refund, context(noSave)); }), QStringLiteral("1064"));
     refund.DPay = Money();
@@ -435,13 +456,13 @@ void TstReservations::refundRightsAndLimits()
              0);
     refund.DPay = Money::fromInt(300);
     const qint64 refundKey = SaveRefund(db(), refund, context());
-    QCOMPARE(refusal([&] { DeleteRefund(db(), refundKey, context(noSave)); }), QStringLiteral("1064"));
+    QCOMPARE(refusal([&] { deleteRefund(db(), refundKey, context(noSave)); }), QStringLiteral("1064"));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE IOType = -1")), 1);
 
     // A deposit that counts toward the bill is never offered for a refund.
     db().exec(QStringLiteral("UPDATE C_Order SET isPayGath = 1, isReturn = 0 WHERE Aut_ID = :k"), {{":k", d.order.Aut_ID}});
     RefundSearch all{{}, {}, {}, {}, QDateTime::currentDateTime().addDays(-1), QDateTime::currentDateTime().addDays(1)};
-    QVERIFY(SearchRefundable(db(), all).isEmpty());
+    QVERIFY(searchRefundable(db(), all).isEmpty());
     QVERIFY(refusal([&] { SaveRefund(db(), refund, context()); }) != QStringLiteral("none"));
 }
 
@@ -459,7 +480,7 @@ void TstReservations::searchesTakeTheTextLiterally()
     const QDateTime to = QDateTime::currentDateTime().addDays(1);
     auto names = [&](const QString& guest) {
         QStringList out;
-        for (const Row& r : SearchRefundable(db(), {{}, {}, guest, {}, from, to}))
+        for (const Row& r : searchRefundable(db(), {{}, {}, guest, {}, from, to}))
             out << r.text(QStringLiteral("CName"));
         return out.join(QLatin1Char('|'));
     };
@@ -467,8 +488,8 @@ void TstReservations::searchesTakeTheTextLiterally()
     QCOMPARE(names(QStringLiteral("王")), QStringLiteral("王%|王五"));
     QCOMPARE(names(QStringLiteral("'brien_")), QStringLiteral("O'Brien_x"));
     QCOMPARE(names(QStringLiteral("_")), QStringLiteral("O'Brien_x"));
-    QCOMPARE(SearchRefundable(db(), {QStringLiteral("YD"), {}, {}, {}, from, to}).size(), 3);
-    QCOMPARE(SearchRefundable(db(), {{}, {}, {}, {}, to, to.addDays(1)}).size(), 0);
+    QCOMPARE(searchRefundable(db(), {QStringLiteral("YD"), {}, {}, {}, from, to}).size(), 3);
+    QCOMPARE(searchRefundable(db(), {{}, {}, {}, {}, to, to.addDays(1)}).size(), 0);
 }
 
 void TstReservations::boardOfASeededDay()
@@ -508,7 +529,7 @@ void TstReservations::boardOfASeededDay()
                   {{":o", key}});
     }
     const ReceptionWindow window = receptionWindow(day, QTime(17, 0), QTime(19, 0));
-    const QList<TRoomStatus> cells = LoadReservationCells(db(), window);
+    const QList<TRoomStatus> cells = loadReservationCells(db(), window);
     QStringList shown;
     for (const TRoomStatus& c : cells)
         shown << QStringLiteral("%1:%2:%3").arg(c.R_ID, QString::number(c.iType), c.BNo);
@@ -516,7 +537,7 @@ void TstReservations::boardOfASeededDay()
     QCOMPARE(cells[0].TName, QStringLiteral("大厅"));
     QCOMPARE(cells[0].MNum, QStringLiteral("6"));
     QVERIFY(cells[0].TZContent.isEmpty());
-    QCOMPARE(LoadReservationCells(db(), window, BoardFilter::byType(room)).size(), 1);
+    QCOMPARE(loadReservationCells(db(), window, BoardFilter::byType(room)).size(), 1);
 
     // The legend: shares of the statuses over the whole floor, in the reception's panel order.
     const std::array<QString, kBoardStates> shares = LegendShares(cells);
@@ -526,7 +547,7 @@ void TstReservations::boardOfASeededDay()
     QCOMPARE(legend.join(QLatin1Char(',')), QStringLiteral("空台 33%,已开台 %,预订 17%,已安排 17%,已取消 17%,完成 17%,已过期 %"));
 
     // The window's reservations, without the refund row, with their colours and filters.
-    const core::Rows list = LoadReservationList(db(), window);
+    const core::Rows list = loadReservationList(db(), window);
     QCOMPARE(list.size(), 7);
     QStringList colours;
     for (const Row& r : list)
@@ -542,7 +563,7 @@ void TstReservations::boardOfASeededDay()
     QVERIFY(!reservationOfCell(list, QString()));
 
     // The pre-ordered dishes of the window, summed.
-    const core::Rows menu = LoadReservationMenu(db(), window);
+    const core::Rows menu = loadReservationMenu(db(), window);
     QCOMPARE(menu.size(), 1);
     QCOMPARE(menu.first().money(QStringLiteral("IAmount")), Money::fromInt(14));
 
@@ -568,6 +589,48 @@ void TstReservations::twoStationsRefundOneDeposit()
     QCOMPARE(tally.refused, 1);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM C_Order WHERE IOType = -1 AND CBNo = 'YD1'")), 1);
     QCOMPARE(count(db(), QStringLiteral("SELECT isReturn FROM C_Order WHERE CNo = 'YD1'")), 1);
+}
+
+// A deposit paid back is never credited to the bill: a form read before another station's
+// refund cannot make it count, and the opening credits what the refunds left of it.
+void TstReservations::refundedDepositIsNotCredited()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    addTable(db(), QStringLiteral("A01"));
+    const ReservationDraft d = reserve(db(), QStringLiteral("卫"), QDateTime::currentDateTime().addDays(1),
+                                       {QStringLiteral("A01")}, Money::fromInt(500));
+    const qint64 key = d.order.Aut_ID;
+    ReservationDraft form = loadReservation(db(), d.order.CNo).value();
+
+    // Another station refunds the whole deposit; this form then ticks "计消费".
+    auto other = m_cat->openAnother();
+    const Row r = other->one(QStringLiteral("SELECT * FROM C_Order WHERE Aut_ID = :k"), {{":k", key}}).value();
+    SaveRefund(*other, newRefund(*other, r, context(), QDateTime::currentDateTime()), context());
+    form.order.isPayGath = true;
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, saveReservation(db(), form, context(), QDateTime::currentDateTime()));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COALESCE(isPayGath, 0) FROM C_Order WHERE Aut_ID = :k"), {{":k", key}}), 0);
+    QVERIFY(creditedDeposit(db(), key).isZero());
+
+    // A catalog from before holds such a reservation anyway: refunded whole, nothing is
+    // credited; refunded in part, the rest.
+    db().exec(QStringLiteral("UPDATE C_Order SET isPayGath = 1 WHERE Aut_ID = :k"), {{":k", key}});
+    QVERIFY(creditedDeposit(db(), key).isZero());
+    db().exec(QStringLiteral("UPDATE C_Order SET DPay = 200 WHERE IOType = -1"));
+    db().exec(QStringLiteral("UPDATE C_Order SET isReturn = 0 WHERE Aut_ID = :k"), {{":k", key}});
+    QCOMPARE(creditedDeposit(db(), key), Money::fromInt(300));
+
+    // The guests arrive: the bill is credited with what is held, not with the whole deposit.
+    core::SetRoomStatus(db(), QStringLiteral("A01"), core::KindState, core::RoomReserved, QString::number(key),
+                        core::SeenTable::nothing());
+    OpenBillOptions o;
+    o.operatorName = QStringLiteral("张三");
+    const OpenBillDraft open = loadOpenBill(db(), QStringLiteral("A01"), QString::number(key), false, 3, o);
+    QCOMPARE(open.reservationKey, key);
+    const OpenBillResult bill = saveOpenBill(db(), open, o);
+    QCOMPARE(Money::fromVariant(db().scalar(QStringLiteral("SELECT Pay FROM XFMaster WHERE BNo = :b"), {{":b", bill.BNo}})),
+             Money::fromInt(300));
 }
 
 int main(int argc, char** argv)

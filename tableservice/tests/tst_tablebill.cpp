@@ -113,21 +113,21 @@ core::KitchenOptions slips()
     return o;
 }
 
-PendingGrant approved(LineGrant kind, const char* typed)
+// A gift or return approved in the editor, over the total `seen` its input box started with.
+PendingGrant approved(LineGrant kind, const char* typed, const char* seen = "0")
 {
-    return PendingGrant{kind, QString::fromLatin1(typed), QStringLiteral("客人不满意 经理:王经理")};
+    return PendingGrant{kind, QString::fromLatin1(typed), QStringLiteral("客人不满意 经理:王经理"), m(seen)};
 }
 
 LineEdit editOf(const core::Row& l)
 {
-    LineEdit e;
-    e.Unit = l.text(QStringLiteral("Unit"));
-    e.Amount = l.money(QStringLiteral("Amount")).toString();
-    e.SPrice = l.money(QStringLiteral("SPrice")).toString();
-    e.JGWay = l.text(QStringLiteral("JGWay"));
-    e.JPrice = l.money(QStringLiteral("JPrice"));
-    e.Remark = l.text(QStringLiteral("Remark"));
-    return e;
+    return lineEditOf(l);
+}
+
+// The editor's save of `edit` as opened on the line as it is stored now.
+GrantResult saveEdited(Db& db, qint64 line, const LineEdit& edit, const std::optional<PendingGrant>& grant = std::nullopt)
+{
+    return saveBillLine(db, slips(), QStringLiteral("收银员"), line, editOf(lineOf(db, line)), edit, grant);
 }
 
 const char* const kStationMode = "--remove-station";
@@ -143,7 +143,7 @@ int removeStation(int argc, char** argv)
     try {
         auto db = testsupport::openCatalogAt(engine, where);
         testsupport::waitForRace(startAt);
-        const LineRemoval r = RemoveBillLine(*db, slips(), QStringLiteral("站点"), line, QStringLiteral("点错 经理:王经理"));
+        const LineRemoval r = removeBillLine(*db, slips(), QStringLiteral("站点"), line, QStringLiteral("点错 经理:王经理"));
         return r == LineRemoval::Voided ? testsupport::StationWon : testsupport::StationRefused;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "station: %s\n", e.what());
@@ -171,6 +171,8 @@ private slots:
     void removal();
     void lineEditor_data() { testsupport::engineRows(); }
     void lineEditor();
+    void lineEditorOverAChangeMeanwhile_data() { testsupport::engineRows(); }
+    void lineEditorOverAChangeMeanwhile();
     void giftAndReturn_data() { testsupport::engineRows(); }
     void giftAndReturn();
     void discount_data() { testsupport::engineRows(); }
@@ -195,7 +197,7 @@ void TstTableBill::loading()
     db.exec(QStringLiteral("INSERT INTO XFRoom (XFMasterAut_ID, BNo, R_ID, isMaster) VALUES (:k, 'XF1', '101', 1)"),
             {{":k", f.bill}});
 
-    TableBill b = LoadTableBill(db, QStringLiteral("101"), QString());
+    TableBill b = loadTableBill(db, QStringLiteral("101"), QString());
     QCOMPARE(b.BNo, QStringLiteral("XF1"));
     QCOMPARE(b.billKey(), f.bill);
     QCOMPARE(b.lines.size(), 2);
@@ -206,16 +208,16 @@ void TstTableBill::loading()
 
     // The bill moved on from table 101, which now holds XF2: the number still shows XF1.
     db.exec(QStringLiteral("UPDATE B_CRoom SET BNo = 'XF2' WHERE R_ID = '101'"));
-    b = LoadTableBill(db, QString(), QStringLiteral("XF1"));
+    b = loadTableBill(db, QString(), QStringLiteral("XF1"));
     QCOMPARE(b.billKey(), f.bill);
     QCOMPARE(b.R_ID, QStringLiteral("101"));
     QCOMPARE(b.table.bno, QStringLiteral("XF2"));
 
     db.exec(QStringLiteral("UPDATE B_CRoom SET iType = 3, BNo = '7' WHERE R_ID = '101'"));
-    b = LoadTableBill(db, QStringLiteral("101"), QString());
+    b = loadTableBill(db, QStringLiteral("101"), QString());
     QVERIFY(!b.hasBill());
     QVERIFY(b.lines.isEmpty());
-    QVERIFY(!LoadTableBill(db, QStringLiteral("999"), QString()).hasBill());
+    QVERIFY(!loadTableBill(db, QStringLiteral("999"), QString()).hasBill());
 }
 
 void TstTableBill::totals_data()
@@ -258,7 +260,7 @@ void TstTableBill::totals()
     QFETCH(QString, server);
     QFETCH(QString, tea);
     QFETCH(QString, total);
-    const TableBillTotals t = CalcTableBillTotals(headerRow(header), guests, {totalLine("5", "200"), totalLine("3", "100")});
+    const TableBillTotals t = calcTableBillTotals(headerRow(header), guests, {totalLine("5", "200"), totalLine("3", "100")});
     QCOMPARE(t.JGMoney, Money::parse(jg));
     QCOMPARE(t.ServerMoney, Money::parse(server));
     QCOMPARE(t.TeaMoney, Money::parse(tea));
@@ -276,15 +278,15 @@ void TstTableBill::headerSave()
     Floor f(db);
     const qint64 client = db.insert(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, B_EmployeeAut_ID, disFAAut_ID) "
                                                    "VALUES ('V01', '张先生', 7, 3) RETURNING Aut_ID"));
-    TableBill b = LoadTableBill(db, QStringLiteral("101"), QString());
+    TableBill b = loadTableBill(db, QStringLiteral("101"), QString());
     BillHeader h = headerOf(*b.master);
     h.MNum = 6;
     h.X_ID = QStringLiteral("K09");
     h.Remark = QStringLiteral("靠窗");
-    ApplyClient(db, h, client, true);
+    applyClient(db, h, client, true);
     // A line ordered meanwhile at another station counts in the saved totals.
     Floor::addLine(db, f.bill, 0, "米饭", "2", "3", false);
-    SaveTableBillHeader(db, h);
+    saveTableBillHeader(db, headerOf(*b.master), h);
     const core::Row saved = billOf(db, f.bill);
     QCOMPARE(saved.integer(QStringLiteral("MNum")), 6);
     QCOMPARE(saved.text(QStringLiteral("X_ID")), QStringLiteral("K09"));
@@ -299,13 +301,38 @@ void TstTableBill::headerSave()
     QCOMPARE(saved.money(QStringLiteral("TeaMoney")), m("12"));
     QCOMPARE(saved.money(QStringLiteral("Total")), m("234.2"));
 
+    // The form shown again; the follow-up of another station then changes guests and card.
+    const BillHeader shown = headerOf(billOf(db, f.bill));
     auto other = cat.openAnother();
+    other->exec(QStringLiteral("UPDATE XFMaster SET MNum = 8, X_ID = 'K20' WHERE Aut_ID = :k"), {{":k", f.bill}});
+    // Only the remark was edited here: the guests and card of the other station stand.
+    h = shown;
+    h.Remark = QStringLiteral("生日");
+    saveTableBillHeader(db, shown, h);
+    QCOMPARE(billOf(db, f.bill).integer(QStringLiteral("MNum")), 8);
+    QCOMPARE(billOf(db, f.bill).text(QStringLiteral("X_ID")), QStringLiteral("K20"));
+    QCOMPARE(billOf(db, f.bill).text(QStringLiteral("Remark")), QStringLiteral("生日"));
+    QCOMPARE(billOf(db, f.bill).money(QStringLiteral("TeaMoney")), m("16"));
+    // The guests edited here too: refused, nothing written.
+    h.MNum = 7;
+    h.Remark = QStringLiteral("不该保存");
+    try {
+        saveTableBillHeader(db, shown, h);
+        QFAIL("the guests of another station were overwritten");
+    } catch (const core::ConflictError& e) {
+        QCOMPARE(e.text(), kChangedMeanwhile);
+    }
+    QCOMPARE(billOf(db, f.bill).integer(QStringLiteral("MNum")), 8);
+    QCOMPARE(billOf(db, f.bill).text(QStringLiteral("Remark")), QStringLiteral("生日"));
+
     other->exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1, Remark = '已结' WHERE Aut_ID = :k"), {{":k", f.bill}});
+    h = headerOf(billOf(db, f.bill));
+    const BillHeader closedShown = h;
     h.Remark = QStringLiteral("迟到的修改");
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveTableBillHeader(db, h));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, saveTableBillHeader(db, closedShown, h));
     QCOMPARE(billOf(db, f.bill).text(QStringLiteral("Remark")), QStringLiteral("已结"));
     h.MNum = -1;
-    QVERIFY_THROWS_EXCEPTION(core::UserError, SaveTableBillHeader(db, h));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, saveTableBillHeader(db, closedShown, h));
 }
 
 // "清台" frees the table of a paid bill through the table states; an open bill is refused with
@@ -318,23 +345,23 @@ void TstTableBill::clearing()
     Db& db = cat.db();
     {
         Floor f(db);
-        const TableBill open = LoadTableBill(db, QStringLiteral("101"), QString());
+        const TableBill open = loadTableBill(db, QStringLiteral("101"), QString());
         try {
-            ClearPaidTable(db, open);
+            clearPaidTable(db, open);
             QFAIL("an open bill was cleared");
         } catch (const core::UserError& e) {
             QCOMPARE(e.messageNumber(), QStringLiteral("1088"));
         }
         QCOMPARE(count(db, QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = '101'")), int(core::RoomOrdered));
         try {
-            ClearPaidTable(db, LoadTableBill(db, QStringLiteral("999"), QString()));
+            clearPaidTable(db, loadTableBill(db, QStringLiteral("999"), QString()));
             QFAIL("no bill was cleared");
         } catch (const core::UserError& e) {
             QCOMPARE(e.messageNumber(), QStringLiteral("1087"));
         }
         // Paid after the form loaded it: the paid state is read again, the table as loaded.
         db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1 WHERE Aut_ID = :k"), {{":k", f.bill}});
-        ClearPaidTable(db, open);
+        clearPaidTable(db, open);
         const core::Row t = db.one(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE R_ID = '101'")).value();
         QCOMPARE(t.integer(QStringLiteral("iType")), int(core::RoomFree));
         QVERIFY(t.text(QStringLiteral("BNo")).isEmpty());
@@ -343,10 +370,10 @@ void TstTableBill::clearing()
     db.exec(QStringLiteral("DELETE FROM XFDetail"));
     db.exec(QStringLiteral("DELETE FROM XFMaster"));
     Floor f(db, true);
-    const TableBill paid = LoadTableBill(db, QStringLiteral("101"), QString());
+    const TableBill paid = loadTableBill(db, QStringLiteral("101"), QString());
     auto other = cat.openAnother();
     other->exec(QStringLiteral("UPDATE B_CRoom SET iType = 2, BNo = 'XF9' WHERE R_ID = '101'"));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, ClearPaidTable(db, paid));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, clearPaidTable(db, paid));
     QCOMPARE(db.scalar(QStringLiteral("SELECT BNo FROM B_CRoom WHERE R_ID = '101'")).toString(), QStringLiteral("XF9"));
 }
 
@@ -358,17 +385,20 @@ void TstTableBill::closedBillRefused()
     TestCatalog cat(engine);
     Db& db = cat.db();
     Floor f(db, true);
-    const TableBill b = LoadTableBill(db, QStringLiteral("101"), QString());
+    const TableBill b = loadTableBill(db, QStringLiteral("101"), QString());
     QVERIFY(b.closed());
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveTableBillHeader(db, headerOf(*b.master)));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, ReleaseBillLine(db, f.soup));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, RemoveBillLine(db, slips(), QStringLiteral("收银员"), f.soup));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, SaveBillLine(db, slips(), QStringLiteral("收银员"), f.fish,
-                                                               editOf(lineOf(db, f.fish)), std::nullopt));
+    BillHeader edited = headerOf(*b.master);
+    edited.Remark = QStringLiteral("改");
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, saveTableBillHeader(db, headerOf(*b.master), edited));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, releaseBillLine(db, f.soup));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, removeBillLine(db, slips(), QStringLiteral("收银员"), f.soup));
+    LineEdit note = editOf(lineOf(db, f.fish));
+    note.Remark = QStringLiteral("少盐");
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, saveEdited(db, f.fish, note));
     QVERIFY_THROWS_EXCEPTION(core::UserError,
-                             SaveLineDiscount(db, f.fish, QStringLiteral("0.8"), QStringLiteral("老客户")));
+                             saveLineDiscount(db, f.fish, QStringLiteral("0.8"), QStringLiteral("老客户")));
     QVERIFY_THROWS_EXCEPTION(core::ConflictError,
-                             SendKitchenNotice(db, f.bill, QStringLiteral("快上菜"), {}, QStringLiteral("收银员")));
+                             sendKitchenNotice(db, f.bill, QStringLiteral("快上菜"), {}, QStringLiteral("收银员")));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 2);
     QCOMPARE(lineOf(db, f.soup).integer(QStringLiteral("isPrint")), 0);
     QCOMPARE(lineOf(db, f.fish).money(QStringLiteral("disCount")), m("1"));
@@ -385,26 +415,26 @@ void TstTableBill::removal()
     TestCatalog cat(engine);
     Db& db = cat.db();
     Floor f(db);
-    QVERIFY(!removalIsVoid(ReadOpenLine(db, f.soup)));
-    QCOMPARE(RemoveBillLine(db, slips(), QStringLiteral("收银员"), f.soup), LineRemoval::Deleted);
+    QVERIFY(!removalIsVoid(readOpenLine(db, f.soup)));
+    QCOMPARE(removeBillLine(db, slips(), QStringLiteral("收银员"), f.soup), LineRemoval::Deleted);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 1);
     QVERIFY(logTypes(db).isEmpty());
 
     // 2 ordered, 1 returned before: the void takes the other one.
     db.exec(QStringLiteral("UPDATE XFDetail SET TuiAmount = 1 WHERE Aut_ID = :id"), {{":id", f.fish}});
-    QVERIFY(removalIsVoid(ReadOpenLine(db, f.fish)));
-    QCOMPARE(RemoveBillLine(db, slips(), QStringLiteral("收银员"), f.fish, QStringLiteral("点错 经理:王经理")),
+    QVERIFY(removalIsVoid(readOpenLine(db, f.fish)));
+    QCOMPARE(removeBillLine(db, slips(), QStringLiteral("收银员"), f.fish, QStringLiteral("点错 经理:王经理")),
              LineRemoval::Voided);
     const core::Row fish = lineOf(db, f.fish);
     QCOMPARE(fish.money(QStringLiteral("FeiAmount")), m("1"));
     QCOMPARE(fish.money(QStringLiteral("Total")), m("0"));
-    QCOMPARE(fish.money(QStringLiteral("SPrice")), m("0"));
+    QCOMPARE(fish.money(QStringLiteral("SPrice")), m("88"));
     QCOMPARE(fish.text(QStringLiteral("Remark1")), QStringLiteral("点错 经理:王经理"));
     QCOMPARE(logTypes(db), QStringList{QStringLiteral("作废")});
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM S_PrintList WHERE XFMasterAut_ID = ") + QString::number(f.bill)),
              2);
     // Nothing left to void: nothing written again.
-    QCOMPARE(RemoveBillLine(db, slips(), QStringLiteral("收银员"), f.fish, QStringLiteral("x")), LineRemoval::NothingLeft);
+    QCOMPARE(removeBillLine(db, slips(), QStringLiteral("收银员"), f.fish, QStringLiteral("x")), LineRemoval::NothingLeft);
     QCOMPARE(logTypes(db).size(), 1);
 
     const qint64 header = Floor::addLine(db, f.bill, 0, "[套餐]商务套餐", "1", "98", false);
@@ -412,13 +442,27 @@ void TstTableBill::removal()
     const qint64 member = Floor::addLine(db, f.bill, 0, "白切鸡", "1", "0", false);
     db.exec(QStringLiteral("UPDATE XFDetail SET isTaoCan = 0, B_TaoCanAut_ID = 5, TNO = 1 WHERE Aut_ID = :id"), {{":id", member}});
     try {
-        RemoveBillLine(db, slips(), QStringLiteral("收银员"), member);
+        removeBillLine(db, slips(), QStringLiteral("收银员"), member);
         QFAIL("a member line was deleted alone");
     } catch (const core::UserError& e) {
         QCOMPARE(e.messageNumber(), QStringLiteral("1143"));
     }
-    QCOMPARE(RemoveBillLine(db, slips(), QStringLiteral("收银员"), header), LineRemoval::Deleted);
+    QCOMPARE(removeBillLine(db, slips(), QStringLiteral("收银员"), header), LineRemoval::Deleted);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail")), 1);
+
+    // The screen saw a line not yet sent and asked no approval; another station released it
+    // to the kitchen before the removal: no void passes without its approval.
+    const qint64 rice = Floor::addLine(db, f.bill, 0, "米饭", "2", "3", false);
+    QVERIFY(!removalIsVoid(readOpenLine(db, rice)));
+    cat.openAnother()->exec(QStringLiteral("UPDATE XFDetail SET isPrint = 1 WHERE Aut_ID = :id"), {{":id", rice}});
+    try {
+        removeBillLine(db, slips(), QStringLiteral("收银员"), rice);
+        QFAIL("a void passed without approval");
+    } catch (const core::ConflictError& e) {
+        QCOMPARE(e.text(), kChangedMeanwhile);
+    }
+    QCOMPARE(lineOf(db, rice).money(QStringLiteral("FeiAmount")), m("0"));
+    QCOMPARE(logTypes(db).size(), 1);
 }
 
 // The editor's fields and the line's amount at its charged quantity; the ordered quantity
@@ -436,36 +480,91 @@ void TstTableBill::lineEditor()
     e.Amount = QStringLiteral("3");
     e.SPrice = QStringLiteral("60");
     e.JGWay = QStringLiteral("清蒸");
-    e.JPrice = m("5");
+    e.wayFee = m("5");
     e.tcEAut_ID = cook;
     e.TCEName = QStringLiteral("李厨");
     e.Remark = QStringLiteral("少盐");
-    SaveBillLine(db, slips(), QStringLiteral("收银员"), f.fish, e, std::nullopt);
+    saveEdited(db, f.fish, e);
     core::Row l = lineOf(db, f.fish);
     QCOMPARE(l.text(QStringLiteral("Unit")), QStringLiteral("斤"));
     QCOMPARE(l.money(QStringLiteral("Amount")), m("3"));
     QCOMPARE(l.money(QStringLiteral("SPrice")), m("60"));
-    QCOMPARE(l.money(QStringLiteral("JPrice")), m("5"));
+    // The way's fee is per portion, as ordering charges it: 5 × 3.
+    QCOMPARE(l.money(QStringLiteral("JPrice")), m("15"));
     QCOMPARE(l.text(QStringLiteral("JGWay")), QStringLiteral("清蒸"));
     QCOMPARE(l.integer(QStringLiteral("tcEAut_ID")), cook);
     QCOMPARE(l.text(QStringLiteral("TCEName")), QStringLiteral("李厨"));
     QCOMPARE(l.text(QStringLiteral("Remark")), QStringLiteral("少盐"));
     QCOMPARE(l.money(QStringLiteral("Total")), m("180"));
     QCOMPARE(l.text(QStringLiteral("TypeName")), QStringLiteral("点单"));
+    // A new quantity with the way kept scales the fee: 5 × 4.
+    e = editOf(lineOf(db, f.fish));
+    e.Amount = QStringLiteral("4");
+    saveEdited(db, f.fish, e);
+    QCOMPARE(lineOf(db, f.fish).money(QStringLiteral("JPrice")), m("20"));
+    QCOMPARE(lineOf(db, f.fish).money(QStringLiteral("Total")), m("240"));
+    e.Amount = QStringLiteral("3");
+    saveEdited(db, f.fish, e);
 
     // Two of the three voided elsewhere: one is left to charge, and the quantity cannot go below two.
     db.exec(QStringLiteral("UPDATE XFDetail SET FeiAmount = 2 WHERE Aut_ID = :id"), {{":id", f.fish}});
+    e = editOf(lineOf(db, f.fish));
     e.Amount = QStringLiteral("1");
-    QVERIFY_THROWS_EXCEPTION(core::UserError, SaveBillLine(db, slips(), QStringLiteral("收银员"), f.fish, e, std::nullopt));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, saveEdited(db, f.fish, e));
     QCOMPARE(lineOf(db, f.fish).money(QStringLiteral("Amount")), m("3"));
     e.Amount = QStringLiteral("3");
-    SaveBillLine(db, slips(), QStringLiteral("收银员"), f.fish, e, std::nullopt);
+    e.Remark = QStringLiteral("少盐少油");
+    saveEdited(db, f.fish, e);
     QCOMPARE(lineOf(db, f.fish).money(QStringLiteral("Total")), m("60"));
     for (const char* bad : {"0", "-1", "", "三"}) {
         e.Amount = QString::fromUtf8(bad);
-        QVERIFY_THROWS_EXCEPTION(core::UserError, SaveBillLine(db, slips(), QStringLiteral("收银员"), f.fish, e, std::nullopt));
+        QVERIFY_THROWS_EXCEPTION(core::UserError, saveEdited(db, f.fish, e));
     }
     QVERIFY(logTypes(db).isEmpty());
+}
+
+// The editor writes what its operator changed, over what it showed: a follow-up's change made
+// meanwhile stands when the editor left that field alone, and refuses the save when it did not.
+void TstTableBill::lineEditorOverAChangeMeanwhile()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    Floor f(db);
+    const LineEdit shown = editOf(lineOf(db, f.fish));
+    auto other = cat.openAnother();
+    QVERIFY(changeQuantity(*other, QStringLiteral("跟单"), f.fish, QStringLiteral("2"), QStringLiteral("5")));
+    other->exec(QStringLiteral("UPDATE XFDetail SET isPrice = 1 WHERE Aut_ID = :id"), {{":id", f.fish}});
+    QVERIFY(changeUnitPrice(*other, QStringLiteral("跟单"), f.fish, QStringLiteral("88"), QStringLiteral("80")));
+
+    LineEdit e = shown;
+    e.Remark = QStringLiteral("少盐");
+    saveBillLine(db, slips(), QStringLiteral("收银员"), f.fish, shown, e, std::nullopt);
+    core::Row l = lineOf(db, f.fish);
+    QCOMPARE(l.money(QStringLiteral("Amount")), m("5"));
+    QCOMPARE(l.money(QStringLiteral("SPrice")), m("80"));
+    QCOMPARE(l.text(QStringLiteral("Remark")), QStringLiteral("少盐"));
+    QCOMPARE(l.money(QStringLiteral("Total")), m("400"));
+
+    e.Amount = QStringLiteral("3");
+    e.Remark = QStringLiteral("不该保存");
+    try {
+        saveBillLine(db, slips(), QStringLiteral("收银员"), f.fish, shown, e, std::nullopt);
+        QFAIL("the follow-up's quantity was undone");
+    } catch (const core::ConflictError& err) {
+        QCOMPARE(err.text(), kChangedMeanwhile);
+    }
+    // A return over a returned total that moved meanwhile is refused the same way.
+    other->exec(QStringLiteral("UPDATE XFDetail SET TuiAmount = 2 WHERE Aut_ID = :id"), {{":id", f.fish}});
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError,
+                             saveBillLine(db, slips(), QStringLiteral("收银员"), f.fish, editOf(lineOf(db, f.fish)),
+                                          editOf(lineOf(db, f.fish)), approved(LineGrant::Return, "1")));
+    l = lineOf(db, f.fish);
+    QCOMPARE(l.money(QStringLiteral("Amount")), m("5"));
+    QCOMPARE(l.text(QStringLiteral("Remark")), QStringLiteral("少盐"));
+    QCOMPARE(l.money(QStringLiteral("TuiAmount")), m("2"));
+    QCOMPARE(logTypes(db), (QStringList{QStringLiteral("改数量"), QStringLiteral("改价")}));
 }
 
 // "赠单" and "退单" go through the bill line changes: the approval text, the bill log, the
@@ -478,7 +577,7 @@ void TstTableBill::giftAndReturn()
     Db& db = cat.db();
     Floor f(db);
     const QString op = QStringLiteral("收银员");
-    SaveBillLine(db, slips(), op, f.fish, editOf(lineOf(db, f.fish)), approved(LineGrant::Return, "1"));
+    saveEdited(db, f.fish, editOf(lineOf(db, f.fish)), approved(LineGrant::Return, "1"));
     core::Row l = lineOf(db, f.fish);
     QCOMPARE(l.money(QStringLiteral("Amount")), m("2"));
     QCOMPARE(l.money(QStringLiteral("TuiAmount")), m("1"));
@@ -488,31 +587,40 @@ void TstTableBill::giftAndReturn()
     QCOMPARE(logTypes(db), QStringList{QStringLiteral("退菜")});
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM S_PrintList")), 2);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE Amount < 0")), 0);
+    // The return typed again as it stands writes nothing: no log row, no second kitchen slip.
+    saveEdited(db, f.fish, editOf(lineOf(db, f.fish)), approved(LineGrant::Return, "1", "1"));
+    QCOMPARE(logTypes(db).size(), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM S_PrintList")), 2);
 
     // The gift limit is what the return left: more is refused and nothing of the edit stays.
     LineEdit e = editOf(lineOf(db, f.fish));
     e.Remark = QStringLiteral("不该保存");
-    QVERIFY_THROWS_EXCEPTION(core::UserError, SaveBillLine(db, slips(), op, f.fish, e, approved(LineGrant::Gift, "2")));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, saveEdited(db, f.fish, e, approved(LineGrant::Gift, "2")));
     QVERIFY(lineOf(db, f.fish).text(QStringLiteral("Remark")).isEmpty());
     QCOMPARE(logTypes(db).size(), 1);
 
-    // The rest given free: nothing left to charge, the prices go to 0 and the line is a gift.
-    SaveBillLine(db, slips(), op, f.fish, editOf(lineOf(db, f.fish)), approved(LineGrant::Gift, "1"));
+    // The rest given free: nothing left to charge and the line is a gift, its price kept.
+    saveEdited(db, f.fish, editOf(lineOf(db, f.fish)), approved(LineGrant::Gift, "1"));
     l = lineOf(db, f.fish);
     QCOMPARE(l.money(QStringLiteral("SongAmount")), m("1"));
     QCOMPARE(l.money(QStringLiteral("Total")), m("0"));
-    QCOMPARE(l.money(QStringLiteral("SPrice")), m("0"));
+    QCOMPARE(l.money(QStringLiteral("SPrice")), m("88"));
     QCOMPARE(l.text(QStringLiteral("TypeName")), QStringLiteral("赠单"));
     QCOMPARE(logTypes(db), (QStringList{QStringLiteral("退菜"), QStringLiteral("赠送")}));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM S_PrintList")), 2);
 
     // A return beyond what is left to return is refused; the charged quantity never goes below 0.
-    QVERIFY_THROWS_EXCEPTION(core::UserError, SaveBillLine(db, slips(), op, f.fish, editOf(lineOf(db, f.fish)),
-                                                           approved(LineGrant::Return, "2")));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, saveEdited(db, f.fish, editOf(lineOf(db, f.fish)),
+                                                         approved(LineGrant::Return, "2", "1")));
     l = lineOf(db, f.fish);
     QCOMPARE(l.money(QStringLiteral("Amount")) - l.money(QStringLiteral("SongAmount")) - l.money(QStringLiteral("TuiAmount"))
                  - l.money(QStringLiteral("FeiAmount")),
              m("0"));
+    // The gift corrected down: the dish is charged at its price again.
+    saveEdited(db, f.fish, editOf(lineOf(db, f.fish)), approved(LineGrant::Gift, "0", "1"));
+    l = lineOf(db, f.fish);
+    QCOMPARE(l.money(QStringLiteral("Total")), m("88"));
+    QCOMPARE(l.text(QStringLiteral("TypeName")), QStringLiteral("点单"));
 }
 
 // "指定折扣" needs its note (1066); the line's amount follows the rate.
@@ -524,18 +632,18 @@ void TstTableBill::discount()
     Db& db = cat.db();
     Floor f(db);
     try {
-        SaveLineDiscount(db, f.fish, QStringLiteral("0.8"), QStringLiteral("  "));
+        saveLineDiscount(db, f.fish, QStringLiteral("0.8"), QStringLiteral("  "));
         QFAIL("a discount without its note was saved");
     } catch (const core::UserError& e) {
         QCOMPARE(e.messageNumber(), QStringLiteral("1066"));
     }
     QCOMPARE(lineOf(db, f.fish).money(QStringLiteral("disCount")), m("1"));
-    SaveLineDiscount(db, f.fish, QStringLiteral("0.8"), QStringLiteral("老客户"));
+    saveLineDiscount(db, f.fish, QStringLiteral("0.8"), QStringLiteral("老客户"));
     core::Row l = lineOf(db, f.fish);
     QCOMPARE(l.money(QStringLiteral("disCount")), m("0.8"));
     QCOMPARE(l.text(QStringLiteral("disMemo")), QStringLiteral("老客户"));
     QCOMPARE(l.money(QStringLiteral("Total")), m("140.8"));
-    QVERIFY_THROWS_EXCEPTION(core::UserError, SaveLineDiscount(db, f.fish, QStringLiteral("-1"), QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, saveLineDiscount(db, f.fish, QStringLiteral("-1"), QStringLiteral("x")));
     QCOMPARE(lineOf(db, f.fish).money(QStringLiteral("disCount")), m("0.8"));
 }
 
@@ -551,7 +659,7 @@ void TstTableBill::noticeSend()
     const QString op = QStringLiteral("收银员");
     const QString prints = QStringLiteral("SELECT COUNT(*) FROM S_PrintList");
 
-    SendKitchenNotice(db, f.bill, QStringLiteral("先上汤"), {}, op);
+    sendKitchenNotice(db, f.bill, QStringLiteral("先上汤"), {}, op);
     QCOMPARE(count(db, prints), 1);
     const core::Row q = db.one(QStringLiteral("SELECT PrintType, PrintName, Remark, fjRemark, Operator FROM S_PrintList")).value();
     QCOMPARE(q.integer(QStringLiteral("PrintType")), 5);
@@ -562,7 +670,7 @@ void TstTableBill::noticeSend()
     QCOMPARE(billOf(db, f.bill).text(QStringLiteral("MRemark")), QStringLiteral("先上汤"));
     QCOMPARE(lineOf(db, f.fish).integer(QStringLiteral("PrintType")), 0);
 
-    SendKitchenNotice(db, f.bill, QStringLiteral("加快"), {{f.soup, QStringLiteral("点单"), QStringLiteral("少辣")}}, op);
+    sendKitchenNotice(db, f.bill, QStringLiteral("加快"), {{f.soup, QStringLiteral("点单"), QStringLiteral("少辣")}}, op);
     QCOMPARE(count(db, prints), 1);
     QCOMPARE(billOf(db, f.bill).text(QStringLiteral("MRemark")), QStringLiteral("加快"));
     const core::Row soup = lineOf(db, f.soup);
@@ -570,8 +678,30 @@ void TstTableBill::noticeSend()
     QCOMPARE(soup.text(QStringLiteral("Remark")), QStringLiteral("少辣"));
     QCOMPARE(lineOf(db, f.fish).integer(QStringLiteral("PrintType")), 0);
 
-    SendKitchenNotice(db, f.bill, QString(), {}, op);
+    sendKitchenNotice(db, f.bill, QString(), {}, op);
     QCOMPARE(count(db, prints), 1);
+    QVERIFY(billOf(db, f.bill).text(QStringLiteral("MRemark")).isEmpty());
+
+    // Listed while its note read "少辣"; another station then changed its note and type.
+    cat.openAnother()->exec(QStringLiteral("UPDATE XFDetail SET Remark = '不要葱', TypeName = '赠单', PrintType = 0 "
+                                           "WHERE Aut_ID = :id"),
+                            {{":id", f.soup}});
+    // Sent with the note as it was shown: the other station's note and type stand.
+    sendKitchenNotice(db, f.bill, QString(), {{f.soup, QStringLiteral("点单"), QStringLiteral("少辣"), QStringLiteral("少辣")}}, op);
+    QCOMPARE(lineOf(db, f.soup).text(QStringLiteral("Remark")), QStringLiteral("不要葱"));
+    QCOMPARE(lineOf(db, f.soup).text(QStringLiteral("TypeName")), QStringLiteral("赠单"));
+    QCOMPARE(lineOf(db, f.soup).integer(QStringLiteral("PrintType")), 1);
+    // Sent with a note of its own over the stale one: refused, nothing written.
+    db.exec(QStringLiteral("UPDATE XFDetail SET PrintType = 0 WHERE Aut_ID = :id"), {{":id", f.soup}});
+    try {
+        sendKitchenNotice(db, f.bill, QStringLiteral("快"),
+                          {{f.soup, QStringLiteral("点单"), QStringLiteral("多辣"), QStringLiteral("少辣")}}, op);
+        QFAIL("the note of another station was overwritten");
+    } catch (const core::ConflictError& e) {
+        QCOMPARE(e.text(), kChangedMeanwhile);
+    }
+    QCOMPARE(lineOf(db, f.soup).text(QStringLiteral("Remark")), QStringLiteral("不要葱"));
+    QCOMPARE(lineOf(db, f.soup).integer(QStringLiteral("PrintType")), 0);
     QVERIFY(billOf(db, f.bill).text(QStringLiteral("MRemark")).isEmpty());
 
     checkNoticeLineType(QStringLiteral("点单"), QStringLiteral("点单"));
@@ -600,7 +730,7 @@ void TstTableBill::noticeFailsHalfway()
         {{f.soup, QStringLiteral("点单"), QStringLiteral("少辣")}, {999999, QStringLiteral("点单"), QStringLiteral("少辣")}},
     };
     for (const QList<NoticeLine>& lines : lists) {
-        QVERIFY_THROWS_EXCEPTION(core::UserError, SendKitchenNotice(db, f.bill, QStringLiteral("加快"), lines, op));
+        QVERIFY_THROWS_EXCEPTION(core::UserError, sendKitchenNotice(db, f.bill, QStringLiteral("加快"), lines, op));
         QVERIFY(billOf(db, f.bill).text(QStringLiteral("MRemark")).isEmpty());
         QCOMPARE(lineOf(db, f.soup).integer(QStringLiteral("PrintType")), 0);
         QVERIFY(lineOf(db, f.soup).text(QStringLiteral("Remark")).isEmpty());
@@ -608,7 +738,7 @@ void TstTableBill::noticeFailsHalfway()
     }
     // A note longer than the bill holds queues nothing.
     QVERIFY_THROWS_EXCEPTION(core::UserError,
-                             SendKitchenNotice(db, f.bill, QString(101, QLatin1Char('y')), {}, op));
+                             sendKitchenNotice(db, f.bill, QString(101, QLatin1Char('y')), {}, op));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM S_PrintList")), 0);
     QVERIFY(billOf(db, f.bill).text(QStringLiteral("MRemark")).isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/QtServices.h"
+#include "tableservice/logic/LineChanges.h"
 #include "tableservice/screens/RegisterScreens.h"
 #include "tableservice/screens/RoomBoard.h"
 #include "tableservice/screens/TableScreens.h"
@@ -105,6 +106,24 @@ void selectLine(core::DataGrid* grid, qint64 lineId)
     QFAIL("line not in the grid");
 }
 
+// Types over the whole text of a field from the keyboard.
+void typeOver(QLineEdit* edit, const QString& text)
+{
+    // A modal dialog shown offscreen is not made active by itself; the keys go to the active window.
+    QApplication::setActiveWindow(edit->window());
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    testsupport::typeKeys(edit, text);
+}
+
+// Chooses an item of a list box by typing its first letter, as the keyboard does (the items
+// used here differ in it).
+void chooseByKeys(QComboBox* box, const QString& text)
+{
+    testsupport::typeKeys(box, text.left(1));
+    QCOMPARE(box->currentText(), text);
+}
+
 // Approves with the first reason and types the quantity into the input box that follows.
 void approveAndType(const QString& quantity)
 {
@@ -115,8 +134,9 @@ void approveAndType(const QString& quantity)
         whenModal([quantity](QDialog* box) {
             auto* edit = box->findChild<QLineEdit*>(QStringLiteral("edtInput"));
             QVERIFY(edit);
-            edit->setText(quantity);
-            testsupport::press(box, QStringLiteral("btnOK"));
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            testsupport::typeKeys(edit, quantity);
+            QTest::keyClick(edit, Qt::Key_Return);
         });
         testsupport::press(approval, QStringLiteral("btnOK"));
     });
@@ -131,9 +151,7 @@ void grantInEditor(const QString& type, const QString& quantity)
         auto* types = editor->findChild<QComboBox*>(QStringLiteral("cbxTypeName"));
         QVERIFY(types);
         approveAndType(quantity);
-        const int i = types->findText(type);
-        types->setCurrentIndex(i);
-        emit types->activated(i);
+        chooseByKeys(types, type);
         QVERIFY(editor->pendingGrant().has_value());
         testsupport::press(editor, QStringLiteral("btnSave"));
     });
@@ -153,6 +171,8 @@ class TstTableBillScreen : public QObject
     std::unique_ptr<TFrmBaseRoomPos> board();
 
 private slots:
+    void editorOverAChangeMeanwhile_data() { testsupport::engineRows(); }
+    void editorOverAChangeMeanwhile();
     void initTestCase();
     void cleanup();
     void editedAndSavedFromBoard_data() { testsupport::engineRows(); }
@@ -225,8 +245,7 @@ void TstTableBillScreen::editedAndSavedFromBoard()
         auto* guests = form->findChild<QLineEdit*>(QStringLiteral("edtMNum"));
         guests->selectAll();
         QTest::keyClicks(guests, QStringLiteral("4"));
-        auto* remark = form->findChild<QLineEdit*>(QStringLiteral("edtRemark"));
-        remark->setText(QStringLiteral("靠窗"));
+        typeOver(form->findChild<QLineEdit*>(QStringLiteral("edtRemark")), QStringLiteral("靠窗"));
         after << fieldText(form, "edtTeaMoney") << fieldText(form, "edtTotal");
         testsupport::press(form, QStringLiteral("btnSave"));
 
@@ -318,8 +337,7 @@ void TstTableBillScreen::giftAndReturnThroughEditor()
         QVERIFY(editor);
         approveAndType(QStringLiteral("3"));
         auto* types = editor->findChild<QComboBox*>(QStringLiteral("cbxTypeName"));
-        types->setCurrentIndex(1);
-        emit types->activated(1);
+        testsupport::typeKeys(types, QStringLiteral("赠"));
         QVERIFY(!editor->pendingGrant().has_value());
         QCOMPARE(types->currentText(), QStringLiteral("点单"));
         editor->reject();
@@ -399,7 +417,7 @@ void TstTableBillScreen::noticeFromBoard()
     whenModal([&](QDialog* d) {
         auto* form = qobject_cast<TFrmBaseGHChuBu*>(d);
         QVERIFY(form);
-        form->findChild<QLineEdit*>(QStringLiteral("edtMRemark"))->setText(QStringLiteral("不发"));
+        typeOver(form->findChild<QLineEdit*>(QStringLiteral("edtMRemark")), QStringLiteral("不发"));
         testsupport::press(form, QStringLiteral("btnClose"));
     });
     b->pmNotify->trigger();
@@ -414,7 +432,7 @@ void TstTableBillScreen::noticeFromBoard()
         testsupport::press(form, QStringLiteral("btnAdd"));
         listed = form->findChild<core::DataGrid*>(QStringLiteral("grdNotice"))->model()->rowCount();
         left = detail->model()->rowCount();
-        form->findChild<QLineEdit*>(QStringLiteral("edtMRemark"))->setText(QStringLiteral("先上饭"));
+        typeOver(form->findChild<QLineEdit*>(QStringLiteral("edtMRemark")), QStringLiteral("先上饭"));
         testsupport::press(form, QStringLiteral("btnSend"));
     });
     b->pmNotify->trigger();
@@ -438,9 +456,7 @@ void TstTableBillScreen::unitAndDiscountEditors()
     const auto chooseUnit = [&](const QString& unit) {
         TFrmBaseXFPosChuPin editor(m_seed.fish);
         auto* units = editor.findChild<QComboBox*>(QStringLiteral("cbxUnit"));
-        const int i = units->findText(unit);
-        units->setCurrentIndex(i);
-        emit units->activated(i);
+        chooseByKeys(units, unit);
         return editor.findChild<QLineEdit*>(QStringLiteral("edtSPrice"))->text();
     };
     QCOMPARE(chooseUnit(QStringLiteral("斤")), m("60").toString());
@@ -449,19 +465,55 @@ void TstTableBillScreen::unitAndDiscountEditors()
 
     TFrmBaseXFPosDiscount discount(m_seed.rice);
     discount.show();
-    discount.findChild<QLineEdit*>(QStringLiteral("edtdisCount"))->setText(QStringLiteral("0.5"));
+    typeOver(discount.findChild<QLineEdit*>(QStringLiteral("edtdisCount")), QStringLiteral("0.5"));
     QCOMPARE(discount.findChild<QLineEdit*>(QStringLiteral("edtTotal"))->text(), m("2").toString());
     testsupport::press(&discount, QStringLiteral("btnSave"));
     QVERIFY(discount.isVisible());
     QVERIFY(!discount.saved());
     QVERIFY2(m_env->prompter().texts().contains(QStringLiteral("请输入折扣说明！")), qPrintable(m_env->prompter().texts().join('|')));
-    discount.findChild<QLineEdit*>(QStringLiteral("edtdisMemo"))->setText(QStringLiteral("熟客"));
+    typeOver(discount.findChild<QLineEdit*>(QStringLiteral("edtdisMemo")), QStringLiteral("熟客"));
     testsupport::press(&discount, QStringLiteral("btnSave"));
     QVERIFY(discount.saved());
     const auto rice = db().one(QStringLiteral("SELECT disCount, disMemo, Total FROM XFDetail WHERE Aut_ID = :id"), {{":id", m_seed.rice}});
     QCOMPARE(rice->money(QStringLiteral("disCount")), m("0.5"));
     QCOMPARE(rice->text(QStringLiteral("disMemo")), QStringLiteral("熟客"));
     QCOMPARE(rice->money(QStringLiteral("Total")), m("2"));
+}
+
+// The line editor writes what its operator changed: a quantity another station changed while
+// it was open stands when only the note was edited, and refuses the save when the quantity
+// was typed over too; the editor then stays open.
+void TstTableBillScreen::editorOverAChangeMeanwhile()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    auto other = m_env->catalog().openAnother();
+    const auto amount = [&] {
+        return Money::fromVariant(db().scalar(QStringLiteral("SELECT Amount FROM XFDetail WHERE Aut_ID = :id"),
+                                              {{":id", m_seed.fish}}));
+    };
+    {
+        TFrmBaseXFPosChuPin editor(m_seed.fish);
+        editor.show();
+        QVERIFY(changeQuantity(*other, QStringLiteral("跟单"), m_seed.fish, QStringLiteral("1"), QStringLiteral("5")));
+        typeOver(editor.findChild<QLineEdit*>(QStringLiteral("edtRemark")), QStringLiteral("少盐"));
+        testsupport::press(&editor, QStringLiteral("btnSave"));
+        QVERIFY(editor.saved());
+    }
+    QCOMPARE(amount(), m("5"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT Remark FROM XFDetail WHERE Aut_ID = :id"), {{":id", m_seed.fish}}).toString(),
+             QStringLiteral("少盐"));
+
+    TFrmBaseXFPosChuPin editor(m_seed.fish);
+    editor.show();
+    QVERIFY(changeQuantity(*other, QStringLiteral("跟单"), m_seed.fish, QStringLiteral("5"), QStringLiteral("6")));
+    typeOver(editor.findChild<QLineEdit*>(QStringLiteral("edtAmount")), QStringLiteral("4"));
+    testsupport::press(&editor, QStringLiteral("btnSave"));
+    QVERIFY(!editor.saved());
+    QVERIFY(editor.isVisible());
+    QVERIFY2(m_env->prompter().texts().contains(kChangedMeanwhile), qPrintable(m_env->prompter().texts().join('|')));
+    QCOMPARE(amount(), m("6"));
 }
 
 QTEST_MAIN(TstTableBillScreen)

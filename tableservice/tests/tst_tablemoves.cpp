@@ -141,7 +141,42 @@ int moveStation(int argc, char** argv)
         const QString bno = db->scalar(QStringLiteral("SELECT BNo FROM B_CRoom WHERE R_ID = :r"), {{":r", from}}).toString();
         testsupport::waitForRace(startAt);
         try {
-            MoveBill(*db, from, bno, QStringLiteral("9"), QString(), options());
+            moveBill(*db, from, bno, QStringLiteral("9"), QString(), options());
+        } catch (const core::UserError&) {
+            return StationRefused;
+        }
+        return StationWon;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "station: %s\n", e.what());
+        return StationFailed;
+    }
+}
+
+const char* const kMergeStationMode = "--merge-station";
+
+// Child mode: one station moving every line of the bill at `from` into the bill at `to`,
+// both as its screen listed them.
+int mergeStation(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString engine = QString::fromLocal8Bit(argv[2]);
+    const QString where = QString::fromLocal8Bit(argv[3]);
+    const qint64 startAt = QByteArray(argv[4]).toLongLong();
+    const QString from = QString::fromLocal8Bit(argv[5]);
+    const QString to = QString::fromLocal8Bit(argv[6]);
+    try {
+        auto db = testsupport::openCatalogAt(engine, where);
+        const auto bnoOf = [&](const QString& rid) {
+            return db->scalar(QStringLiteral("SELECT BNo FROM B_CRoom WHERE R_ID = :r"), {{":r", rid}}).toString();
+        };
+        const QString bno = bnoOf(from);
+        const core::SeenTable target{core::RoomOrdered, bnoOf(to), false};
+        QList<qint64> lines;
+        for (const Row& l : loadMoveLines(*db, from, bno))
+            lines << l.integer(QStringLiteral("Aut_ID"));
+        testsupport::waitForRace(startAt);
+        try {
+            moveLines(*db, from, bno, to, target, lines, options());
         } catch (const core::UserError&) {
             return StationRefused;
         }
@@ -168,8 +203,8 @@ class TstTableMoves : public QObject
 private slots:
     void lists_data() { testsupport::engineRows(); }
     void lists();
-    void moveBill_data();
-    void moveBill();
+    void movesBill_data();
+    void movesBill();
     void moveBillRefused_data();
     void moveBillRefused();
     void banquetMainTakesItsGroup_data() { testsupport::engineRows(); }
@@ -192,6 +227,12 @@ private slots:
     void freeTargetTakesTheWholeBill();
     void twoProcessesOntoOneTable_data() { testsupport::engineRows(); }
     void twoProcessesOntoOneTable();
+    void setMealMovesWhole_data() { testsupport::engineRows(); }
+    void setMealMovesWhole();
+    void hostWithPartiesStaysOnItsTable_data() { testsupport::engineRows(); }
+    void hostWithPartiesStaysOnItsTable();
+    void oppositeMergesOfTwoStations_data() { testsupport::engineRows(); }
+    void oppositeMergesOfTwoStations();
 };
 
 void TstTableMoves::lists()
@@ -215,37 +256,36 @@ void TstTableMoves::lists()
             out << t.R_ID;
         return out.join(QLatin1Char(' '));
     };
-    QCOMPARE(codes(LoadFreeTables(db)), QStringLiteral("1 2"));
-    QCOMPARE(codes(LoadFreeTables(db, QStringLiteral("包房"))), QStringLiteral("2"));
-    QCOMPARE(LoadFreeTables(db).first().TZContent, QStringLiteral("台1"));
+    QCOMPARE(codes(loadFreeTables(db)), QStringLiteral("1 2"));
+    QCOMPARE(codes(loadFreeTables(db, QStringLiteral("包房"))), QStringLiteral("2"));
+    QCOMPARE(loadFreeTables(db).first().TZContent, QStringLiteral("台1"));
     // In use, by state, without the source table, banquet side tables or reserved ones.
-    QCOMPARE(codes(LoadMergeTargets(db, QStringLiteral("3"))), QStringLiteral("4 5"));
-    QCOMPARE(codes(LoadMergeTargets(db, QStringLiteral("4"))), QStringLiteral("3 5"));
-    QCOMPARE(codes(LoadMergeTargets(db, QStringLiteral("4"), f.hall)), QStringLiteral("3 5"));
-    QCOMPARE(codes(LoadMergeTargets(db, QStringLiteral("3"), f.rooms)), QStringLiteral("4"));
+    QCOMPARE(codes(loadMergeTargets(db, QStringLiteral("3"))), QStringLiteral("4 5"));
+    QCOMPARE(codes(loadMergeTargets(db, QStringLiteral("4"))), QStringLiteral("3 5"));
+    QCOMPARE(codes(loadMergeTargets(db, QStringLiteral("4"), f.hall)), QStringLiteral("3 5"));
+    QCOMPARE(codes(loadMergeTargets(db, QStringLiteral("3"), f.rooms)), QStringLiteral("4"));
 
     const qint64 b3 = addBill(db, QStringLiteral("B3"), QStringLiteral("3"));
     addLine(db, b3, QStringLiteral("01"), QStringLiteral("10"), QStringLiteral("1"));
     addLine(db, b3, QStringLiteral("02"), QStringLiteral("10"), QStringLiteral("2"));
-    QCOMPARE(LoadMoveLines(db, QStringLiteral("3"), QStringLiteral("B3")).size(), 2);
-    QCOMPARE(LoadMoveLines(db, QStringLiteral("4"), QStringLiteral("B3")).size(), 0);
+    QCOMPARE(loadMoveLines(db, QStringLiteral("3"), QStringLiteral("B3")).size(), 2);
+    QCOMPARE(loadMoveLines(db, QStringLiteral("4"), QStringLiteral("B3")).size(), 0);
 }
 
-void TstTableMoves::moveBill_data()
+void TstTableMoves::movesBill_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("remark");
     QTest::addColumn<bool>("notice");
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "ordered, no remark, notice"))) << e << 4 << QString() << true;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "served, remark, no notice")))
-            << e << 5 << QStringLiteral("台7") << false;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "opened, no remark, no notice"))) << e << 2 << QString() << false;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("ordered, no remark, notice") << 4 << QString() << true;
+        row("served, remark, no notice") << 5 << QStringLiteral("台7") << false;
+        row("opened, no remark, no notice") << 2 << QString() << false;
+    });
 }
 
-void TstTableMoves::moveBill()
+void TstTableMoves::movesBill()
 {
     QFETCH(QString, engine);
     QFETCH(int, state);
@@ -260,7 +300,7 @@ void TstTableMoves::moveBill()
     const qint64 b3 = addBill(db, QStringLiteral("B3"), QStringLiteral("3"), QStringLiteral("50"));
     const qint64 line = addLine(db, b3, QStringLiteral("01"), QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("3"));
 
-    const MoveResult r = MoveBill(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral(" 7 "), remark,
+    const MoveResult r = moveBill(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral(" 7 "), remark,
                                   options(notice));
     QCOMPARE(r.table, QStringLiteral("7"));
     QVERIFY(r.wholeBill);
@@ -307,9 +347,10 @@ void TstTableMoves::moveBillRefused_data()
         {"banquet side table", "side", "7", ""},
         {"host of a shared table", "shared", "7", ""},
     };
-    for (const char* e : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(e, c[0]))) << e << c[1] << c[2] << c[3];
+            row(c[0]) << c[1] << c[2] << c[3];
+    });
 }
 
 void TstTableMoves::moveBillRefused()
@@ -336,7 +377,7 @@ void TstTableMoves::moveBillRefused()
     }
     const QString before = snapshot(db);
     try {
-        MoveBill(db, QStringLiteral("3"), QStringLiteral("B3"), target, QString(), options(true));
+        moveBill(db, QStringLiteral("3"), QStringLiteral("B3"), target, QString(), options(true));
         QFAIL("the move went through");
     } catch (const core::UserError& e) {
         QCOMPARE(e.messageNumber(), number);
@@ -368,7 +409,7 @@ void TstTableMoves::banquetMainTakesItsGroup()
     const qint64 atMain = addLine(db, b1, QStringLiteral("01"), QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("101"));
     const qint64 atSide = addLine(db, b1, QStringLiteral("02"), QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("102"));
 
-    MoveBill(db, QStringLiteral("101"), QStringLiteral("B1"), QStringLiteral("201"), QString(), options());
+    moveBill(db, QStringLiteral("101"), QStringLiteral("B1"), QStringLiteral("201"), QString(), options());
 
     auto group = [&](const QString& rid) {
         const Row r = db.one(QStringLiteral("SELECT iType, BNo, isGroup, GR_ID FROM B_CRoom WHERE R_ID = :r"), {{":r", rid}})
@@ -414,7 +455,7 @@ void TstTableMoves::sharedTableParties()
                            "('5', '5-A', 'BA', 'BA', 4, 0), ('5', '5-B', 'BB', 'BA', 5, 0)"));
 
     // The second party leaves for table 7 with its own state; the host keeps table 5 alone.
-    MoveBill(db, QStringLiteral("5"), QStringLiteral("BB"), QStringLiteral("7"), QString(), options());
+    moveBill(db, QStringLiteral("5"), QStringLiteral("BB"), QStringLiteral("7"), QString(), options());
     QCOMPARE(tableAt(db, QStringLiteral("7")), QStringLiteral("5:BB"));
     QCOMPARE(tableAt(db, QStringLiteral("5")), QStringLiteral("4:BA"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDTRoom")), 0);
@@ -439,7 +480,7 @@ void TstTableMoves::someLinesMove()
     const qint64 l2 = addLine(db, b3, QStringLiteral("02"), QStringLiteral("30"), QStringLiteral("2"));
     addLine(db, b4, QStringLiteral("03"), QStringLiteral("5"), QStringLiteral("1"));
 
-    const MoveResult r = MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
+    const MoveResult r = moveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
                                    core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {l2}, options(true));
     QCOMPARE(r.table, QStringLiteral("4"));
     QVERIFY(!r.merged);
@@ -480,7 +521,7 @@ void TstTableMoves::allLinesMerge()
     const qint64 l1 = addLine(db, b3, QStringLiteral("01"), QStringLiteral("20"), QStringLiteral("1"));
     const qint64 l2 = addLine(db, b3, QStringLiteral("02"), QStringLiteral("30"), QStringLiteral("2"));
 
-    const MoveResult r = MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
+    const MoveResult r = moveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
                                    core::SeenTable{core::RoomServed, QStringLiteral("B4")}, {l1, l2}, options(true));
     QVERIFY(r.merged);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k"), {{":k", b4}}), 2);
@@ -509,14 +550,11 @@ void TstTableMoves::mergedBillLeavesItsTable_data()
     QTest::addColumn<QString>("case_");
     QTest::addColumn<QString>("bno");        // the bill merged away from table 3
     QTest::addColumn<QString>("tables");     // "code=iType:BNo" of tables 3, 31 and 32 afterwards
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "banquet main frees its side tables")))
-            << e << "banquet" << "B3" << "3=1: 31=1: 32=1:";
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "shared party leaves the host")))
-            << e << "party" << "B5" << "3=4:B3 31=1: 32=1:";
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "shared host leaves the party the table")))
-            << e << "host" << "B3" << "3=2:B5 31=1: 32=1:";
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("banquet main frees its side tables") << "banquet" << "B3" << "3=1: 31=1: 32=1:";
+        row("shared party leaves the host") << "party" << "B5" << "3=4:B3 31=1: 32=1:";
+        row("shared host leaves the party the table") << "host" << "B3" << "3=2:B5 31=1: 32=1:";
+    });
 }
 
 void TstTableMoves::mergedBillLeavesItsTable()
@@ -545,7 +583,7 @@ void TstTableMoves::mergedBillLeavesItsTable()
     const qint64 line = addLine(db, bno == QLatin1String("B3") ? b3 : b5, QStringLiteral("01"), QStringLiteral("20"),
                                 QStringLiteral("1"));
 
-    const MoveResult r = MoveLines(db, QStringLiteral("3"), bno, QStringLiteral("4"),
+    const MoveResult r = moveLines(db, QStringLiteral("3"), bno, QStringLiteral("4"),
                                    core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {line}, options());
     QVERIFY(r.merged);
     QStringList after;
@@ -572,7 +610,7 @@ void TstTableMoves::lineOrderedMeanwhileKeepsTheBillOpen()
     auto other = cat.openAnother();
     addLine(*other, b3, QStringLiteral("09"), QStringLiteral("8"), QStringLiteral("1"));
 
-    const MoveResult r = MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
+    const MoveResult r = moveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
                                    core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {l1}, options());
     QVERIFY(!r.merged);
     QCOMPARE(bill(db, QStringLiteral("B3")).integer(QStringLiteral("isFinish")), 0);
@@ -594,9 +632,10 @@ void TstTableMoves::linesRefused_data()
         {"the source itself", "self", "此房号不存在或在已经在使用中，不可以转台"},
         {"no target", "none", "请选择目标房台号！"},
     };
-    for (const char* e : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (const auto& c : cases)
-            QTest::newRow(qPrintable(testsupport::engineRowName(e, c[0]))) << e << c[1] << QString::fromUtf8(c[2]);
+            row(c[0]) << c[1] << QString::fromUtf8(c[2]);
+    });
 }
 
 void TstTableMoves::linesRefused()
@@ -638,7 +677,7 @@ void TstTableMoves::linesRefused()
                                                             : QStringLiteral("4");
     const QString before = snapshot(db);
     try {
-        MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"), target,
+        moveLines(db, QStringLiteral("3"), QStringLiteral("B3"), target,
                   core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {l1}, options(true));
         QFAIL("the move went through");
     } catch (const core::ConflictError& e) {
@@ -654,11 +693,11 @@ void TstTableMoves::databaseFailureKeepsNothing_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("move");
     QTest::addColumn<QString>("message");
-    for (const char* e : {"sqlite", "postgres"}) {
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "whole bill"))) << e << "bill" << QString();
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "lines"))) << e << "lines" << kLinesSaveFailed;
-        QTest::newRow(qPrintable(testsupport::engineRowName(e, "lines onto a free table"))) << e << "free" << kMoveSaveFailed;
-    }
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("whole bill") << "bill" << QString();
+        row("lines") << "lines" << kLinesSaveFailed;
+        row("lines onto a free table") << "free" << kMoveSaveFailed;
+    });
 }
 
 void TstTableMoves::databaseFailureKeepsNothing()
@@ -681,9 +720,9 @@ void TstTableMoves::databaseFailureKeepsNothing()
     renameTable(db, QStringLiteral("S_Log"), QStringLiteral("S_Log_away"));
     try {
         if (move == QLatin1String("bill"))
-            MoveBill(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("7"), QString(), options(true));
+            moveBill(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("7"), QString(), options(true));
         else
-            MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"),
+            moveLines(db, QStringLiteral("3"), QStringLiteral("B3"),
                       move == QLatin1String("free") ? QStringLiteral("7") : QStringLiteral("4"),
                       core::SeenTable::nothing(), {line}, options(true));
         QFAIL("the move went through");
@@ -714,7 +753,7 @@ void TstTableMoves::freeTargetTakesTheWholeBill()
     core::SetRoomStatus(db, QStringLiteral("4"), core::KindClear, core::RoomNoState, QStringLiteral("B4"),
                         core::SeenTable{core::RoomCheckedOut, QStringLiteral("B4")});
 
-    const MoveResult r = MoveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
+    const MoveResult r = moveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
                                    core::SeenTable{core::RoomCheckedOut, QStringLiteral("B4")}, {l1}, options(true));
     QVERIFY(r.wholeBill);
     QVERIFY(!r.merged);
@@ -767,8 +806,127 @@ void TstTableMoves::twoProcessesOntoOneTable()
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM S_Log")), 1);
 }
 
+// A set meal's own line and its members share its number: whichever of them is chosen, the
+// meal moves whole and takes a number of its own among the target's meals.
+void TstTableMoves::setMealMovesWhole()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const Floor f = newFloor(db);
+    addTable(db, QStringLiteral("3"), f.hall, core::RoomOrdered, QStringLiteral("B3"));
+    addTable(db, QStringLiteral("4"), f.hall, core::RoomOrdered, QStringLiteral("B4"));
+    // A salesperson whose name is longer than a line holds: the move takes as much as fits.
+    const qint64 salesman = db.insert(QStringLiteral("INSERT INTO B_Employee (E_ID, E_Name) VALUES ('E1', '欧阳王小明大堂经理') "
+                                                     "RETURNING Aut_ID"));
+    const qint64 b3 = addBill(db, QStringLiteral("B3"), QStringLiteral("3"), QStringLiteral("0"), salesman);
+    const qint64 b4 = addBill(db, QStringLiteral("B4"), QStringLiteral("4"));
+    const auto meal = [&](qint64 bill, const QString& code, int tno, bool header) {
+        const qint64 id = addLine(db, bill, code, header ? QStringLiteral("98") : QStringLiteral("0"), QStringLiteral("1"));
+        db.exec(QStringLiteral("UPDATE XFDetail SET TNO = :t, isTaoCan = :h, B_TaoCanAut_ID = :k WHERE Aut_ID = :id"),
+                {{":t", tno}, {":h", header ? 1 : 0}, {":k", header ? QVariant() : QVariant(7)}, {":id", id}});
+        return id;
+    };
+    const qint64 head = meal(b3, QStringLiteral("T1"), 1, true);
+    const qint64 chicken = meal(b3, QStringLiteral("11"), 1, false);
+    const qint64 soup = meal(b3, QStringLiteral("12"), 1, false);
+    const qint64 rice = addLine(db, b3, QStringLiteral("01"), QStringLiteral("3"), QStringLiteral("1"));
+    meal(b4, QStringLiteral("T2"), 1, true);
+    meal(b4, QStringLiteral("21"), 1, false);
+
+    const MoveResult r = moveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
+                                   core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {chicken}, options());
+    QVERIFY(!r.merged);
+    for (const qint64 id : {head, chicken, soup}) {
+        const Row l = db.one(QStringLiteral("SELECT XFMasterAut_ID, TNO, TCEName FROM XFDetail WHERE Aut_ID = :k"),
+                             {{":k", id}}).value();
+        QCOMPARE(l.integer(QStringLiteral("XFMasterAut_ID")), b4);
+        QCOMPARE(l.integer(QStringLiteral("TNO")), 2);
+        QCOMPARE(l.text(QStringLiteral("TCEName")), QStringLiteral("欧阳王小明大堂经"));
+    }
+    QCOMPARE(db.scalar(QStringLiteral("SELECT XFMasterAut_ID FROM XFDetail WHERE Aut_ID = :k"), {{":k", rice}}).toLongLong(), b3);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k AND TNO = 1"), {{":k", b4}}), 2);
+    QCOMPARE(logs(db).size(), 3);
+}
+
+// Merging away a shared table's host while two other parties sit there would leave the table
+// naming a closed bill: refused, like moving the host away whole; with one party left the
+// table goes to it.
+void TstTableMoves::hostWithPartiesStaysOnItsTable()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const Floor f = newFloor(db);
+    addTable(db, QStringLiteral("3"), f.hall, core::RoomOrdered, QStringLiteral("B3"));
+    addTable(db, QStringLiteral("4"), f.hall, core::RoomOrdered, QStringLiteral("B4"));
+    const qint64 host = addBill(db, QStringLiteral("B3"), QStringLiteral("3"));
+    addBill(db, QStringLiteral("B5"), QStringLiteral("3"));
+    addBill(db, QStringLiteral("B6"), QStringLiteral("3"));
+    addBill(db, QStringLiteral("B4"), QStringLiteral("4"));
+    db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, iType, isFinish) VALUES "
+                           "('3', '3-A', 'B3', 'B3', 4, 0), ('3', '3-B', 'B5', 'B3', 2, 0), ('3', '3-C', 'B6', 'B3', 2, 0)"));
+    const qint64 line = addLine(db, host, QStringLiteral("01"), QStringLiteral("20"), QStringLiteral("1"));
+    const QString before = snapshot(db);
+    try {
+        moveLines(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("4"),
+                  core::SeenTable{core::RoomOrdered, QStringLiteral("B4")}, {line}, options());
+        QFAIL("the host was merged away from its parties");
+    } catch (const core::UserError& e) {
+        QVERIFY2(e.text().contains(QStringLiteral("搭台")), qPrintable(e.text()));
+    }
+    QCOMPARE(snapshot(db), before);
+}
+
+// Two stations move every line of their bill into the other's at the same moment: the bills
+// are taken in one order, so one merge is saved and the other station is told to reload,
+// instead of one of them deadlocking.
+void TstTableMoves::oppositeMergesOfTwoStations()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const Floor f = newFloor(db);
+    addTable(db, QStringLiteral("3"), f.hall, core::RoomOrdered, QStringLiteral("B3"));
+    addTable(db, QStringLiteral("4"), f.hall, core::RoomOrdered, QStringLiteral("B4"));
+    const qint64 b3 = addBill(db, QStringLiteral("B3"), QStringLiteral("3"));
+    const qint64 b4 = addBill(db, QStringLiteral("B4"), QStringLiteral("4"));
+    for (const char* code : {"01", "02"})
+        addLine(db, b3, QString::fromLatin1(code), QStringLiteral("10"), QStringLiteral("1"));
+    for (const char* code : {"03", "04"})
+        addLine(db, b4, QString::fromLatin1(code), QStringLiteral("10"), QStringLiteral("1"));
+    const QString start = QString::number(testsupport::raceStart(2500));
+    auto args = [&](const char* from, const char* to) {
+        return QStringList{QString::fromLatin1(kMergeStationMode), engine, testsupport::catalogLocation(cat), start,
+                           QString::fromLatin1(from), QString::fromLatin1(to)};
+    };
+    const testsupport::StationTally tally = testsupport::runStations({args("3", "4"), args("4", "3")});
+    QCOMPARE(tally.failed, 0);
+    // The second station is refused when it took its look before the first one's merge; when
+    // it looked after, its chosen table had turned free and the whole bill moved there.
+    QVERIFY(tally.won >= 1);
+    QCOMPARE(tally.won + tally.refused, 2);
+    // One bill holds all four lines at a table that names it; the other is merged away and
+    // the other table is free.
+    const int open3 = bill(db, QStringLiteral("B3")).integer(QStringLiteral("isFinish")) == 0 ? 1 : 0;
+    const int open4 = bill(db, QStringLiteral("B4")).integer(QStringLiteral("isFinish")) == 0 ? 1 : 0;
+    QCOMPARE(open3 + open4, 1);
+    const QString kept = open3 ? QStringLiteral("B3") : QStringLiteral("B4");
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k"),
+                   {{":k", open3 ? b3 : b4}}),
+             4);
+    const QString at = bill(db, kept).text(QStringLiteral("R_ID"));
+    QVERIFY2(tableAt(db, at).endsWith(QLatin1Char(':') + kept), qPrintable(tableAt(db, at)));
+    QCOMPARE(tableAt(db, at == QLatin1String("3") ? QStringLiteral("4") : QStringLiteral("3")), QStringLiteral("1:"));
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 7 && qstrcmp(argv[1], kMergeStationMode) == 0)
+        return mergeStation(argc, argv);
     if (argc >= 6 && qstrcmp(argv[1], kStationMode) == 0)
         return moveStation(argc, argv);
     QCoreApplication app(argc, argv);

@@ -149,7 +149,7 @@ void TstTableMovesScreen::wholeBillToAFreeTable()
         press(form, "btnOK");
     });
     QString table = QStringLiteral("3");
-    QVERIFY(RunMoveScreen(kTagMoveBill, 4095, table, QStringLiteral("B3")));
+    QVERIFY(runMoveScreen(kTagMoveBill, 4095, table, QStringLiteral("B3")));
     QVERIFY(seen);
     QCOMPARE(table, QStringLiteral("7"));
     QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("目标台号不存在或者不是空台")});
@@ -162,7 +162,7 @@ void TstTableMovesScreen::wholeBillToAFreeTable()
 
     // Closing without a choice moves nothing.
     whenModal([](QDialog* d) { press(d, "btnClose"); });
-    QVERIFY(!RunMoveScreen(kTagMoveBill, 4095, table, QStringLiteral("B3")));
+    QVERIFY(!runMoveScreen(kTagMoveBill, 4095, table, QStringLiteral("B3")));
     QCOMPARE(table, QStringLiteral("7"));
 }
 
@@ -187,7 +187,7 @@ void TstTableMovesScreen::databaseFailureKeepsTheDialogOpen()
         QCOMPARE(d->findChild<QLineEdit*>("edtRoom")->text(), QStringLiteral("7"));
     });
     QString table = QStringLiteral("3");
-    QVERIFY(!RunMoveScreen(kTagMoveBill, 4095, table, QStringLiteral("B3")));
+    QVERIFY(!runMoveScreen(kTagMoveBill, 4095, table, QStringLiteral("B3")));
     QVERIFY(stayed);
 
     whenModal([&](QDialog* d) {
@@ -196,7 +196,7 @@ void TstTableMovesScreen::databaseFailureKeepsTheDialogOpen()
         press(d, "btnOK");
         stayed = d->isVisible();
     });
-    QVERIFY(!RunMoveScreen(kTagMoveLines, 4095, table, QStringLiteral("B3")));
+    QVERIFY(!runMoveScreen(kTagMoveLines, 4095, table, QStringLiteral("B3")));
     QVERIFY(stayed);
     QCOMPARE(table, QStringLiteral("3"));
     QCOMPARE(m_env->prompter().texts(), (QStringList{QStringLiteral("转台失败"), QStringLiteral("并入保存出错！")}));
@@ -250,7 +250,7 @@ void TstTableMovesScreen::linesThenTheRest()
         press(form, "btnOK");
     });
     QString table = QStringLiteral("3");
-    QVERIFY(RunMoveScreen(kTagMoveLines, 4095, table, QStringLiteral("B3")));
+    QVERIFY(runMoveScreen(kTagMoveLines, 4095, table, QStringLiteral("B3")));
     QCOMPARE(table, QStringLiteral("4"));
     QCOMPARE(m_env->prompter().texts(), QStringList{QStringLiteral("请选择目标房台号！")});
     QCOMPARE(db().scalar(QStringLiteral("SELECT XFMasterAut_ID FROM XFDetail WHERE Aut_ID = :k"), {{":k", l2}}).toLongLong(), b4);
@@ -283,7 +283,7 @@ void TstTableMovesScreen::linesThenTheRest()
         press(form, "btnOK");
     });
     table = QStringLiteral("3");
-    QVERIFY(RunMoveScreen(kTagMoveLines, 4095, table, QStringLiteral("B3")));
+    QVERIFY(runMoveScreen(kTagMoveLines, 4095, table, QStringLiteral("B3")));
     QCOMPARE(table, QStringLiteral("5"));
     QVERIFY2(m_env->prompter().messages.isEmpty(), qPrintable(m_env->prompter().texts().join(';')));
     const auto src = db().one(QStringLiteral("SELECT isFinish, KType FROM XFMaster WHERE BNo = 'B3'")).value();

@@ -1,6 +1,7 @@
-#include "core/logic/Checkout.h"
+#include "tableservice/logic/Checkout.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Rights.h"
+#include "tableservice/logic/BillCheck.h"
 #include "tableservice/logic/Settle.h"
 #include "tableservice/logic/Takings.h"
 #include "testsupport/TestCatalog.h"
@@ -51,12 +52,12 @@ qint64 addBill(Db& db, const QString& bno, int lines, const char* price, const Q
 
 SettleInput prepare(Db& db, const QString& bno, const QDateTime& now)
 {
-    const auto loaded = core::loadCheckoutBill(db, bno);
-    EnsurePayRows(db, loaded->header.Aut_ID);
+    const auto loaded = tableservice::loadCheckoutBill(db, bno);
+    ensurePayRows(db, loaded->header.Aut_ID);
     SettleInput in;
-    in.bill = core::CalcBill(*core::loadCheckoutBill(db, bno), core::CheckoutOptions(), now);
+    in.bill = tableservice::CalcBill(*tableservice::loadCheckoutBill(db, bno), tableservice::CheckoutOptions(), now);
     in.header.R_ID = QStringLiteral("T-") + bno;
-    for (const core::CheckoutPayRow& p : in.bill.payRows)
+    for (const tableservice::CheckoutPayRow& p : in.bill.payRows)
         in.pays.append(SettlePay{p.Aut_ID, p.PName, p.Rate, Money(), Money(), QString()});
     return in;
 }
@@ -78,6 +79,8 @@ void settle(Db& db, const QString& bno, const QString& way, Money received, Gath
 {
     SettleInput in = prepare(db, bno, when);
     in.header.gathType = type;
+    if (type == GathType::WriteOff)
+        in.header.GathRemark = QStringLiteral("经理 批准");
     for (SettlePay& p : in.pays)
         if (p.PName == way) {
             p.YTotal = received;
@@ -87,7 +90,7 @@ void settle(Db& db, const QString& bno, const QString& way, Money received, Gath
     const ChangeResult r = CalcChange(type, in.bill.header.Total, received);
     in.change = r.change;
     in.writtenOff = r.writtenOff;
-    SettleBill(db, in, by(cashier, when));
+    settleBill(db, in, by(cashier, when));
 }
 
 void putOnAccount(Db& db, const QString& bno, qint64 customer, const TakingsCashier& cashier, const QDateTime& when)
@@ -95,7 +98,7 @@ void putOnAccount(Db& db, const QString& bno, qint64 customer, const TakingsCash
     SettleInput in = prepare(db, bno, when);
     in.header.CAut_ID = customer;
     in.header.C_Name = QStringLiteral("协议单位");
-    CloseOnAccount(db, in, by(cashier, when));
+    closeOnAccount(db, in, by(cashier, when));
 }
 
 // A bill closed outside the checkout (bill check, merge) with its kind and stored total.
@@ -143,6 +146,8 @@ private slots:
     void seededDay();
     void rangeBounds_data() { testsupport::engineRows(); }
     void rangeBounds();
+    void reopenedBillLeavesTheTakings_data() { testsupport::engineRows(); }
+    void reopenedBillLeavesTheTakings();
     void listFilters_data() { testsupport::engineRows(); }
     void listFilters();
     void printVariables();
@@ -240,11 +245,10 @@ void TstTakings::seededDay_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("cashier");   // 0 all, 1 or 2
-    for (const char* e : {"sqlite", "postgres"})
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
         for (int c : {0, 1, 2})
-            QTest::newRow(qPrintable(testsupport::engineRowName(QString::fromLatin1(e), c == 0 ? QStringLiteral("all")
-                                                                                              : QStringLiteral("cashier %1").arg(c))))
-                << QString::fromLatin1(e) << c;
+            row(c == 0 ? QStringLiteral("all") : QStringLiteral("cashier %1").arg(c)) << c;
+    });
 }
 
 void TstTakings::seededDay()
@@ -300,7 +304,7 @@ void TstTakings::seededDay()
     }
 
     const TakingsRange range = wholeDay(who);
-    const TakingsSummary s = LoadTakingsSummary(db, range);
+    const TakingsSummary s = loadTakingsSummary(db, range);
     QCOMPARE(s.closedCount, e.closed);
     QCOMPARE(s.openCount, e.open);
     QCOMPARE(s.orderCount(), e.closed + e.open);
@@ -313,7 +317,7 @@ void TstTakings::seededDay()
     QCOMPARE(s.deposits, e.deposits);
     QCOMPARE(s.received, e.gathered - e.change + e.tips + e.deposits);
 
-    const QList<PayWayTakings> ways = LoadTakingsPayWays(db, range);
+    const QList<PayWayTakings> ways = loadTakingsPayWays(db, range);
     QCOMPARE(ways.size(), e.ways.size());
     for (int i = 0; i < ways.size(); ++i) {
         QCOMPARE(ways[i].PName, e.ways[i].first);
@@ -324,7 +328,7 @@ void TstTakings::seededDay()
     }
 
     QStringList listed;
-    for (const core::Row& r : LoadTakingsBills(db, range))
+    for (const core::Row& r : loadTakingsBills(db, range))
         listed << r.text(QStringLiteral("BNo"));
     listed.sort();
     const QStringList expectedBills = cashier == 1   ? QStringList{"B1", "B3", "B8"}
@@ -346,15 +350,47 @@ void TstTakings::rangeBounds()
     addBill(db, QStringLiteral("OpenIn"), 1, "5", at("10:00:00"));
     addBill(db, QStringLiteral("OpenBefore"), 1, "7", at("09:59:59"));
     const TakingsRange r = takingsRange(kDay, QStringLiteral("10:00:00"), kDay, QStringLiteral("14:00:00"), std::nullopt);
-    const TakingsSummary s = LoadTakingsSummary(db, r);
+    const TakingsSummary s = loadTakingsSummary(db, r);
     QCOMPARE(s.closedCount, 1);
     QCOMPARE(s.closedTotal, m("10"));
     QCOMPARE(s.openCount, 1);
     QCOMPARE(s.openTotal, m("5"));
     QStringList listed;
-    for (const core::Row& b : LoadTakingsBills(db, r))
+    for (const core::Row& b : loadTakingsBills(db, r))
         listed << b.text(QStringLiteral("BNo"));
     QCOMPARE(listed, (QStringList{"AtFrom", "OpenIn"}));
+}
+
+// A bill the bill check re-opened (at another station) is no takings until settled again:
+// its pay rows stay on it but leave the pay ways, and it is listed as an open bill.
+void TstTakings::reopenedBillLeavesTheTakings()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addBill(db, QStringLiteral("B1"), 4, "25", at("11:00:00"));
+    settle(db, QStringLiteral("B1"), QStringLiteral("现金"), m("100"), GathType::Change, kFirst, at("12:00:00"));
+    addBill(db, QStringLiteral("B2"), 2, "25", at("11:30:00"));
+    settle(db, QStringLiteral("B2"), QStringLiteral("银行卡"), m("50"), GathType::Change, kSecond, at("12:10:00"));
+    CorrectionContext ctx;
+    ctx.mask = core::kUncontrolledMask;
+    ctx.operatorName = kFirst.UName;
+    ctx.now = at("13:00:00");
+    const qint64 b1 = db.scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = 'B1'")).toLongLong();
+    correctBill(*cat.openAnother(), b1, BillCorrection::Reopen, QStringLiteral("收错了"), ctx);
+
+    const QList<PayWayTakings> ways = loadTakingsPayWays(db, wholeDay());
+    QCOMPARE(ways.size(), 1);
+    QCOMPARE(ways.first().PName, QStringLiteral("银行卡"));
+    QCOMPARE(ways.first().PTotal, m("50"));
+    const TakingsSummary sum = loadTakingsSummary(db, wholeDay());
+    QCOMPARE(sum.closedCount, 1);
+    QCOMPARE(sum.openCount, 1);
+    QCOMPARE(sum.openTotal, m("100"));
+    const core::Rows open = filterTakingsBills(loadTakingsBills(db, wholeDay()), TakingsListFilter::Open);
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open.first().text(QStringLiteral("BNo")), QStringLiteral("B1"));
 }
 
 void TstTakings::listFilters()
@@ -364,7 +400,7 @@ void TstTakings::listFilters()
     TestCatalog cat(engine);
     Db& db = cat.db();
     seedDay(db);
-    const core::Rows all = LoadTakingsBills(db, wholeDay());
+    const core::Rows all = loadTakingsBills(db, wholeDay());
     auto names = [&](TakingsListFilter f) {
         QStringList out;
         for (const core::Row& r : filterTakingsBills(all, f))

@@ -68,7 +68,7 @@ int batchStation(int argc, char** argv)
         auto db = testsupport::openCatalogAt(engine, where);
         testsupport::waitForRace(startAt);
         try {
-            CreateTicketBatch(*db, batchOf("R", argv[5], argv[6]));
+            createTicketBatch(*db, batchOf("R", argv[5], argv[6]));
             return testsupport::StationWon;
         } catch (const core::UserError&) {
             return testsupport::StationRefused;
@@ -135,7 +135,7 @@ void TstVouchers::batchNumbers()
     QFETCH(QString, to);
     QFETCH(QStringList, expected);
     QFETCH(int, size);
-    const QStringList numbers = TicketBatchNumbers(prefix, from, to);
+    const QStringList numbers = ticketBatchNumbers(prefix, from, to);
     QCOMPARE(numbers.size(), size);
     if (!expected.isEmpty()) {
         QCOMPARE(numbers.first(), expected.first());
@@ -171,7 +171,7 @@ void TstVouchers::batchRefusals()
     b.from = from;
     b.to = to;
     b.value = value;
-    const QString got = refusalOf([&] { CreateTicketBatch(cat.db(), b); });
+    const QString got = refusalOf([&] { createTicketBatch(cat.db(), b); });
     QVERIFY2(got.contains(refusal), qPrintable(got));
     QCOMPARE(count(cat.db(), QStringLiteral("SELECT COUNT(*) FROM B_Ticket")), 0);
 }
@@ -182,7 +182,7 @@ void TstVouchers::batchWritesRows()
     KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     QList<std::pair<int, int>> steps;
-    const int made = CreateTicketBatch(cat.db(), batchOf("A", "8", "120", "50.5"),
+    const int made = createTicketBatch(cat.db(), batchOf("A", "8", "120", "50.5"),
                                        [&](int done, int total) { steps.append({done, total}); });
     QCOMPARE(made, 113);
     QCOMPARE(steps.size(), 113);
@@ -198,9 +198,9 @@ void TstVouchers::batchWritesRows()
     QVERIFY(!first->flag(QStringLiteral("isUse")) && !first->flag(QStringLiteral("isOver")) && !first->flag(QStringLiteral("isFH")));
     QVERIFY(cat.db().one(QStringLiteral("SELECT Aut_ID FROM B_Ticket WHERE TID = 'A120'")));
     // A made voucher is taken at the checkout on its first day.
-    QVERIFY(FindUsableVoucher(cat.db(), QStringLiteral("A120"), kToday));
+    QVERIFY(findUsableVoucher(cat.db(), QStringLiteral("A120"), kToday));
     // From above to: nothing is written.
-    QCOMPARE(CreateTicketBatch(cat.db(), batchOf("Z", "20", "10")), 0);
+    QCOMPARE(createTicketBatch(cat.db(), batchOf("Z", "20", "10")), 0);
     QCOMPARE(count(cat.db(), QStringLiteral("SELECT COUNT(*) FROM B_Ticket")), 113);
 }
 
@@ -215,15 +215,15 @@ void TstVouchers::batchWithClashRefusedWhole()
     addTicket(cat.db(), QStringLiteral("A05"));     // same prefix, another width: no clash
     addTicket(cat.db(), QStringLiteral("a006"));    // another case: another number
     int steps = 0;
-    const QString got = refusalOf([&] { CreateTicketBatch(cat.db(), batchOf("A", "1", "010"), [&](int, int) { ++steps; }); });
+    const QString got = refusalOf([&] { createTicketBatch(cat.db(), batchOf("A", "1", "010"), [&](int, int) { ++steps; }); });
     QVERIFY2(got.contains(QStringLiteral("A005")) && got.contains(QStringLiteral("没有生成")), qPrintable(got));
     QVERIFY2(!got.contains(QStringLiteral("A05、")) && !got.contains(QStringLiteral("a006")), qPrintable(got));
     QCOMPARE(steps, 0);
     QCOMPARE(count(cat.db(), QStringLiteral("SELECT COUNT(*) FROM B_Ticket")), 3);
     // A prefix with a LIKE wildcard is a plain character.
     addTicket(cat.db(), QStringLiteral("X%1"));
-    QCOMPARE(CreateTicketBatch(cat.db(), batchOf("X_", "1", "3")), 3);
-    QVERIFY(!refusalOf([&] { CreateTicketBatch(cat.db(), batchOf("X%", "1", "3")); }).isEmpty());
+    QCOMPARE(createTicketBatch(cat.db(), batchOf("X_", "1", "3")), 3);
+    QVERIFY(!refusalOf([&] { createTicketBatch(cat.db(), batchOf("X%", "1", "3")); }).isEmpty());
     QCOMPARE(count(cat.db(), QStringLiteral("SELECT COUNT(*) FROM B_Ticket")), 7);
 }
 
@@ -267,17 +267,17 @@ void TstVouchers::singleAddNumbered()
     core::BillNoContext ctx;
     ctx.today = kToday;
     addTicket(cat.db(), QStringLiteral("QJ000002"));   // typed by hand earlier
-    const TicketRow a = NewTicket(cat.db(), kToday, ctx);
+    const TicketRow a = newTicket(cat.db(), kToday, ctx);
     QCOMPARE(a.TID, QStringLiteral("QJ000001"));
     QCOMPARE(a.BeginDate, kToday);
     QCOMPARE(a.EndDate, kToday.addDays(30));
     QCOMPARE(a.Aut_ID, 0);
     QCOMPARE(count(cat.db(), QStringLiteral("SELECT COUNT(*) FROM B_Ticket")), 1);   // nothing written yet
     // The number taken by hand is skipped.
-    QCOMPARE(NewTicket(cat.db(), kToday, ctx).TID, QStringLiteral("QJ000003"));
+    QCOMPARE(newTicket(cat.db(), kToday, ctx).TID, QStringLiteral("QJ000003"));
     // With the rule switched off the number is left to the operator.
     cat.db().exec(QStringLiteral("UPDATE D_BID SET isUse = 0 WHERE BillType = 'B_Ticket'"));
-    QVERIFY(NewTicket(cat.db(), kToday, ctx).TID.isEmpty());
+    QVERIFY(newTicket(cat.db(), kToday, ctx).TID.isEmpty());
 }
 
 void TstVouchers::listSavesPendingChanges()
@@ -289,7 +289,7 @@ void TstVouchers::listSavesPendingChanges()
     addTicket(db, QStringLiteral("T1"));
     addTicket(db, QStringLiteral("T2"));
     TicketList list;
-    list.load(ReadTickets(db, TicketScope::All));
+    list.load(readTickets(db, TicketScope::All));
     QCOMPARE(list.size(), 2);
     QVERIFY(!list.hasChanges());
 
@@ -348,7 +348,7 @@ void TstVouchers::listRefusesRepeatedOrEmptyNumber()
     addTicket(db, QStringLiteral("T2"));
     const auto tryList = [&](const std::function<void(TicketList&)>& change) {
         TicketList list;
-        list.load(ReadTickets(db, TicketScope::All));
+        list.load(readTickets(db, TicketScope::All));
         change(list);
         return refusalOf([&] { list.save(db); });
     };
@@ -399,9 +399,9 @@ void TstVouchers::editKeepsUseByCheckout()
     Db& db = cat.db();
     addTicket(db, QStringLiteral("T1"));
     TicketList list;
-    list.load(ReadTickets(db, TicketScope::All));
+    list.load(readTickets(db, TicketScope::All));
     auto checkout = cat.openAnother();
-    QVERIFY(MarkVoucherUsed(*checkout, QStringLiteral("T1"), QDateTime(kToday, QTime(12, 0))));
+    QVERIFY(markVoucherUsed(*checkout, QStringLiteral("T1"), QDateTime(kToday, QTime(12, 0))));
 
     TicketRow r = list.at(0);
     r.TName = QStringLiteral("新标题");
@@ -414,7 +414,7 @@ void TstVouchers::editKeepsUseByCheckout()
     // A list read before another station voided the voucher: voiding it again (with a
     // remark) is refused, and nothing of the edit is written.
     TicketList stale;
-    stale.load(ReadTickets(db, TicketScope::All));
+    stale.load(readTickets(db, TicketScope::All));
     db.exec(QStringLiteral("UPDATE B_Ticket SET isOver = 1"));
     TicketRow s = stale.at(0);
     s.isOver = true;
@@ -526,10 +526,10 @@ void TstVouchers::scopes()
             out << r.TID;
         return out;
     };
-    QCOMPARE(ids(ReadTickets(db, TicketScope::All)), (QStringList{"F1", "N1", "V1"}));
-    QCOMPARE(ids(ReadTickets(db, TicketScope::Issued)), QStringList{"F1"});
-    QCOMPARE(ids(ReadTickets(db, TicketScope::NotIssued)), (QStringList{"N1", "V1"}));
-    QCOMPARE(ids(ReadTicketsForIssue(db)), QStringList{"N1"});
+    QCOMPARE(ids(readTickets(db, TicketScope::All)), (QStringList{"F1", "N1", "V1"}));
+    QCOMPARE(ids(readTickets(db, TicketScope::Issued)), QStringList{"F1"});
+    QCOMPARE(ids(readTickets(db, TicketScope::NotIssued)), (QStringList{"N1", "V1"}));
+    QCOMPARE(ids(readTicketsForIssue(db)), QStringList{"N1"});
 }
 
 void TstVouchers::issue()
@@ -542,7 +542,7 @@ void TstVouchers::issue()
     const qint64 b = addTicket(db, QStringLiteral("A2"));
     const qint64 c = addTicket(db, QStringLiteral("A3"));
     const QDateTime when(kToday, QTime(9, 30));
-    IssueTickets(db, {a, b}, when);
+    issueTickets(db, {a, b}, when);
     const auto r = db.one(QStringLiteral("SELECT isFH, FHDate FROM B_Ticket WHERE Aut_ID = :id"), {{":id", a}});
     QVERIFY(r->flag(QStringLiteral("isFH")));
     QCOMPARE(r->dateTime(QStringLiteral("FHDate")), when);
@@ -555,13 +555,13 @@ void TstVouchers::issue()
     const qint64 d = addTicket(db, QStringLiteral("A4"));
     db.exec(QStringLiteral("UPDATE B_Ticket SET isOver = 1 WHERE Aut_ID = :id"), {{":id", d}});
     try {
-        IssueTickets(db, {c, d}, when);
+        issueTickets(db, {c, d}, when);
         QFAIL("issued a void voucher");
     } catch (const core::ConflictError& e) {
         QVERIFY2(e.text().contains(QStringLiteral("A4")), qPrintable(e.text()));
     }
     // Issued again by another station: refused too.
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, IssueTickets(db, {c, a}, when));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, issueTickets(db, {c, a}, when));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM B_Ticket WHERE isFH = 1")), 2);
 }
 

@@ -42,11 +42,16 @@ using testsupport::pdfText;
 
 Money m(const char* text) { return Money::parse(QLatin1String(text)); }
 
-// Types into a field of the detail panel and leaves it, as the operator does.
+// Types into a field of the detail panel with the keyboard and leaves it with Tab, as the
+// operator does.
 void typeInto(QLineEdit* edit, const QString& text)
 {
-    edit->setText(text);
-    emit edit->editingFinished();
+    // A modal dialog shown offscreen is not made active by itself; the keys go to the active window.
+    QApplication::setActiveWindow(edit->window());
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    testsupport::typeKeys(edit, text);
+    QTest::keyClick(edit, Qt::Key_Tab);
 }
 
 // A widget of a form by its name.
@@ -192,7 +197,7 @@ void TstVouchersScreen::listMainPath()
     press(form.get(), QStringLiteral("btnFind"));
     QCOMPARE(column(form->grdTicket(), "TID"), QStringList{"T1"});
     w<QCheckBox>(form.get(), "chkFindUse")->setChecked(false);
-    w<QLineEdit>(form.get(), "edtFindMoney")->setText(QStringLiteral("20"));
+    typeInto(w<QLineEdit>(form.get(), "edtFindMoney"), QStringLiteral("20"));
     press(form.get(), QStringLiteral("btnFind"));
     QCOMPARE(column(form->grdTicket(), "TID"), QStringList{"T2"});
     press(form.get(), QStringLiteral("btnAll"));
@@ -275,17 +280,17 @@ void TstVouchersScreen::batchDialog()
         typeInto(w<QLineEdit>(pl, "edtFrom"), QStringLiteral("x1"));
         QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("只可以输入数字！"));
         QVERIFY(w<QLineEdit>(pl, "edtFrom")->text().isEmpty());
-        w<QLineEdit>(pl, "edtPrefix")->setText(QStringLiteral("B"));
+        typeInto(w<QLineEdit>(pl, "edtPrefix"), QStringLiteral("B"));
         typeInto(w<QLineEdit>(pl, "edtFrom"), QStringLiteral("1"));
         typeInto(w<QLineEdit>(pl, "edtTo"), QStringLiteral("10"));
-        w<QLineEdit>(pl, "edtTName")->setText(QStringLiteral("开业酬宾"));
+        typeInto(w<QLineEdit>(pl, "edtTName"), QStringLiteral("开业酬宾"));
         press(pl, QStringLiteral("btnCreate"));
         QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("请输入正确的数值！"));
         typeInto(w<QLineEdit>(pl, "edtMoney"), QStringLiteral("50"));
         press(pl, QStringLiteral("btnCreate"));   // B05 exists: refused, the dialog stays
         stayedOpen = pl->isVisible() && pl->result() == 0;
         QVERIFY2(m_env->prompter().texts().last().contains(QStringLiteral("B05")), qPrintable(m_env->prompter().texts().last()));
-        w<QLineEdit>(pl, "edtPrefix")->setText(QStringLiteral("C"));
+        typeInto(w<QLineEdit>(pl, "edtPrefix"), QStringLiteral("C"));
         typeInto(w<QLineEdit>(pl, "edtTo"), QStringLiteral("010"));
         press(pl, QStringLiteral("btnCreate"));
         barMax = w<QProgressBar>(pl, "ProgressBar1")->maximum();
@@ -398,7 +403,7 @@ void TstVouchersScreen::printAndExport()
 
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("vouchers.txt"));
-    core::services().grids.saveFileName = [&](QWidget*, const QString&, const QString&) { return file; };
+    m_env->prompter().queueFile(file);
     form->setRightsMask(4095 & ~128);
     form->pmExport->actions().last()->trigger();
     QCOMPARE(m_env->prompter().texts().last(), QStringLiteral("你没有操作此功能的权限！"));

@@ -2,7 +2,7 @@
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/Money.h"
-#include "core/logic/ZuzOvoPublic.h"
+#include "core/logic/Options.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-namespace core {
+namespace tableservice {
 
 // A bill line (XFDetail) as the checkout sees it. The stored* values are those the loader
 // read, so the writer can tell which lines the calculation changed.
@@ -20,18 +20,21 @@ struct CheckoutLine
 {
     qint64 Aut_ID = 0;
     qint64 B_ChuPinAut_ID = 0;
-    Money DYPrice, YPrice, SPrice, disCount = Money::fromInt(1);
+    QString C_Name, Unit;            // what the lists and prints show of the dish
+    qint64 B_TaoCanAut_ID = 0;       // a set meal's member line
+    bool isTaoCan = false;           // a set meal's own line
+    core::Money DYPrice, YPrice, SPrice, disCount = core::Money::fromInt(1);
     bool isTJ = false, isZJ = false;
     bool isCYZDJ = false;            // the dish does not count towards the minimum charge
     bool isGift = false;             // ordered as given free: a new rate leaves its net amount 0
-    Money Amount, SongAmount, TuiAmount, FeiAmount;
-    Money AddPrice, JPrice;
-    Money YTotal, Total;
-    Money storedDisCount, storedSPrice, storedYTotal, storedTotal;
+    core::Money Amount, SongAmount, TuiAmount, FeiAmount;
+    core::Money AddPrice, JPrice;
+    core::Money YTotal, Total;
+    core::Money storedDisCount, storedSPrice, storedYTotal, storedTotal;
 
-    Money charged() const { return Amount - SongAmount - TuiAmount - FeiAmount; }
+    core::Money charged() const { return Amount - SongAmount - TuiAmount - FeiAmount; }
     // Shown under the option isTCYC: something of the line is still ordered.
-    bool isLive() const { return Amount - TuiAmount - FeiAmount > Money(); }
+    bool isLive() const { return Amount - TuiAmount - FeiAmount > core::Money(); }
 };
 
 // The bill header (XFMaster): what the calculation reads, then what it writes.
@@ -42,18 +45,18 @@ struct CheckoutHeader
     bool isFinish = false;
     QDateTime X_Date;
     qint64 MNum = 0;
-    Money Pay;                       // deposit already paid
+    core::Money Pay;                       // deposit already paid
     qint64 disFAAut_ID = 0, B_XFAut_ID = 0;
     bool isMJG = false, isMServer = false, isMTea = false, isMZDXF = false;
 
-    Money disCount, TeaRate, XFTotal, ZDXFMoney, PerRoom, JGMoney, serverRate, ServerMoney,
+    core::Money disCount, TeaRate, XFTotal, ZDXFMoney, PerRoom, JGMoney, serverRate, ServerMoney,
         TeaMoney, UseTime, RoomTotal, YTotal, Total, GathTotal, GathRate, disTotal;
 };
 
 // The bill's consumption way (B_XF).
 struct ConsumptionWay
 {
-    Money PerMoney, ZDXF, RoomMoney, FWL;
+    core::Money PerMoney, ZDXF, RoomMoney, FWL;
 };
 
 // A timed period of the way (B_XFTime): only the times of day count.
@@ -61,14 +64,14 @@ struct TimedPeriod
 {
     QTime XBDate, XEDate;
     bool nextDay = false;            // XDType "次日": the period ends on the following day
-    Money XPrice;                    // room fee per hour within the period
+    core::Money XPrice;                    // room fee per hour within the period
 };
 
 // A stretch of room time (XFTime).
 struct RoomTimeRow
 {
     QDateTime BBTime, TTime;
-    Money HPrice, HAmount, HTotal;
+    core::Money HPrice, HAmount, HTotal;
 };
 
 // A pay row (XFPayList); every recalculation empties the typed amounts.
@@ -76,13 +79,13 @@ struct CheckoutPayRow
 {
     qint64 Aut_ID = 0;
     QString P_ID, PName;
-    Money Rate, YTotal, PTotal;
+    core::Money Rate, YTotal, PTotal;
 };
 
 // The checkout screen's summary panel.
 struct CheckoutSummary
 {
-    Money amountDue, received, writtenOff, change;
+    core::Money amountDue, received, writtenOff, change;
 };
 
 // Everything the checkout holds of one bill. The screen edits it (line discounts,
@@ -95,9 +98,9 @@ struct CheckoutBill
     QList<TimedPeriod> periods;
     QList<RoomTimeRow> storedRoomTimes;        // XFTime rows of the bill, used as they are
     QList<RoomTimeRow> roomTimes;              // the rows the room fee came from
-    QHash<qint64, Money> schemeRates;          // dish -> rate of the bill's scheme
-    std::optional<Money> schemeRate;           // the scheme's own rate, none without a row
-    QList<Money> vouchers;
+    QHash<qint64, core::Money> schemeRates;          // dish -> rate of the bill's scheme
+    std::optional<core::Money> schemeRate;           // the scheme's own rate, none without a row
+    QList<core::Money> vouchers;
     QList<CheckoutPayRow> payRows;
     CheckoutSummary summary;
 
@@ -114,7 +117,7 @@ struct CheckoutOptions
     int moLinMode = 0;               // RoundingMode of the option moLin
     bool isTCYC = false;             // the screen hides lines with nothing left ordered
 
-    static CheckoutOptions from(const SysOption& o);
+    static CheckoutOptions from(const core::SysOption& o);
 };
 
 // The table-service front desk's copy deducts the vouchers without rounding again and
@@ -139,22 +142,22 @@ CheckoutBill CalcBill(CheckoutBill bill, const CheckoutOptions& opts, const QDat
 // room-time rows, the scheme's rates for the bill's dishes, vouchers and pay rows. No bill
 // of that number gives nothing. The front desk's copy reads no periods for a bill whose
 // way is not a known way, so such a bill is charged in the hours mode.
-std::optional<CheckoutBill> loadCheckoutBill(Db& db, const QString& BNo,
+std::optional<CheckoutBill> loadCheckoutBill(core::Db& db, const QString& BNo,
                                              CheckoutCopy copy = CheckoutCopy::BackOffice);
 // The pieces the screen reads again after the cashier switches the scheme or the way.
-void loadCheckoutScheme(Db& db, CheckoutBill& bill);
-void loadCheckoutWay(Db& db, CheckoutBill& bill, CheckoutCopy copy = CheckoutCopy::BackOffice);
+void loadCheckoutScheme(core::Db& db, CheckoutBill& bill);
+void loadCheckoutWay(core::Db& db, CheckoutBill& bill, CheckoutCopy copy = CheckoutCopy::BackOffice);
 
 // Writes the calculated header and the lines it changed, inside the caller's transaction.
 // A bill that is closed, in memory or meanwhile by another station, is not touched: the
 // answer is then false and nothing is written.
-bool writeCheckoutBill(Db& db, const CheckoutBill& bill);
+bool writeCheckoutBill(core::Db& db, const CheckoutBill& bill);
 
 // The room-time rows of a bill opened at `opened` under the way's periods, up to `now`;
 // `perRoom` is the rate outside every period. Each minute falls into exactly one row.
 QList<RoomTimeRow> walkRoomPeriods(const QList<TimedPeriod>& periods, const QDateTime& opened,
-                                   const QDateTime& now, Money perRoom, int RoomMinuter);
+                                   const QDateTime& now, core::Money perRoom, int RoomMinuter);
 // A room-time row's fee: whole hours at the rate, the rest in whole billing units.
-Money roomRowTotal(Money HPrice, Money HAmount, int RoomMinuter);
+core::Money roomRowTotal(core::Money HPrice, core::Money HAmount, int RoomMinuter);
 
-} // namespace core
+} // namespace tableservice

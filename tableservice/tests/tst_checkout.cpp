@@ -1,25 +1,25 @@
 #include "core/logic/BillCalc.h"
-#include "core/logic/Checkout.h"
+#include "tableservice/logic/Checkout.h"
 #include "core/logic/Errors.h"
 #include "testsupport/TestCatalog.h"
 
 #include <QTest>
 #include <functional>
 
-using core::CalcBill;
-using core::CheckoutBill;
-using core::CheckoutCopy;
-using core::CheckoutLine;
-using core::CheckoutOptions;
+using tableservice::CalcBill;
+using tableservice::CheckoutBill;
+using tableservice::CheckoutCopy;
+using tableservice::CheckoutLine;
+using tableservice::CheckoutOptions;
 using core::Db;
 using core::Money;
-using core::RoomTimeRow;
-using core::TimedPeriod;
+using tableservice::RoomTimeRow;
+using tableservice::TimedPeriod;
 using testsupport::TestCatalog;
 
-Q_DECLARE_METATYPE(core::CheckoutBill)
-Q_DECLARE_METATYPE(core::CheckoutOptions)
-Q_DECLARE_METATYPE(QList<core::TimedPeriod>)
+Q_DECLARE_METATYPE(tableservice::CheckoutBill)
+Q_DECLARE_METATYPE(tableservice::CheckoutOptions)
+Q_DECLARE_METATYPE(QList<tableservice::TimedPeriod>)
 
 namespace {
 
@@ -67,7 +67,7 @@ CheckoutBill plainBill(QList<CheckoutLine> lines)
     b.header.X_Date = kOpened;
     b.header.MNum = 4;
     b.header.B_XFAut_ID = 3;
-    b.way = core::ConsumptionWay{};
+    b.way = tableservice::ConsumptionWay{};
     b.lines = std::move(lines);
     return b;
 }
@@ -90,7 +90,7 @@ CheckoutBill schemeBill()
     b.header.disFAAut_ID = 7;
     b.schemeRates = {{1, m("0.8")}, {2, m("0.8")}, {4, m("0.9")}};
     b.schemeRate = m("0.9");
-    b.way = core::ConsumptionWay{m("5"), m("0"), m("20"), m("10")};
+    b.way = tableservice::ConsumptionWay{m("5"), m("0"), m("20"), m("10")};
     return b;
 }
 
@@ -126,7 +126,7 @@ QStringList describe(const QList<RoomTimeRow>& rows)
 const char* const kHeader[] = {"Total", "YTotal", "XFTotal", "ServerMoney", "TeaMoney",
                                "JGMoney", "UseTime", "RoomTotal", "disTotal", "disCount"};
 
-QStringList headerOf(const core::CheckoutHeader& h)
+QStringList headerOf(const tableservice::CheckoutHeader& h)
 {
     const Money values[] = {h.Total, h.YTotal, h.XFTotal, h.ServerMoney, h.TeaMoney,
                             h.JGMoney, h.UseTime, h.RoomTotal, h.disTotal, h.disCount};
@@ -358,7 +358,7 @@ void TstCheckout::roomRowTotal()
     QFETCH(QString, hours);
     QFETCH(int, minuter);
     QFETCH(QString, total);
-    QCOMPARE(core::roomRowTotal(m(price), m(hours), minuter), m(total));
+    QCOMPARE(tableservice::roomRowTotal(m(price), m(hours), minuter), m(total));
 }
 
 void TstCheckout::walkRoomPeriods_data()
@@ -417,7 +417,7 @@ void TstCheckout::walkRoomPeriods()
     QFETCH(QDateTime, now);
     QFETCH(int, minuter);
     QFETCH(QStringList, rows);
-    QCOMPARE(describe(core::walkRoomPeriods(periods, opened, now, m("10"), minuter)), rows);
+    QCOMPARE(describe(tableservice::walkRoomPeriods(periods, opened, now, m("10"), minuter)), rows);
 }
 
 void TstCheckout::walkCountsEveryMinuteOnce()
@@ -431,7 +431,7 @@ void TstCheckout::walkCountsEveryMinuteOnce()
         const QDateTime opened = QDateTime(kDay, QTime(0, 0)).addSecs(qint64(start) * 60);
         for (int stay : {1, 25, 59, 61, 179, 600, 1439, 2160}) {
             const QDateTime now = opened.addSecs(qint64(stay) * 60);
-            const QList<RoomTimeRow> rows = core::walkRoomPeriods(periods, opened, now, m("10"), 30);
+            const QList<RoomTimeRow> rows = tableservice::walkRoomPeriods(periods, opened, now, m("10"), 30);
             QVERIFY(!rows.isEmpty());
             QCOMPARE(rows.first().BBTime, opened);
             QCOMPARE(rows.last().TTime, now);
@@ -623,7 +623,7 @@ void TstCheckout::calcBill()
     QFETCH(QStringList, header);
     QFETCH(QStringList, frontHeader);
 
-    bill.payRows = {core::CheckoutPayRow{1, QStringLiteral("01"), QStringLiteral("现金"), m("1"), m("50"), m("50")}};
+    bill.payRows = {tableservice::CheckoutPayRow{1, QStringLiteral("01"), QStringLiteral("现金"), m("1"), m("50"), m("50")}};
     const CheckoutBill back = CalcBill(bill, opts, now);
     QCOMPARE(linesOf(back, &CheckoutLine::disCount), rates);
     QCOMPARE(linesOf(back, &CheckoutLine::Total), lineTotals);
@@ -686,7 +686,7 @@ void TstCheckout::leavesAClosedBillAlone()
     CheckoutBill b = schemeBill();
     b.header.isFinish = true;
     b.header.Total = m("999");
-    b.payRows = {core::CheckoutPayRow{1, QStringLiteral("01"), QStringLiteral("现金"), m("1"), m("50"), m("50")}};
+    b.payRows = {tableservice::CheckoutPayRow{1, QStringLiteral("01"), QStringLiteral("现金"), m("1"), m("50"), m("50")}};
     bool shown = false;
     const CheckoutBill after = CalcBill(b, options("四舍五入到角", 1), kNow, CheckoutCopy::TableFrontDesk,
                                         [&](const QString&, const QString&) { shown = true; });
@@ -728,7 +728,7 @@ void TstCheckout::loadsCalculatesAndWrites()
     Db& db = cat.db();
     const StoredBill s = storeBill(db);
 
-    const std::optional<CheckoutBill> loaded = core::loadCheckoutBill(db, QStringLiteral("XF0001"));
+    const std::optional<CheckoutBill> loaded = tableservice::loadCheckoutBill(db, QStringLiteral("XF0001"));
     QVERIFY(loaded);
     QCOMPARE(loaded->header.Aut_ID, s.bill);
     QCOMPARE(loaded->header.X_Date, kOpened);
@@ -745,7 +745,7 @@ void TstCheckout::loadsCalculatesAndWrites()
     QCOMPARE(loaded->periods.first().XBDate, QTime(19, 0));
     QCOMPARE(loaded->vouchers, QList<Money>{m("15.5")});
     QCOMPARE(loaded->payRows.size(), 2);
-    QVERIFY(!core::loadCheckoutBill(db, QStringLiteral("XF9999")));
+    QVERIFY(!tableservice::loadCheckoutBill(db, QStringLiteral("XF9999")));
 
     CheckoutOptions o = options("四舍五入到角");
     o.RoomMinuter = 30;
@@ -762,7 +762,7 @@ void TstCheckout::loadsCalculatesAndWrites()
 
     {
         core::Transaction tx(db);
-        QVERIFY(core::writeCheckoutBill(db, calc));
+        QVERIFY(tableservice::writeCheckoutBill(db, calc));
         tx.commit();
     }
     QCOMPARE(storedHeader(db, s.bill), headerOf(calc.header));
@@ -776,7 +776,7 @@ void TstCheckout::loadsCalculatesAndWrites()
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFTime")).toInt(), 0);
 
     // Read back, the bill calculates to the same amounts and has no line left to write.
-    const CheckoutBill again = CalcBill(*core::loadCheckoutBill(db, QStringLiteral("XF0001")), o, kNow);
+    const CheckoutBill again = CalcBill(*tableservice::loadCheckoutBill(db, QStringLiteral("XF0001")), o, kNow);
     QCOMPARE(headerOf(again.header), headerOf(calc.header));
     for (const CheckoutLine& l : again.lines)
         QVERIFY(l.Total == l.storedTotal && l.SPrice == l.storedSPrice && l.disCount == l.storedDisCount);
@@ -789,25 +789,25 @@ void TstCheckout::neverWritesAClosedBill()
     TestCatalog cat(engine);
     Db& db = cat.db();
     const StoredBill s = storeBill(db);
-    const CheckoutBill calc = CalcBill(*core::loadCheckoutBill(db, QStringLiteral("XF0001")), options("不抹零"), kNow);
+    const CheckoutBill calc = CalcBill(*tableservice::loadCheckoutBill(db, QStringLiteral("XF0001")), options("不抹零"), kNow);
 
     // Another station settles the bill while this one still shows it.
     const std::unique_ptr<Db> other = cat.openAnother();
     other->exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1, Total = 999 WHERE Aut_ID = :b"), {{":b", s.bill}});
     {
         core::Transaction tx(db);
-        QVERIFY(!core::writeCheckoutBill(db, calc));
+        QVERIFY(!tableservice::writeCheckoutBill(db, calc));
         tx.commit();
     }
     QCOMPARE(storedHeader(db, s.bill).first(), QStringLiteral("999"));
     QCOMPARE(storedLines(db, s.bill, "Total"), (QStringList{"0", "0", "0"}));
 
     // Loaded closed, it is neither recalculated nor written.
-    const CheckoutBill closed = *core::loadCheckoutBill(db, QStringLiteral("XF0001"));
+    const CheckoutBill closed = *tableservice::loadCheckoutBill(db, QStringLiteral("XF0001"));
     QVERIFY(closed.header.isFinish);
     const CheckoutBill same = CalcBill(closed, options("不抹零"), kNow);
     QCOMPARE(same.header.Total, m("999"));
-    QVERIFY(!core::writeCheckoutBill(db, same));
+    QVERIFY(!tableservice::writeCheckoutBill(db, same));
 }
 
 void TstCheckout::writesInsideTheCallersTransaction()
@@ -817,10 +817,10 @@ void TstCheckout::writesInsideTheCallersTransaction()
     TestCatalog cat(engine);
     Db& db = cat.db();
     const StoredBill s = storeBill(db);
-    const CheckoutBill calc = CalcBill(*core::loadCheckoutBill(db, QStringLiteral("XF0001")), options("不抹零"), kNow);
+    const CheckoutBill calc = CalcBill(*tableservice::loadCheckoutBill(db, QStringLiteral("XF0001")), options("不抹零"), kNow);
     {
         core::Transaction tx(db);
-        QVERIFY(core::writeCheckoutBill(db, calc));
+        QVERIFY(tableservice::writeCheckoutBill(db, calc));
         // the caller's save fails later: nothing of the calculation stays
     }
     QCOMPARE(storedHeader(db, s.bill).first(), QStringLiteral("0"));
@@ -837,7 +837,7 @@ void TstCheckout::loadsTheWayAndItsRows()
     db.exec(QStringLiteral("INSERT INTO XFTime (XFMasterAut_ID, BBTime, TTime, HPrice, HAmount, HTotal) "
                            "VALUES (:b, :from, :to, 20, 1.5, 30)"),
             {{":b", s.bill}, {":from", at("18:00")}, {":to", at("19:30")}});
-    const CheckoutBill stored = *core::loadCheckoutBill(db, QStringLiteral("XF0001"));
+    const CheckoutBill stored = *tableservice::loadCheckoutBill(db, QStringLiteral("XF0001"));
     QCOMPARE(describe(stored.storedRoomTimes), QStringList{"18:00-19:30 @20 1.5 30"});
     const CheckoutBill calc = CalcBill(stored, options("不抹零"), kNow);
     QCOMPARE(calc.header.UseTime, m("1.5"));
@@ -848,21 +848,21 @@ void TstCheckout::loadsTheWayAndItsRows()
     const qint64 gone = s.way + 1000;
     db.exec(QStringLiteral("UPDATE B_XFTime SET B_XFAut_ID = :g"), {{":g", gone}});
     db.exec(QStringLiteral("UPDATE XFMaster SET B_XFAut_ID = :g"), {{":g", gone}});
-    const CheckoutBill back = *core::loadCheckoutBill(db, QStringLiteral("XF0001"));
+    const CheckoutBill back = *tableservice::loadCheckoutBill(db, QStringLiteral("XF0001"));
     QVERIFY(!back.way);
     QCOMPARE(back.periods.size(), 1);
-    const CheckoutBill front = *core::loadCheckoutBill(db, QStringLiteral("XF0001"), CheckoutCopy::TableFrontDesk);
+    const CheckoutBill front = *tableservice::loadCheckoutBill(db, QStringLiteral("XF0001"), CheckoutCopy::TableFrontDesk);
     QVERIFY(!front.way);
     QVERIFY(front.periods.isEmpty());
 
     // The cashier switches the scheme: only its rates are read again.
     CheckoutBill switched = stored;
     switched.header.disFAAut_ID = 0;
-    core::loadCheckoutScheme(db, switched);
+    tableservice::loadCheckoutScheme(db, switched);
     QVERIFY(switched.schemeRates.isEmpty());
     QVERIFY(!switched.schemeRate);
     switched.header.disFAAut_ID = s.scheme;
-    core::loadCheckoutScheme(db, switched);
+    tableservice::loadCheckoutScheme(db, switched);
     QCOMPARE(switched.schemeRates.size(), 1);
 }
 

@@ -1,9 +1,11 @@
-#include "core/logic/Checkout.h"
+#include "tableservice/logic/Checkout.h"
 #include "core/logic/BillCalc.h"
 
 #include <algorithm>
 
-namespace core {
+namespace tableservice {
+
+using namespace core;
 
 namespace {
 
@@ -305,10 +307,12 @@ std::optional<CheckoutBill> loadCheckoutBill(Db& db, const QString& BNo, Checkou
 
     // The columns by position: a bill is read on every opening of the checkout, and looking
     // each field up by name would cost more than the rest of the reading.
-    enum Col { Id, Dish, DYPrice, YPrice, SPrice, Rate, TJ, ZJ, Amount, Song, Tui, Fei, Add, JPrice, YTotal, Total, Apart, Kind };
+    enum Col { Id, Dish, DYPrice, YPrice, SPrice, Rate, TJ, ZJ, Amount, Song, Tui, Fei, Add, JPrice, YTotal, Total, Apart, Kind,
+               Name, Unit, SetMeal, SetMealLine };
     db.forEach(QStringLiteral("SELECT d.Aut_ID, d.B_ChuPinAut_ID, d.DYPrice, d.YPrice, d.SPrice, d.disCount, d.isTJ, "
                               "d.isZJ, d.Amount, d.SongAmount, d.TuiAmount, d.FeiAmount, d.AddPrice, d.JPrice, "
-                              "d.YTotal, d.Total, c.isCYZDJ, d.TypeName FROM XFDetail d "
+                              "d.YTotal, d.Total, c.isCYZDJ, d.TypeName, d.C_Name, d.Unit, d.B_TaoCanAut_ID, d.isTaoCan "
+                              "FROM XFDetail d "
                               "LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
                               "WHERE d.XFMasterAut_ID = :id ORDER BY d.Aut_ID"),
                {{":id", h.Aut_ID}}, [&](const Row& d) {
@@ -317,6 +321,10 @@ std::optional<CheckoutBill> loadCheckoutBill(Db& db, const QString& BNo, Checkou
                    CheckoutLine l;
                    l.Aut_ID = d.value(Id).toLongLong();
                    l.B_ChuPinAut_ID = d.value(Dish).toLongLong();
+                   l.C_Name = d.value(Name).toString();
+                   l.Unit = d.value(Unit).toString();
+                   l.B_TaoCanAut_ID = d.value(SetMeal).toLongLong();
+                   l.isTaoCan = flag(SetMealLine);
                    l.DYPrice = money(DYPrice);
                    l.YPrice = money(YPrice);
                    l.SPrice = money(SPrice);
@@ -451,4 +459,4 @@ bool writeCheckoutBill(Db& db, const CheckoutBill& bill)
     return true;
 }
 
-} // namespace core
+} // namespace tableservice
