@@ -456,6 +456,22 @@ void Db::forEachKeptValues(const QString& sql, const Params& params, const std::
     readValues(q, sql, fn, nullptr);
 }
 
+int Db::execKept(const QString& sql, const Params& params)
+{
+    std::optional<QSqlQuery> fresh;
+    QSqlQuery* kept = this->kept(sql, params);
+    if (!kept)
+        kept = &fresh.emplace(prepared(sql, params));
+    QSqlQuery& q = *kept;
+    struct Finish
+    {
+        QSqlQuery& q;
+        ~Finish() { q.finish(); }
+    } finish{q};
+    run(q, sql);
+    return q.numRowsAffected();
+}
+
 void Db::execStored(const QString& sql)
 {
     QSqlQuery q(m_db);

@@ -122,6 +122,9 @@ public:
     // boards). On PostgreSQL a fresh statement costs a PREPARE and a DEALLOCATE round trip
     // besides its run, on SQLite its parse.
     void forEachKeptValues(const QString& sql, const Params& params, const std::function<void(QVariantList&)>& fn);
+    // As exec, the statement staying prepared on the connection (see forEachKeptValues):
+    // for one statement run many times in a row with other values, as the lines of a save.
+    int execKept(const QString& sql, const Params& params);
     // Runs one statement of a stored script in its stored form (no values bound).
     void execStored(const QString& sql);
 

@@ -262,6 +262,15 @@ void TstDb::tickReadersKeepTheirStatements()
         QCOMPARE(names(byName, QStringLiteral("b")), QStringList{"y"});
     }
     QCOMPARE(names(byName, QStringLiteral("a")), QStringList{"z"});
+
+    // A kept write runs with each call's values; one the database refuses lets its
+    // statement go, and the next call is served.
+    const QString add = QStringLiteral("INSERT INTO Probe (Name, isFlag) VALUES (:n, :f)");
+    QCOMPARE(db.execKept(add, {{":n", QStringLiteral("c")}, {":f", 0}}), 1);
+    QVERIFY_THROWS_EXCEPTION(core::DbError, db.execKept(add, {{":n", QStringLiteral("d")}, {":f", QVariant()}}));
+    QCOMPARE(db.execKept(add, {{":n", QStringLiteral("e")}, {":f", 1}}), 1);
+    QCOMPARE(names(QStringLiteral("SELECT Name FROM Probe WHERE Name > :m ORDER BY Aut_ID"), QStringLiteral("b")),
+             QStringList({"c", "e"}));
 }
 
 void TstDb::checkedNames()
