@@ -880,6 +880,13 @@ void TstBoard::screenFollowsAnotherStationWithinOneTick()
     QCOMPARE(board->grdDetail->model()->rowCount(), 2);
     QCOMPARE(board->grdShared->count(), 2);
     QVERIFY(board->gbShared->isVisible());
+
+    // The chosen table's cell comes to name another bill: the same tick shows that bill.
+    addLine(*other, addBill(*other, QStringLiteral("B011"), QStringLiteral("A03")));
+    other->exec(QStringLiteral("UPDATE B_CRoom SET BNo = 'B011' WHERE R_ID = 'A03'"));
+    board->Timer1Timer();
+    QCOMPARE(board->selectedCell()->BNo, QStringLiteral("B011"));
+    QCOMPARE(board->grdDetail->model()->rowCount(), 1);
 }
 
 void TstBoard::screenOpensFreeTable_data()
