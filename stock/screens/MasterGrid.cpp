@@ -1,6 +1,7 @@
 #include "stock/screens/MasterGrid.h"
 
 #include "core/screens/DataGrid.h"
+#include "tableservice/screens/RowsGrid.h"
 
 #include <QAbstractItemDelegate>
 
@@ -47,20 +48,18 @@ void MasterGrid::load(const QList<PendingRow>& rows)
         data << line;
     }
     const bool first = m_grid->model()->columnCount() == 0;
-    m_grid->setRows(m_fields, data);
-    m_grid->model()->fetchAll();
+    QList<tableservice::GridField> fields;
+    for (const SetColumn& c : m_columns)
+        fields.append({c.field, c.title, c.format});
+    tableservice::showValues(m_grid, data, fields);
     m_grid->model()->setEditable(true);
     if (!first)
         return;
     for (const SetColumn& c : m_columns) {
         const int col = m_grid->logicalColumn(QString::fromLatin1(c.field));
         core::GridModel::Column mc = m_grid->model()->column(col);
-        mc.title = QString::fromUtf8(c.title);
-        mc.format = c.format;
-        mc.baseFormat = c.format;
         mc.readOnly = c.readOnly;
         m_grid->model()->setColumn(col, mc);
-        m_grid->view()->setColumnHidden(col, mc.title.isEmpty());
         if (!c.picks.isEmpty())
             m_grid->setPickList(QString::fromLatin1(c.field), c.picks);
     }

@@ -19,9 +19,6 @@ using core::guarded;
 
 namespace {
 
-constexpr int kRightAdd = 4;
-constexpr int kRightSave = 8;
-constexpr int kRightDelete = 16;
 
 core::Db& businessDb()
 {
@@ -188,7 +185,7 @@ void TFrmBaseCRoom::fieldChanged(const QString& field, int index)
 void TFrmBaseCRoom::sbtAddClick()
 {
     guarded([&] {
-        core::CheckRight(kRightAdd, rightsMask(), true);
+        core::CheckRight(core::kRightAdd, rightsMask(), true);
         if (onWayPage()) {
             m_ways->append(newConsumptionType(), QStringLiteral("X_ID"));
             return;
@@ -202,7 +199,7 @@ void TFrmBaseCRoom::sbtAddClick()
 
 void TFrmBaseCRoom::sbtSaveClick()
 {
-    if (!guarded([&] { core::CheckRight(kRightSave, rightsMask(), true); }))
+    if (!guarded([&] { core::CheckRight(core::kRightSave, rightsMask(), true); }))
         return;
     core::Db& db = businessDb();
     if (onWayPage()) {
@@ -229,7 +226,7 @@ void TFrmBaseCRoom::sbtSaveClick()
 void TFrmBaseCRoom::sbtDeleteClick()
 {
     guarded([&] {
-        core::CheckRight(kRightDelete, rightsMask(), true);
+        core::CheckRight(core::kRightDelete, rightsMask(), true);
         (onWayPage() ? m_ways : m_tables)->removeCurrent();
         if (onWayPage())
             wayChanged();
@@ -250,14 +247,14 @@ void TFrmBaseCRoom::sbtCancelClick()
 void TFrmBaseCRoom::sbtTimeAddClick()
 {
     guarded([&] {
-        core::CheckRight(kRightAdd, rightsMask(), true);
+        core::CheckRight(core::kRightAdd, rightsMask(), true);
         m_periods->append(newPeriod(m_ways->currentKey()), QStringLiteral("XBDate"));
     });
 }
 
 void TFrmBaseCRoom::sbtTimeSaveClick()
 {
-    if (!guarded([&] { core::CheckRight(kRightSave, rightsMask(), true); }))
+    if (!guarded([&] { core::CheckRight(core::kRightSave, rightsMask(), true); }))
         return;
     const qint64 way = m_ways->currentKey();
     QList<PendingRow> rows = m_periods->pending();
@@ -269,7 +266,7 @@ void TFrmBaseCRoom::sbtTimeSaveClick()
 void TFrmBaseCRoom::sbtTimeDeleteClick()
 {
     guarded([&] {
-        core::CheckRight(kRightDelete, rightsMask(), true);
+        core::CheckRight(core::kRightDelete, rightsMask(), true);
         m_periods->removeCurrent();
     });
 }
@@ -282,7 +279,7 @@ void TFrmBaseCRoom::sbtTimeCancelClick()
 void TFrmBaseCRoom::sbtTypeAddClick()
 {
     guarded([&] {
-        core::CheckRight(kRightAdd, rightsMask(), true);
+        core::CheckRight(core::kRightAdd, rightsMask(), true);
         PendingRow row;
         row.state = PendingRow::State::Inserted;
         m_types->append(row, QStringLiteral("TypeID"));
@@ -291,7 +288,7 @@ void TFrmBaseCRoom::sbtTypeAddClick()
 
 void TFrmBaseCRoom::sbtTypeSaveClick()
 {
-    if (!guarded([&] { core::CheckRight(kRightSave, rightsMask(), true); }))
+    if (!guarded([&] { core::CheckRight(core::kRightSave, rightsMask(), true); }))
         return;
     QList<PendingRow> rows = m_types->pending();
     if (core::guardedSave([&] { saveTableTypes(businessDb(), rows); }) != core::SaveOutcome::Saved)
@@ -306,7 +303,7 @@ void TFrmBaseCRoom::sbtTypeSaveClick()
 void TFrmBaseCRoom::sbtTypeDeleteClick()
 {
     guarded([&] {
-        core::CheckRight(kRightDelete, rightsMask(), true);
+        core::CheckRight(core::kRightDelete, rightsMask(), true);
         m_types->removeCurrent();
         tableTypeChanged();
     });

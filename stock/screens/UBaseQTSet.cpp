@@ -15,12 +15,6 @@ namespace stock {
 using core::ColumnFormat;
 using core::guarded;
 
-namespace {
-constexpr int kRightAdd = 4;
-constexpr int kRightSave = 8;
-constexpr int kRightDelete = 16;
-} // namespace
-
 TFrmBaseQTSet::TFrmBaseQTSet(QWidget* parent) : TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseQTSet>())
 {
     ui->setupUi(this);
@@ -80,7 +74,7 @@ MasterGrid* TFrmBaseQTSet::pageSet() const
 void TFrmBaseQTSet::sbtAddClick()
 {
     guarded([&] {
-        core::CheckRight(kRightAdd, rightsMask(), true);
+        core::CheckRight(core::kRightAdd, rightsMask(), true);
         MasterGrid* set = pageSet();
         if (set == m_pays.get()) {
             set->append(newPayWay(), QStringLiteral("P_ID"));
@@ -94,7 +88,7 @@ void TFrmBaseQTSet::sbtAddClick()
 
 void TFrmBaseQTSet::sbtSaveClick()
 {
-    if (!guarded([&] { core::CheckRight(kRightSave, rightsMask(), true); }))
+    if (!guarded([&] { core::CheckRight(core::kRightSave, rightsMask(), true); }))
         return;
     QList<PendingRow> pays = m_pays->pending(), addresses = m_addresses->pending(), phones = m_phones->pending();
     if (core::guardedSave([&] { savePayWaySetup(core::golPub().db(), pays, addresses, phones); }) != core::SaveOutcome::Saved)
@@ -105,7 +99,7 @@ void TFrmBaseQTSet::sbtSaveClick()
 void TFrmBaseQTSet::sbtDeleteClick()
 {
     guarded([&] {
-        core::CheckRight(kRightDelete, rightsMask(), true);
+        core::CheckRight(core::kRightDelete, rightsMask(), true);
         pageSet()->removeCurrent();
     });
 }

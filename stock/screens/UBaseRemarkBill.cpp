@@ -16,12 +16,6 @@ namespace stock {
 
 using core::guarded;
 
-namespace {
-constexpr int kRightAdd = 4;
-constexpr int kRightSave = 8;
-constexpr int kRightDelete = 16;
-} // namespace
-
 TFrmBaseRemarkBill::TFrmBaseRemarkBill(QWidget* parent) : TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseRemarkBill>())
 {
     ui->setupUi(this);
@@ -95,7 +89,7 @@ void TFrmBaseRemarkBill::filterMemos()
 void TFrmBaseRemarkBill::sbtAddClick()
 {
     guarded([&] {
-        core::CheckRight(kRightAdd, rightsMask(), true);
+        core::CheckRight(core::kRightAdd, rightsMask(), true);
         if (onMemoPage()) {
             m_memos->append(newMemo(m_kind), QStringLiteral("Memo"));
             return;
@@ -108,7 +102,7 @@ void TFrmBaseRemarkBill::sbtAddClick()
 
 void TFrmBaseRemarkBill::sbtSaveClick()
 {
-    if (!guarded([&] { core::CheckRight(kRightSave, rightsMask(), true); }))
+    if (!guarded([&] { core::CheckRight(core::kRightSave, rightsMask(), true); }))
         return;
     core::Db& db = core::golPub().db();
     MasterGrid* set = onMemoPage() ? m_memos.get() : m_remarks.get();
@@ -125,7 +119,7 @@ void TFrmBaseRemarkBill::sbtSaveClick()
 void TFrmBaseRemarkBill::sbtDeleteClick()
 {
     guarded([&] {
-        core::CheckRight(kRightDelete, rightsMask(), true);
+        core::CheckRight(core::kRightDelete, rightsMask(), true);
         (onMemoPage() ? m_memos : m_remarks)->removeCurrent();
     });
 }

@@ -17,7 +17,6 @@ using core::guarded;
 
 namespace {
 
-constexpr int kRightSave = 8;
 
 QList<SetColumn> columnsOf(bool commissions)
 {
@@ -93,7 +92,7 @@ void TFrmBaseSJTiaoZheng::edtFindChange(const QString& text)
 
 void TFrmBaseSJTiaoZheng::sbtSaveClick()
 {
-    if (!guarded([&] { core::CheckRight(kRightSave, rightsMask(), true); }))
+    if (!guarded([&] { core::CheckRight(core::kRightSave, rightsMask(), true); }))
         return;
     core::Db& db = core::golPub().db();
     QList<PendingRow> rows = m_dishes->pending();
