@@ -6,6 +6,7 @@
 #include "core/screens/UBaseDLG.h"
 #include "core/screens/UMain.h"
 #include "platform/logic/SingleInstance.h"
+#include "reports/screens/RegisterScreens.h"
 #include "tableservice/screens/RegisterScreens.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
     core::installQtServices(core::ProgramKind::Corvane, std::make_shared<core::DlgPrompter>());
     core::registerScreens();
     tableservice::registerScreens();
+    reports::registerScreens();
 
     // A second copy of the back office starts normally; the instance only answers the front
     // desks' request to bring this window to the front.
