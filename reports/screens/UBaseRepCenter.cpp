@@ -459,7 +459,7 @@ void TFrmBaseRepCenter::sbtPrintClick()
         core::CheckRight(core::kRightPrint, rightsMask(), true, core::golPub().programKind());
         if (!m_hasResult)
             return;
-        core::printGrid(dbgReport, m_def.RName + QLatin1Char('\n') + printHeader());
+        core::printGrid(dbgReport, m_def.RName, printHeader().split(QLatin1Char('\n')));
     });
 }
 

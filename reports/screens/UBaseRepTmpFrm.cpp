@@ -222,7 +222,7 @@ void TFrmBaseRepTmpFrm::sbtPrintClick()
 {
     core::guarded([&] {
         checkRight(core::kRightPrint);
-        core::printGrid(dbgReport, windowTitle() + QLatin1Char('\n') + printHeader(windowTitle()));
+        core::printGrid(dbgReport, windowTitle(), printHeader(windowTitle()).split(QLatin1Char('\n')));
     });
 }
 
@@ -405,7 +405,7 @@ void TFrmBaseRepTmpFrmSaleCollect::printSide(core::DataGrid* grid, const QString
         checkRight(core::kRightPrint);
         if (grid->model()->rowCount() == 0 && grid->model()->columnCount() == 0)
             return;
-        core::printGrid(grid, caption + QLatin1Char('\n') + printHeader(caption));
+        core::printGrid(grid, caption, printHeader(caption).split(QLatin1Char('\n')));
     });
     RunReport();
 }
