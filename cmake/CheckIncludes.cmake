@@ -170,6 +170,7 @@ function(kalo_self_test)
         "tableservice/logic/BadFrontdesk.h|#include \"frontdesk/logic/Board.h\""
         "frontdesk/screens/BadCounter.cpp|#include \"counter/screens/UFast.h\""
         "stock/logic/BadCounter.cpp|#include \"counter/logic/Sale.h\""
+        "stock/screens/BadFrontdesk.cpp|#include \"frontdesk/screens/UMain.h\""
         "reports/logic/BadStock.cpp|#include \"stock/logic/Store.h\""
         "core/logic/BadGolPub.cpp|    return core::golPub().db()"
         "tableservice/logic/BadSetGolPub.h|inline void grab(core::TZuzOvoPublic* p) { core::setGolPub (p) }"

@@ -32,15 +32,56 @@ bool SimulatedFingerprintReader::verify(const QString& stored, const QString& ca
     return ready && !captured.isEmpty() && stored == captured;
 }
 
-void SimulatedFingerprintReader::placeFinger(const QString& capturedTemplate)
+bool SimulatedFingerprintReader::beginEnroll()
 {
+    if (!ready)
+        return false;
+    m_enrolling = true;
+    m_presses = 0;
+    m_enrolled.clear();
+    return true;
+}
+
+void SimulatedFingerprintReader::cancelEnroll()
+{
+    m_enrolling = false;
+    m_presses = 0;
+    m_enrolled.clear();
+}
+
+void SimulatedFingerprintReader::placeFinger(const QString& capturedTemplate, int quality)
+{
+    if (onFingerTouching)
+        onFingerTouching();
     if (onImage) {
         // A plain grey square stands for the finger's image.
         constexpr int side = 16;
         onImage(QByteArray(side * side, char(0x80)), side, side);
     }
-    if (onCapture)
-        onCapture(capturedTemplate);
+    if (!m_enrolling) {
+        if (onCapture)
+            onCapture(capturedTemplate);
+    } else {
+        bool failed = false;
+        if (quality == 0 && !capturedTemplate.isEmpty()) {
+            if (m_presses == 0)
+                m_enrolled = capturedTemplate;
+            if (capturedTemplate == m_enrolled)
+                ++m_presses;
+            else
+                failed = true;
+        }
+        if (onFeatureInfo)
+            onFeatureInfo(quality);
+        if (failed || m_presses >= pressesNeeded) {
+            const QString result = failed ? QString() : m_enrolled;
+            cancelEnroll();
+            if (onEnroll)
+                onEnroll(!failed, result);
+        }
+    }
+    if (onFingerLeaving)
+        onFingerLeaving();
 }
 
 FingerprintReader& fingerprintReader()

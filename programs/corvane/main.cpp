@@ -7,6 +7,7 @@
 #include "core/screens/UMain.h"
 #include "platform/logic/SingleInstance.h"
 #include "reports/screens/RegisterScreens.h"
+#include "stock/screens/RegisterScreens.h"
 #include "tableservice/screens/RegisterScreens.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     core::registerScreens();
     tableservice::registerScreens();
     reports::registerScreens();
+    stock::registerScreens();
 
     // A second copy of the back office starts normally; the instance only answers the front
     // desks' request to bring this window to the front.
