@@ -7,6 +7,7 @@
 #include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "tableservice/screens/RowsGrid.h"
+#include "ui_UBaseRepCenterSet.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -21,118 +22,40 @@
 
 namespace reports {
 
-namespace {
-
-QPushButton* button(const QString& text, const char* name, QWidget* parent)
+TFrmBaseRepCenterSet::TFrmBaseRepCenterSet(QWidget* parent)
+    : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseRepCenterSet>())
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-template <class W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-} // namespace
-
-TFrmBaseRepCenterSet::TFrmBaseRepCenterSet(QWidget* parent) : core::TFrmBase(parent)
-{
+    ui->setupUi(this);
     setObjectName(QStringLiteral("FrmBaseRepCenterSet"));
-    setWindowTitle(QStringLiteral("报表设置"));
-
-    auto* gbList = new QGroupBox(QStringLiteral("报表列表（编号两位未类别，四位报为表）"), this);
-    dbgRep = named(new core::DataGrid(gbList), "dbgRep");
-    (new QVBoxLayout(gbList))->addWidget(dbgRep);
-
-    auto* gbQuery = new QGroupBox(QStringLiteral("查询字段"), this);
-    dbgQuery = named(new core::DataGrid(gbQuery), "dbgQuery");
-    edtSOrder = named(new QSpinBox(gbQuery), "edtSOrder");
-    edtSOrder->setRange(0, 9999);
-    edtControlType = named(new QSpinBox(gbQuery), "edtControlType");
-    edtControlType->setRange(1, 5);
-    edtLName = named(new QLineEdit(gbQuery), "edtLName");
-    edtHint = named(new QLineEdit(gbQuery), "edtHint");
-    edtFTable = named(new QLineEdit(gbQuery), "edtFTable");
-    edtFKey = named(new QLineEdit(gbQuery), "edtFKey");
-    edtFList = named(new QLineEdit(gbQuery), "edtFList");
-    auto* queryFields = new QFormLayout;
-    queryFields->addRow(QStringLiteral("顺序"), edtSOrder);
-    queryFields->addRow(QStringLiteral("控类"), edtControlType);
-    queryFields->addRow(QStringLiteral("名称"), edtLName);
-    queryFields->addRow(QStringLiteral("条件备注"), edtHint);
-    queryFields->addRow(QStringLiteral("外表"), edtFTable);
-    queryFields->addRow(QStringLiteral("外键"), edtFKey);
-    queryFields->addRow(QStringLiteral("显示字段"), edtFList);
-    auto* queryLayout = new QHBoxLayout(gbQuery);
-    queryLayout->addWidget(dbgQuery, 2);
-    queryLayout->addLayout(queryFields, 1);
-
-    auto* gbOps = new QGroupBox(QStringLiteral("操作"), this);
-    sbtRepAdd = button(QStringLiteral("新增报表"), "sbtRepAdd", gbOps);
-    sbtRepSave = button(QStringLiteral("保存报表"), "sbtRepSave", gbOps);
-    sbtRepDelete = button(QStringLiteral("删除报表"), "sbtRepDelete", gbOps);
-    sbtQueryAdd = button(QStringLiteral("新增字段"), "sbtQueryAdd", gbOps);
-    sbtQuerySave = button(QStringLiteral("保存字段"), "sbtQuerySave", gbOps);
-    sbtQueryDelete = button(QStringLiteral("删除字段"), "sbtQueryDelete", gbOps);
-    cbIsFrm = named(new QCheckBox(QStringLiteral("外程序"), gbOps), "cbIsFrm");
-    auto* ops = new QHBoxLayout(gbOps);
-    for (QWidget* w : std::initializer_list<QWidget*>{sbtRepAdd, sbtRepSave, sbtRepDelete, sbtQueryAdd, sbtQuerySave,
-                                                      sbtQueryDelete, cbIsFrm})
-        ops->addWidget(w);
-    ops->addStretch(1);
-
-    auto* gbSql = new QGroupBox(QStringLiteral("报表SQL语句"), this);
-    edtID = named(new QLineEdit(gbSql), "edtID");
-    edtTableName = named(new QLineEdit(gbSql), "edtTableName");
-    edtRName = named(new QLineEdit(gbSql), "edtRName");
-    mmSQL = named(new QPlainTextEdit(gbSql), "mmSQL");
-    edtMinXiType = named(new QLineEdit(gbSql), "edtMinXiType");
-    edtMinXiKey = named(new QLineEdit(gbSql), "edtMinXiKey");
-    cbIsDate = named(new QCheckBox(QStringLiteral("限制日期"), gbSql), "cbIsDate");
-    edtDateField = named(new QLineEdit(gbSql), "edtDateField");
-    edtGroupBy = named(new QLineEdit(gbSql), "edtGroupBy");
-    edtOrderBy = named(new QLineEdit(gbSql), "edtOrderBy");
-    auto* sqlFields = new QFormLayout;
-    sqlFields->addRow(QStringLiteral("编号"), edtID);
-    sqlFields->addRow(QStringLiteral("表名"), edtTableName);
-    sqlFields->addRow(QStringLiteral("报表名称"), edtRName);
-    sqlFields->addRow(QStringLiteral("明细类别"), edtMinXiType);
-    sqlFields->addRow(QStringLiteral("明细字段"), edtMinXiKey);
-    sqlFields->addRow(QString(), cbIsDate);
-    sqlFields->addRow(QStringLiteral("日期字段"), edtDateField);
-    sqlFields->addRow(QStringLiteral("group by"), edtGroupBy);
-    sqlFields->addRow(QStringLiteral("order by"), edtOrderBy);
-    auto* sqlLayout = new QHBoxLayout(gbSql);
-    sqlLayout->addWidget(mmSQL, 2);
-    sqlLayout->addLayout(sqlFields, 1);
-
-    auto* gbExec = new QGroupBox(QStringLiteral("执行"), this);
-    sbtExec = button(QStringLiteral("执行SQL"), "sbtExec", gbExec);
-    mmMessage = named(new QPlainTextEdit(gbExec), "mmMessage");
-    mmMessage->setReadOnly(true);
-    mmMessage->setMaximumHeight(60);
-    dbgTrial = named(new core::DataGrid(gbExec), "dbgTrial");
-    auto* execLayout = new QVBoxLayout(gbExec);
-    execLayout->addWidget(sbtExec);
-    execLayout->addWidget(mmMessage);
-    execLayout->addWidget(dbgTrial, 1);
-
-    auto* left = new QVBoxLayout;
-    left->addWidget(gbList, 2);
-    left->addWidget(gbQuery, 1);
-    auto* right = new QVBoxLayout;
-    right->addWidget(gbOps);
-    right->addWidget(gbSql, 1);
-    right->addWidget(gbExec, 1);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addLayout(right, 1);
-    resize(1100, 700);
+    dbgRep = ui->dbgRep;
+    edtID = ui->edtID;
+    edtTableName = ui->edtTableName;
+    edtRName = ui->edtRName;
+    cbIsFrm = ui->cbIsFrm;
+    mmSQL = ui->mmSQL;
+    edtMinXiType = ui->edtMinXiType;
+    edtMinXiKey = ui->edtMinXiKey;
+    cbIsDate = ui->cbIsDate;
+    edtDateField = ui->edtDateField;
+    edtGroupBy = ui->edtGroupBy;
+    edtOrderBy = ui->edtOrderBy;
+    sbtRepAdd = ui->sbtRepAdd;
+    sbtRepSave = ui->sbtRepSave;
+    sbtRepDelete = ui->sbtRepDelete;
+    dbgQuery = ui->dbgQuery;
+    edtSOrder = ui->edtSOrder;
+    edtControlType = ui->edtControlType;
+    edtLName = ui->edtLName;
+    edtHint = ui->edtHint;
+    edtFTable = ui->edtFTable;
+    edtFKey = ui->edtFKey;
+    edtFList = ui->edtFList;
+    sbtQueryAdd = ui->sbtQueryAdd;
+    sbtQuerySave = ui->sbtQuerySave;
+    sbtQueryDelete = ui->sbtQueryDelete;
+    sbtExec = ui->sbtExec;
+    mmMessage = ui->mmMessage;
+    dbgTrial = ui->dbgTrial;
 
     connect(sbtRepAdd, &QPushButton::clicked, this, &TFrmBaseRepCenterSet::sbtRepAddClick);
     connect(sbtRepSave, &QPushButton::clicked, this, &TFrmBaseRepCenterSet::sbtRepSaveClick);
@@ -142,6 +65,8 @@ TFrmBaseRepCenterSet::TFrmBaseRepCenterSet(QWidget* parent) : core::TFrmBase(par
     connect(sbtQueryDelete, &QPushButton::clicked, this, &TFrmBaseRepCenterSet::sbtQueryDeleteClick);
     connect(sbtExec, &QPushButton::clicked, this, &TFrmBaseRepCenterSet::sbtExecClick);
 }
+
+TFrmBaseRepCenterSet::~TFrmBaseRepCenterSet() = default;
 
 void TFrmBaseRepCenterSet::FormShow()
 {

@@ -1,13 +1,19 @@
-// "报表设置": the report tree's rows and each report's query-panel rows, edited and saved through their checks, and the trial of a report's SQL.
+// "报表设置": the report tree's rows and each report's query-panel rows, edited and saved through their checks, and the trial of a report's SQL (layout in UBaseRepCenterSet.ui).
 #pragma once
 #include "core/screens/UBase.h"
 #include "reports/logic/ReportSettings.h"
+
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+
+namespace Ui {
+class TFrmBaseRepCenterSet;
+}
 
 namespace core {
 class DataGrid;
@@ -20,6 +26,7 @@ class TFrmBaseRepCenterSet : public core::TFrmBase
     Q_OBJECT
 public:
     explicit TFrmBaseRepCenterSet(QWidget* parent = nullptr);
+    ~TFrmBaseRepCenterSet() override;
 
     const QList<ReportDef>& reportRows() const { return m_reports; }
     const QList<ReportQueryRow>& queryRows() const { return m_queries; }
@@ -79,6 +86,7 @@ private:
     ReportQueryRow editedQuery() const;
     QString currentReportId() const;
 
+    std::unique_ptr<Ui::TFrmBaseRepCenterSet> ui;
     QList<ReportDef> m_reports;
     QList<ReportQueryRow> m_queries;
     qint64 m_reportKey = 0;      // 0: a new row being typed
