@@ -195,7 +195,10 @@ void TFrmBaseRepCenter::FormShow()
 void TFrmBaseRepCenter::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_F5 && e->modifiers() == Qt::NoModifier) {
-        if (pnlReport->isVisible() || !m_embedded)
+        // The embedded fixed report runs again wherever the focus is on the page.
+        if (m_embedded)
+            m_embedded->refreshClick();
+        else
             RunQueryReport();
         return;
     }
