@@ -47,9 +47,11 @@ struct Fixture
                                                              QStringLiteral("23:59:59"));
 };
 
+// Made once per engine; dropped before the application goes, whose connections they use.
+std::map<QString, std::unique_ptr<Fixture>> made;
+
 Fixture& fixture(const QString& engine)
 {
-    static std::map<QString, std::unique_ptr<Fixture>> made;
     auto& f = made[engine];
     if (!f)
         f = std::make_unique<Fixture>(engine);
@@ -143,5 +145,7 @@ int main(int argc, char** argv)
         add("ByDay", byDayLayer, byDayBare);
         add("ByPayWay", byPayWayLayer, byPayWayBare);
     }
-    return benchsupport::runWithRatios(argc, argv);
+    const int rc = benchsupport::runWithRatios(argc, argv);
+    made.clear();
+    return rc;
 }

@@ -106,11 +106,59 @@ QDateTime endOfSecond(const QDate& day, const QString& typed, const QString& fie
     return tableservice::takingsTime(day, typed, field).addSecs(1);
 }
 
-Statement billsPaid(const QDateTime& from, const QDateTime& to)
+// The bills paid in the range, summed per day of payment and per side of the day's two
+// times, so a year is a few hundred rows: the text of a date-time is "YYYY-MM-DD HH:MM:SS"
+// on both engines once cast, and its parts compare as text.
+Statement paidByDay(const QDateTime& from, const QDateTime& to, const QTime& t1, const QTime& t2)
 {
-    return {QStringLiteral("SELECT %1 FROM XFMaster m WHERE %2 AND m.GathDate >= :from AND m.GathDate < :to")
-                .arg(kBillColumns, kCounted),
-            {{QStringLiteral(":from"), from}, {QStringLiteral(":to"), to}}};
+    const QString text = QStringLiteral("CAST(m.GathDate AS VARCHAR(19))");
+    return {QStringLiteral("SELECT SUBSTR(%1, 1, 10) AS day, "
+                           "CASE WHEN SUBSTR(%1, 12, 8) >= :t1 THEN 1 ELSE 0 END AS afterStart, "
+                           "CASE WHEN SUBSTR(%1, 12, 8) <= :t2 THEN 1 ELSE 0 END AS beforeEnd, "
+                           "SUM(m.MNum), COUNT(*), SUM(m.XFTotal), SUM(m.Pay), SUM(m.Total), SUM(m.GathTotal), "
+                           "SUM(m.Return) FROM XFMaster m WHERE %2 AND m.GathDate >= :from AND m.GathDate < :to "
+                           "GROUP BY 1, 2, 3")
+                .arg(text, kCounted),
+            {{QStringLiteral(":t1"), t1.toString(QStringLiteral("HH:mm:ss"))},
+             {QStringLiteral(":t2"), t2.toString(QStringLiteral("HH:mm:ss"))},
+             {QStringLiteral(":from"), from},
+             {QStringLiteral(":to"), to}}};
+}
+
+// One group of paidByDay.
+struct DayGroup
+{
+    QDate day;
+    bool afterStart = false;
+    bool beforeEnd = false;
+    BillSums sums;
+};
+
+QList<DayGroup> dayGroups(const GridRows& g)
+{
+    QList<DayGroup> out;
+    for (int r = 0; r < g.rows; ++r) {
+        DayGroup d;
+        d.day = QDate::fromString(at(g, r, 0).toString(), QStringLiteral("yyyy-MM-dd"));
+        d.afterStart = at(g, r, 1).toInt() != 0;
+        d.beforeEnd = at(g, r, 2).toInt() != 0;
+        d.sums.guests = at(g, r, 3).toLongLong();
+        d.sums.bills = at(g, r, 4).toInt();
+        d.sums.sales = moneyAt(g, r, 5);
+        d.sums.total = moneyAt(g, r, 6) + moneyAt(g, r, 7);
+        d.sums.takings = moneyAt(g, r, 6) + moneyAt(g, r, 8) - moneyAt(g, r, 9);
+        out.append(d);
+    }
+    return out;
+}
+
+void addSums(BillSums& to, const BillSums& s)
+{
+    to.guests += s.guests;
+    to.bills += s.bills;
+    to.sales += s.sales;
+    to.total += s.total;
+    to.takings += s.takings;
 }
 
 Params periodParams(const ReportPeriod& p)
@@ -235,28 +283,30 @@ FixedRun dateSaleRun(const QDate& from, const QDate& to, const QString& fromTime
     checkOrder(from, to);
     const QTime t1 = tableservice::takingsTime(from, fromTime, QStringLiteral("开始时间")).time();
     const QDateTime lastEnd = endOfSecond(nextDay ? to.addDays(1) : to, toTime, QStringLiteral("结束时间"));
-    const qint64 endSecs = QTime(0, 0).secsTo(lastEnd.addSecs(-1).time()) + 1;
+    const QTime t2 = lastEnd.addSecs(-1).time();
     FixedRun run;
-    run.statements.append(billsPaid(QDateTime(from, t1), lastEnd));
-    run.build = [from, to, t1, endSecs, nextDay](const QList<GridRows>& read) {
-        const GridRows& bills = read.first();
+    run.statements.append(paidByDay(QDateTime(from, t1), lastEnd, t1, t2));
+    run.build = [from, to, nextDay](const QList<GridRows>& read) {
         const int days = int(from.daysTo(to)) + 1;
         QList<BillSums> sums(days);
-        const auto window = [&](const QDate& d) {
-            return std::pair{QDateTime(d, t1), QDateTime(nextDay ? d.addDays(1) : d, QTime(0, 0)).addSecs(endSecs)};
+        const auto addTo = [&](const QDate& d, const BillSums& s) {
+            const qint64 i = from.daysTo(d);
+            if (i >= 0 && i < days)
+                addSums(sums[int(i)], s);
         };
-        for (int r = 0; r < bills.rows; ++r) {
-            const QDateTime paid = core::parseDbDateTime(at(bills, r, cGathDate));
-            // A bill belongs to each day whose window holds it: its own day or, with "次日",
-            // the day before.
-            for (const QDate& d : {paid.date().addDays(-1), paid.date()}) {
-                const qint64 i = from.daysTo(d);
-                if (i < 0 || i >= days)
-                    continue;
-                const auto [a, b] = window(d);
-                if (paid >= a && paid < b)
-                    sums[int(i)].add(bills, r);
+        // A day's window runs from its start time to its end time, of the next morning with
+        // "次日": a bill paid after the start counts in its own day, one paid up to the end
+        // time in the day before.
+        for (const DayGroup& g : dayGroups(read.first())) {
+            if (!nextDay) {
+                if (g.afterStart && g.beforeEnd)
+                    addTo(g.day, g.sums);
+                continue;
             }
+            if (g.afterStart)
+                addTo(g.day, g.sums);
+            if (g.beforeEnd)
+                addTo(g.day.addDays(-1), g.sums);
         }
         QList<RepTmpRow> rows;
         for (int i = 0; i < days; ++i) {
@@ -279,25 +329,22 @@ FixedRun monthSaleRun(const QDate& from, const QDate& to, const QString& fromTim
     const QDate last(to.year(), to.month(), 1);
     const QTime t1 = tableservice::takingsTime(from, fromTime, QStringLiteral("开始时间")).time();
     const QDateTime end = endOfSecond(last.addMonths(1).addDays(-1), toTime, QStringLiteral("结束时间"));
-    const qint64 endSecs = QTime(0, 0).secsTo(end.addSecs(-1).time()) + 1;
+    const QTime t2 = end.addSecs(-1).time();
     FixedRun run;
-    run.statements.append(billsPaid(QDateTime(first, t1), end));
-    run.build = [first, last, t1, endSecs](const QList<GridRows>& read) {
-        const GridRows& bills = read.first();
+    run.statements.append(paidByDay(QDateTime(first, t1), end, t1, t2));
+    run.build = [first, last](const QList<GridRows>& read) {
         const int months = (last.year() - first.year()) * 12 + last.month() - first.month() + 1;
         QList<BillSums> sums(months);
-        for (int r = 0; r < bills.rows; ++r) {
-            const QDateTime paid = core::parseDbDateTime(at(bills, r, cGathDate));
-            const QDate own(paid.date().year(), paid.date().month(), 1);
-            for (const QDate& m : {own.addMonths(-1), own, own.addMonths(1)}) {
-                const int i = (m.year() - first.year()) * 12 + m.month() - first.month();
-                if (i < 0 || i >= months)
-                    continue;
-                const QDateTime a(m, t1);
-                const QDateTime b = QDateTime(m.addMonths(1).addDays(-1), QTime(0, 0)).addSecs(endSecs);
-                if (paid >= a && paid < b)
-                    sums[i].add(bills, r);
-            }
+        // A month runs from its first day's start time to its last day's end time.
+        for (const DayGroup& g : dayGroups(read.first())) {
+            const int i = (g.day.year() - first.year()) * 12 + g.day.month() - first.month();
+            if (i < 0 || i >= months)
+                continue;
+            if (g.day.day() == 1 && !g.afterStart)
+                continue;
+            if (g.day.day() == g.day.daysInMonth() && !g.beforeEnd)
+                continue;
+            addSums(sums[i], g.sums);
         }
         QList<RepTmpRow> rows;
         for (int i = 0; i < months; ++i) {
