@@ -169,15 +169,18 @@ Params periodParams(const ReportPeriod& p)
 // The lines of the bills opened in the period, with the factor 302 and 303 put on a line's
 // amount: the bill's discount for a line sold at the full rate, 1 for a line with a rate of
 // its own, which its Total already carries.
-QString linesFrom()
+// Which catalogue tables a lines statement joins: none for the sums by dish, which the
+// lines carry themselves, so a year of lines is not joined three times for nothing.
+enum class Joins { None, Dish, DishTypeAndDepartment };
+QString linesFrom(Joins joins)
 {
-    return QStringLiteral(
-               " FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID"
-               " LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID"
-               " LEFT JOIN B_DepartMentChuPin dep ON dep.Aut_ID = c.B_DepartMentChuPinAut_ID"
-               " LEFT JOIN B_ChuPinType ty ON ty.Aut_ID = c.B_ChuPinTypeAut_ID"
-               " WHERE %1 AND m.X_Date >= :from AND m.X_Date < :to")
-        .arg(kCounted);
+    QString from = QStringLiteral(" FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID");
+    if (joins != Joins::None)
+        from += QStringLiteral(" LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID");
+    if (joins == Joins::DishTypeAndDepartment)
+        from += QStringLiteral(" LEFT JOIN B_DepartMentChuPin dep ON dep.Aut_ID = c.B_DepartMentChuPinAut_ID"
+                               " LEFT JOIN B_ChuPinType ty ON ty.Aut_ID = c.B_ChuPinTypeAut_ID");
+    return from + QStringLiteral(" WHERE %1 AND m.X_Date >= :from AND m.X_Date < :to").arg(kCounted);
 }
 const QString kFactor = QStringLiteral(
     "CASE WHEN COALESCE(d.disCount, 1) = 1 THEN COALESCE(m.disCount, 1) ELSE 1 END");
@@ -375,7 +378,7 @@ FixedRun saleCollectRun(const ReportPeriod& period)
         {QStringLiteral("SELECT dep.DepCName, ty.TName, %1 AS factor, SUM(d.Amount) AS a, SUM(d.TuiAmount) AS t, "
                         "SUM(d.FeiAmount) AS f, SUM(d.YTotal) AS y, SUM(d.Total) AS tot, SUM(d.JPrice) AS jp")
                  .arg(kFactor) +
-             linesFrom() + QStringLiteral(" GROUP BY dep.DepCName, ty.TName, %1").arg(kFactor),
+             linesFrom(Joins::DishTypeAndDepartment) + QStringLiteral(" GROUP BY dep.DepCName, ty.TName, %1").arg(kFactor),
          periodParams(period)});
     run.build = [](const QList<GridRows>& read) {
         const GridRows& s = read[0];
@@ -450,13 +453,15 @@ FixedRun saleStatisticsRun(const ReportPeriod& period, SaleGrouping grouping)
     const QString group = grouping == SaleGrouping::DishType     ? QStringLiteral("ty.TName")
                           : grouping == SaleGrouping::Department ? QStringLiteral("dep.DepCName")
                                                                  : QStringLiteral("d.C_ID");
+    // By dish the code is the grouping itself.
     FixedRun run;
     run.statements.append(
         {QStringLiteral("SELECT %1 AS grp, d.C_ID, d.C_Name, %2 AS factor, SUM(d.Amount) AS a, SUM(d.TuiAmount) AS t, "
                         "SUM(d.SongAmount) AS s, SUM(d.FeiAmount) AS f, SUM(d.YTotal) AS y, SUM(d.Total) AS tot, "
                         "SUM(d.JPrice) AS jp")
                  .arg(group, kFactor) +
-             linesFrom() + QStringLiteral(" GROUP BY %1, d.C_ID, d.C_Name, %2").arg(group, kFactor),
+             linesFrom(grouping == SaleGrouping::Dish ? Joins::None : Joins::DishTypeAndDepartment) +
+                 QStringLiteral(" GROUP BY %1, d.C_ID, d.C_Name, %2").arg(group, kFactor),
          periodParams(period)});
     run.build = [grouping](const QList<GridRows>& read) {
         const GridRows& l = read.first();
@@ -506,7 +511,7 @@ FixedRun dishEvaluationRun(const ReportPeriod& period)
         {QStringLiteral("SELECT d.C_ID, d.C_Name, c.Price AS cost, %1 AS factor, SUM(d.Amount) AS a, "
                         "SUM(d.TuiAmount) AS t, SUM(d.FeiAmount) AS f, SUM(d.Total) AS tot, SUM(d.JPrice) AS jp")
                  .arg(kFactor) +
-             linesFrom() + QStringLiteral(" GROUP BY d.C_ID, d.C_Name, c.Price, %1").arg(kFactor),
+             linesFrom(Joins::Dish) + QStringLiteral(" GROUP BY d.C_ID, d.C_Name, c.Price, %1").arg(kFactor),
          periodParams(period)});
     run.build = [](const QList<GridRows>& read) {
         const GridRows& l = read.first();
