@@ -590,30 +590,41 @@ void TstTableOpen::doubleClickOpensIntoOrdering()
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     BoardFloor f(engine);
-    f.setStation("doubleOpenRoom", "true");
     QList<Visit> log;
-    core::registerFunction(kPosOrderScreen, [&log] { return new FakeScreen(&log); });
-    f.press(0);
-    QTest::mouseDClick(f.board->board()->viewport(), Qt::LeftButton, {}, f.board->board()->cellRect(0).center());
+    for (int tag : {kPosOrderScreen, kPosOpenScreen})
+        core::registerFunction(tag, [&log] { return new FakeScreen(&log); });
+    auto doubleClick = [&](int index) {
+        f.press(index);
+        QTest::mouseDClick(f.board->board()->viewport(), Qt::LeftButton, {}, f.board->board()->cellRect(index).center());
+    };
+
+    // A station without PosSet.ini has the switch off: the form, not the table, opens.
+    doubleClick(0);
     QCOMPARE(log.size(), 1);
-    QCOMPARE(log[0].tag, kPosOrderScreen);
-    QCOMPARE(log[0].visit.R_ID, QStringLiteral("A01"));
+    QCOMPARE(log[0].tag, kPosOpenScreen);
+    QCOMPARE(log[0].visit.mode, int(core::RoomFree));
+    QCOMPARE(table(f.env.db(), QStringLiteral("A01")).iType, int(core::RoomFree));
+
+    f.setStation("doubleOpenRoom", "true");
+    doubleClick(0);
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log[1].tag, kPosOrderScreen);
+    QCOMPARE(log[1].visit.R_ID, QStringLiteral("A01"));
     const Table t = table(f.env.db(), QStringLiteral("A01"));
     QCOMPARE(t.iType, int(core::RoomOpened));
-    QCOMPARE(log[0].visit.BNo, t.bno);
+    QCOMPARE(log[1].visit.BNo, t.bno);
     QCOMPARE(billRow(f.env.db(), t.bno).text(QStringLiteral("X_ID")), t.bno);
     QCOMPARE(f.board->board()->cell(0)->iType, int(core::RoomOpened));   // redrawn
 
-    // Without the switch a double click on a free table opens the form, not the table.
-    f.setStation("doubleOpenRoom", "false");
-    QList<Visit> opened;
-    core::registerFunction(kPosOpenScreen, [&opened] { return new FakeScreen(&opened); });
-    f.env.db().exec(QStringLiteral("UPDATE B_CRoom SET iType = 1, BNo = '' WHERE R_ID = 'A01'"));
+    // A board that was behind: another station opened A05 meanwhile. Nothing is written.
+    addTable(f.env.db(), QStringLiteral("A05"), core::RoomFree);
     f.board->RefreshBoard();
-    QTest::mouseDClick(f.board->board()->viewport(), Qt::LeftButton, {}, f.board->board()->cellRect(0).center());
-    QCOMPARE(opened.size(), 1);
-    QCOMPARE(opened[0].visit.mode, int(core::RoomFree));
-    QCOMPARE(log.size(), 1);
+    auto other = f.env.catalog().openAnother();
+    other->exec(QStringLiteral("UPDATE B_CRoom SET iType = 2, BNo = 'X5' WHERE R_ID = 'A05'"));
+    doubleClick(4);
+    QCOMPARE(f.env.prompter().texts().last(), kQuickOpenFailed);
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(count(f.env.db(), QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE R_ID = 'A05'")), 0);
 }
 
 void TstTableOpen::openingFormFromTheBoard_data()
