@@ -213,18 +213,16 @@ void TFrmBaseOpenRoom::bsSkinSpeedButton1Click()
 
 void TFrmBaseOpenRoom::save()
 {
-    if (!m_draft.tableFound && m_draft.bill.R_ID.isEmpty())
-        m_draft.bill.R_ID = m_visit.R_ID;
     readFields();
-    const core::SaveOutcome saved = core::guardedSave(
+    core::guardedSave(
         [&] {
             const tableservice::OpenBillResult r = tableservice::saveOpenBill(core::golPub().db(), m_draft, options());
             if (m_draft.bill.Aut_ID == 0)
                 m_resultBNo = r.BNo;
         },
         core::ProgramKind::Mesaro, core::SaveNotice::FailedOnly);
-    // Saved, refused or failed: nothing is left half written and the board shows the truth.
-    Q_UNUSED(saved);
+    // Saved, refused (a table code no row carries: 1057) or failed (1030): nothing is left
+    // half written, and the board shows the truth once the form is gone.
     accept();
 }
 
