@@ -4,6 +4,7 @@
 #include "core/screens/FunctionRegistry.h"
 #include "frontdesk/logic/Station.h"
 #include "frontdesk/screens/UBaseOpenRoom.h"
+#include "frontdesk/screens/UBasePosBill.h"
 #include "frontdesk/screens/UBasePosSet.h"
 #include "frontdesk/screens/UBaseRoomPos.h"
 #include "frontdesk/screens/UFrmWMHistory.h"
@@ -20,6 +21,7 @@ void registerScreens()
         return;
     core::registerFunction(kTouchBoardScreen, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kStationSettingsScreen, [] { return new TFrmBasePosSet; });
+    core::registerFunction(kPosOrderScreen, [] { return new TFrmBasePosBill; });
     core::registerFunction(kPosOpenScreen, [] { return new TFrmBaseOpenRoom; });
     core::registerFunction(kPosTakeoutHistoryScreen, [] { return new TFrmWMHistory; });
 }
