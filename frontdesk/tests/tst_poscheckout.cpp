@@ -153,6 +153,8 @@ private slots:
     void settleRefused();
     void billAskedWithoutPaymentBit_data();
     void billAskedWithoutPaymentBit();
+    void walkOutMarker_data();
+    void walkOutMarker();
     void paymentOff_data() { testsupport::engineRows(); }
     void paymentOff();
     void dishOrderedElsewhere_data() { testsupport::engineRows(); }
@@ -363,6 +365,30 @@ void TstPosCheckout::billAskedWithoutPaymentBit()
     QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A01'")).toInt(), 8);
     QVERIFY(!settle->isEnabled());
     QVERIFY(!settled());
+}
+
+void TstPosCheckout::walkOutMarker_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("kType");
+    QTest::addColumn<QString>("marker");
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("walk-out") << 2 << "跑单";
+        row("void shows nothing") << 1 << "";
+    });
+}
+
+// The marker over the summary tells only a walk-out.
+void TstPosCheckout::walkOutMarker()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, kType);
+    QFETCH(QString, marker);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    db().exec(QStringLiteral("UPDATE XFMaster SET KType = :k"), {{":k", kType}});
+    auto form = openCheckout();
+    QCOMPARE(form->findChild<QLabel*>(QStringLiteral("lblKType"))->text(), marker);
 }
 
 // PosMoney off: only the content page, the prints and "退出" are left, and F5 reaches no
