@@ -715,7 +715,10 @@ void TstTouchBoard::keysGoThroughTheRegistry()
     auto board = showBoard();
     QTest::mouseClick(board->board()->viewport(), Qt::LeftButton, {}, board->board()->cellRect(2).center());
 
-    // Nothing registered yet: the keys open nothing and say nothing.
+    // Nothing registered: the keys open nothing and say nothing. The screens that have
+    // landed are taken off first.
+    for (int tag : {kPosOrderScreen, kPosOpenScreen, kPosCheckoutScreen, kPosSoldOutScreen})
+        core::services().functions.remove(tag);
     for (const char* key : {"sbtOrder", "sbtOpen", "sbtGath", "sbtSoldOut", "sbtTakeout"})
         QTest::mouseClick(W<QPushButton>(board.get(), key), Qt::LeftButton);
     QVERIFY(m_prompter->texts().isEmpty());
