@@ -4,6 +4,7 @@
 #include "core/screens/FunctionRegistry.h"
 #include "frontdesk/logic/Station.h"
 #include "frontdesk/screens/PosCheckout.h"
+#include "frontdesk/screens/UBasePosBill.h"
 #include "frontdesk/screens/UBasePosSet.h"
 #include "frontdesk/screens/UBaseRoomPos.h"
 
@@ -19,6 +20,7 @@ void registerScreens()
         return;
     core::registerFunction(kTouchBoardScreen, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kStationSettingsScreen, [] { return new TFrmBasePosSet; });
+    core::registerFunction(kPosOrderScreen, [] { return new TFrmBasePosBill; });
     core::registerFunction(kPosCheckoutScreen, [] { return newPosCheckout(); });
 }
 
