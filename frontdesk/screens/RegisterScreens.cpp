@@ -3,6 +3,7 @@
 #include "core/logic/Services.h"
 #include "core/screens/FunctionRegistry.h"
 #include "frontdesk/logic/Station.h"
+#include "frontdesk/screens/PosCheckout.h"
 #include "frontdesk/screens/UBaseOpenRoom.h"
 #include "frontdesk/screens/UBasePosBill.h"
 #include "frontdesk/screens/UBasePosSet.h"
@@ -24,6 +25,7 @@ void registerScreens()
     core::registerFunction(kPosOrderScreen, [] { return new TFrmBasePosBill; });
     core::registerFunction(kPosOpenScreen, [] { return new TFrmBaseOpenRoom; });
     core::registerFunction(kPosTakeoutHistoryScreen, [] { return new TFrmWMHistory; });
+    core::registerFunction(kPosCheckoutScreen, [] { return newPosCheckout(); });
 }
 
 } // namespace frontdesk
