@@ -1,7 +1,11 @@
 #include "frontdesk/logic/PosSettings.h"
 
 #include "core/logic/Errors.h"
+#include "frontdesk/logic/StationDisplay.h"
 #include "frontdesk/logic/Station.h"
+#include "frontdesk/logic/StationDevices.h"
+#include "platform/logic/CashDrawer.h"
+#include "platform/logic/DevicePorts.h"
 #include "platform/logic/ProgramFolder.h"
 #include "tableservice/logic/CashBox.h"
 
@@ -66,10 +70,12 @@ const QStringList& drawerChoices()
 
 const QStringList& displayChoices()
 {
-    static const QStringList l{QStringLiteral("无"),           QStringLiteral("DIY-PDLED8"),
-                               QStringLiteral("DIY-PDVFD8CV"), QStringLiteral("隆宝IC-851A"),
-                               QStringLiteral("隆宝IC-851B"),  QStringLiteral("中崎ZQ-8DL系列"),
-                               QStringLiteral("VFD210C"),      QStringLiteral("中崎LCD系列")};
+    static const QStringList l = [] {
+        QStringList names;
+        for (const DisplayModel& m : mesaroDisplayModels().listed)
+            names << m.name;
+        return names;
+    }();
     return l;
 }
 
@@ -181,12 +187,15 @@ QString drawerProgramPath(const QString& typed)
     return QDir::cleanPath(fi.isAbsolute() ? t : QDir(platform::programDir()).absoluteFilePath(t));
 }
 
-void openStationDrawer(const PosSettings& s, const QString& device)
+void openStationDrawer(const PosSettings& s)
 {
     switch (s.MoneyBox) {
-    case 1:
-        tableservice::OpenCashDrawer(tableservice::DrawerWay::PrinterPulse, QString(), device);
+    case 1: {
+        const QString device = OpenDataPort(QString::fromLatin1(platform::kPrinterPort));
+        if (platform::kickDrawer(device, stationDrawerPulse()) != platform::DrawerResult::Opened)
+            throw DeviceNotice(QStringLiteral("无法数据"));
         return;
+    }
     case kDrawerProgram:
         if (s.MoneyBoxFile.trimmed().isEmpty())
             return;
@@ -194,11 +203,24 @@ void openStationDrawer(const PosSettings& s, const QString& device)
         if (!QFileInfo(s.MoneyBoxFile.trimmed()).isAbsolute())
             throw core::UserError(QStringLiteral("钱箱程序必须是完整的路径：%1，请在参数设置中重新选择。")
                                       .arg(s.MoneyBoxFile));
-        tableservice::OpenCashDrawer(tableservice::DrawerWay::Program, s.MoneyBoxFile, device);
+        tableservice::OpenCashDrawer(tableservice::DrawerWay::Program, s.MoneyBoxFile, QString());
         return;
     default:
         return;
     }
+}
+
+QString displayPortName(const QString& section)
+{
+    const std::optional<int> port = numberOf(readStationText(section, QStringLiteral("KMonitorPort")));
+    if (!port || *port < 0 || *port >= int(portChoices().size()))
+        return QString();
+    return QStringLiteral("COM%1").arg(*port + 1);
+}
+
+QString displayModelCode(const QString& section)
+{
+    return QString::number(readPosSettings(section).KMonitor);
 }
 
 StationSizes stationSizesOf(const PosSettings& s)

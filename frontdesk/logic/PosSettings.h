@@ -75,10 +75,20 @@ int parseSettingNumber(const QString& caption, const QString& text, int min, int
 // current folder or a search path.
 QString drawerProgramPath(const QString& typed);
 
-// Opens the station's cash drawer as MoneyBox says: 1 a pulse to `device`, 2 the drawer
-// program by its absolute path, with no arguments and without a shell; 0 nothing. A
+// Opens the station's cash drawer as MoneyBox says: 1 the pulse that the marker files
+// choose, to the receipt printer "LPT1" (the machine setting DrawerDevice); 2 the drawer
+// program by its absolute path, with no arguments and without a shell; anything else
+// nothing. A printer port that does not open is refused with DeviceNotice
+// "无法打开数据端口:LPT1", a pulse that does not go out with DeviceNotice "无法数据"; a
 // program stored without an absolute path is refused rather than looked up.
-void openStationDrawer(const PosSettings& s, const QString& device);
+void openStationDrawer(const PosSettings& s);
+
+// The port of the customer display: "COM1" .. "COM4" for KMonitorPort "0" .. "3"; empty
+// when the key is missing or holds anything else.
+QString displayPortName(const QString& section = QString::fromLatin1(kPosSetSection));
+// The display model code as the settings hold it: a station with no PosSet.ini or no
+// KMonitor has "0".
+QString displayModelCode(const QString& section = QString::fromLatin1(kPosSetSection));
 
 // The button sizes the touch board leaves in the shared routines object for the ordering
 // and sold-out screens; a 0 in the file takes the screens' own size.

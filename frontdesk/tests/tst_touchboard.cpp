@@ -380,20 +380,20 @@ void TstTouchBoard::drawerProgram()
     s.MoneyBox = kDrawerProgram;
     s.MoneyBoxFile = drawerProgramPath(name);
     QVERIFY(QFileInfo(s.MoneyBoxFile).isAbsolute());
-    openStationDrawer(s, QString());
+    openStationDrawer(s);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(dir).filePath(QStringLiteral("opened"))), 5000);
     QVERIFY(!QFile::exists(QDir(dir).filePath(QStringLiteral("pwned"))));
     QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
 
     // A file written by hand with a bare name is not looked up on PATH.
     s.MoneyBoxFile = QStringLiteral("sh");
-    QVERIFY_THROWS_EXCEPTION(core::UserError, openStationDrawer(s, QString()));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, openStationDrawer(s));
     // No drawer, or no program chosen: nothing happens.
     s.MoneyBoxFile.clear();
-    openStationDrawer(s, QString());
+    openStationDrawer(s);
     s.MoneyBox = 0;
     s.MoneyBoxFile = program;
-    openStationDrawer(s, QString());
+    openStationDrawer(s);
 }
 
 void TstTouchBoard::clockText()

@@ -1,5 +1,5 @@
 #include "platform/logic/CashDrawer.h"
-#include <QFile>
+#include "platform/logic/DevicePorts.h"
 
 namespace platform {
 
@@ -8,16 +8,17 @@ QByteArray drawerPulse()
     return QByteArray("\x1b\x70\x00\x3c\xf0", 5);
 }
 
-DrawerResult kickDrawer(const QString& device)
+DrawerResult kickDrawer(const QString& device, const QByteArray& pulse)
 {
-    QFile f(device);
-    if (device.isEmpty() || !f.exists() || !f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    switch (writeDevice(device, pulse)) {
+    case DeviceWrite::Written:
+        return DrawerResult::Opened;
+    case DeviceWrite::CannotOpen:
         return DrawerResult::CannotOpen;
-    const QByteArray pulse = drawerPulse();
-    if (f.write(pulse) != pulse.size() || !f.flush())
-        return DrawerResult::CannotWrite;
-    f.close();
-    return DrawerResult::Opened;
+    case DeviceWrite::CannotWrite:
+        break;
+    }
+    return DrawerResult::CannotWrite;
 }
 
 } // namespace platform

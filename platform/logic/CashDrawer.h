@@ -13,6 +13,6 @@ enum class DrawerResult { Opened, CannotOpen, CannotWrite };
 
 // Writes the pulse to the device file (a printer port such as /dev/usb/lp0, or a file a
 // test records into). The device is opened for writing only, never created.
-DrawerResult kickDrawer(const QString& device);
+DrawerResult kickDrawer(const QString& device, const QByteArray& pulse = drawerPulse());
 
 } // namespace platform

@@ -5,12 +5,6 @@
 
 namespace tableservice {
 
-QString drawerDevice(const QString& setting)
-{
-    const QString device = setting.trimmed();
-    return device.isEmpty() ? QString::fromLatin1(kDefaultDrawerDevice) : device;
-}
-
 void OpenCashDrawer(const core::SysOption& option, const QString& device)
 {
     const QString how = option.OpenBox.trimmed();

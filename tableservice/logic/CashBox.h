@@ -1,16 +1,17 @@
 // Opening the cash drawer the way the options name: a pulse to the receipt printer, or the drawer program.
 #pragma once
 #include "core/logic/Options.h"
+#include "platform/logic/DevicePorts.h"
 #include <QString>
 
 namespace tableservice {
 
-// The machine setting that names the receipt printer's device file for the drawer pulse.
-inline constexpr char kDrawerDeviceSetting[] = "DrawerDevice";
-inline constexpr char kDefaultDrawerDevice[] = "/dev/usb/lp0";
-
-// The device the pulse goes to: the setting's value, or the first USB printer when unset.
-QString drawerDevice(const QString& setting);
+// The machine setting that names the receipt printer's device file for the drawer pulse,
+// and the device it gives (the first USB printer when unset): kept with the station's
+// other device ports.
+using platform::drawerDevice;
+using platform::kDefaultDrawerDevice;
+using platform::kDrawerDeviceSetting;
 
 // Opens the drawer by the option OpenBox: "有钱箱接打印机" writes the pulse to `device`,
 // "外部程序" starts the program BoxFile (no shell, no arguments), anything else does

@@ -349,54 +349,36 @@ void TFrmBaseSelChuPin::loadSetMeal()
     core::guarded([&] {
         const qint64 key = m_setMeals->currentRow() >= 0 ? m_setMeals->currentValue(QStringLiteral("Aut_ID")).toLongLong() : 0;
         m_bomMeal = key;
-        m_bom = key ? loadSetMealComposition(core::golPub().db(), key) : Rows{};
-        m_chosen.clear();
-        for (const Row& r : m_bom)
-            if (r.flag(QStringLiteral("isSel")))
-                m_chosen.append(r);
+        m_meal.reset();
+        if (key) {
+            m_meal = SetMealChoice::ofKey(core::golPub().db(), key);
+            m_meal->placeFixed();
+        }
         redrawComposition();
     });
-}
-
-Rows TFrmBaseSelChuPin::shownComposition() const
-{
-    // Rows already chosen are not offered again.
-    Rows shown;
-    for (const Row& r : m_bom) {
-        bool chosen = false;
-        for (const Row& c : m_chosen)
-            chosen = chosen || c.integer(QStringLiteral("Aut_ID")) == r.integer(QStringLiteral("Aut_ID"));
-        if (!chosen)
-            shown.append(r);
-    }
-    return shown;
 }
 
 void TFrmBaseSelChuPin::redrawComposition()
 {
     const QStringList fields{QStringLiteral("C_ID"), QStringLiteral("C_Name"), QStringLiteral("Unit"), QStringLiteral("Amount"),
                              QStringLiteral("TName")};
-    fillGrid(m_bomGrid, fields, shownComposition());
-    fillGrid(m_selGrid, fields, m_chosen);
+    // Rows already chosen are not offered again.
+    fillGrid(m_bomGrid, fields, m_meal ? m_meal->available() : Rows{});
+    fillGrid(m_selGrid, fields, m_meal ? m_meal->chosen() : Rows{});
 }
 
 void TFrmBaseSelChuPin::btnAddSelClick()
 {
-    const Rows shown = shownComposition();
-    const int row = m_bomGrid->currentRow();
-    if (row < 0 || row >= shown.size())
+    if (!m_meal)
         return;
-    m_chosen.append(shown[row]);
+    m_meal->choose(m_bomGrid->currentRow());
     redrawComposition();
 }
 
 void TFrmBaseSelChuPin::btnDelSelClick()
 {
-    const int row = m_selGrid->currentRow();
-    if (row < 0 || row >= m_chosen.size() || m_chosen[row].flag(QStringLiteral("isSel")))
-        return;
-    m_chosen.removeAt(row);
-    redrawComposition();
+    if (m_meal && m_meal->remove(m_selGrid->currentRow()))
+        redrawComposition();
 }
 
 void TFrmBaseSelChuPin::addDishCode(const QString& C_ID)
@@ -436,10 +418,11 @@ void TFrmBaseSelChuPin::btnAddClick()
             if (key != m_bomMeal)
                 loadSetMeal();
             const auto meal = findSetMeal(core::golPub().db(), key);
-            if (!meal)
+            if (!meal || !m_meal)
                 return;
-            m_order->addSetMeal(*meal, m_chosen, QDateTime::currentDateTime());
-            showLines(int(m_order->lines().size()) - int(m_chosen.size()) - 1);
+            const Rows chosen = m_meal->chosen();
+            m_order->addSetMeal(*meal, chosen, QDateTime::currentDateTime());
+            showLines(int(m_order->lines().size()) - int(chosen.size()) - 1);
         });
     } else {
         addDishCode(m_dishes->currentValue(QStringLiteral("C_ID")).toString());

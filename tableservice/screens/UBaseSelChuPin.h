@@ -2,9 +2,11 @@
 #pragma once
 #include "core/screens/UBase.h"
 #include "tableservice/logic/Ordering.h"
+#include "tableservice/logic/SetMealChoice.h"
 #include "tableservice/screens/TableScreens.h"
 
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -62,7 +64,6 @@ private:
     OrderOptions options() const;
     void showDishes();
     void loadSetMeal();
-    core::Rows shownComposition() const;
     void redrawComposition();
     void showLines(int current = -1);
     void refreshLines();
@@ -83,8 +84,7 @@ private:
     bool m_filling = false;
     int m_panelRow = -1;            // the line the panel under the list shows
     qint64 m_bomMeal = 0;           // the set meal whose composition is shown
-    core::Rows m_bom;               // composition of the current set meal
-    core::Rows m_chosen;
+    std::optional<SetMealChoice> m_meal;
 
     QTreeWidget* m_tree = nullptr;
     QLineEdit* m_filter = nullptr;

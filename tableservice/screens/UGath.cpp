@@ -14,8 +14,6 @@
 #include "core/screens/UFunctions.h"
 #include "core/screens/UPrintDesign.h"
 #include "core/screens/UVIPPWD.h"
-#include "platform/logic/SettingsStore.h"
-#include "tableservice/logic/CashBox.h"
 #include "tableservice/logic/TableRoutines.h"
 #include "tableservice/screens/BillLineColours.h"
 #include "tableservice/screens/RowsGrid.h"
@@ -136,7 +134,8 @@ QVariant mv(Money m)
 
 } // namespace
 
-TFrmGath::TFrmGath(QWidget* parent) : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmGath>())
+TFrmGath::TFrmGath(QWidget* parent)
+    : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmGath>()), m_devices(backOfficeCheckoutDevices())
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("结账"));
@@ -186,9 +185,20 @@ TFrmGath::TFrmGath(QWidget* parent) : core::TFrmBase(parent), ui(std::make_uniqu
         g->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
     paintBillLines(ui->grdDetail);
+    connect(this, &core::TFrmBase::closed, this, [this] {
+        if (m_devicesOpened && !m_devicesClosed) {
+            m_devicesClosed = true;
+            m_devices->closed();
+        }
+    });
 }
 
 TFrmGath::~TFrmGath() = default;
+
+void TFrmGath::setDevices(std::unique_ptr<CheckoutDevices> devices)
+{
+    m_devices = devices ? std::move(devices) : backOfficeCheckoutDevices();
+}
 
 void TFrmGath::setVisit(const TableVisit& visit)
 {
@@ -200,6 +210,14 @@ void TFrmGath::setVisit(const TableVisit& visit)
 
 void TFrmGath::FormShow()
 {
+    // The display greets before the bill's first amount reaches it; a bill the caller had
+    // loaded before the screen showed gets its amount due now.
+    if (!m_devicesOpened) {
+        m_devicesOpened = true;
+        m_devices->opened();
+        if (m_loaded && !m_bill.header.isFinish)
+            m_devices->show(QStringLiteral("合计:"), m_bill.header.Total.toString());
+    }
     if (!m_visited)
         core::guarded([&] { LoadBill(); });
 }
@@ -347,7 +365,8 @@ void TFrmGath::recalc()
 {
     core::TZuzOvoPublic& pub = core::golPub();
     m_calculatedAt = pub.db().serverNow();
-    m_bill = CalcBill(m_bill, CheckoutOptions::from(pub.option), m_calculatedAt);
+    m_bill = CalcBill(m_bill, CheckoutOptions::from(pub.option), m_calculatedAt, CheckoutCopy::BackOffice,
+                      m_devicesOpened ? m_devices->amountDue() : CustomerDisplay());
     // Every recalculation empties the typed amounts: payments are entered on the final bill.
     for (SettlePay& p : m_pays) {
         p.YTotal = Money();
@@ -656,6 +675,7 @@ void TFrmGath::EnterPayment(int payRow)
         m_received += x.PTotal;
     showPayRows();
     CalcChange();
+    m_devices->show(QStringLiteral("实收:"), m_received.toString());
 }
 
 void TFrmGath::CalcChange()
@@ -758,18 +778,16 @@ void TFrmGath::cbtGathClick()
         const SettleContext ctx = settleContext();
         core::CheckRight(kSettleRightBit, ctx.boardMask, true);
         checkSettleBalance(m_bill.header.Total, m_received, m_calc.change, m_calc.writtenOff);
-        try {
-            OpenCashDrawer(pub.option, drawerDevice(platform::readRegistryValue(QString::fromLatin1(kDrawerDeviceSetting))));
-        } catch (const core::UserError& e) {
-            core::showWarning(QString::fromUtf8(e.what()));   // the drawer never stops the payment
-        }
+        m_devices->openDrawer();   // the drawer never stops the payment
         try {
             settleBill(pub.db(), settleInput(), ctx);
         } catch (const core::UserError& e) {
             afterRefusedClose(e);
             throw;
         }
+        const QString change = m_calc.change.toString();
         afterClose();
+        m_devices->show(QStringLiteral("找赎:"), change);
     });
 }
 
@@ -801,9 +819,7 @@ void TFrmGath::afterClose()
 
 void TFrmGath::bsSkinSpeedButton4Click()
 {
-    core::guarded([&] {
-        OpenCashDrawer(core::golPub().option, drawerDevice(platform::readRegistryValue(QString::fromLatin1(kDrawerDeviceSetting))));
-    });
+    m_devices->openDrawer();
 }
 
 void TFrmGath::takeScheme(qint64 scheme)

@@ -3,6 +3,7 @@
 #include "core/screens/UBase.h"
 #include "tableservice/logic/Checkout.h"
 #include "tableservice/logic/Settle.h"
+#include "tableservice/screens/CheckoutDevices.h"
 #include "tableservice/screens/TableScreens.h"
 #include <QList>
 #include <memory>
@@ -23,6 +24,9 @@ public:
     ~TFrmGath() override;
 
     void setVisit(const TableVisit& visit) override;
+    // The station's drawer and display, in place of the back office's drawer; set before
+    // the screen shows.
+    void setDevices(std::unique_ptr<CheckoutDevices> devices);
     QString resultBillNo() const override { return m_bno; }
 
     // What the screen holds, for its callers and tests.
@@ -100,6 +104,8 @@ private:
     static void scroll(QScrollArea* area, int step);
 
     std::unique_ptr<Ui::TFrmGath> ui;
+    std::unique_ptr<CheckoutDevices> m_devices;
+    bool m_devicesOpened = false, m_devicesClosed = false;
     QString m_rid, m_bno;
     bool m_askBill = false;          // the settle button reads "买单"
     SettleBillView m_view;           // the bill as last read

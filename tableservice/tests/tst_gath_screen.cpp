@@ -160,7 +160,7 @@ class TstGathScreen : public QObject
 
     Db& db() { return m_env->db(); }
     void begin(const QString& engine);
-    std::unique_ptr<TFrmGath> openCheckout();
+    std::unique_ptr<TFrmGath> openCheckout(std::unique_ptr<CheckoutDevices> devices = nullptr);
     QByteArray drawerRecording() const;
 
 private slots:
@@ -206,6 +206,8 @@ private slots:
     void billVanished();
     void roomTimeRowsShown_data() { testsupport::engineRows(); }
     void roomTimeRowsShown();
+    void stationDevicesFollowTheCheckout_data() { testsupport::engineRows(); }
+    void stationDevicesFollowTheCheckout();
 };
 
 void TstGathScreen::initTestCase()
@@ -253,9 +255,11 @@ void TstGathScreen::cleanup()
     m_env.reset();
 }
 
-std::unique_ptr<TFrmGath> TstGathScreen::openCheckout()
+std::unique_ptr<TFrmGath> TstGathScreen::openCheckout(std::unique_ptr<CheckoutDevices> devices)
 {
     auto form = std::make_unique<TFrmGath>();
+    if (devices)
+        form->setDevices(std::move(devices));
     form->setRightsMask(4095);
     TableVisit v;
     v.R_ID = QStringLiteral("A01");
@@ -1144,6 +1148,54 @@ void TstGathScreen::roomTimeRowsShown()
         shown += Money::fromVariant(rows->model()->value(r, QStringLiteral("HTotal")));
     QCOMPARE(shown, form->bill().header.RoomTotal);
     QCOMPARE(rows->view()->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+namespace {
+
+// Devices that record what the checkout asks of them.
+class RecordedDevices : public CheckoutDevices
+{
+public:
+    explicit RecordedDevices(QStringList* calls) : m_calls(calls) {}
+    void opened() override { *m_calls << QStringLiteral("opened"); }
+    void show(const QString& label, const QString& amount) override { *m_calls << label + amount; }
+    CustomerDisplay amountDue() override
+    {
+        return [this](const QString& label, const QString& amount) { show(label, amount); };
+    }
+    void openDrawer() override { *m_calls << QStringLiteral("drawer"); }
+    void closed() override { *m_calls << QStringLiteral("closed"); }
+
+private:
+    QStringList* m_calls;
+};
+
+} // namespace
+
+// A station's devices take the back office's place: the display greets when the screen
+// shows, gets the amount due, the amount received and, after the settle, the change; the
+// drawer opens on the settle and on "开钱箱"; the display closes with the screen.
+void TstGathScreen::stationDevicesFollowTheCheckout()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    QStringList calls;
+    auto form = openCheckout(std::make_unique<RecordedDevices>(&calls));
+    QCOMPARE(calls, (QStringList{QStringLiteral("opened"), QStringLiteral("合计:") + m("37.5").toString()}));
+    calls.clear();
+    payThrough(form.get(), QStringLiteral("现金"), QStringLiteral("50"));
+    QCOMPARE(calls.value(calls.size() - 1), QStringLiteral("实收:") + m("50").toString());
+    calls.clear();
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    QCOMPARE(calls, (QStringList{QStringLiteral("drawer"), QStringLiteral("找赎:") + m("12.5").toString()}));
+    calls.clear();
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton4"));
+    form->close();
+    QApplication::processEvents();
+    QCOMPARE(calls, (QStringList{QStringLiteral("drawer"), QStringLiteral("closed")}));
+    // The back office's own drawer was not kicked.
+    QCOMPARE(drawerRecording(), QByteArray());
 }
 
 QTEST_MAIN(TstGathScreen)
