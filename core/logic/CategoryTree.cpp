@@ -109,10 +109,32 @@ void seedBaseColumns(Db& db, const QString& table)
 {
     const QString t = db.checkedTable(table);
     const QStringList cols = db.columns(t);
+    // The editor takes its first shown column as the code and the second as the name, so
+    // the code and the name come first; row keys are the database's, never typed.
+    auto isKey = [](const QString& c) { return c.endsWith(QLatin1String("Aut_ID"), Qt::CaseInsensitive); };
+    auto isCode = [](const QString& c) { return c.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0; };
+    auto isName = [](const QString& c) { return c.endsWith(QLatin1String("Name"), Qt::CaseInsensitive); };
+    QStringList ordered;
+    for (const QString& c : cols)
+        if (isCode(c))
+            ordered.append(c);
+    for (const QString& c : cols)
+        if (isName(c) && !ordered.contains(c)) {
+            ordered.append(c);
+            break;
+        }
+    for (const QString& c : cols)
+        if (!ordered.contains(c))
+            ordered.append(c);
     Transaction tx(db);
-    for (int i = 0; i < cols.size(); ++i)
-        db.exec(QStringLiteral("INSERT INTO dit_Base (TableName, Fileld, isOrder, isShow) VALUES (:t, :f, :o, 1)"),
-                {{QStringLiteral(":t"), table}, {QStringLiteral(":f"), cols[i]}, {QStringLiteral(":o"), i}});
+    for (int i = 0; i < ordered.size(); ++i) {
+        const QString& c = ordered[i];
+        const QString caption = isCode(c) ? QStringLiteral("编号") : isName(c) ? QStringLiteral("名称") : QString();
+        db.insertRow(QStringLiteral("dit_Base"),
+                     {{QStringLiteral("TableName"), table}, {QStringLiteral("Fileld"), c},
+                      {QStringLiteral("Caption"), caption.isEmpty() ? QVariant() : QVariant(caption)},
+                      {QStringLiteral("isOrder"), i}, {QStringLiteral("isShow"), isKey(c) ? 0 : 1}});
+    }
     tx.commit();
 }
 
@@ -203,7 +225,12 @@ qint64 saveTypeContent(Db& db, const QString& table, qint64 key, const QList<std
     for (const auto& [column, text] : values) {
         if (column.compare(QLatin1String("Aut_ID"), Qt::CaseInsensitive) == 0)
             continue;
-        columnValues.append({column, typed(text, types.value(column.toLower(), QMetaType::QString), false)});
+        const QVariant v = typed(text, types.value(column.toLower(), QMetaType::QString), false);
+        // A new row leaves what was not typed to the column's default (flags and orders
+        // are NOT NULL with a default).
+        if (key <= 0 && v.isNull())
+            continue;
+        columnValues.append({column, v});
     }
     if (columnValues.isEmpty())
         return key;

@@ -110,20 +110,26 @@ QList<GridColumnState> ApplyGridDict(Db& dict, const QString& name,
 {
     const QList<GridDictRow> rows = readGridDict(dict, name);
     if (rows.isEmpty()) {
-        // Seeded rows hold no caption, so they are not copied to the catalog and the
-        // screen's titles stay; they do hold what the grid shows, since a row read back as
-        // hidden and zero wide would empty the grid on its next opening.
+        // Seeded rows hold what the grid shows, since a row read back as hidden and zero
+        // wide would empty the grid on its next opening; the caption only where the screen
+        // gave a title of its own, so a bare column name is never stored as one (nor copied
+        // to the catalog).
         Transaction tx(dict);
         for (int i = 0; i < present.size(); ++i) {
             GridDictRow r;
             r.TableName = name;
             r.Fileld = present[i].field;
             r.isOrder = i;
+            if (present[i].title.compare(present[i].field, Qt::CaseInsensitive) != 0)
+                r.Caption = present[i].title;
             r.isShow = present[i].visible;
             r.iWidth = present[i].width;
             r.DataType = present[i].dataType;
             r.isCursor = present[i].tabStop;
             r.isReadOnly = present[i].readOnly;
+            // The column settings list the rows marked as set outside design mode: a shown
+            // column is one the operator may rename, hide or sum.
+            r.isSet = present[i].visible;
             insertRow(dict, r);
         }
         tx.commit();

@@ -362,6 +362,12 @@ void GridModel::setRowFilter(const QString& text, const QList<int>& columns)
     arrangeRows();
 }
 
+void GridModel::setRowPredicate(RowPredicate accepts)
+{
+    m_rowPredicate = std::move(accepts);
+    arrangeRows();
+}
+
 void GridModel::resetArrangement()
 {
     m_ordered = false;
@@ -372,6 +378,7 @@ void GridModel::resetArrangement()
     m_filterText.clear();
     m_filterWords.clear();
     m_filterColumns.clear();
+    m_rowPredicate = {};
 }
 
 // The view is handed the rows again from the top: the places of all rows may change.
@@ -382,7 +389,7 @@ void GridModel::arrangeRows()
         m_exposed = 0;
         endRemoveRows();
     }
-    m_ordered = m_sortColumn >= 0 || !m_filterWords.isEmpty();
+    m_ordered = m_sortColumn >= 0 || !m_filterWords.isEmpty() || m_rowPredicate;
     m_order.clear();
     m_position.clear();
     if (m_ordered) {
@@ -403,6 +410,8 @@ void GridModel::arrangeRows()
 
 bool GridModel::passesFilter(int row) const
 {
+    if (m_rowPredicate && !m_rowPredicate(*this, row))
+        return false;
     if (m_filterWords.isEmpty())
         return true;
     QStringList texts;

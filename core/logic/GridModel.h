@@ -103,6 +103,12 @@ public:
     // A reload with the same fields keeps the filter.
     void setRowFilter(const QString& text, const QList<int>& columns = {});
     QString rowFilter() const { return m_filterText; }
+    // Shows only the rows (as read) the predicate accepts, beside the words filter: a
+    // screen's own selection of the loaded rows, such as a category of a tree. An empty
+    // function shows every row. A reload with the same fields keeps it.
+    using RowPredicate = std::function<bool(const GridModel& model, int row)>;
+    void setRowPredicate(RowPredicate accepts);
+    bool hasRowPredicate() const { return bool(m_rowPredicate); }
     int fieldIndex(const QString& field) const;       // -1 when absent; without case
     QStringList fields() const;
     const Column& column(int c) const { return m_columns.at(c); }
@@ -154,6 +160,7 @@ private:
     QString m_filterText;
     QStringList m_filterWords;
     QList<int> m_filterColumns;
+    RowPredicate m_rowPredicate;
     int m_exposed = 0;
     int m_batch = 1000;
     bool m_editable = false;

@@ -73,6 +73,7 @@ public:
     QString TField;
     QString TValue;
     bool saved = false;
+    QString savedKey;   // Aut_ID of the row saved last, for the list to move to
 };
 
 // A stock-document editor: EditDocument sets it up and runs it modally.

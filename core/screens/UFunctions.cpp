@@ -234,7 +234,7 @@ void OpenFunction(int tag)
 }
 
 bool OpenMasterEdit(int number, const QString& keyValue, bool bNew, const QString& TField,
-                    const QString& TValue, int mask)
+                    const QString& TValue, int mask, QString* savedKey)
 {
     bool saved = false;
     guarded([&] {
@@ -255,6 +255,8 @@ bool OpenMasterEdit(int number, const QString& keyValue, bool bNew, const QStrin
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->exec();
         saved = editor->saved;
+        if (savedKey)
+            *savedKey = editor->savedKey;
     });
     return saved;
 }

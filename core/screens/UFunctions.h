@@ -45,7 +45,7 @@ TFrmBase* openChildWindow(int tag);
 // A list screen's editors. A mask of 0 looks up the editor number's own right. The answer
 // is the editor's "saved" flag; an unknown or unregistered number answers false.
 bool OpenMasterEdit(int number, const QString& keyValue, bool bNew, const QString& TField,
-                    const QString& TValue, int mask);
+                    const QString& TValue, int mask, QString* savedKey = nullptr);
 // Stock documents: no rights lookup (the list hands its own mask); logged, not made current.
 bool OpenBillEdit(int number, const QString& keyText, bool bNew, const QString& TField,
                   const QString& TValue, int mask);

@@ -160,6 +160,10 @@ TFrmMain::TFrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
         if (index >= 0 && index < windows.size())
             mdiArea->setActiveSubWindow(windows.at(index));
     });
+    // A child window that closes leaves the tabs: the area activates another (or none) as
+    // it goes, and the tabs are rebuilt once it is gone.
+    connect(mdiArea, &QMdiArea::subWindowActivated, this,
+            [this] { QTimer::singleShot(0, this, &TFrmMain::RefreshWindowTabs); });
     connect(sbCKPos, &QToolButton::clicked, this, &TFrmMain::sbCKPosClick);
     connect(sbPos, &QToolButton::clicked, this, &TFrmMain::sbPosClick);
     // sbSCPos has no action.

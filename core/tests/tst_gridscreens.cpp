@@ -66,6 +66,10 @@ private slots:
     void findDialog();
     void typeContent_data() { testsupport::engineRows(); }
     void typeContent();
+    void categoryEditorsOpenTwice_data();
+    void categoryEditorsOpenTwice();
+    void seededGridColumnsListed_data() { testsupport::engineRows(); }
+    void seededGridColumnsListed();
     void calendarPage();
     void aboutBox();
 };
@@ -362,6 +366,75 @@ void TstGridScreens::typeContent()
     EditTypeContent(&tree, "B_ChuPinType", QStringLiteral("[0101]川菜"), 0);
     QCOMPARE(env.db().scalar("SELECT TName FROM B_ChuPinType WHERE ID = '0101'").toString(), QStringLiteral("四川菜"));
     QCOMPARE(env.db().scalar("SELECT COUNT(*) FROM B_ChuPinType").toInt(), 3);
+}
+
+// The first opening of a category table only seeds its editor's columns: from the second one
+// on the editor must show the code and the name (not the row key) and take a new category.
+void TstGridScreens::categoryEditorsOpenTwice_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("nameColumn");
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("dish categories") << QStringLiteral("B_ChuPinType") << QStringLiteral("TName");
+        row("set-meal categories") << QStringLiteral("B_TaoCanType") << QStringLiteral("TName");
+        row("vendor categories") << QStringLiteral("B_VendorType") << QStringLiteral("TName");
+        row("areas") << QStringLiteral("B_Area") << QStringLiteral("AName");
+    });
+}
+
+void TstGridScreens::categoryEditorsOpenTwice()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, table);
+    QFETCH(QString, nameColumn);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
+    env.db().exec(QStringLiteral("DELETE FROM %1").arg(table));
+    {
+        TFrmBaseTypeContent first(table, QString(), true, nullptr);
+        first.show();
+        QVERIFY(first.seededOnly());
+    }
+    QTreeWidget tree;
+    TFrmBaseTypeContent second(table, QString(), true, &tree);
+    second.show();
+    QVERIFY(!second.seededOnly());
+    const QStringList cols = second.columns();
+    QVERIFY(cols.size() >= 2);
+    QCOMPARE(cols.at(0).toLower(), QStringLiteral("id"));
+    QCOMPARE(cols.at(1).toLower(), nameColumn.toLower());
+    for (const QString& c : cols)
+        QVERIFY2(!c.endsWith(QLatin1String("Aut_ID"), Qt::CaseInsensitive), qPrintable(c));
+    press(&second, "sbtSave");
+    QCOMPARE(env.prompter().texts().last(), QStringLiteral("编号 内容不能为空!"));
+    second.field(cols.at(0))->setText("01");
+    press(&second, "sbtSave");
+    QCOMPARE(env.prompter().texts().last(), QStringLiteral("名称 内容不能为空!"));
+    second.field(cols.at(1))->setText(QStringLiteral("新类"));
+    press(&second, "sbtSave");
+    QCOMPARE(env.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = '01'").arg(table)).toInt(), 1);
+}
+
+// A grid opened for the first time seeds its layout; its column settings then list the
+// columns it shows.
+void TstGridScreens::seededGridColumnsListed()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    testsupport::ScreenEnvironment env(engine);
+    env.registerGridScreens();
+    QList<GridColumnState> present(3);
+    present[0].field = "C_ID";
+    present[1].field = "C_Name";
+    present[2].field = "Aut_ID";
+    present[2].visible = false;
+    ApplyGridDict(env.localDictionary(), "FrmSeededGrid", present);
+
+    TFrmBaseGridCol form("FrmSeededGrid", env.localDictionary());
+    form.show();
+    QCOMPARE(visibleRows(form.grid()), 2);
 }
 
 void TstGridScreens::calendarPage()

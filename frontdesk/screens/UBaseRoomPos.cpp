@@ -279,13 +279,25 @@ void TFrmBaseRoomPos::BuildRoomGrid()
     struct Done
     {
         bool& flag;
-        ~Done() { flag = false; }
-    } done{m_building};
+        const tableservice::ChosenTableView*& held;
+        ~Done()
+        {
+            flag = false;
+            held = nullptr;
+        }
+    } done{m_building, m_held};
+    // The table chosen again after the rebuild: the one at the remembered place, else the
+    // one chosen. Its panes are read with the cells, in one statement.
+    const bool remembered = m_roomCol >= 0 && m_roomRow >= 0;
+    const TRoomStatus* before = selectedCell();
+    if (remembered && m_roomCol < ui->grdRoom->columnCount())
+        before = ui->grdRoom->cell(ui->grdRoom->indexOf(m_roomCol, m_roomRow));
     // The cells are swapped in one step and painted from memory afterwards; the cell widget
     // paints again only the cells that changed.
     // The colours change only through this board's legend, which stores and reads them
     // again; the timer's rebuild spares their query.
-    const TouchBoardView view = loadTouchBoard(db(), m_filter);
+    const TouchBoardView view = loadTouchBoard(db(), m_filter, before ? before->R_ID : QString());
+    m_held = view.chosen ? &*view.chosen : nullptr;
     ui->grdRoom->setCells(view.cells);
     if (m_current >= ui->grdRoom->count())
         m_current = -1;
@@ -301,12 +313,18 @@ void TFrmBaseRoomPos::BuildRoomGrid()
         ui->grdRoom->setFocus();
     for (int s = 0; s < kBoardStates; ++s)
         m_legend[s]->setShare(view.shares[s]);
-    if (m_roomCol >= 0 && m_roomRow >= 0 && m_roomCol < columns && m_roomRow < ui->grdRoom->rowCount()) {
+    if (remembered && m_roomCol < columns && m_roomRow < ui->grdRoom->rowCount()) {
         selectCell(ui->grdRoom->indexOf(m_roomCol, m_roomRow));
     } else if (const TRoomStatus* c = selectedCell()) {
         // The information pane follows the table's row as it stands now.
-        showRoomInfo(tableservice::loadRoomInfo(db(), c->R_ID));
+        const tableservice::ChosenTableView* held = heldFor(c->R_ID);
+        showRoomInfo(held ? held->info : tableservice::loadRoomInfo(db(), c->R_ID));
     }
+}
+
+const tableservice::ChosenTableView* TFrmBaseRoomPos::heldFor(const QString& R_ID) const
+{
+    return m_held && m_held->R_ID == R_ID ? m_held : nullptr;
 }
 
 void TFrmBaseRoomPos::Timer1Timer()
@@ -397,10 +415,10 @@ bool TFrmBaseRoomPos::sharedFocused() const
 
 void TFrmBaseRoomPos::selectCell(int index)
 {
-    ui->gbShared->hide();
     const TRoomStatus* cell = ui->grdRoom->cell(index);
     if (!cell) {
         // A blank place: the board forgets its cell, the table chosen before stays chosen.
+        ui->gbShared->hide();
         m_roomCol = m_roomRow = -1;
         ui->grdRoom->setSelectedIndex(m_current);
         return;
@@ -411,10 +429,12 @@ void TFrmBaseRoomPos::selectCell(int index)
     Timer1.stop();
     const TRoomStatus c = *cell;
     core::guarded([&] {
-        showRoomInfo(tableservice::loadRoomInfo(db(), c.R_ID));
+        // On a rebuild the panes come from what it read with the cells.
+        const tableservice::ChosenTableView* held = heldFor(c.R_ID);
+        showRoomInfo(held ? held->info : tableservice::loadRoomInfo(db(), c.R_ID));
         // A reserved table's number is the reservation's key, not a bill.
-        showBill(c.iType == core::RoomReserved ? QString() : c.BNo);
-        showShared(c.R_ID);
+        if (!showShared(held ? held->parties : tableservice::loadSharedCells(db(), c.R_ID)))
+            showBill(c.iType == core::RoomReserved ? QString() : c.BNo);
     });
     if (!m_building) {
         const int columns = qMax(1, ui->grdRoom->columnCount());
@@ -425,21 +445,27 @@ void TFrmBaseRoomPos::selectCell(int index)
         Timer1.start();
 }
 
-void TFrmBaseRoomPos::showShared(const QString& R_ID)
+bool TFrmBaseRoomPos::showShared(const QList<TRoomStatus>& parties)
 {
-    const QList<TRoomStatus> parties = tableservice::loadSharedCells(db(), R_ID);
-    if (parties.isEmpty())
-        return;
+    if (parties.isEmpty()) {
+        ui->gbShared->hide();
+        return false;
+    }
     m_sharedBuilding = true;
     ui->gbShared->show();
     ui->grdShared->setCells(parties);
     const int columns = ui->grdShared->columnCount();
+    bool chosen = false;
     if (columns > 0 && m_sharedCol >= 0 && m_sharedRow >= 0 && m_sharedCol < columns
-        && m_sharedRow < ui->grdShared->rowCount())
-        selectSharedCell(ui->grdShared->indexOf(m_sharedCol, m_sharedRow));
-    else
+        && m_sharedRow < ui->grdShared->rowCount()) {
+        const int index = ui->grdShared->indexOf(m_sharedCol, m_sharedRow);
+        chosen = ui->grdShared->cell(index) != nullptr;
+        selectSharedCell(index);
+    } else {
         ui->grdShared->clearSelection();
+    }
     m_sharedBuilding = false;
+    return chosen;
 }
 
 void TFrmBaseRoomPos::selectSharedCell(int index)
@@ -479,10 +505,16 @@ void TFrmBaseRoomPos::showBill(const QString& bno)
 {
     std::optional<core::Row> bill;
     core::Rows lines;
-    if (!bno.isEmpty())
-        bill = tableservice::loadCellBill(db(), bno);
-    if (bill)
-        lines = tableservice::loadBillLines(db(), bill->integer(QStringLiteral("Aut_ID")));
+    if (m_held && m_held->holdsBill(bno)) {
+        bill = m_held->bill(bno);
+        if (bill)
+            lines = m_held->lines(bill->integer(QStringLiteral("Aut_ID")));
+    } else {
+        if (!bno.isEmpty())
+            bill = tableservice::loadCellBill(db(), bno);
+        if (bill)
+            lines = tableservice::loadBillLines(db(), bill->integer(QStringLiteral("Aut_ID")));
+    }
     ui->vlX_ID->setText(textOf(bill, "X_ID"));
     ui->vlBillMNum->setText(textOf(bill, "MNum"));
     ui->vlX_Date->setText(bill ? bill->dateTime(QStringLiteral("X_Date")).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
@@ -494,6 +526,10 @@ void TFrmBaseRoomPos::showBill(const QString& bno)
     for (const core::Row& r : std::as_const(lines))
         values.append({r.value(fields[0]), r.value(fields[1]), r.value(fields[2])});
     const bool first = ui->grdDetail->model()->columnCount() == 0;
+    // A tick that finds the same lines leaves the grid as it stands, scrolled where it was.
+    if (!first && values == m_shownLines)
+        return;
+    m_shownLines = values;
     ui->grdDetail->setRows(fields, values);
     if (first) {
         QList<core::GridColumnState> cols = ui->grdDetail->columnStates();

@@ -91,7 +91,12 @@ private:
     void setFilter(const tableservice::BoardFilter& f);
     void showRoomInfo(const std::optional<core::Row>& info);
     void showBill(const QString& bno);
-    void showShared(const QString& R_ID);
+    // Shows the open parties of the chosen table (hides the strip without any) and chooses
+    // the remembered one again; answers whether one was chosen, which then shows its bill.
+    bool showShared(const QList<tableservice::TRoomStatus>& parties);
+    // What the running rebuild read of the chosen table; null outside a rebuild or when the
+    // table it names is not the one chosen.
+    const tableservice::ChosenTableView* heldFor(const QString& R_ID) const;
     void runCommand(int tag, bool withCell);
     void saveBoardWidth();
     core::Db& db() const;
@@ -108,6 +113,8 @@ private:
     int m_roomCol = -1, m_roomRow = -1;
     int m_current = -1;     // the chosen table (a press on a blank place keeps it)
     int m_sharedCol = -1, m_sharedRow = -1;
+    const tableservice::ChosenTableView* m_held = nullptr;   // during a rebuild
+    QList<QVariantList> m_shownLines;   // what the bill's grid shows
     bool m_building = false;
     bool m_sharedBuilding = false;
     bool m_sharedFocus = false;

@@ -40,3 +40,39 @@ const QList<MasterTable>& masterTables();
 MasterTable masterTableOfEditor(int editor);
 
 } // namespace stock
+
+namespace stock {
+
+// One way of filling a list's category tree (a radio of the list).
+struct TreeChoice
+{
+    QString caption;        // the radio's caption
+    QString table;          // the category table
+    QString nameColumn;
+    QString codeColumn;
+    bool coded = false;     // hierarchical codes, else one node per distinct name
+    QString TField;
+    QString PField;
+    bool treeButtons = false;
+};
+
+// A master-data list: its function tag, screen name (the key of its stored layout and find
+// fields), caption, editor, statement and tree choices (the first is the default).
+struct ListDefinition
+{
+    int tag = 0;
+    QString screenName;
+    QString caption;
+    int editor = 0;
+    QString table;
+    QString SQL;
+    QList<TreeChoice> trees;
+};
+const QList<ListDefinition>& listDefinitions();
+ListDefinition listDefinition(int tag);
+
+// The list's statement restricted by a find condition: its where clause goes at the end, or
+// ahead of the first "order" when the statement is ordered.
+QString listStatement(const QString& SQL, const QString& condition);
+
+} // namespace stock

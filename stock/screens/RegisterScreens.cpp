@@ -2,7 +2,10 @@
 
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/URight.h"
+#include "stock/logic/MasterTables.h"
+#include "stock/screens/UBaseEditList.h"
 #include "stock/screens/UBaseFSCF.h"
+#include "stock/screens/UBaseList.h"
 #include "stock/screens/UBaseOperatorCard.h"
 #include "stock/screens/UBaseOperatorHand.h"
 #include "stock/screens/UBaseOperatorReadCard.h"
@@ -14,6 +17,20 @@ void registerScreens()
     // Each screen of this subsystem that the dispatcher opens is added here as it lands:
     // core::registerFunction(tag, [] { return new TFrmX; }) for lists and set-up screens,
     // core::registerMasterEditor(number, ...) for the master-data editors.
+    core::registerFunction(kTagVendorList, [] { return new TFrmBaseListVendor; });
+    core::registerFunction(kTagKitchenDepartmentList, [] { return new TFrmBaseListDepartMentChuPin; });
+    core::registerFunction(kTagDishList, [] { return new TFrmBaseListChuPin; });
+    core::registerFunction(kTagSetMealList, [] { return new TFrmBaseListTaoCan; });
+    core::registerFunction(kTagStoreList, [] { return new TFrmBaseListStore; });
+    core::registerFunction(kTagDepartmentList, [] { return new TFrmBaseListDepartMent; });
+    core::registerFunction(kTagEmployeeList, [] { return new TFrmBaseListEmployee; });
+    core::registerFunction(kTagGiftList, [] { return new TFrmBaseListLW; });
+    core::registerMasterEditor(kEditVendor, [] { return new TFrmBaseEditListVendor; });
+    core::registerMasterEditor(kEditKitchenDepartment, [] { return new TFrmBaseEditListDepartMentChuPin; });
+    core::registerMasterEditor(kEditStore, [] { return new TFrmBaseEditListStroe; });
+    core::registerMasterEditor(kEditEmployee, [] { return new TFrmBaseEditListEmployee; });
+    core::registerMasterEditor(kEditGift, [] { return new TFrmBaseEditListLW; });
+    core::registerMasterEditor(kEditDepartment, [] { return new TFrmBaseEditListDepartMent; });
     core::registerFunction(core::kScreenOperatorCard, [] { return new TFrmBaseOperatorCard; });
     core::registerFunction(core::kScreenOperatorHand, [] { return new TFrmBaseOperatorHand; });
     core::registerFunction(core::kScreenOperatorReadCard, [] { return new TFrmBaseOperatorReadCard; });
