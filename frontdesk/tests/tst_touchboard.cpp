@@ -735,8 +735,9 @@ void TstTouchBoard::keysGoThroughTheRegistry()
     auto board = showBoard();
     QTest::mouseClick(board->board()->viewport(), Qt::LeftButton, {}, board->board()->cellRect(2).center());
 
-    // Nothing registered yet: the keys open nothing and say nothing.
-    for (const char* key : {"sbtOrder", "sbtOpen", "sbtGath", "sbtSoldOut", "sbtTakeout"})
+    // Nothing registered yet: the keys open nothing and say nothing (the ordering bill of
+    // "点菜" and the takeout key is registered; it is replaced below).
+    for (const char* key : {"sbtOpen", "sbtGath", "sbtSoldOut"})
         QTest::mouseClick(W<QPushButton>(board.get(), key), Qt::LeftButton);
     QVERIFY(m_prompter->texts().isEmpty());
     QVERIFY(board->isVisible());
