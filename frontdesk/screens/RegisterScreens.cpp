@@ -3,6 +3,7 @@
 #include "core/logic/Services.h"
 #include "core/screens/FunctionRegistry.h"
 #include "frontdesk/logic/Station.h"
+#include "frontdesk/screens/UBaseChuPinGQ.h"
 #include "frontdesk/screens/UBasePosBill.h"
 #include "frontdesk/screens/UBasePosSet.h"
 #include "frontdesk/screens/UBaseRoomPos.h"
@@ -19,6 +20,7 @@ void registerScreens()
         return;
     core::registerFunction(kTouchBoardScreen, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kStationSettingsScreen, [] { return new TFrmBasePosSet; });
+    core::registerFunction(kPosSoldOutScreen, [] { return new TBaseChuPinGQ; });
     core::registerFunction(kPosOrderScreen, [] { return new TFrmBasePosBill; });
 }
 

@@ -736,8 +736,9 @@ void TstTouchBoard::keysGoThroughTheRegistry()
     QTest::mouseClick(board->board()->viewport(), Qt::LeftButton, {}, board->board()->cellRect(2).center());
 
     // Nothing registered yet: the keys open nothing and say nothing (the ordering bill of
-    // "点菜" and the takeout key is registered; it is replaced below).
-    for (const char* key : {"sbtOpen", "sbtGath", "sbtSoldOut"})
+    // "点菜" and the takeout key, and the sold-out list, are registered; they are replaced
+    // below).
+    for (const char* key : {"sbtOpen", "sbtGath"})
         QTest::mouseClick(W<QPushButton>(board.get(), key), Qt::LeftButton);
     QVERIFY(m_prompter->texts().isEmpty());
     QVERIFY(board->isVisible());
