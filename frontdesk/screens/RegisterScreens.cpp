@@ -4,9 +4,11 @@
 #include "core/screens/FunctionRegistry.h"
 #include "frontdesk/logic/Station.h"
 #include "frontdesk/screens/UBaseChuPinGQ.h"
+#include "frontdesk/screens/UBaseOpenRoom.h"
 #include "frontdesk/screens/UBasePosBill.h"
 #include "frontdesk/screens/UBasePosSet.h"
 #include "frontdesk/screens/UBaseRoomPos.h"
+#include "frontdesk/screens/UFrmWMHistory.h"
 
 namespace frontdesk {
 
@@ -22,6 +24,8 @@ void registerScreens()
     core::registerFunction(kStationSettingsScreen, [] { return new TFrmBasePosSet; });
     core::registerFunction(kPosSoldOutScreen, [] { return new TBaseChuPinGQ; });
     core::registerFunction(kPosOrderScreen, [] { return new TFrmBasePosBill; });
+    core::registerFunction(kPosOpenScreen, [] { return new TFrmBaseOpenRoom; });
+    core::registerFunction(kPosTakeoutHistoryScreen, [] { return new TFrmWMHistory; });
 }
 
 } // namespace frontdesk
