@@ -7,6 +7,7 @@
 #include "stock/logic/FrontDeskSetup.h"
 #include "stock/screens/UBaseCRoom.h"
 #include "stock/screens/UBaseFSCF.h"
+#include "stock/screens/UBaseGQChuPin.h"
 #include "stock/screens/UBaseList.h"
 #include "stock/screens/UBaseOperatorCard.h"
 #include "stock/screens/UBaseOperatorHand.h"
@@ -43,6 +44,7 @@ void registerScreens()
     core::registerFunction(kTagTableSetup, [] { return new TFrmBaseCRoom; });
     core::registerFunction(kTagPayWaySetup, [] { return new TFrmBaseQTSet; });
     core::registerFunction(kTagRemarkSetup, [] { return new TFrmBaseRemarkBill; });
+    core::registerFunction(kTagSoldOutDishes, [] { return new TFrmBaseGQChuPin; });
     core::registerFunction(kTagMarketPrices, [] { return new TFrmBaseSJTiaoZheng; });
     core::registerFunction(kTagCommissions, [] { return new TFrmBaseTCWeiHu; });
 }

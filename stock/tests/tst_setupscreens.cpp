@@ -4,6 +4,7 @@
 #include "stock/logic/FrontDeskSetup.h"
 #include "stock/screens/RegisterScreens.h"
 #include "stock/screens/UBaseCRoom.h"
+#include "stock/screens/UBaseGQChuPin.h"
 #include "stock/screens/UBaseQTSet.h"
 #include "stock/screens/UBaseRemarkBill.h"
 #include "stock/screens/UBaseSJTiaoZheng.h"
@@ -114,6 +115,8 @@ private slots:
     void remarkSetup();
     void dishValueScreens_data() { testsupport::engineRows(); }
     void dishValueScreens();
+    void soldOutScreen_data() { testsupport::engineRows(); }
+    void soldOutScreen();
 };
 
 void TstSetupScreens::tableSetup()
@@ -357,6 +360,87 @@ void TstSetupScreens::dishValueScreens()
     QCOMPARE(Money::fromVariant(db.scalar("SELECT TCTotal FROM B_ChuPin WHERE C_ID = '412'")), Money::fromInt(3));
     find->clear();
     QCOMPARE(shownRows(grid), 3);
+}
+
+// Sold out: a dish moves from its category's list to the sold-out list with the time and
+// back again by "可销售"; "清空沽清" offers every listed dish again, and does nothing on none.
+void TstSetupScreens::soldOutScreen()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    core::Db& db = e.env.db();
+    const qint64 hot = db.insertRow("B_ChuPinType", {{"ID", "01"}, {"TName", QStringLiteral("热菜")}}, "Aut_ID");
+    const qint64 cold = db.insertRow("B_ChuPinType", {{"ID", "02"}, {"TName", QStringLiteral("凉菜")}}, "Aut_ID");
+    for (const auto& [code, type] : {std::pair{"101", hot}, {"102", hot}, {"201", cold}})
+        db.insertRow("B_ChuPin", {{"C_ID", code}, {"C_Name", code}, {"B_ChuPinTypeAut_ID", type}, {"isGQ", 0}, {"isStop", 0}},
+                     "Aut_ID");
+    TFrmBaseGQChuPin form;
+    form.setRightsMask(kAll);
+    activate(&form);
+    auto* types = form.findChild<DataGrid*>("gridType");
+    auto* onSale = form.findChild<DataGrid*>("gridDish");
+    auto* soldOut = form.findChild<DataGrid*>("gridGQ");
+    QCOMPARE(shownHeaders(types), QStringList({"编号", "出品类型"}));
+    QCOMPARE(shownHeaders(soldOut), QStringList({"编号", "出品名称", "沽清", "沽清时间"}));
+    const auto codesOf = [](DataGrid* g) {
+        QStringList out;
+        for (int r = 0; r < g->model()->totalRows(); ++r)
+            out << g->model()->value(r, "C_ID").toString();
+        return out;
+    };
+    QCOMPARE(codesOf(onSale), QStringList({"101", "102"}));
+    const int asked = e.env.prompter().texts().size();
+    press(&form, "sbtClear");
+    QCOMPARE(e.env.prompter().texts().size(), asked);
+
+    const auto clickRow = [](DataGrid* g, int row, bool twice) {
+        const QModelIndex at = g->model()->rowIndex(row, g->logicalColumn(g->model()->fieldIndex("C_Name") >= 0 ? "C_Name" : "TName"));
+        const QPoint p = g->view()->visualRect(at).center();
+        QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, p);
+        if (twice)
+            QTest::mouseDClick(g->view()->viewport(), Qt::LeftButton, {}, p);
+    };
+    clickRow(onSale, 0, false);
+    press(&form, "sbtGQ");
+    QCOMPARE(codesOf(soldOut), QStringList({"101"}));
+    QCOMPARE(codesOf(onSale), QStringList({"102"}));
+    QVERIFY(!db.scalar("SELECT GQTime FROM B_ChuPin WHERE C_ID = '101'").isNull());
+    QVERIFY(!soldOut->model()->value(0, "GQTime").isNull());
+    clickRow(onSale, 0, true);                  // a double-click marks too
+    QCOMPARE(codesOf(soldOut), QStringList({"101", "102"}));
+
+    // Without the save right nothing changes.
+    form.setRightsMask(kAll & ~8);
+    press(&form, "sbtSale");
+    QVERIFY(e.env.shown().endsWith(QStringLiteral("你没有操作此功能的权限！")));
+    QCOMPARE(codesOf(soldOut).size(), 2);
+    form.setRightsMask(kAll);
+
+    clickRow(soldOut, 0, false);
+    press(&form, "sbtSale");
+    QCOMPARE(codesOf(soldOut), QStringList({"102"}));
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM B_ChuPin WHERE C_ID = '101' AND isGQ = 0 AND GQTime IS NULL").toInt(), 1);
+    QCOMPARE(codesOf(onSale), QStringList({"101"}));
+
+    // A limited dish whose limit is used up stays sold out, and the screen says why.
+    db.exec("UPDATE B_ChuPin SET isXL = 1, XlAmount = 2, ysAmount = 2 WHERE C_ID = '102'");
+    clickRow(soldOut, 0, false);
+    press(&form, "sbtSale");
+    QVERIFY(e.env.shown().endsWith(QStringLiteral("“102”限量已售完，仍为沽清")));
+    QCOMPARE(codesOf(soldOut), QStringList({"102"}));
+    db.exec("UPDATE B_ChuPin SET isXL = 0 WHERE C_ID = '102'");
+
+    clickRow(types, 1, false);
+    QCOMPARE(codesOf(onSale), QStringList({"201"}));
+    press(&form, "sbtClear");
+    QVERIFY(codesOf(soldOut).isEmpty());
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM B_ChuPin WHERE isGQ = 1").toInt(), 0);
+
+    form.hide();
+    form.open();
+    QTest::keyClick(&form, Qt::Key_Escape);
+    QVERIFY(!form.isVisible());
 }
 
 QTEST_MAIN(TstSetupScreens)
