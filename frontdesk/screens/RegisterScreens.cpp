@@ -3,9 +3,11 @@
 #include "core/logic/Services.h"
 #include "core/screens/FunctionRegistry.h"
 #include "frontdesk/logic/Station.h"
+#include "frontdesk/screens/UBaseOpenRoom.h"
 #include "frontdesk/screens/UBasePosBill.h"
 #include "frontdesk/screens/UBasePosSet.h"
 #include "frontdesk/screens/UBaseRoomPos.h"
+#include "frontdesk/screens/UFrmWMHistory.h"
 
 namespace frontdesk {
 
@@ -20,6 +22,8 @@ void registerScreens()
     core::registerFunction(kTouchBoardScreen, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kStationSettingsScreen, [] { return new TFrmBasePosSet; });
     core::registerFunction(kPosOrderScreen, [] { return new TFrmBasePosBill; });
+    core::registerFunction(kPosOpenScreen, [] { return new TFrmBaseOpenRoom; });
+    core::registerFunction(kPosTakeoutHistoryScreen, [] { return new TFrmWMHistory; });
 }
 
 } // namespace frontdesk
