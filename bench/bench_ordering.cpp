@@ -189,8 +189,8 @@ void frontDeskBare(benchmark::State& state, QString engine)
         set.bindValue(QStringLiteral(":p"), ++price);
         set.bindValue(QStringLiteral(":l"), f.savedLine);
         set.exec();
-        core::RecalcBill(db, QStringLiteral("XF0001"), {}, core::RecalcCopy::TableFrontDesk);
         QSqlQuery(h).exec(QStringLiteral("COMMIT"));
+        core::RecalcBill(db, QStringLiteral("XF0001"), {}, core::RecalcCopy::TableFrontDesk);
     }
 }
 
