@@ -12,8 +12,10 @@
 #include "core/screens/QtPrompter.h"
 #include "core/screens/ShowMessage.h"
 #include "frontdesk/logic/Station.h"
+#include "frontdesk/logic/TableOpening.h"
 #include "frontdesk/logic/TouchBoard.h"
 #include "frontdesk/screens/TouchKit.h"
+#include "frontdesk/screens/UBaseSelOpenRoom.h"
 #include "tableservice/screens/RoomBoard.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseRoomPos.h"
@@ -91,7 +93,7 @@ TFrmBaseRoomPos::TFrmBaseRoomPos(QWidget* parent)
     });
     connect(ui->grdRoom, &TRoomBoard::cellActivated, this, [this](int) {
         m_sharedFocus = false;
-        sbtOrderClick();
+        runKey(BoardKey::BoardDoubleClick);
     });
     connect(ui->grdShared, &TRoomBoard::cellPressed, this, [this](int index) {
         m_sharedFocus = true;
@@ -99,7 +101,7 @@ TFrmBaseRoomPos::TFrmBaseRoomPos(QWidget* parent)
     });
     connect(ui->grdShared, &TRoomBoard::cellActivated, this, [this](int) {
         m_sharedFocus = true;
-        sbtOrderClick();
+        runKey(BoardKey::StripDoubleClick);
     });
     connect(ui->bsSkinSplitter1, &QSplitter::splitterMoved, this, &TFrmBaseRoomPos::splitterMoved);
 
@@ -109,6 +111,7 @@ TFrmBaseRoomPos::TFrmBaseRoomPos(QWidget* parent)
     connect(ui->sbtNotify, &QPushButton::clicked, this, &TFrmBaseRoomPos::sbtNotifyClick);
     connect(ui->sbtSoldOut, &QPushButton::clicked, this, &TFrmBaseRoomPos::sbtSoldOutClick);
     connect(ui->sbtGath, &QPushButton::clicked, this, &TFrmBaseRoomPos::sbtGathClick);
+    connect(ui->sbtClear, &QPushButton::clicked, this, &TFrmBaseRoomPos::sbtClearClick);
     connect(ui->sbtTakeout, &QPushButton::clicked, this, &TFrmBaseRoomPos::sbtTakeoutClick);
     connect(ui->sbtHistory, &QPushButton::clicked, this, &TFrmBaseRoomPos::sbtHistoryClick);
     connect(ui->sbtUp, &QPushButton::clicked, this, &TFrmBaseRoomPos::sbtUpClick);
@@ -578,8 +581,8 @@ void TFrmBaseRoomPos::sbtLogoutClick()
 
 void TFrmBaseRoomPos::runCommand(int tag, bool withCell)
 {
-    // The keys hand the table they act on to the screen of their tag; which states each
-    // key serves is the business of the screens they open.
+    // The key hands the table it acts on to the screen of its tag; a tag with no screen
+    // registered opens nothing.
     const bool running = Timer1.isActive();
     Timer1.stop();
     core::guarded([&] {
@@ -601,46 +604,149 @@ void TFrmBaseRoomPos::runCommand(int tag, bool withCell)
         Timer1.start();
 }
 
-void TFrmBaseRoomPos::sbtOrderClick()
+BoardCommandContext TFrmBaseRoomPos::commandContext() const
 {
-    runCommand(kPosOrderScreen, true);
+    BoardCommandContext c;
+    if (const TRoomStatus* cell = selectedCell()) {
+        c.boardCell = true;
+        c.boardState = cell->iType;
+    }
+    if (sharedFocused()) {
+        c.stripFocused = true;
+        c.stripState = selectedSharedCell()->iType;
+    }
+    return c;
 }
 
-void TFrmBaseRoomPos::sbtOpenClick()
+void TFrmBaseRoomPos::runKey(BoardKey key)
 {
-    runCommand(kPosOpenScreen, true);
+    BoardCommandContext context = commandContext();
+    if (key == BoardKey::Order || key == BoardKey::BoardDoubleClick)
+        context.doubleOpenRoom = readPosSettings().doubleOpenRoom;
+    const BoardAction action = boardCommand(key, context);
+    switch (action) {
+    case BoardAction::Nothing:
+        return;
+    case BoardAction::OrderScreen:
+        runCommand(kPosOrderScreen, true);
+        return;
+    case BoardAction::QuickOpen:
+        quickOpen();
+        return;
+    case BoardAction::OpeningForm: {
+        const TRoomStatus cell = *selectedCell();
+        tableservice::TableVisit visit;
+        visit.R_ID = cell.R_ID;
+        visit.BNo = cell.BNo;
+        visit.mode = cell.iType;
+        openingForm(visit);
+        return;
+    }
+    case BoardAction::OpeningKind:
+        chooseOpeningKind();
+        return;
+    case BoardAction::FollowUpScreen:
+        runCommand(kPosFollowUpScreen, true);
+        return;
+    case BoardAction::NotifyScreen:
+        runCommand(kPosNotifyScreen, true);
+        return;
+    case BoardAction::SoldOutScreen:
+        runCommand(kPosSoldOutScreen, false);
+        return;
+    case BoardAction::CheckoutScreen:
+        runCommand(kPosCheckoutScreen, true);
+        return;
+    case BoardAction::ClearParty:
+    case BoardAction::ClearAtOnce:
+    case BoardAction::ClearAsk:
+        clearCell(action);
+        return;
+    case BoardAction::TakeoutScreen: {
+        tableservice::TableVisit visit;
+        visit.R_ID = kTakeoutTable;
+        visit.BNo = kTakeoutNewBill;
+        const bool running = Timer1.isActive();
+        Timer1.stop();
+        core::guarded([&] {
+            if (!core::isFunctionRegistered(kPosOrderScreen))
+                return;
+            tableservice::runVisitScreen(kPosOrderScreen, rightsMask(), visit, this);
+            RefreshBoard();
+        });
+        if (running)
+            Timer1.start();
+        return;
+    }
+    case BoardAction::HistoryScreen:
+        runCommand(kPosTakeoutHistoryScreen, false);
+        return;
+    case BoardAction::CloseBoard:
+        reject();
+        return;
+    }
 }
 
-void TFrmBaseRoomPos::sbtFollowClick()
-{
-    runCommand(kPosFollowUpScreen, true);
-}
-
-void TFrmBaseRoomPos::sbtNotifyClick()
-{
-    runCommand(kPosNotifyScreen, true);
-}
-
-void TFrmBaseRoomPos::sbtSoldOutClick()
-{
-    runCommand(kPosSoldOutScreen, false);
-}
-
-void TFrmBaseRoomPos::sbtGathClick()
-{
-    runCommand(kPosCheckoutScreen, true);
-}
-
-void TFrmBaseRoomPos::sbtTakeoutClick()
+void TFrmBaseRoomPos::openingForm(const tableservice::TableVisit& visit)
 {
     const bool running = Timer1.isActive();
     Timer1.stop();
     core::guarded([&] {
-        if (!core::isFunctionRegistered(kPosOrderScreen))
+        if (core::isFunctionRegistered(kPosOpenScreen))
+            tableservice::runVisitScreen(kPosOpenScreen, rightsMask(), visit, this);
+        RefreshBoard();
+    });
+    if (running)
+        Timer1.start();
+}
+
+void TFrmBaseRoomPos::chooseOpeningKind()
+{
+    const TRoomStatus table = *selectedCell();
+    const bool strip = sharedFocused();
+    const TRoomStatus current = strip ? *selectedSharedCell() : table;
+    TFrmBaseSelOpenRoom kind(this);
+    kind.FromSharedTable = strip;
+    kind.exec();
+    if (kind.Cancelled)
+        return;
+    tableservice::TableVisit visit;
+    if (kind.OpenExisting) {
+        // The opening data of the current cell's own bill (the party's on the strip).
+        visit.R_ID = current.R_ID;
+        visit.BNo = current.BNo;
+    } else {
+        // A further party at the board table, seated beside its bill.
+        visit.R_ID = table.R_ID;
+        visit.BNo = table.BNo;
+        visit.shared = true;
+    }
+    openingForm(visit);
+}
+
+void TFrmBaseRoomPos::quickOpen()
+{
+    const TRoomStatus cell = *selectedCell();
+    const bool running = Timer1.isActive();
+    Timer1.stop();
+    QString bno;
+    bool opened = false;
+    try {
+        const core::TZuzOvoPublic& pub = core::golPub();
+        bno = QuickOpenTable(db(), cell.R_ID, cell.seen(), posOpenBillOptions(pub.option, pub.currentOperator));
+        opened = true;
+    } catch (const std::exception&) {
+        // Nothing of the opening was kept; the board shows who has the table now.
+        core::ShowDlg(kQuickOpenFailed, false);
+    }
+    core::guarded([&] {
+        RefreshBoard();
+        if (!opened || !core::isFunctionRegistered(kPosOrderScreen))
             return;
+        // In one gesture: the table opened and its new bill in ordering.
         tableservice::TableVisit visit;
-        visit.R_ID = QStringLiteral("[外卖]");
-        visit.BNo = QStringLiteral("000000");
+        visit.R_ID = cell.R_ID;
+        visit.BNo = bno;
         tableservice::runVisitScreen(kPosOrderScreen, rightsMask(), visit, this);
         RefreshBoard();
     });
@@ -648,9 +754,70 @@ void TFrmBaseRoomPos::sbtTakeoutClick()
         Timer1.start();
 }
 
+void TFrmBaseRoomPos::clearCell(BoardAction action)
+{
+    const TRoomStatus table = *selectedCell();
+    const bool strip = action == BoardAction::ClearParty;
+    const TRoomStatus party = strip ? *selectedSharedCell() : TRoomStatus{};
+    // A paid table is freed at once; an opened one or a party is voided only when the
+    // operator says so.
+    if (action != BoardAction::ClearAtOnce && !core::ShowDlg(QStringLiteral("确认要作废，清台吗？"), true))
+        return;
+    core::guarded([&] {
+        if (strip) {
+            if (party.R_ID.isEmpty() || party.BNo.isEmpty())
+                return;
+            tableservice::clearSharedParty(db(), party, table);
+        } else {
+            tableservice::clearTable(db(), table);
+        }
+        RefreshBoard();
+    });
+}
+
+void TFrmBaseRoomPos::sbtOrderClick()
+{
+    runKey(BoardKey::Order);
+}
+
+void TFrmBaseRoomPos::sbtOpenClick()
+{
+    runKey(BoardKey::Open);
+}
+
+void TFrmBaseRoomPos::sbtFollowClick()
+{
+    runKey(BoardKey::FollowUp);
+}
+
+void TFrmBaseRoomPos::sbtNotifyClick()
+{
+    runKey(BoardKey::NotifyKitchen);
+}
+
+void TFrmBaseRoomPos::sbtSoldOutClick()
+{
+    runKey(BoardKey::SoldOut);
+}
+
+void TFrmBaseRoomPos::sbtGathClick()
+{
+    runKey(BoardKey::Checkout);
+}
+
+void TFrmBaseRoomPos::sbtClearClick()
+{
+    runKey(BoardKey::Clear);
+}
+
+void TFrmBaseRoomPos::sbtTakeoutClick()
+{
+    runKey(BoardKey::Takeout);
+}
+
 void TFrmBaseRoomPos::sbtHistoryClick()
 {
-    runCommand(kPosTakeoutHistoryScreen, false);
+    runKey(BoardKey::History);
 }
 
 } // namespace frontdesk

@@ -2,8 +2,10 @@
 #pragma once
 #include "core/logic/Db.h"
 #include "core/screens/UBase.h"
+#include "frontdesk/logic/BoardCommands.h"
 #include "frontdesk/logic/PosSettings.h"
 #include "tableservice/logic/TableBoard.h"
+#include "tableservice/screens/TableScreens.h"
 
 #include <QColor>
 #include <QTimer>
@@ -76,6 +78,7 @@ public slots:
     void sbtNotifyClick();
     void sbtSoldOutClick();
     void sbtGathClick();
+    void sbtClearClick();
     void sbtTakeoutClick();
     void sbtHistoryClick();
     void sbtUpClick();
@@ -100,6 +103,13 @@ private:
     void runCommand(int tag, bool withCell);
     void saveBoardWidth();
     core::Db& db() const;
+    // The command keys: what the key starts for the current cell, and the steps of their own.
+    BoardCommandContext commandContext() const;
+    void runKey(BoardKey key);
+    void quickOpen();
+    void openingForm(const tableservice::TableVisit& visit);
+    void chooseOpeningKind();
+    void clearCell(BoardAction action);
 
     std::unique_ptr<Ui::TFrmBaseRoomPos> ui;
     std::array<tableservice::TLegendPanel*, tableservice::kBoardStates> m_legend{};

@@ -735,8 +735,12 @@ void TstTouchBoard::keysGoThroughTheRegistry()
     auto board = showBoard();
     QTest::mouseClick(board->board()->viewport(), Qt::LeftButton, {}, board->board()->cellRect(2).center());
 
-    // Nothing registered yet: the keys open nothing and say nothing.
-    for (const char* key : {"sbtOrder", "sbtOpen", "sbtGath", "sbtSoldOut", "sbtTakeout"})
+    // Nothing registered: the keys open nothing and say nothing. The screens that have
+    // landed are taken off first; "开台" and "外卖" are left out, as they ask the kind of
+    // opening or open the ordering bill before any registry lookup.
+    for (int tag : {kPosOrderScreen, kPosOpenScreen, kPosCheckoutScreen, kPosSoldOutScreen})
+        core::services().functions.remove(tag);
+    for (const char* key : {"sbtGath", "sbtSoldOut"})
         QTest::mouseClick(W<QPushButton>(board.get(), key), Qt::LeftButton);
     QVERIFY(m_prompter->texts().isEmpty());
     QVERIFY(board->isVisible());
@@ -747,6 +751,8 @@ void TstTouchBoard::keysGoThroughTheRegistry()
     QTest::mouseClick(W<QPushButton>(board.get(), "sbtGath"), Qt::LeftButton);
     QTest::mouseDClick(board->board()->viewport(), Qt::LeftButton, {}, board->board()->cellRect(2).center());
     QTest::mouseClick(board->sharedBoard()->viewport(), Qt::LeftButton, {}, board->sharedBoard()->cellRect(0).center());
+    // An ordered table asks for the kind of opening first.
+    testsupport::whenModal([](QDialog* d) { QTest::mouseClick(W<QPushButton>(d, "sbtOpenExisting"), Qt::LeftButton); });
     QTest::mouseClick(W<QPushButton>(board.get(), "sbtOpen"), Qt::LeftButton);
     QTest::mouseClick(W<QPushButton>(board.get(), "sbtSoldOut"), Qt::LeftButton);
     QTest::mouseClick(W<QPushButton>(board.get(), "sbtTakeout"), Qt::LeftButton);
@@ -757,7 +763,7 @@ void TstTouchBoard::keysGoThroughTheRegistry()
     QCOMPARE(log[1].tag, kPosOrderScreen);
     QCOMPARE(log[2].tag, kPosOpenScreen);
     QCOMPARE(log[2].visit.BNo, QStringLiteral("B031"));   // the party the strip holds
-    QVERIFY(log[2].visit.subBill);
+    QVERIFY(!log[2].visit.shared);
     QCOMPARE(log[3].tag, kPosSoldOutScreen);
     QCOMPARE(log[4].visit.R_ID, QStringLiteral("[外卖]"));
     QCOMPARE(log[4].visit.BNo, QStringLiteral("000000"));

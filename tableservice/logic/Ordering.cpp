@@ -218,7 +218,7 @@ void DishOrder::newLineDefaults(OrderLine& l, const QDateTime& now) const
 
 bool DishOrder::addDish(Db& db, const QString& C_ID, const Ask& ask, const QDateTime& now)
 {
-    if (!m_opts.isBillMan && !hasOrderTaker())
+    if (m_opts.orderTakerFirst && !m_opts.isBillMan && !hasOrderTaker())
         throw core::UserError::numbered(QStringLiteral("1089"), m_opts.program);
     if (C_ID.trimmed().isEmpty())
         return false;
