@@ -91,6 +91,9 @@ const TableReferences kReferences[] = {
       {"S_StoreSum", "B_GoodsAut_ID", "库存"}, {"B_ChuPinBOM", "CAut_ID", "配方"},
       {"B_ChuPinBOM", "B_ChuPinAut_ID", "配方"}, {"B_TaoCanBOM", "B_ChuPinAut_ID", "套餐"}}},
     {"B_TaoCan", "套餐", "TName", {{"XFDetail", "B_TaoCanAut_ID", "消费单"}}},
+    {"disFA", "折扣方案", "disName",
+     {{"S_Option", "disFAAut_ID", "系统参数的默认折扣方案"}, {"B_Client", "disFAAut_ID", "客户资料"},
+      {"B_ClientRecordRuleDetail", "disFAAut_ID", "积分等级"}}},
 };
 
 // The coded category tables and the tables and columns whose rows they classify.
