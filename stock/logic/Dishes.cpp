@@ -5,6 +5,8 @@
 #include "core/logic/Rights.h"
 #include "platform/logic/Gbk.h"
 
+#include <QDir>
+
 #include <array>
 
 namespace stock {
@@ -260,6 +262,15 @@ const DishRef* findDishByCode(const QList<DishRef>& dishes, const QString& C_ID)
         found = &d;
     }
     return found;
+}
+
+QString dishPictureFolder(const QString& pictureFolder)
+{
+    const QDir dir(pictureFolder);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (name.compare(QLatin1String("chupin"), Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    return dir.filePath(QStringLiteral("chupin"));
 }
 
 core::Rows pickerRows(Db& db, bool rawMaterials)

@@ -61,6 +61,10 @@ QList<DishRef> loadDishRefs(core::Db& db);
 // The one dish of `C_ID` among `dishes`; nullptr when none or more than one has it.
 const DishRef* findDishByCode(const QList<DishRef>& dishes, const QString& C_ID);
 
+// The folder of the dishes' pictures under the picture folder: an existing "chupin" whatever
+// its letter case, else "chupin".
+QString dishPictureFolder(const QString& pictureFolder);
+
 // The picker's rows: raw materials (`isMertic` 1) or dishes (the others).
 core::Rows pickerRows(core::Db& db, bool rawMaterials);
 
