@@ -4,6 +4,9 @@
 #include "core/screens/URight.h"
 #include "stock/logic/MasterTables.h"
 #include "stock/screens/UBaseEditList.h"
+#include "stock/screens/UBaseDisFA.h"
+#include "stock/screens/UBaseEditListChuPin.h"
+#include "stock/screens/UBaseMRTJ.h"
 #include "stock/screens/UBaseFSCF.h"
 #include "stock/screens/UBaseList.h"
 #include "stock/screens/UBaseOperatorCard.h"
@@ -35,6 +38,9 @@ void registerScreens()
     core::registerFunction(core::kScreenOperatorHand, [] { return new TFrmBaseOperatorHand; });
     core::registerFunction(core::kScreenOperatorReadCard, [] { return new TFrmBaseOperatorReadCard; });
     core::registerFunction(kTagDrinksDeposit, [] { return new TFrmBaseFSCF; });
+    core::registerMasterEditor(kEditDish, [] { return new TFrmBaseEditListChuPin; });
+    core::registerFunction(kTagDiscountSchemes, [] { return new TFrmBaseDisFA; });
+    core::registerFunction(kTagDailySpecials, [] { return new TFrmBaseMRTJ; });
 }
 
 } // namespace stock
