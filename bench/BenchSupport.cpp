@@ -135,4 +135,15 @@ void seedBoardFloor(core::Db& db, int tables)
     tx.commit();
 }
 
+void seedBusyTable(core::Db& db)
+{
+    const qint64 bill = db.insert(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, X_ID, X_Date, isFinish, MNum, Total) "
+                                                 "VALUES ('B3', 'T003', 'B3', :d, 0, 4, 120) RETURNING Aut_ID"),
+                                  {{":d", QDateTime(QDate(2024, 5, 1), QTime(12, 0))}});
+    for (int n = 1; n <= 6; ++n)
+        db.exec(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, No, C_ID, C_Name, Amount) "
+                               "VALUES (:k, :n, 'C1', '宫保鸡丁', 1)"),
+                {{":k", bill}, {":n", n}});
+}
+
 } // namespace benchsupport

@@ -30,6 +30,8 @@ QList<qint64> bareKeys(QSqlDatabase& h, const QString& sql);
 // A floor of `tables` tables in one hall, in states 1 to 8 in turn, as the board benchmarks
 // read it; and the bare query that reads the board's columns of it.
 void seedBoardFloor(core::Db& db, int tables);
+// The fourth table of that floor, T003, as a busy table: a bill of six lines.
+void seedBusyTable(core::Db& db);
 extern const QString kBoardBare;
 
 } // namespace benchsupport

@@ -1,10 +1,16 @@
 // A refresh of the table board over a floor of 300 tables (its query, the cells, the
 // legend and a repaint of the cells that show), against the bare query that reads the same
-// rows. Target: at most 2x bare.
+// rows. Target: at most 2x bare. A second pair runs the back office's board screen itself
+// with a table chosen, whose information, bill, lines and shared parties its refresh reads
+// too.
 #include "bench/BenchSupport.h"
 #include "core/logic/Db.h"
+#include "core/logic/ZuzOvoPublic.h"
+#include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
 #include "tableservice/logic/TableBoard.h"
 #include "tableservice/screens/RoomBoard.h"
+#include "tableservice/screens/UBaseRoomPos.h"
 
 #include <QApplication>
 #include <QSqlQuery>
@@ -20,8 +26,14 @@ struct Fixture
     {
         core::Db& db = catalog.db();
         benchsupport::seedBoardFloor(db, kTables);
+        benchsupport::seedBusyTable(db);
+        pub.setDb(&db);
+        pub.option.refreshTime = 0;
+        core::setGolPub(&pub);
     }
+    ~Fixture() { core::setGolPub(nullptr); }
     testsupport::TestCatalog catalog;
+    core::TZuzOvoPublic pub{core::ProgramKind::Corvane};
 };
 
 // What the board's timer does: the cells and the legend read again and handed to the cell
@@ -50,6 +62,24 @@ void boardLayer(benchmark::State& state, QString engine)
     }
 }
 
+// The screen's refresh as its timer runs it (the reservations' check aside), with the
+// fourth table chosen, and every visible cell painted.
+void screenLayer(benchmark::State& state, QString engine)
+{
+    Fixture f(engine);
+    tableservice::TFrmBaseRoomPos board;
+    board.resize(1100, 720);
+    board.show();
+    QCoreApplication::processEvents();
+    board.selectCell(3);
+    for (auto _ : state) {
+        board.LoadRooms();
+        board.grdRoom->viewport()->repaint();
+        if (board.grdRoom->count() != kTables || !board.selectedCell() || board.grdDetail->model()->rowCount() == 0)
+            state.SkipWithError("the board lost its tables or its choice");
+    }
+}
+
 void boardBare(benchmark::State& state, QString engine)
 {
     Fixture f(engine);
@@ -71,6 +101,9 @@ int main(int argc, char** argv)
         const std::string name = "BoardOf300Tables/" + e.toStdString();
         benchmark::RegisterBenchmark((name + "/layer").c_str(), boardLayer, e)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
         benchmark::RegisterBenchmark((name + "/bare").c_str(), boardBare, e)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+        const std::string chosen = "BoardOf300TablesOneChosen/" + e.toStdString();
+        benchmark::RegisterBenchmark((chosen + "/layer").c_str(), screenLayer, e)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+        benchmark::RegisterBenchmark((chosen + "/bare").c_str(), boardBare, e)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     }
     return benchsupport::runWithRatios(argc, argv);
 }

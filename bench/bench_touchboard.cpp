@@ -2,7 +2,7 @@
 // board query, the legend, the cells handed to the cell widget and every visible cell
 // painted; against the bare query that reads the same rows. Target: at most 2x bare.
 // A second pair shows the same tick with a table chosen, whose details, bill and shared
-// parties are read again on every tick (four small queries more).
+// parties are read again on every tick.
 #include "bench/BenchSupport.h"
 #include "core/logic/Db.h"
 #include "core/screens/GolPub.h"
@@ -23,14 +23,7 @@ struct Fixture
     {
         core::Db& db = catalog.db();
         benchsupport::seedBoardFloor(db, kTables);
-        // The chosen table has a bill of a few lines, as a busy table does.
-        const qint64 bill = db.insert(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, X_ID, X_Date, isFinish, MNum, Total) "
-                                                     "VALUES ('B3', 'T003', 'B3', :d, 0, 4, 120) RETURNING Aut_ID"),
-                                      {{":d", QDateTime(QDate(2024, 5, 1), QTime(12, 0))}});
-        for (int n = 1; n <= 6; ++n)
-            db.exec(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, No, C_ID, C_Name, Amount) "
-                                   "VALUES (:k, :n, 'C1', '宫保鸡丁', 1)"),
-                    {{":k", bill}, {":n", n}});
+        benchsupport::seedBusyTable(db);
         pub.setDb(&db);
         pub.option.refreshTime = 0;
         core::setGolPub(&pub);

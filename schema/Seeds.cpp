@@ -1,6 +1,7 @@
 #include "schema/Seeds.h"
 
 #include "schema/core/Seeds.h"
+#include "schema/reports/Seeds.h"
 #include "schema/stock/Seeds.h"
 #include "schema/tableservice/Seeds.h"
 
@@ -26,6 +27,7 @@ void seedLive(Db& db, const CatalogSettings& settings)
     seedTemplates(db);
     seedMovementCaptions(db);
     seedCardServerSettings(db);
+    seedReportCentre(db);
 }
 
 void seedSample(Db& db, const CatalogSettings& settings)

@@ -6,7 +6,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 preset="${KALO_PRESET:-default}"
 
 packages=(g++ cmake ninja-build ccache qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
-    qt6-charts-dev qt6-serialport-dev qt6-multimedia-dev qt6-translations-l10n libsqlite3-dev
+    qt6-charts-dev libqt6opengl6-dev qt6-serialport-dev qt6-multimedia-dev qt6-translations-l10n libsqlite3-dev
     libsodium-dev libxlsxwriter-dev libzint-dev libbenchmark-dev sqlite3 postgresql xvfb xauth
     poppler-utils fonts-wqy-microhei pkg-config libpcsclite-dev)
 

@@ -210,6 +210,7 @@ Db::~Db()
 {
     if (m_db.isOpen() && m_txDepth > 0)
         m_db.exec(QStringLiteral("ROLLBACK"));
+    m_kept.clear();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -237,6 +238,7 @@ void Db::reopen()
         throw DbError(QStringLiteral("只有单机数据库可以重新打开"));
     if (m_txDepth > 0)
         throw DbError(QStringLiteral("事务进行中，不能重新打开数据库"));
+    m_kept.clear();
     m_db.close();
     m_writableColumns.clear();   // another file may stand here now
     if (!m_db.open())
@@ -389,10 +391,32 @@ void Db::forEach(const QString& sql, const Params& params, const std::function<v
     q.finish();
 }
 
-void Db::forEachValues(const QString& sql, const Params& params, const std::function<void(QVariantList&)>& fn,
-                       QSqlRecord* fields, bool streamed)
+QSqlQuery* Db::kept(const QString& sql, const Params& params)
 {
-    QSqlQuery q = prepared(sql, params, streamed);
+    // A handful of tick readers use this; a caller building endless texts must not make
+    // the connection keep them all.
+    constexpr qsizetype kMostKept = 32;
+    auto it = m_kept.find(sql);
+    if (it == m_kept.end()) {
+        if (m_kept.size() >= kMostKept)
+            return nullptr;
+        it = m_kept.insert(sql, std::make_shared<QSqlQuery>(prepared(sql, params)));
+        return it->get();
+    }
+    QSqlQuery* q = it->get();
+    if (q->isActive())
+        return nullptr;
+    // A text of SQL names the same placeholders on every run, so each is bound again. (Not
+    // by position: that would add positional names beside the named ones, and a statement
+    // naming a placeholder twice would then count its values wrong.)
+    for (const auto& [name, value] : params)
+        q->bindValue(name, bindValue(value));
+    return q;
+}
+
+void Db::readValues(QSqlQuery& q, const QString& sql, const std::function<void(QVariantList&)>& fn,
+                    QSqlRecord* fields)
+{
     run(q, sql);
     const QSqlRecord columns = q.record();
     if (fields)
@@ -405,7 +429,47 @@ void Db::forEachValues(const QString& sql, const Params& params, const std::func
     }
     if (q.lastError().isValid())
         throw DbError(errorText(q.lastError()), sql);
+}
+
+void Db::forEachValues(const QString& sql, const Params& params, const std::function<void(QVariantList&)>& fn,
+                       QSqlRecord* fields, bool streamed)
+{
+    QSqlQuery q = prepared(sql, params, streamed);
+    readValues(q, sql, fn, fields);
     q.finish();
+}
+
+void Db::forEachKeptValues(const QString& sql, const Params& params, const std::function<void(QVariantList&)>& fn)
+{
+    std::optional<QSqlQuery> fresh;
+    QSqlQuery* kept = this->kept(sql, params);
+    if (!kept)
+        kept = &fresh.emplace(prepared(sql, params));
+    QSqlQuery& q = *kept;
+    // A kept statement is let go of whatever happens below: on SQLite a statement left
+    // running holds its read snapshot and keeps a later commit of this connection waiting.
+    struct Finish
+    {
+        QSqlQuery& q;
+        ~Finish() { q.finish(); }
+    } finish{q};
+    readValues(q, sql, fn, nullptr);
+}
+
+int Db::execKept(const QString& sql, const Params& params)
+{
+    std::optional<QSqlQuery> fresh;
+    QSqlQuery* kept = this->kept(sql, params);
+    if (!kept)
+        kept = &fresh.emplace(prepared(sql, params));
+    QSqlQuery& q = *kept;
+    struct Finish
+    {
+        QSqlQuery& q;
+        ~Finish() { q.finish(); }
+    } finish{q};
+    run(q, sql);
+    return q.numRowsAffected();
 }
 
 void Db::execStored(const QString& sql)

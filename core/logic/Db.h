@@ -117,6 +117,14 @@ public:
     // The reader may move the values out of the list it is handed.
     void forEachValues(const QString& sql, const Params& params, const std::function<void(QVariantList&)>& fn,
                        QSqlRecord* fields = nullptr, bool streamed = false);
+    // As forEachValues, the statement staying prepared on the connection for the next run:
+    // for the few readers that run on every timer tick over a whole floor (the table
+    // boards). On PostgreSQL a fresh statement costs a PREPARE and a DEALLOCATE round trip
+    // besides its run, on SQLite its parse.
+    void forEachKeptValues(const QString& sql, const Params& params, const std::function<void(QVariantList&)>& fn);
+    // As exec, the statement staying prepared on the connection (see forEachKeptValues):
+    // for one statement run many times in a row with other values, as the lines of a save.
+    int execKept(const QString& sql, const Params& params);
     // Runs one statement of a stored script in its stored form (no values bound).
     void execStored(const QString& sql);
 
@@ -145,6 +153,10 @@ private:
     friend class Savepoint;
     Db(Engine e, QString name);
     QSqlQuery prepared(const QString& sql, const Params& params, bool streamed = false);
+    // The kept statement of `sql` with `params` bound, prepared on first use; null while it
+    // is running (a reader nested in its own loop), when a fresh statement serves instead.
+    QSqlQuery* kept(const QString& sql, const Params& params);
+    void readValues(QSqlQuery& q, const QString& sql, const std::function<void(QVariantList&)>& fn, QSqlRecord* fields);
     void run(QSqlQuery& q, const QString& sql);
     // The columns of `table` for insertRow and updateRow (DbError for a table that is not
     // here), kept per connection: the schema does not change under a running program, and
@@ -164,6 +176,7 @@ private:
     bool m_rollbackOnly = false;
     int m_savepoints = 0;   // numbers the savepoints of this connection
     QHash<QString, QStringList> m_writableColumns;   // by lower-case table name
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_kept;   // by SQL text, see forEachKeptValues
 };
 
 // Rolls back unless commit() runs. Nested guards join the outermost one: routines that

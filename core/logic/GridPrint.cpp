@@ -68,7 +68,8 @@ PrintBand cellRow(BandKind kind, const QList<double>& widths, const QList<HAlign
 
 } // namespace
 
-PrintReport gridPrintReport(const GridExportData& grid, const QList<int>& widths, const QString& title)
+PrintReport gridPrintReport(const GridExportData& grid, const QList<int>& widths, const QString& title,
+                            const QStringList& headerLines)
 {
     PrintPage page = pageFor(PaperKind::A4);
     page.marginLeft = 3.8;
@@ -102,6 +103,17 @@ PrintReport gridPrintReport(const GridExportData& grid, const QList<int>& widths
     t.bold = true;
     t.align = HAlign::Center;
     head.objects << t;
+    for (int i = 0; i < headerLines.size(); ++i) {
+        PrintObject line;
+        line.text = QStringLiteral("[GridHeader%1]").arg(i);
+        line.y = head.height + 5 * i;
+        line.w = room;
+        line.h = 5;
+        line.fontSize = 9;
+        line.align = HAlign::Left;
+        head.objects << line;
+    }
+    head.height += 5 * headerLines.size();
     page.bands << head;
 
     const QList<HAlign> titleAligns(n, HAlign::Center);
@@ -133,7 +145,7 @@ PrintReport gridPrintReport(const GridExportData& grid, const QList<int>& widths
     return report;
 }
 
-PrintData gridPrintData(const GridExportData& grid, const QString& title)
+PrintData gridPrintData(const GridExportData& grid, const QString& title, const QStringList& headerLines)
 {
     const int n = int(grid.columns.size());
     QStringList fields;
@@ -154,6 +166,8 @@ PrintData gridPrintData(const GridExportData& grid, const QString& title)
     PrintData data;
     data.addDataset(gridPrintDataset(), std::make_shared<ValuesDataSource>(fields, rows));
     data.variables.insert(QStringLiteral("GridTitle"), title);
+    for (int i = 0; i < headerLines.size(); ++i)
+        data.variables.insert(QStringLiteral("GridHeader%1").arg(i), headerLines[i]);
     for (int c = 0; c < n; ++c) {
         data.variables.insert(headVariable(c), grid.columns[c].title);
         data.variables.insert(footVariable(c), grid.footer.value(c));

@@ -160,7 +160,7 @@ QString ExportGrid(DataGrid* grid, int kind)
     return path;
 }
 
-void printGrid(DataGrid* grid, const QString& title)
+void printGrid(DataGrid* grid, const QString& title, const QStringList& headerLines)
 {
     if (!grid)
         return;
@@ -171,7 +171,8 @@ void printGrid(DataGrid* grid, const QString& title)
     for (int v = 0; v < h->count(); ++v)
         if (!h->isSectionHidden(h->logicalIndex(v)))
             widths << h->sectionSize(h->logicalIndex(v));
-    const DisplayDocument doc = layoutReport(gridPrintReport(data, widths, title), gridPrintData(data, title),
+    const DisplayDocument doc = layoutReport(gridPrintReport(data, widths, title, headerLines),
+                                             gridPrintData(data, title, headerLines),
                                              qtMeasurer());
     previewThroughServices(grid->window(), doc);
 }

@@ -41,8 +41,8 @@ void CopyGridDict(bool toLocal, const QString& name);
 // format; an unknown kind or a cancelled dialog does nothing. Answers the file written.
 QString ExportGrid(DataGrid* grid, int kind);
 // Shows the print preview of the grid's shown columns, rows shown and footer under
-// `title` (see gridPrintReport), through the program's preview service.
-void printGrid(DataGrid* grid, const QString& title);
+// `title` and its header lines (see gridPrintReport), through the program's preview service.
+void printGrid(DataGrid* grid, const QString& title, const QStringList& headerLines = {});
 // The export menu of a list screen on `button`: "导出EXCEL" (kind 5), "导出WORD" (4), "导出网页"
 // (3) and "导出文本" (1), named miExcel, miWord, miHtml, miText; choosing one calls `chosen`
 // with its kind. The menu belongs to the button's window.

@@ -62,6 +62,8 @@ private slots:
     void dateTimeRoundTrip();
     void repeatedPlaceholder_data() { testsupport::engineRows(); }
     void repeatedPlaceholder();
+    void tickReadersKeepTheirStatements_data() { testsupport::engineRows(); }
+    void tickReadersKeepTheirStatements();
     void checkedNames_data() { testsupport::engineRows(); }
     void checkedNames();
     void updateRowChangesOnlyWhatMatches_data() { testsupport::engineRows(); }
@@ -216,6 +218,59 @@ void TstDb::repeatedPlaceholder()
     db.exec(QStringLiteral("INSERT INTO Probe (Name, Memo) VALUES (:v, :v)"), {{":v", QStringLiteral("同")}});
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Probe WHERE Name = :v AND Memo = :v"),
                        {{":v", QStringLiteral("同")}}).toInt(), 1);
+}
+
+// The readers of a timer tick keep their statement prepared between runs; each run still
+// binds its own values and sees what is written now.
+void TstDb::tickReadersKeepTheirStatements()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine, bare());
+    Db& db = cat.db();
+    createProbe(db);
+    db.exec(QStringLiteral("INSERT INTO Probe (Name, Memo) VALUES ('a', 'x'), ('b', 'y')"));
+    auto names = [&](const QString& sql, const QString& m) {
+        QStringList out;
+        db.forEachKeptValues(sql, {{":m", m}}, [&](QVariantList& r) { out << r[0].toString(); });
+        return out;
+    };
+    const QString byMemoOrName = QStringLiteral("SELECT Name FROM Probe WHERE Memo = :m OR Name = :m ORDER BY Aut_ID");
+    QCOMPARE(names(byMemoOrName, QStringLiteral("x")), QStringList{"a"});
+    QCOMPARE(names(byMemoOrName, QStringLiteral("b")), QStringList{"b"});
+
+    // A reader nested in its own loop runs a statement of its own.
+    QStringList nested;
+    db.forEachKeptValues(byMemoOrName, {{":m", QStringLiteral("x")}},
+                     [&](QVariantList&) { nested << names(byMemoOrName, QStringLiteral("y")); });
+    QCOMPARE(nested, QStringList{"b"});
+
+    // A reader that fails half-way lets its statement go: on SQLite one left running would
+    // hold this connection to what it saw, and another station's change would not show.
+    const QString all = QStringLiteral("SELECT Name FROM Probe WHERE Name <> :m ORDER BY Aut_ID");
+    QVERIFY_THROWS_EXCEPTION(core::UserError,
+                             db.forEachKeptValues(all, {{":m", QStringLiteral("-")}},
+                                              [](QVariantList&) { throw core::UserError(QStringLiteral("停")); }));
+    cat.openAnother()->exec(QStringLiteral("UPDATE Probe SET Memo = 'z' WHERE Name = 'a'"));
+    QCOMPARE(names(byMemoOrName, QStringLiteral("z")), QStringList{"a"});
+    QCOMPARE(names(all, QStringLiteral("-")), QStringList({"a", "b"}));
+
+    // A statement first prepared inside a transaction that rolled back serves on.
+    const QString byName = QStringLiteral("SELECT Memo FROM Probe WHERE Name = :m");
+    {
+        core::Transaction tx(db);
+        QCOMPARE(names(byName, QStringLiteral("b")), QStringList{"y"});
+    }
+    QCOMPARE(names(byName, QStringLiteral("a")), QStringList{"z"});
+
+    // A kept write runs with each call's values; one the database refuses lets its
+    // statement go, and the next call is served.
+    const QString add = QStringLiteral("INSERT INTO Probe (Name, isFlag) VALUES (:n, :f)");
+    QCOMPARE(db.execKept(add, {{":n", QStringLiteral("c")}, {":f", 0}}), 1);
+    QVERIFY_THROWS_EXCEPTION(core::DbError, db.execKept(add, {{":n", QStringLiteral("d")}, {":f", QVariant()}}));
+    QCOMPARE(db.execKept(add, {{":n", QStringLiteral("e")}, {":f", 1}}), 1);
+    QCOMPARE(names(QStringLiteral("SELECT Name FROM Probe WHERE Name > :m ORDER BY Aut_ID"), QStringLiteral("b")),
+             QStringList({"c", "e"}));
 }
 
 void TstDb::checkedNames()

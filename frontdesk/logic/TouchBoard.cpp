@@ -4,13 +4,9 @@ namespace frontdesk {
 
 using tableservice::BoardFilter;
 
-TouchBoardView loadTouchBoard(core::Db& db, const BoardFilter& filter)
+TouchBoardView loadTouchBoard(core::Db& db, const BoardFilter& filter, const QString& chosenR_ID)
 {
-    TouchBoardView v;
-    v.cells = tableservice::loadRoomCells(db, filter);
-    v.shares = filter.kind == BoardFilter::Kind::All ? tableservice::LegendShares(v.cells)
-                                                     : tableservice::LegendShares(db);
-    return v;
+    return tableservice::loadBoardView(db, filter, chosenR_ID);
 }
 
 QString stateCaption(int state)

@@ -3,8 +3,11 @@
 #include "core/logic/Services.h"
 #include "core/screens/FunctionRegistry.h"
 #include "frontdesk/logic/Station.h"
+#include "frontdesk/screens/UBaseOpenRoom.h"
+#include "frontdesk/screens/UBasePosBill.h"
 #include "frontdesk/screens/UBasePosSet.h"
 #include "frontdesk/screens/UBaseRoomPos.h"
+#include "frontdesk/screens/UFrmWMHistory.h"
 
 namespace frontdesk {
 
@@ -18,6 +21,9 @@ void registerScreens()
         return;
     core::registerFunction(kTouchBoardScreen, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kStationSettingsScreen, [] { return new TFrmBasePosSet; });
+    core::registerFunction(kPosOrderScreen, [] { return new TFrmBasePosBill; });
+    core::registerFunction(kPosOpenScreen, [] { return new TFrmBaseOpenRoom; });
+    core::registerFunction(kPosTakeoutHistoryScreen, [] { return new TFrmWMHistory; });
 }
 
 } // namespace frontdesk

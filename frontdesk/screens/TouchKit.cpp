@@ -153,7 +153,7 @@ void TButtonPanel::setItems(const QList<Item>& items)
 
 int TButtonPanel::columns() const
 {
-    const int width = m_area->viewport()->width();
+    const int width = m_area->viewport()->width() + m_extraWidth;
     return qMax(1, width / qMax(1, m_size.width()));
 }
 
@@ -174,6 +174,12 @@ void TButtonPanel::scrollBy(int rows)
 {
     QScrollBar* bar = m_area->verticalScrollBar();
     bar->setValue(bar->value() + rows * m_size.height());
+}
+
+void TButtonPanel::scrollPages(int pages)
+{
+    const int rows = qMax(1, m_area->viewport()->height() / qMax(1, m_size.height()));
+    scrollBy(pages * rows);
 }
 
 void TButtonPanel::resizeEvent(QResizeEvent* e)

@@ -77,6 +77,11 @@ public:
     void setItems(const QList<Item>& items);
     QList<TSkinButton*> buttons() const { return m_buttons; }
     int columns() const;
+    // Pixels counted on top of the panel's width when keys per row are reckoned (the dish
+    // area takes its width + 10).
+    void setExtraWidth(int px) { m_extraWidth = px; relayout(); }
+    // Scrolls by as many whole rows as the panel shows.
+    void scrollPages(int pages);
 
     // The keys that scroll the panel while held (auto-repeating).
     TSkinButton* upKey() const { return m_up; }
@@ -100,6 +105,7 @@ private:
     QList<TSkinButton*> m_buttons;
     QSize m_size{93, 92};
     QColor m_back, m_font;
+    int m_extraWidth = 0;
 };
 
 // The one-pixel field a keyboard-wedge card reader types into: it takes the focus back

@@ -12,8 +12,10 @@
 #include "core/screens/QtPrompter.h"
 #include "core/screens/ShowMessage.h"
 #include "frontdesk/logic/Station.h"
+#include "frontdesk/logic/TableOpening.h"
 #include "frontdesk/logic/TouchBoard.h"
 #include "frontdesk/screens/TouchKit.h"
+#include "frontdesk/screens/UBaseSelOpenRoom.h"
 #include "tableservice/screens/RoomBoard.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseRoomPos.h"
@@ -91,7 +93,7 @@ TFrmBaseRoomPos::TFrmBaseRoomPos(QWidget* parent)
     });
     connect(ui->grdRoom, &TRoomBoard::cellActivated, this, [this](int) {
         m_sharedFocus = false;
-        sbtOrderClick();
+        runKey(BoardKey::BoardDoubleClick);
     });
     connect(ui->grdShared, &TRoomBoard::cellPressed, this, [this](int index) {
         m_sharedFocus = true;
@@ -99,7 +101,7 @@ TFrmBaseRoomPos::TFrmBaseRoomPos(QWidget* parent)
     });
     connect(ui->grdShared, &TRoomBoard::cellActivated, this, [this](int) {
         m_sharedFocus = true;
-        sbtOrderClick();
+        runKey(BoardKey::StripDoubleClick);
     });
     connect(ui->bsSkinSplitter1, &QSplitter::splitterMoved, this, &TFrmBaseRoomPos::splitterMoved);
 
@@ -109,6 +111,7 @@ TFrmBaseRoomPos::TFrmBaseRoomPos(QWidget* parent)
     connect(ui->sbtNotify, &QPushButton::clicked, this, &TFrmBaseRoomPos::sbtNotifyClick);
     connect(ui->sbtSoldOut, &QPushButton::clicked, this, &TFrmBaseRoomPos::sbtSoldOutClick);
     connect(ui->sbtGath, &QPushButton::clicked, this, &TFrmBaseRoomPos::sbtGathClick);
+    connect(ui->sbtClear, &QPushButton::clicked, this, &TFrmBaseRoomPos::sbtClearClick);
     connect(ui->sbtTakeout, &QPushButton::clicked, this, &TFrmBaseRoomPos::sbtTakeoutClick);
     connect(ui->sbtHistory, &QPushButton::clicked, this, &TFrmBaseRoomPos::sbtHistoryClick);
     connect(ui->sbtUp, &QPushButton::clicked, this, &TFrmBaseRoomPos::sbtUpClick);
@@ -279,13 +282,25 @@ void TFrmBaseRoomPos::BuildRoomGrid()
     struct Done
     {
         bool& flag;
-        ~Done() { flag = false; }
-    } done{m_building};
+        const tableservice::ChosenTableView*& held;
+        ~Done()
+        {
+            flag = false;
+            held = nullptr;
+        }
+    } done{m_building, m_held};
+    // The table chosen again after the rebuild: the one at the remembered place, else the
+    // one chosen. Its panes are read with the cells, in one statement.
+    const bool remembered = m_roomCol >= 0 && m_roomRow >= 0;
+    const TRoomStatus* before = selectedCell();
+    if (remembered && m_roomCol < ui->grdRoom->columnCount())
+        before = ui->grdRoom->cell(ui->grdRoom->indexOf(m_roomCol, m_roomRow));
     // The cells are swapped in one step and painted from memory afterwards; the cell widget
     // paints again only the cells that changed.
     // The colours change only through this board's legend, which stores and reads them
     // again; the timer's rebuild spares their query.
-    const TouchBoardView view = loadTouchBoard(db(), m_filter);
+    const TouchBoardView view = loadTouchBoard(db(), m_filter, before ? before->R_ID : QString());
+    m_held = view.chosen ? &*view.chosen : nullptr;
     ui->grdRoom->setCells(view.cells);
     if (m_current >= ui->grdRoom->count())
         m_current = -1;
@@ -301,12 +316,18 @@ void TFrmBaseRoomPos::BuildRoomGrid()
         ui->grdRoom->setFocus();
     for (int s = 0; s < kBoardStates; ++s)
         m_legend[s]->setShare(view.shares[s]);
-    if (m_roomCol >= 0 && m_roomRow >= 0 && m_roomCol < columns && m_roomRow < ui->grdRoom->rowCount()) {
+    if (remembered && m_roomCol < columns && m_roomRow < ui->grdRoom->rowCount()) {
         selectCell(ui->grdRoom->indexOf(m_roomCol, m_roomRow));
     } else if (const TRoomStatus* c = selectedCell()) {
         // The information pane follows the table's row as it stands now.
-        showRoomInfo(tableservice::loadRoomInfo(db(), c->R_ID));
+        const tableservice::ChosenTableView* held = heldFor(c->R_ID);
+        showRoomInfo(held ? held->info : tableservice::loadRoomInfo(db(), c->R_ID));
     }
+}
+
+const tableservice::ChosenTableView* TFrmBaseRoomPos::heldFor(const QString& R_ID) const
+{
+    return m_held && m_held->R_ID == R_ID ? m_held : nullptr;
 }
 
 void TFrmBaseRoomPos::Timer1Timer()
@@ -397,10 +418,10 @@ bool TFrmBaseRoomPos::sharedFocused() const
 
 void TFrmBaseRoomPos::selectCell(int index)
 {
-    ui->gbShared->hide();
     const TRoomStatus* cell = ui->grdRoom->cell(index);
     if (!cell) {
         // A blank place: the board forgets its cell, the table chosen before stays chosen.
+        ui->gbShared->hide();
         m_roomCol = m_roomRow = -1;
         ui->grdRoom->setSelectedIndex(m_current);
         return;
@@ -411,10 +432,12 @@ void TFrmBaseRoomPos::selectCell(int index)
     Timer1.stop();
     const TRoomStatus c = *cell;
     core::guarded([&] {
-        showRoomInfo(tableservice::loadRoomInfo(db(), c.R_ID));
+        // On a rebuild the panes come from what it read with the cells.
+        const tableservice::ChosenTableView* held = heldFor(c.R_ID);
+        showRoomInfo(held ? held->info : tableservice::loadRoomInfo(db(), c.R_ID));
         // A reserved table's number is the reservation's key, not a bill.
-        showBill(c.iType == core::RoomReserved ? QString() : c.BNo);
-        showShared(c.R_ID);
+        if (!showShared(held ? held->parties : tableservice::loadSharedCells(db(), c.R_ID)))
+            showBill(c.iType == core::RoomReserved ? QString() : c.BNo);
     });
     if (!m_building) {
         const int columns = qMax(1, ui->grdRoom->columnCount());
@@ -425,21 +448,27 @@ void TFrmBaseRoomPos::selectCell(int index)
         Timer1.start();
 }
 
-void TFrmBaseRoomPos::showShared(const QString& R_ID)
+bool TFrmBaseRoomPos::showShared(const QList<TRoomStatus>& parties)
 {
-    const QList<TRoomStatus> parties = tableservice::loadSharedCells(db(), R_ID);
-    if (parties.isEmpty())
-        return;
+    if (parties.isEmpty()) {
+        ui->gbShared->hide();
+        return false;
+    }
     m_sharedBuilding = true;
     ui->gbShared->show();
     ui->grdShared->setCells(parties);
     const int columns = ui->grdShared->columnCount();
+    bool chosen = false;
     if (columns > 0 && m_sharedCol >= 0 && m_sharedRow >= 0 && m_sharedCol < columns
-        && m_sharedRow < ui->grdShared->rowCount())
-        selectSharedCell(ui->grdShared->indexOf(m_sharedCol, m_sharedRow));
-    else
+        && m_sharedRow < ui->grdShared->rowCount()) {
+        const int index = ui->grdShared->indexOf(m_sharedCol, m_sharedRow);
+        chosen = ui->grdShared->cell(index) != nullptr;
+        selectSharedCell(index);
+    } else {
         ui->grdShared->clearSelection();
+    }
     m_sharedBuilding = false;
+    return chosen;
 }
 
 void TFrmBaseRoomPos::selectSharedCell(int index)
@@ -479,10 +508,16 @@ void TFrmBaseRoomPos::showBill(const QString& bno)
 {
     std::optional<core::Row> bill;
     core::Rows lines;
-    if (!bno.isEmpty())
-        bill = tableservice::loadCellBill(db(), bno);
-    if (bill)
-        lines = tableservice::loadBillLines(db(), bill->integer(QStringLiteral("Aut_ID")));
+    if (m_held && m_held->holdsBill(bno)) {
+        bill = m_held->bill(bno);
+        if (bill)
+            lines = m_held->lines(bill->integer(QStringLiteral("Aut_ID")));
+    } else {
+        if (!bno.isEmpty())
+            bill = tableservice::loadCellBill(db(), bno);
+        if (bill)
+            lines = tableservice::loadBillLines(db(), bill->integer(QStringLiteral("Aut_ID")));
+    }
     ui->vlX_ID->setText(textOf(bill, "X_ID"));
     ui->vlBillMNum->setText(textOf(bill, "MNum"));
     ui->vlX_Date->setText(bill ? bill->dateTime(QStringLiteral("X_Date")).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
@@ -494,6 +529,10 @@ void TFrmBaseRoomPos::showBill(const QString& bno)
     for (const core::Row& r : std::as_const(lines))
         values.append({r.value(fields[0]), r.value(fields[1]), r.value(fields[2])});
     const bool first = ui->grdDetail->model()->columnCount() == 0;
+    // A tick that finds the same lines leaves the grid as it stands, scrolled where it was.
+    if (!first && values == m_shownLines)
+        return;
+    m_shownLines = values;
     ui->grdDetail->setRows(fields, values);
     if (first) {
         QList<core::GridColumnState> cols = ui->grdDetail->columnStates();
@@ -542,8 +581,8 @@ void TFrmBaseRoomPos::sbtLogoutClick()
 
 void TFrmBaseRoomPos::runCommand(int tag, bool withCell)
 {
-    // The keys hand the table they act on to the screen of their tag; which states each
-    // key serves is the business of the screens they open.
+    // The key hands the table it acts on to the screen of its tag; a tag with no screen
+    // registered opens nothing.
     const bool running = Timer1.isActive();
     Timer1.stop();
     core::guarded([&] {
@@ -565,46 +604,149 @@ void TFrmBaseRoomPos::runCommand(int tag, bool withCell)
         Timer1.start();
 }
 
-void TFrmBaseRoomPos::sbtOrderClick()
+BoardCommandContext TFrmBaseRoomPos::commandContext() const
 {
-    runCommand(kPosOrderScreen, true);
+    BoardCommandContext c;
+    if (const TRoomStatus* cell = selectedCell()) {
+        c.boardCell = true;
+        c.boardState = cell->iType;
+    }
+    if (sharedFocused()) {
+        c.stripFocused = true;
+        c.stripState = selectedSharedCell()->iType;
+    }
+    return c;
 }
 
-void TFrmBaseRoomPos::sbtOpenClick()
+void TFrmBaseRoomPos::runKey(BoardKey key)
 {
-    runCommand(kPosOpenScreen, true);
+    BoardCommandContext context = commandContext();
+    if (key == BoardKey::Order || key == BoardKey::BoardDoubleClick)
+        context.doubleOpenRoom = readPosSettings().doubleOpenRoom;
+    const BoardAction action = boardCommand(key, context);
+    switch (action) {
+    case BoardAction::Nothing:
+        return;
+    case BoardAction::OrderScreen:
+        runCommand(kPosOrderScreen, true);
+        return;
+    case BoardAction::QuickOpen:
+        quickOpen();
+        return;
+    case BoardAction::OpeningForm: {
+        const TRoomStatus cell = *selectedCell();
+        tableservice::TableVisit visit;
+        visit.R_ID = cell.R_ID;
+        visit.BNo = cell.BNo;
+        visit.mode = cell.iType;
+        openingForm(visit);
+        return;
+    }
+    case BoardAction::OpeningKind:
+        chooseOpeningKind();
+        return;
+    case BoardAction::FollowUpScreen:
+        runCommand(kPosFollowUpScreen, true);
+        return;
+    case BoardAction::NotifyScreen:
+        runCommand(kPosNotifyScreen, true);
+        return;
+    case BoardAction::SoldOutScreen:
+        runCommand(kPosSoldOutScreen, false);
+        return;
+    case BoardAction::CheckoutScreen:
+        runCommand(kPosCheckoutScreen, true);
+        return;
+    case BoardAction::ClearParty:
+    case BoardAction::ClearAtOnce:
+    case BoardAction::ClearAsk:
+        clearCell(action);
+        return;
+    case BoardAction::TakeoutScreen: {
+        tableservice::TableVisit visit;
+        visit.R_ID = kTakeoutTable;
+        visit.BNo = kTakeoutNewBill;
+        const bool running = Timer1.isActive();
+        Timer1.stop();
+        core::guarded([&] {
+            if (!core::isFunctionRegistered(kPosOrderScreen))
+                return;
+            tableservice::runVisitScreen(kPosOrderScreen, rightsMask(), visit, this);
+            RefreshBoard();
+        });
+        if (running)
+            Timer1.start();
+        return;
+    }
+    case BoardAction::HistoryScreen:
+        runCommand(kPosTakeoutHistoryScreen, false);
+        return;
+    case BoardAction::CloseBoard:
+        reject();
+        return;
+    }
 }
 
-void TFrmBaseRoomPos::sbtFollowClick()
-{
-    runCommand(kPosFollowUpScreen, true);
-}
-
-void TFrmBaseRoomPos::sbtNotifyClick()
-{
-    runCommand(kPosNotifyScreen, true);
-}
-
-void TFrmBaseRoomPos::sbtSoldOutClick()
-{
-    runCommand(kPosSoldOutScreen, false);
-}
-
-void TFrmBaseRoomPos::sbtGathClick()
-{
-    runCommand(kPosCheckoutScreen, true);
-}
-
-void TFrmBaseRoomPos::sbtTakeoutClick()
+void TFrmBaseRoomPos::openingForm(const tableservice::TableVisit& visit)
 {
     const bool running = Timer1.isActive();
     Timer1.stop();
     core::guarded([&] {
-        if (!core::isFunctionRegistered(kPosOrderScreen))
+        if (core::isFunctionRegistered(kPosOpenScreen))
+            tableservice::runVisitScreen(kPosOpenScreen, rightsMask(), visit, this);
+        RefreshBoard();
+    });
+    if (running)
+        Timer1.start();
+}
+
+void TFrmBaseRoomPos::chooseOpeningKind()
+{
+    const TRoomStatus table = *selectedCell();
+    const bool strip = sharedFocused();
+    const TRoomStatus current = strip ? *selectedSharedCell() : table;
+    TFrmBaseSelOpenRoom kind(this);
+    kind.FromSharedTable = strip;
+    kind.exec();
+    if (kind.Cancelled)
+        return;
+    tableservice::TableVisit visit;
+    if (kind.OpenExisting) {
+        // The opening data of the current cell's own bill (the party's on the strip).
+        visit.R_ID = current.R_ID;
+        visit.BNo = current.BNo;
+    } else {
+        // A further party at the board table, seated beside its bill.
+        visit.R_ID = table.R_ID;
+        visit.BNo = table.BNo;
+        visit.shared = true;
+    }
+    openingForm(visit);
+}
+
+void TFrmBaseRoomPos::quickOpen()
+{
+    const TRoomStatus cell = *selectedCell();
+    const bool running = Timer1.isActive();
+    Timer1.stop();
+    QString bno;
+    bool opened = false;
+    try {
+        const core::TZuzOvoPublic& pub = core::golPub();
+        bno = QuickOpenTable(db(), cell.R_ID, cell.seen(), posOpenBillOptions(pub.option, pub.currentOperator));
+        opened = true;
+    } catch (const std::exception&) {
+        // Nothing of the opening was kept; the board shows who has the table now.
+        core::ShowDlg(kQuickOpenFailed, false);
+    }
+    core::guarded([&] {
+        RefreshBoard();
+        if (!opened || !core::isFunctionRegistered(kPosOrderScreen))
             return;
+        // In one gesture: the table opened and its new bill in ordering.
         tableservice::TableVisit visit;
-        visit.R_ID = QStringLiteral("[外卖]");
-        visit.BNo = QStringLiteral("000000");
+        visit.R_ID = cell.R_ID;
+        visit.BNo = bno;
         tableservice::runVisitScreen(kPosOrderScreen, rightsMask(), visit, this);
         RefreshBoard();
     });
@@ -612,9 +754,70 @@ void TFrmBaseRoomPos::sbtTakeoutClick()
         Timer1.start();
 }
 
+void TFrmBaseRoomPos::clearCell(BoardAction action)
+{
+    const TRoomStatus table = *selectedCell();
+    const bool strip = action == BoardAction::ClearParty;
+    const TRoomStatus party = strip ? *selectedSharedCell() : TRoomStatus{};
+    // A paid table is freed at once; an opened one or a party is voided only when the
+    // operator says so.
+    if (action != BoardAction::ClearAtOnce && !core::ShowDlg(QStringLiteral("确认要作废，清台吗？"), true))
+        return;
+    core::guarded([&] {
+        if (strip) {
+            if (party.R_ID.isEmpty() || party.BNo.isEmpty())
+                return;
+            tableservice::clearSharedParty(db(), party, table);
+        } else {
+            tableservice::clearTable(db(), table);
+        }
+        RefreshBoard();
+    });
+}
+
+void TFrmBaseRoomPos::sbtOrderClick()
+{
+    runKey(BoardKey::Order);
+}
+
+void TFrmBaseRoomPos::sbtOpenClick()
+{
+    runKey(BoardKey::Open);
+}
+
+void TFrmBaseRoomPos::sbtFollowClick()
+{
+    runKey(BoardKey::FollowUp);
+}
+
+void TFrmBaseRoomPos::sbtNotifyClick()
+{
+    runKey(BoardKey::NotifyKitchen);
+}
+
+void TFrmBaseRoomPos::sbtSoldOutClick()
+{
+    runKey(BoardKey::SoldOut);
+}
+
+void TFrmBaseRoomPos::sbtGathClick()
+{
+    runKey(BoardKey::Checkout);
+}
+
+void TFrmBaseRoomPos::sbtClearClick()
+{
+    runKey(BoardKey::Clear);
+}
+
+void TFrmBaseRoomPos::sbtTakeoutClick()
+{
+    runKey(BoardKey::Takeout);
+}
+
 void TFrmBaseRoomPos::sbtHistoryClick()
 {
-    runCommand(kPosTakeoutHistoryScreen, false);
+    runKey(BoardKey::History);
 }
 
 } // namespace frontdesk

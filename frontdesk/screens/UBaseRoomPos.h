@@ -2,8 +2,10 @@
 #pragma once
 #include "core/logic/Db.h"
 #include "core/screens/UBase.h"
+#include "frontdesk/logic/BoardCommands.h"
 #include "frontdesk/logic/PosSettings.h"
 #include "tableservice/logic/TableBoard.h"
+#include "tableservice/screens/TableScreens.h"
 
 #include <QColor>
 #include <QTimer>
@@ -76,6 +78,7 @@ public slots:
     void sbtNotifyClick();
     void sbtSoldOutClick();
     void sbtGathClick();
+    void sbtClearClick();
     void sbtTakeoutClick();
     void sbtHistoryClick();
     void sbtUpClick();
@@ -91,10 +94,22 @@ private:
     void setFilter(const tableservice::BoardFilter& f);
     void showRoomInfo(const std::optional<core::Row>& info);
     void showBill(const QString& bno);
-    void showShared(const QString& R_ID);
+    // Shows the open parties of the chosen table (hides the strip without any) and chooses
+    // the remembered one again; answers whether one was chosen, which then shows its bill.
+    bool showShared(const QList<tableservice::TRoomStatus>& parties);
+    // What the running rebuild read of the chosen table; null outside a rebuild or when the
+    // table it names is not the one chosen.
+    const tableservice::ChosenTableView* heldFor(const QString& R_ID) const;
     void runCommand(int tag, bool withCell);
     void saveBoardWidth();
     core::Db& db() const;
+    // The command keys: what the key starts for the current cell, and the steps of their own.
+    BoardCommandContext commandContext() const;
+    void runKey(BoardKey key);
+    void quickOpen();
+    void openingForm(const tableservice::TableVisit& visit);
+    void chooseOpeningKind();
+    void clearCell(BoardAction action);
 
     std::unique_ptr<Ui::TFrmBaseRoomPos> ui;
     std::array<tableservice::TLegendPanel*, tableservice::kBoardStates> m_legend{};
@@ -108,6 +123,8 @@ private:
     int m_roomCol = -1, m_roomRow = -1;
     int m_current = -1;     // the chosen table (a press on a blank place keeps it)
     int m_sharedCol = -1, m_sharedRow = -1;
+    const tableservice::ChosenTableView* m_held = nullptr;   // during a rebuild
+    QList<QVariantList> m_shownLines;   // what the bill's grid shows
     bool m_building = false;
     bool m_sharedBuilding = false;
     bool m_sharedFocus = false;

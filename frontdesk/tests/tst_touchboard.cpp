@@ -19,6 +19,7 @@
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseRoomPos.h"
 #include "testsupport/FixtureHash.h"
+#include "testsupport/PaintRecorder.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/TestCatalog.h"
@@ -36,6 +37,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -577,15 +579,22 @@ void TstTouchBoard::otherStationsChangeShowsAfterRefresh()
     auto board = showBoard();
     QTest::mouseClick(board->board()->viewport(), Qt::LeftButton, {}, board->board()->cellRect(1).center());
     QCOMPARE(board->selectedCell()->iType, 2);
+    auto* detail = W<core::DataGrid>(board.get(), "grdDetail");
+    QCOMPARE(detail->model()->rowCount(), 0);
 
     // Another station orders at A02 and opens A01.
     std::unique_ptr<Db> other = m_cat->openAnother();
     other->exec(QStringLiteral("UPDATE B_CRoom SET iType = 4 WHERE R_ID = 'A02'"));
     other->exec(QStringLiteral("UPDATE B_CRoom SET iType = 2, BNo = 'B001' WHERE R_ID = 'A01'"));
     addParty(*other, QStringLiteral("A02"), QStringLiteral("A02-B"), QStringLiteral("K21"), 2, QStringLiteral("B021"));
+    addLine(*other, other->scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = 'B002'")).toLongLong(), 1,
+            QStringLiteral("米饭"), QStringLiteral("2"));
+    other->exec(QStringLiteral("UPDATE XFMaster SET Total = 6 WHERE BNo = 'B002'"));
     QCOMPARE(board->board()->cell(1)->iType, 2);   // nothing read yet
 
     board->Timer1Timer();
+    QCOMPARE(detail->model()->rowCount(), 1);
+    QCOMPARE(W<QLabel>(board.get(), "vlTotal")->text(), QStringLiteral("6.00"));
     QCOMPARE(board->board()->cell(0)->iType, 2);
     QCOMPARE(board->board()->cell(0)->BNo, QStringLiteral("B001"));
     QCOMPARE(board->board()->cell(1)->iType, 4);
@@ -595,6 +604,17 @@ void TstTouchBoard::otherStationsChangeShowsAfterRefresh()
     QVERIFY(W<QWidget>(board.get(), "gbShared")->isVisibleTo(board.get()));
     QCOMPARE(board->sharedBoard()->count(), 1);
     QCOMPARE(board->legendPanel(1)->share(), QStringLiteral("17%"));
+
+    // A tick that finds nothing changed paints nothing again: no cell, party or line.
+    auto* left = W<QTabWidget>(board.get(), "pcLeft");
+    QTest::mouseClick(left->tabBar(), Qt::LeftButton, {}, left->tabBar()->tabRect(1).center());
+    QVERIFY(detail->isVisible());
+    testsupport::PaintRecorder paints{board->board()->viewport(), board->sharedBoard()->viewport(),
+                                      detail->view()->viewport()};
+    paints.settle();
+    board->Timer1Timer();
+    paints.flush();
+    QVERIFY(paints.paintedNothing());
 
     // A table removed meanwhile: the remembered place is past the end and nothing is chosen.
     QTest::mouseClick(board->board()->viewport(), Qt::LeftButton, {}, board->board()->cellRect(5).center());
@@ -715,8 +735,9 @@ void TstTouchBoard::keysGoThroughTheRegistry()
     auto board = showBoard();
     QTest::mouseClick(board->board()->viewport(), Qt::LeftButton, {}, board->board()->cellRect(2).center());
 
-    // Nothing registered yet: the keys open nothing and say nothing.
-    for (const char* key : {"sbtOrder", "sbtOpen", "sbtGath", "sbtSoldOut", "sbtTakeout"})
+    // Nothing registered yet: the keys open nothing and say nothing (the ordering bill of
+    // "点菜" and the takeout key and the opening form are registered; they are replaced below).
+    for (const char* key : {"sbtGath", "sbtSoldOut"})
         QTest::mouseClick(W<QPushButton>(board.get(), key), Qt::LeftButton);
     QVERIFY(m_prompter->texts().isEmpty());
     QVERIFY(board->isVisible());
@@ -727,6 +748,8 @@ void TstTouchBoard::keysGoThroughTheRegistry()
     QTest::mouseClick(W<QPushButton>(board.get(), "sbtGath"), Qt::LeftButton);
     QTest::mouseDClick(board->board()->viewport(), Qt::LeftButton, {}, board->board()->cellRect(2).center());
     QTest::mouseClick(board->sharedBoard()->viewport(), Qt::LeftButton, {}, board->sharedBoard()->cellRect(0).center());
+    // An ordered table asks for the kind of opening first.
+    testsupport::whenModal([](QDialog* d) { QTest::mouseClick(W<QPushButton>(d, "sbtOpenExisting"), Qt::LeftButton); });
     QTest::mouseClick(W<QPushButton>(board.get(), "sbtOpen"), Qt::LeftButton);
     QTest::mouseClick(W<QPushButton>(board.get(), "sbtSoldOut"), Qt::LeftButton);
     QTest::mouseClick(W<QPushButton>(board.get(), "sbtTakeout"), Qt::LeftButton);
@@ -737,7 +760,7 @@ void TstTouchBoard::keysGoThroughTheRegistry()
     QCOMPARE(log[1].tag, kPosOrderScreen);
     QCOMPARE(log[2].tag, kPosOpenScreen);
     QCOMPARE(log[2].visit.BNo, QStringLiteral("B031"));   // the party the strip holds
-    QVERIFY(log[2].visit.subBill);
+    QVERIFY(!log[2].visit.shared);
     QCOMPARE(log[3].tag, kPosSoldOutScreen);
     QCOMPARE(log[4].visit.R_ID, QStringLiteral("[外卖]"));
     QCOMPARE(log[4].visit.BNo, QStringLiteral("000000"));

@@ -6,6 +6,7 @@
 #include "core/screens/UBaseDLG.h"
 #include "core/screens/UMain.h"
 #include "platform/logic/SingleInstance.h"
+#include "reports/screens/RegisterScreens.h"
 #include "stock/screens/RegisterScreens.h"
 #include "tableservice/screens/RegisterScreens.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char* argv[])
     core::installQtServices(core::ProgramKind::Corvane, std::make_shared<core::DlgPrompter>());
     core::registerScreens();
     tableservice::registerScreens();
+    reports::registerScreens();
     stock::registerScreens();
 
     // A second copy of the back office starts normally; the instance only answers the front

@@ -259,7 +259,8 @@ void seedTemp(Db& db)
     // where a new catalog already holds default rows, the old rows replace them.
     static const char* const replaced[] = {"B_UGroup", "B_User", "B_UMRight", "B_GMRight",
                                            "RoomColor", "B_XF", "disFA", "B_PayWay",
-                                           "B_Memo", "B_MPrint", "S_Bill", "P_VIPSet"};
+                                           "B_Memo", "B_MPrint", "S_Bill", "P_VIPSet",
+                                           "RepCenter", "RepQuery", "dit_Grid"};
     static const char* const skipped[] = {"S_Option", "D_BID", "B_Model", "XFDetailTmp"};
     auto listed = [](const char* const* list, int n, const QString& name) {
         for (int i = 0; i < n; ++i)

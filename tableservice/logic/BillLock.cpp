@@ -7,11 +7,12 @@ namespace tableservice {
 using core::Db;
 
 // A write takes a row lock on PostgreSQL and the write lock on SQLite; both last until the
-// caller's transaction ends. Writing a column onto itself changes nothing else.
+// caller's transaction ends. Writing a column onto itself changes nothing else. The locks
+// open every save, so their statements stay prepared on the connection.
 core::Row lockOpenBill(Db& db, qint64 billKey, const QString& refusal)
 {
-    if (db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = isFinish WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0"),
-                {{":k", billKey}})
+    if (db.execKept(QStringLiteral("UPDATE XFMaster SET isFinish = isFinish WHERE Aut_ID = :k AND COALESCE(isFinish, 0) = 0"),
+                    {{":k", billKey}})
         == 0)
         throw core::ConflictError(refusal);
     const auto bill = db.one(QStringLiteral("SELECT Aut_ID, BNo, R_ID, MNum, X_ID, Log FROM XFMaster WHERE Aut_ID = :k"),
@@ -40,7 +41,7 @@ void lockTables(Db& db, QStringList codes)
     codes.sort();
     codes.removeDuplicates();
     for (const QString& code : std::as_const(codes))
-        db.exec(QStringLiteral("UPDATE B_CRoom SET iType = iType WHERE R_ID = :r"), {{":r", code}});
+        db.execKept(QStringLiteral("UPDATE B_CRoom SET iType = iType WHERE R_ID = :r"), {{":r", code}});
 }
 
 void lockTableCards(Db& db)

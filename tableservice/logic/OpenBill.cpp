@@ -112,6 +112,25 @@ void takeSideTable(Db& db, const BanquetTable& room, const QString& BNo, const Q
         core::BoardNotifier::instance().tableChanged(room.R_ID);
 }
 
+// A side table taken off a banquet leaves it only while it still serves this bill as its
+// side table; one that has moved on meanwhile is not this bill's to free.
+void freeSideTable(Db& db, const BanquetTable& room, const QString& BNo, const QString& mainCode,
+                   const core::RoomStatusOptions& opts)
+{
+    const int changed = db.updateRow(
+        QStringLiteral("B_CRoom"),
+        {{QStringLiteral("BNo"), QStringLiteral("")}, {QStringLiteral("iType"), int(core::RoomFree)},
+         {QStringLiteral("isGroup"), 0}, {QStringLiteral("GR_ID"), QStringLiteral("")},
+         {QStringLiteral("isCheck"), 0}, {QStringLiteral("isFCheck"), 0}, {QStringLiteral("isMorning"), 0},
+         {QStringLiteral("isMessage"), 0}, {QStringLiteral("isMoveGo"), 0}, {QStringLiteral("isClear"), 0},
+         {QStringLiteral("isLock"), 0}},
+        {{QStringLiteral("R_ID"), room.R_ID}},
+        QStringLiteral("iType = :side AND COALESCE(BNo, '') = :b AND COALESCE(GR_ID, '') = :g"),
+        {{":side", int(core::RoomBanquetSide)}, {":b", bound(BNo)}, {":g", bound(mainCode)}});
+    if (changed > 0 && opts.redrawBoards)
+        core::BoardNotifier::instance().tableChanged(room.R_ID);
+}
+
 const QStringList kCopiedLineColumns = {
     QStringLiteral("B_ChuPinAut_ID"), QStringLiteral("No"), QStringLiteral("B_CRoomAut_ID"),
     QStringLiteral("R_ID"), QStringLiteral("C_ID"), QStringLiteral("C_Name"), QStringLiteral("Unit"),
@@ -244,6 +263,8 @@ OpenBillDraft loadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool
                                  : std::nullopt;
         if (order) {
             d.reservationKey = key;
+            if (d.reservations.isEmpty())
+                d.reservations = {*order};
             d.bill.C_Name = order->text(QStringLiteral("CName"));
             d.bill.CAut_ID = order->integer(QStringLiteral("CAut_ID"));
             d.bill.tcB_EmployeeAut_ID = order->integer(QStringLiteral("B_EmployeeAut_ID"));
@@ -272,19 +293,28 @@ OpenBillDraft loadOpenBill(Db& db, const QString& R_ID, const QString& BNo, bool
     return d;
 }
 
+namespace {
+
+// The form's own table as the main row of a banquet that has none yet.
+BanquetTable mainRowOf(const OpenBillDraft& draft)
+{
+    BanquetTable main;
+    main.R_ID = draft.bill.R_ID;
+    main.TName = draft.table.TName;
+    main.R_Name = draft.table.TZContent;
+    main.isMaster = true;
+    main.seen = draft.seen;
+    return main;
+}
+
+} // namespace
+
 void addBanquetTables(Db& db, OpenBillDraft& draft, const QStringList& codes)
 {
     if (codes.isEmpty())
         return;
-    if (draft.rooms.isEmpty()) {
-        BanquetTable main;
-        main.R_ID = draft.bill.R_ID;
-        main.TName = draft.table.TName;
-        main.R_Name = draft.table.TZContent;
-        main.isMaster = true;
-        main.seen = draft.seen;
-        draft.rooms << main;
-    }
+    if (draft.rooms.isEmpty())
+        draft.rooms << mainRowOf(draft);
     for (const QString& code : codes) {
         const core::TableRow row = core::readTable(db, code);
         BanquetTable t;
@@ -294,6 +324,42 @@ void addBanquetTables(Db& db, OpenBillDraft& draft, const QStringList& codes)
         t.seen = tableNow(db, code);
         draft.rooms << t;
     }
+}
+
+void chooseBanquetTables(Db& db, OpenBillDraft& draft, const QStringList& chosen)
+{
+    for (qsizetype i = draft.rooms.size() - 1; i >= 0; --i) {
+        const BanquetTable& room = draft.rooms[i];
+        if (room.isMaster || chosen.contains(room.R_ID))
+            continue;
+        if (room.Aut_ID != 0)
+            draft.removedRooms << room;
+        draft.rooms.removeAt(i);
+    }
+    auto onDraft = [&](const QString& code) {
+        for (const BanquetTable& room : std::as_const(draft.rooms))
+            if (room.R_ID == code)
+                return true;
+        return false;
+    };
+    QStringList added;
+    for (const QString& code : chosen) {
+        if (code == draft.bill.R_ID || onDraft(code) || added.contains(code))
+            continue;
+        // A stored table taken off and chosen again stays as it was stored.
+        bool restored = false;
+        for (qsizetype i = 0; i < draft.removedRooms.size(); ++i)
+            if (draft.removedRooms[i].R_ID == code) {
+                draft.rooms << draft.removedRooms.takeAt(i);
+                restored = true;
+                break;
+            }
+        if (!restored)
+            added << code;
+    }
+    if (draft.rooms.isEmpty())
+        draft.rooms << mainRowOf(draft);
+    addBanquetTables(db, draft, added);
 }
 
 void setSeatRows(OpenBillDraft& draft, int n)
@@ -451,6 +517,8 @@ OpenBillResult saveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
     for (const BanquetTable& room : draft.rooms)
         if (takesTable(room))
             tables << room.R_ID;
+    for (const BanquetTable& room : draft.removedRooms)
+        tables << room.R_ID;
     lockTables(db, tables);
 
     // What the form showed is compared with the tables as they stand now, before anything is
@@ -479,7 +547,7 @@ OpenBillResult saveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
         // A number drawn inside the transaction goes back with it when the opening is refused.
         if (bill.BNo.isEmpty())
             bill.BNo = core::GetBillNo(db, QStringLiteral("XFMaster"), QStringLiteral("BNo"), 0, opts.numbering);
-        if (bill.X_ID.isEmpty())
+        if (bill.X_ID.isEmpty() && opts.cardFromNumber)
             bill.X_ID = bill.BNo;
         if (draft.mode == 3 && !draft.shared && draft.reservationKey != 0) {
             order = db.one(QStringLiteral("SELECT * FROM C_Order WHERE Aut_ID = :k"), {{":k", draft.reservationKey}});
@@ -534,6 +602,7 @@ OpenBillResult saveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
                      {":m", draft.hostBNo}, {":x", bill.X_ID}, {":t", int(core::RoomOpened)}});
         }
     } else {
+        bool sideTaken = false;
         for (const BanquetTable& room : draft.rooms) {
             if (room.Aut_ID == 0)
                 db.exec(QStringLiteral("INSERT INTO XFRoom (XFMasterAut_ID, BNo, R_ID, TName, R_Name, isMaster) "
@@ -550,8 +619,21 @@ OpenBillResult saveOpenBill(Db& db, const OpenBillDraft& draft, const OpenBillOp
                     mainOpened = true;
             } else {
                 takeSideTable(db, room, bill.BNo, bill.R_ID, opts.rooms);
+                sideTaken = true;
             }
         }
+        // An open bill that grows into a banquet marks its own table as the group's, as long
+        // as the table still carries it.
+        if (!isNew && sideTaken)
+            db.updateRow(QStringLiteral("B_CRoom"), {{QStringLiteral("isGroup"), 1}},
+                         {{QStringLiteral("R_ID"), bill.R_ID}, {QStringLiteral("BNo"), bill.BNo}});
+    }
+    for (const BanquetTable& room : draft.removedRooms) {
+        if (room.Aut_ID == 0 || room.isMaster)
+            continue;
+        db.exec(QStringLiteral("DELETE FROM XFRoom WHERE Aut_ID = :a AND XFMasterAut_ID = :k"),
+                {{":a", room.Aut_ID}, {":k", bill.Aut_ID}});
+        freeSideTable(db, room, bill.BNo, bill.R_ID, opts.rooms);
     }
 
     if (isNew && order) {

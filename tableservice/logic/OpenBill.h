@@ -64,6 +64,9 @@ struct OpenBillOptions
     core::RecalcCopy recalcCopy = core::RecalcCopy::BackOffice;
     core::RoomStatusOptions rooms = core::RoomStatusOptions::backOffice();
     core::ProgramKind program = core::ProgramKind::Corvane;   // whose texts numbered refusals carry
+    // A new bill whose card was left empty carries its number as the card (the back office
+    // and the quick opening); the front desk's form leaves it empty.
+    bool cardFromNumber = true;
 };
 
 // What the form starts from: the table as it stood, the bill (new or stored), its tables,
@@ -79,8 +82,9 @@ struct OpenBillDraft
     QString hostCard;
     BillHeader bill;
     QList<BanquetTable> rooms;
+    QList<BanquetTable> removedRooms;   // stored side tables taken off the banquet in this visit
     qint64 reservationKey = 0;      // mode 3: the reservation found, 0 none
-    core::Rows reservations;        // C_Order rows of the bill's number (none for a new bill)
+    core::Rows reservations;        // C_Order rows of the bill's number; in mode 3 the arriving one
 };
 
 // Reads what the form shows for a visit: `BNo` is empty for a free table, the reservation
@@ -94,6 +98,11 @@ core::SeenTable seeTable(core::Db& db, const QString& R_ID);
 // "增加房台": the form's table becomes the main table when the bill has none yet, then the
 // chosen ones follow, each with the state it has now.
 void addBanquetTables(core::Db& db, OpenBillDraft& draft, const QStringList& codes);
+// The banquet's tables as a picker left them: `chosen` the codes in their order, the main
+// table among them. Tables not yet on the draft are added with the state they have now; stored
+// side tables missing from `chosen` are taken off (freed by the save). A new bill whose list
+// is only its main table still becomes a banquet of one table.
+void chooseBanquetTables(core::Db& db, OpenBillDraft& draft, const QStringList& chosen);
 // "同房多席": n seats of one table, rows that are not tables beyond the first.
 void setSeatRows(OpenBillDraft& draft, int n);
 
@@ -136,7 +145,8 @@ struct OpenBillResult
 // (or a shared table's host bill) is locked first, then the tables, and only then are they
 // compared with the draft: a new bill needs its table free or reserved and still as the draft
 // saw it, a shared party needs the table still carrying the host's bill, every table taken
-// for a banquet must still stand as it was shown. Otherwise core::ConflictError is thrown and
+// for a banquet must still stand as it was shown. A side table taken off an open bill's
+// banquet is freed while it still stands as this bill's side table. Otherwise core::ConflictError is thrown and
 // no bill, number or line is written. With ReCardNo a table card carried by another open bill
 // refuses with message 1095 before anything is written.
 OpenBillResult saveOpenBill(core::Db& db, const OpenBillDraft& draft, const OpenBillOptions& opts);

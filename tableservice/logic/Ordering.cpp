@@ -218,7 +218,7 @@ void DishOrder::newLineDefaults(OrderLine& l, const QDateTime& now) const
 
 bool DishOrder::addDish(Db& db, const QString& C_ID, const Ask& ask, const QDateTime& now)
 {
-    if (!m_opts.isBillMan && !hasOrderTaker())
+    if (m_opts.orderTakerFirst && !m_opts.isBillMan && !hasOrderTaker())
         throw core::UserError::numbered(QStringLiteral("1089"), m_opts.program);
     if (C_ID.trimmed().isEmpty())
         return false;
@@ -486,7 +486,8 @@ SaveOrderResult DishOrder::save(Db& db)
             throw core::UserError(QStringLiteral("出品【%1】限量销售，剩下%2").arg(l.C_Name, quantity.toString()));
     }
     // Many lines to a statement on a server, where each statement is a round trip; the
-    // embedded engine binds many names slower than it runs small statements.
+    // embedded engine binds many names slower than it runs small statements, and runs the
+    // one-line insert prepared once for every line (and the next save).
     const qsizetype kPerStatement = db.isSqlite() ? 1 : 30;
     for (qsizetype from = 0; from < lines.size(); from += kPerStatement) {
         const qsizetype n = qMin(kPerStatement, lines.size() - from);
@@ -504,9 +505,12 @@ SaveOrderResult DishOrder::save(Db& db)
             }
             rows << QLatin1Char('(') + cells.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
-        db.exec(QStringLiteral("INSERT INTO XFDetail (%1) VALUES %2")
-                    .arg(columns.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))),
-                params);
+        const QString sql = QStringLiteral("INSERT INTO XFDetail (%1) VALUES %2")
+                                .arg(columns.join(QStringLiteral(", ")), rows.join(QStringLiteral(", ")));
+        if (kPerStatement == 1)
+            db.execKept(sql, params);
+        else
+            db.exec(sql, params);
     }
     // The totals are part of the save: a station that dies after the commit leaves none behind.
     core::RecalcBill(db, BNo, m_opts.recalc);

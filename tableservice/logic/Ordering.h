@@ -51,6 +51,7 @@ struct OrderOptions
     bool isBillMan = false;
     bool MultChuPin = false;
     bool reservation = false;       // collects lines for a reservation and writes nothing
+    bool orderTakerFirst = true;    // with isBillMan off, no dish before the order-taker (1089)
     QString operatorName;
     core::KitchenOptions kitchen;
     core::RecalcOptions recalc;

@@ -3,6 +3,9 @@
 #include "core/logic/Rights.h"
 #include "tableservice/logic/BillLock.h"
 
+#include <QSqlField>
+#include <QSqlRecord>
+
 #include <cmath>
 
 namespace tableservice {
@@ -19,26 +22,134 @@ const QString kCellColumns = QStringLiteral(
     "R.R_ID, T.TName, R.TZContent, R.iType, R.BNo, R.TAut_ID, R.isMessage, R.isCheck, R.isFCheck, "
     "R.isMorning, R.isMoveGo, R.isLock, R.isClear, R.isGroup, R.MNum, R.GR_ID");
 
+// Integers come as qlonglong from SQLite and as int from PostgreSQL; taking either
+// directly spares the general conversion, which on a floor of flags adds up every tick.
+qint64 integerOf(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong*>(v.constData());
+    case QMetaType::Int:
+        return *static_cast<const int*>(v.constData());
+    default:
+        return v.toLongLong();
+    }
+}
+
+bool flagOf(const QVariant& v)
+{
+    return integerOf(v) != 0;
+}
+
 TRoomStatus cellOf(const QVariantList& r)
 {
     TRoomStatus c;
     c.R_ID = r[0].toString();
     c.TName = r[1].toString();
     c.TZContent = r[2].toString();
-    c.iType = r[3].toInt();
+    c.iType = int(integerOf(r[3]));
     c.BNo = r[4].toString();
-    c.TAut_ID = r[5].toLongLong();
-    c.isMessage = r[6].toInt() != 0;
-    c.isCheck = r[7].toInt() != 0;
-    c.isFCheck = r[8].toInt() != 0;
-    c.isMorning = r[9].toInt() != 0;
-    c.isMoveGo = r[10].toInt() != 0;
-    c.isLock = r[11].toInt() != 0;
-    c.isClear = r[12].toInt() != 0;
-    c.isGroup = r[13].toInt() != 0;
+    c.TAut_ID = integerOf(r[5]);
+    c.isMessage = flagOf(r[6]);
+    c.isCheck = flagOf(r[7]);
+    c.isFCheck = flagOf(r[8]);
+    c.isMorning = flagOf(r[9]);
+    c.isMoveGo = flagOf(r[10]);
+    c.isLock = flagOf(r[11]);
+    c.isClear = flagOf(r[12]);
+    c.isGroup = flagOf(r[13]);
     c.MNum = r[14].isNull() ? QString() : r[14].toString();
     c.GR_ID = r[15].toString();
     return c;
+}
+
+QString filterWhere(const BoardFilter& filter, core::Params& params)
+{
+    switch (filter.kind) {
+    case BoardFilter::Kind::All:
+        break;
+    case BoardFilter::Kind::RoomType:
+        params.append({QStringLiteral(":type"), filter.typeKey});
+        return QStringLiteral(" WHERE R.TAut_ID = :type");
+    case BoardFilter::Kind::State:
+        params.append({QStringLiteral(":state"), filter.state});
+        return QStringLiteral(" WHERE R.iType = :state");
+    }
+    return QString();
+}
+
+std::array<QString, kBoardStates> sharesOf(const std::array<int, kBoardStates>& counts, int total)
+{
+    std::array<QString, kBoardStates> out;
+    for (int i = 0; i < kBoardStates; ++i)
+        out[i] = shareCaption(counts[i], total);
+    return out;
+}
+
+// The statement of a board view besides its cells: every part in one column layout, told
+// apart by its first column and each in the order of its rows' keys. The cells stay a
+// statement of their own: riding in this one they would carry its columns, and on SQLite
+// lose the index order of the board query, which costs more than the second statement.
+enum ViewPart { PartInfo = 1, PartBill = 2, PartLine = 3, PartParty = 4, PartCount = 5 };
+constexpr int kTextAt = 2;      // six texts: 2 .. 7
+constexpr int kIntAt = 8;       // four integers: 8 .. 11
+constexpr int kMoneyAt = 12;    // three amounts: 12 .. 14
+constexpr int kDateAt = 15;
+
+// The first part names and types the columns and gives no row: PostgreSQL resolves a union
+// of untyped nulls pairwise and would take them as text.
+const char* const kViewHead =
+    "SELECT CAST(NULL AS INTEGER) AS k, CAST(NULL AS INTEGER) AS o, CAST(NULL AS VARCHAR) AS t1, "
+    "CAST(NULL AS VARCHAR) AS t2, CAST(NULL AS VARCHAR) AS t3, CAST(NULL AS VARCHAR) AS t4, "
+    "CAST(NULL AS VARCHAR) AS t5, CAST(NULL AS VARCHAR) AS t6, CAST(NULL AS INTEGER) AS i1, "
+    "CAST(NULL AS INTEGER) AS i2, CAST(NULL AS INTEGER) AS i3, CAST(NULL AS INTEGER) AS i4, "
+    "CAST(NULL AS DECIMAL(19,4)) AS m1, CAST(NULL AS DECIMAL(19,4)) AS m2, CAST(NULL AS DECIMAL(19,4)) AS m3, "
+    "CAST(NULL AS TIMESTAMP) AS d1 WHERE 1 = 0";
+// The chosen table's bill numbers: the one its cell shows and its open parties'.
+#define KALO_CHOSEN_BILL_NOS \
+    "SELECT CAST(:bno AS VARCHAR) UNION " \
+    "SELECT BNo FROM XFDTRoom WHERE R_ID = :rid AND COALESCE(isFinish, 0) = 0"
+const char* const kViewChosen =
+    // the information panel
+    " UNION ALL SELECT 1, R.Aut_ID, T.TName, R.R_ID, R.TZContent, Y.XWay, Y.XType, NULL, R.MNum, NULL, NULL, NULL, "
+    "Y.PerMoney, Y.ZDXF, Y.FWL, NULL "
+    "FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID LEFT JOIN B_XF Y ON R.fAut_ID = Y.Aut_ID "
+    "WHERE R.R_ID = :rid"
+    // the bills
+    " UNION ALL SELECT 2, M.Aut_ID, M.BNo, M.R_ID, M.R_Name, M.X_ID, M.C_Name, M.OpenUser, M.MNum, M.isFinish, "
+    "NULL, NULL, M.Total, NULL, NULL, M.X_Date "
+    "FROM XFMaster M WHERE M.BNo IN (" KALO_CHOSEN_BILL_NOS ")"
+    // their lines
+    " UNION ALL SELECT 3, D.Aut_ID, D.C_ID, D.C_Name, D.Unit, NULL, NULL, NULL, D.No, D.B_TaoCanAut_ID, D.isTaoCan, "
+    "D.XFMasterAut_ID, D.Amount, NULL, NULL, NULL "
+    "FROM XFDetail D WHERE D.XFMasterAut_ID IN (SELECT Aut_ID FROM XFMaster WHERE BNo IN (" KALO_CHOSEN_BILL_NOS "))"
+    // the open shared parties
+    " UNION ALL SELECT 4, P.Aut_ID, P.R_ID, P.X_ID, P.R_Name, P.BNo, P.NR_ID, NULL, P.iType, NULL, NULL, NULL, "
+    "NULL, NULL, NULL, NULL "
+    "FROM XFDTRoom P WHERE P.R_ID = :rid AND COALESCE(P.isFinish, 0) = 0";
+#undef KALO_CHOSEN_BILL_NOS
+// The floor's count of each state, for the legend of a filtered board.
+const char* const kViewCounts =
+    " UNION ALL SELECT 5, 0, NULL, NULL, NULL, NULL, NULL, NULL, iType, COUNT(*), NULL, NULL, NULL, NULL, NULL, NULL "
+    "FROM B_CRoom GROUP BY iType";
+const char* const kViewOrder = " ORDER BY 1, 2";
+
+struct FieldAt
+{
+    const char* name;
+    int column;
+    QMetaType::Type type;   // as the reader of one pane declares it
+};
+
+Row rowOf(const QVariantList& r, std::initializer_list<FieldAt> fields)
+{
+    QSqlRecord rec;
+    for (const FieldAt& f : fields) {
+        QSqlField field(QString::fromLatin1(f.name), QMetaType(f.type));
+        field.setValue(r[f.column]);
+        rec.append(field);
+    }
+    return Row(rec);
 }
 
 bool inStates(int state, std::initializer_list<int> states)
@@ -77,36 +188,131 @@ bool floorHasTables(core::Db& db)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_CRoom")).toInt() > 0;
 }
 
-namespace {
-
-// The board's filter as a condition on B_CRoom R, with its parameters.
-QString filterWhere(const BoardFilter& filter, core::Params& params)
-{
-    switch (filter.kind) {
-    case BoardFilter::Kind::All:
-        break;
-    case BoardFilter::Kind::RoomType:
-        params.append({QStringLiteral(":type"), filter.typeKey});
-        return QStringLiteral(" WHERE R.TAut_ID = :type");
-    case BoardFilter::Kind::State:
-        params.append({QStringLiteral(":state"), filter.state});
-        return QStringLiteral(" WHERE R.iType = :state");
-    }
-    return {};
-}
-
-} // namespace
-
 QList<TRoomStatus> loadRoomCells(Db& db, const BoardFilter& filter)
 {
     core::Params params;
     const QString where = filterWhere(filter, params);
     QList<TRoomStatus> cells;
-    db.forEachValues(QStringLiteral("SELECT %1 FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID"
+    db.forEachKeptValues(QStringLiteral("SELECT %1 FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID"
                                     "%2 ORDER BY R.R_ID, R.Aut_ID")
                          .arg(kCellColumns, where),
                      params, [&](const QVariantList& r) { cells.append(cellOf(r)); });
     return cells;
+}
+
+std::optional<Row> ChosenTableView::bill(const QString& BNo) const
+{
+    const auto it = bills.constFind(BNo);
+    if (it == bills.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+BoardView loadBoardView(Db& db, const BoardFilter& filter, const QString& chosenR_ID)
+{
+    BoardView v;
+    v.cells = loadRoomCells(db, filter);
+    const bool wholeFloor = filter.kind == BoardFilter::Kind::All;
+    if (wholeFloor)
+        v.shares = LegendShares(v.cells);
+    // The chosen table as its cell shows it now: its panes follow the bill that cell names.
+    const TRoomStatus* cell = nullptr;
+    if (!chosenR_ID.isEmpty())
+        for (const TRoomStatus& c : std::as_const(v.cells))
+            if (c.R_ID == chosenR_ID) {
+                cell = &c;
+                break;
+            }
+    if (wholeFloor && !cell)
+        return v;
+
+    core::Params params;
+    QString sql = QLatin1String(kViewHead);
+    if (cell) {
+        sql += QLatin1String(kViewChosen);
+        params.append({QStringLiteral(":rid"), cell->R_ID});
+        params.append({QStringLiteral(":bno"), cell->BNo});
+        v.chosen.emplace().R_ID = cell->R_ID;
+        if (!cell->BNo.isEmpty())
+            v.chosen->billNos.append(cell->BNo);
+    }
+    if (!wholeFloor)
+        sql += QLatin1String(kViewCounts);
+    sql += QLatin1String(kViewOrder);
+
+    std::array<int, kBoardStates> counts{};
+    int total = 0;
+    ChosenTableView* chosen = v.chosen ? &*v.chosen : nullptr;
+    auto noteBill = [&](const QString& bno) {
+        if (!bno.isEmpty() && !chosen->billNos.contains(bno))
+            chosen->billNos.append(bno);
+    };
+    db.forEachKeptValues(sql, params, [&](const QVariantList& r) {
+        switch (integerOf(r[0])) {
+        case PartInfo:
+            if (!chosen->info)
+                chosen->info = rowOf(r, {{"TName", kTextAt, QMetaType::QString},
+                                         {"R_ID", kTextAt + 1, QMetaType::QString},
+                                         {"TZContent", kTextAt + 2, QMetaType::QString},
+                                         {"MNum", kIntAt, QMetaType::Int},
+                                         {"XWay", kTextAt + 3, QMetaType::QString},
+                                         {"XType", kTextAt + 4, QMetaType::QString},
+                                         {"PerMoney", kMoneyAt, QMetaType::Double},
+                                         {"ZDXF", kMoneyAt + 1, QMetaType::Double},
+                                         {"FWL", kMoneyAt + 2, QMetaType::Double}});
+            break;
+        case PartBill: {
+            const QString bno = r[kTextAt].toString();
+            if (!chosen->bills.contains(bno))
+                chosen->bills.insert(bno, rowOf(r, {{"Aut_ID", 1, QMetaType::LongLong},
+                                                    {"BNo", kTextAt, QMetaType::QString},
+                                                    {"R_ID", kTextAt + 1, QMetaType::QString},
+                                                    {"R_Name", kTextAt + 2, QMetaType::QString},
+                                                    {"X_ID", kTextAt + 3, QMetaType::QString},
+                                                    {"X_Date", kDateAt, QMetaType::QDateTime},
+                                                    {"C_Name", kTextAt + 4, QMetaType::QString},
+                                                    {"MNum", kIntAt, QMetaType::Int},
+                                                    {"OpenUser", kTextAt + 5, QMetaType::QString},
+                                                    {"isFinish", kIntAt + 1, QMetaType::Int},
+                                                    {"Total", kMoneyAt, QMetaType::Double}}));
+            break;
+        }
+        case PartLine:
+            chosen->billLines[integerOf(r[kIntAt + 3])].append(rowOf(r, {{"No", kIntAt, QMetaType::Int},
+                                                                         {"C_ID", kTextAt, QMetaType::QString},
+                                                                         {"C_Name", kTextAt + 1, QMetaType::QString},
+                                                                         {"Unit", kTextAt + 2, QMetaType::QString},
+                                                                         {"B_TaoCanAut_ID", kIntAt + 1, QMetaType::Int},
+                                                                         {"isTaoCan", kIntAt + 2, QMetaType::Int},
+                                                                         {"Amount", kMoneyAt, QMetaType::Double}}));
+            break;
+        case PartParty: {
+            TRoomStatus c;
+            c.R_ID = r[kTextAt].toString();
+            c.TName = r[kTextAt + 1].toString();
+            c.TZContent = r[kTextAt + 2].toString();
+            c.BNo = r[kTextAt + 3].toString();
+            c.GR_ID = r[kTextAt + 4].toString();
+            c.iType = int(integerOf(r[kIntAt]));
+            chosen->parties.append(c);
+            noteBill(c.BNo);
+            break;
+        }
+        case PartCount: {
+            const int state = int(integerOf(r[kIntAt]));
+            const int n = int(integerOf(r[kIntAt + 1]));
+            total += n;
+            if (state >= 1 && state <= kBoardStates)
+                counts[state - 1] += n;
+            break;
+        }
+        default:
+            break;
+        }
+    });
+    if (!wholeFloor)
+        v.shares = sharesOf(counts, total);
+    return v;
 }
 
 QList<TRoomStatus> loadSharedCells(Db& db, const QString& R_ID)
@@ -169,10 +375,7 @@ std::array<QString, kBoardStates> LegendShares(Db& db)
         if (state >= 1 && state <= kBoardStates)
             counts[state - 1] += n;
     }
-    std::array<QString, kBoardStates> out;
-    for (int i = 0; i < kBoardStates; ++i)
-        out[i] = shareCaption(counts[i], total);
-    return out;
+    return sharesOf(counts, total);
 }
 
 std::array<QString, kBoardStates> LegendShares(const QList<TRoomStatus>& wholeFloor)
@@ -181,10 +384,7 @@ std::array<QString, kBoardStates> LegendShares(const QList<TRoomStatus>& wholeFl
     for (const TRoomStatus& c : wholeFloor)
         if (c.iType >= 1 && c.iType <= kBoardStates)
             ++counts[c.iType - 1];
-    std::array<QString, kBoardStates> out;
-    for (int i = 0; i < kBoardStates; ++i)
-        out[i] = shareCaption(counts[i], int(wholeFloor.size()));
-    return out;
+    return sharesOf(counts, int(wholeFloor.size()));
 }
 
 const std::array<LegendPanel, kBoardStates>& legendPanels()

@@ -3,7 +3,9 @@
 #include "core/logic/Db.h"
 #include "core/logic/RoomStatus.h"
 
+#include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <array>
 #include <optional>
@@ -96,6 +98,38 @@ QString colorPanelName(int state);
 std::array<int, kBoardStates> LoadRoomColors(core::Db& db);
 // Keeps a colour chosen by the user for one legend panel.
 void storeRoomColor(core::Db& db, const QString& panelName, int color);
+
+// The chosen table as one refresh of its board read it (see loadBoardView): what its panes
+// show, in the shapes of the readers of one pane (loadRoomInfo, loadSharedCells,
+// loadCellBill, loadBillLines), read in one statement right after the cells.
+struct ChosenTableView
+{
+    QString R_ID;
+    std::optional<core::Row> info;
+    QList<TRoomStatus> parties;
+    // Whether the refresh read the bill of this number: the one the table's cell names and
+    // its open parties' are read; for another number the caller reads it apart.
+    bool holdsBill(const QString& BNo) const { return !BNo.isEmpty() && billNos.contains(BNo); }
+    std::optional<core::Row> bill(const QString& BNo) const;
+    core::Rows lines(qint64 billKey) const { return billLines.value(billKey); }
+
+    QStringList billNos;
+    QHash<QString, core::Row> bills;            // the first of each number, by key order
+    QHash<qint64, core::Rows> billLines;        // by bill key
+};
+
+// One refresh of a board: the cells passing the filter, the legend's shares over the whole
+// floor and, when `chosenR_ID` names a table among those cells, what its panes show (its
+// bill the one its cell names). Two statements at most however many panes the board shows:
+// the board query, and one for the chosen table's panes with, on a filtered board, the
+// floor's count of each state.
+struct BoardView
+{
+    QList<TRoomStatus> cells;
+    std::array<QString, kBoardStates> shares;
+    std::optional<ChosenTableView> chosen;   // set when the table asked for is on the board
+};
+BoardView loadBoardView(core::Db& db, const BoardFilter& filter, const QString& chosenR_ID = {});
 
 // The table information panel "房台信息" of one table (type, code, name, guests, way and
 // the way's fees); nullopt when the table is gone.

@@ -41,6 +41,7 @@ void TRoomBoard::setCellStyle(const RoomCellStyle& style)
         return;
     m_style = style;
     m_cache.clear();
+    m_pictures.fill(QPixmap());
     updateScrollBar();
     viewport()->update();
 }
@@ -57,6 +58,12 @@ bool TRoomBoard::setCells(const QList<TRoomStatus>& cells)
             if (!(cells.at(i) == m_cells.at(i)))
                 changed.append(i);
     m_cells = cells;
+    if (sameLayout) {
+        for (int i : std::as_const(changed))
+            m_pictures[i] = QPixmap();
+    } else {
+        m_pictures = QList<QPixmap>(m_cells.size());
+    }
     // Keep the cache to about what the board shows: pictures of cells that changed are not
     // needed again.
     if (m_cache.size() > 2 * m_cells.size() + 64)
@@ -237,14 +244,39 @@ const QPixmap& TRoomBoard::cachedCell(const TRoomStatus& c)
     return *it;
 }
 
+const QPixmap& TRoomBoard::pictureAt(int index)
+{
+    QPixmap& pm = m_pictures[index];
+    if (pm.isNull())
+        pm = cachedCell(m_cells.at(index));
+    return pm;
+}
+
 void TRoomBoard::paintEvent(QPaintEvent* e)
 {
     QPainter p(viewport());
-    p.fillRect(e->rect(), palette().color(QPalette::Base));
     const int cols = columnCount();
-    if (cols < 1 || m_cells.isEmpty())
+    if (cols < 1 || m_cells.isEmpty()) {
+        p.fillRect(e->rect(), palette().color(QPalette::Base));
         return;
+    }
     const int offset = verticalScrollBar()->value();
+    // Opaque cells cover their places: only the blank rest of the board is filled, which on
+    // a full floor spares painting most of the board twice.
+    bool opaque = m_style.otherState.alpha() == 255;
+    for (const QColor& c : m_style.colors)
+        opaque = opaque && c.alpha() == 255;
+    if (opaque) {
+        const int fullRows = count() / cols;
+        QRegion blank(e->rect());
+        blank -= QRect(0, -offset, cols * m_style.cellWidth, fullRows * m_style.cellHeight);
+        blank -= QRect(0, fullRows * m_style.cellHeight - offset, (count() % cols) * m_style.cellWidth,
+                       m_style.cellHeight);
+        for (const QRect& r : blank)
+            p.fillRect(r, palette().color(QPalette::Base));
+    } else {
+        p.fillRect(e->rect(), palette().color(QPalette::Base));
+    }
     const int firstRow = qMax(0, (e->rect().top() + offset) / m_style.cellHeight);
     const int lastRow = (e->rect().bottom() + offset) / m_style.cellHeight;
     for (int row = firstRow; row <= lastRow; ++row) {
@@ -255,7 +287,7 @@ void TRoomBoard::paintEvent(QPaintEvent* e)
             const QRect r = cellRect(index);
             if (!r.intersects(e->rect()))
                 continue;
-            p.drawPixmap(r.topLeft(), cachedCell(m_cells.at(index)));
+            p.drawPixmap(r.topLeft(), pictureAt(index));
         }
     }
     if (m_selected >= 0) {

@@ -94,10 +94,13 @@ private:
     QColor colorOf(int state) const;
     QPixmap renderCell(const TRoomStatus& c) const;
     const QPixmap& cachedCell(const TRoomStatus& c);
+    // The picture of the cell at `index`, found in the cache once per change of the cell.
+    const QPixmap& pictureAt(int index);
     void pressAt(const QPoint& pos);
 
     RoomCellStyle m_style;
     QList<TRoomStatus> m_cells;
+    QList<QPixmap> m_pictures;   // by index; null until painted since the cell changed
     QHash<QString, QPixmap> m_cache;
     int m_selected = -1;
 };

@@ -83,6 +83,8 @@ TLegendPanel::TLegendPanel(int state, const QString& stateName, QWidget* parent)
 
 void TLegendPanel::setShare(const QString& share)
 {
+    if (share == m_share && !m_share.isNull())
+        return;   // a refresh that finds the same share leaves the panel as it stands
     m_share = share;
     setText(share + QLatin1Char('\n') + m_name);
 }
@@ -455,8 +457,13 @@ void TFrmBaseRoomPos::LoadRooms()
     struct Done
     {
         bool& flag;
-        ~Done() { flag = false; }
-    } done{m_loading};
+        const ChosenTableView*& held;
+        ~Done()
+        {
+            flag = false;
+            held = nullptr;
+        }
+    } done{m_loading, m_held};
 
     // The colours change only through this board's legend (which reads them again); the
     // timer's rebuild spares their query.
@@ -464,23 +471,29 @@ void TFrmBaseRoomPos::LoadRooms()
         LoadRoomColors();
         m_colorsLoaded = true;
     }
-    const QList<TRoomStatus> cells = loadRoomCells(db(), m_filter);
-    if (cells.isEmpty()) {
+    // The remembered table's panes are read with the cells, in one statement.
+    const TRoomStatus* before = grdRoom->cell(m_rememberedIndex);
+    const BoardView view = loadBoardView(db(), m_filter, before ? before->R_ID : QString());
+    m_held = view.chosen ? &*view.chosen : nullptr;
+    if (view.cells.isEmpty()) {
         grdRoom->setCells({});
         gbShared->hide();
         return;   // the legend keeps what it showed
     }
-    grdRoom->setCells(cells);
-    const std::array<QString, kBoardStates> shares =
-        m_filter.kind == BoardFilter::Kind::All ? LegendShares(cells) : LegendShares(db());
+    grdRoom->setCells(view.cells);
     for (int s = 0; s < kBoardStates; ++s)
-        m_legend[s]->setShare(shares[s]);
+        m_legend[s]->setShare(view.shares[s]);
     if (pcMain->currentWidget() == tsRoom && isActiveWindow())
         grdRoom->setFocus();
     if (m_rememberedIndex >= 0 && m_rememberedIndex < grdRoom->count()) {
         grdRoom->setSelectedIndex(m_rememberedIndex);
         selectCell(m_rememberedIndex);
     }
+}
+
+const ChosenTableView* TFrmBaseRoomPos::heldFor(const QString& R_ID) const
+{
+    return m_held && m_held->R_ID == R_ID ? m_held : nullptr;
 }
 
 void TFrmBaseRoomPos::LoadRoomColors(const QString& panelName, const QColor& color)
@@ -558,11 +571,14 @@ TLegendPanel* TFrmBaseRoomPos::legendPanel(int state) const
 
 void TFrmBaseRoomPos::selectCell(int index)
 {
-    gbShared->hide();
-    grdShared->setCells({});
+    // The shared parties' strip starts without a choice; it shows and hides once the
+    // table's parties are known, so a refresh of the same table leaves it standing.
+    grdShared->clearSelection();
     grdRoom->setSelectedIndex(index);
     const TRoomStatus* cell = grdRoom->cell(index);
     if (!cell) {
+        gbShared->hide();
+        grdShared->setCells({});
         grdRoom->clearSelection();
         m_info.reset();
         showRoomInfo();
@@ -572,18 +588,24 @@ void TFrmBaseRoomPos::selectCell(int index)
     }
     const bool running = Timer1->isActive();
     Timer1->stop();
+    bool shown = false;
     core::guarded([&] {
-        m_info = loadRoomInfo(db(), cell->R_ID);
+        // On a refresh the panes come from what it read with the cells.
+        const ChosenTableView* held = heldFor(cell->R_ID);
+        m_info = held ? held->info : loadRoomInfo(db(), cell->R_ID);
         showRoomInfo();
-        const QList<TRoomStatus> parties = loadSharedCells(db(), cell->R_ID);
-        if (!parties.isEmpty()) {
-            grdShared->setCells(parties);
-            gbShared->show();
-        }
+        const QList<TRoomStatus> parties = held ? held->parties : loadSharedCells(db(), cell->R_ID);
+        grdShared->setCells(parties);
+        gbShared->setVisible(!parties.isEmpty());
+        shown = true;
         // A reserved table's number is the reservation's key, not a bill.
         showBill(cell->iType == core::RoomReserved ? QString() : cell->BNo);
         setPopupItems(tablePopup(cell->iType), false);
     });
+    if (!shown) {
+        gbShared->hide();
+        grdShared->setCells({});
+    }
     if (!m_loading)
         m_rememberedIndex = index;
     if (running)
@@ -619,10 +641,16 @@ void TFrmBaseRoomPos::showBill(const QString& bno)
 {
     m_bill.reset();
     m_lines.clear();
-    if (!bno.isEmpty())
-        m_bill = loadCellBill(db(), bno);
-    if (m_bill)
-        m_lines = loadBillLines(db(), m_bill->integer(QStringLiteral("Aut_ID")));
+    if (m_held && m_held->holdsBill(bno)) {
+        m_bill = m_held->bill(bno);
+        if (m_bill)
+            m_lines = m_held->lines(m_bill->integer(QStringLiteral("Aut_ID")));
+    } else {
+        if (!bno.isEmpty())
+            m_bill = loadCellBill(db(), bno);
+        if (m_bill)
+            m_lines = loadBillLines(db(), m_bill->integer(QStringLiteral("Aut_ID")));
+    }
     lblBillInfo->setText(infoText(m_bill, {{"客人", "C_Name"}, {"人数", "MNum"}, {"台卡号", "X_ID"}, {"开台人", "OpenUser"}}));
     const QStringList fields{QStringLiteral("No"), QStringLiteral("C_ID"), QStringLiteral("C_Name"), QStringLiteral("Unit"),
                              QStringLiteral("B_TaoCanAut_ID"), QStringLiteral("isTaoCan")};
@@ -634,6 +662,10 @@ void TFrmBaseRoomPos::showBill(const QString& bno)
         values.append(v);
     }
     const bool first = grdDetail->model()->columnCount() == 0;
+    // A refresh that finds the same lines leaves the grid as it stands, scrolled where it was.
+    if (!first && values == m_shownLines)
+        return;
+    m_shownLines = values;
     grdDetail->setRows(fields, values);
     if (first) {
         QList<core::GridColumnState> cols = grdDetail->columnStates();

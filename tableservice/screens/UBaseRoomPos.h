@@ -174,6 +174,9 @@ private:
     void setFilter(const BoardFilter& f);
     void showRoomInfo();
     void showBill(const QString& bno);
+    // What the running refresh read of the chosen table; null outside a refresh or when
+    // the table it names is not the one chosen.
+    const ChosenTableView* heldFor(const QString& R_ID) const;
     void setPopupItems(const PopupItems& items, bool shared);
     bool sharedActive() const;
     // The cell a command acts on (the shared one when the shared grid is active); null
@@ -194,6 +197,8 @@ private:
     std::array<TLegendPanel*, kBoardStates> m_legend{};   // by state - 1
     std::array<QColor, kBoardStates> m_colors{};
     int m_rememberedIndex = -1;
+    const ChosenTableView* m_held = nullptr;   // during a refresh
+    QList<QVariantList> m_shownLines;         // what the lines' grid shows
     bool m_loading = false;
     bool m_colorsLoaded = false;
     bool m_sharedFocus = false;

@@ -11,6 +11,7 @@
 #include "tableservice/screens/RoomBoard.h"
 #include "tableservice/screens/TableScreens.h"
 #include "tableservice/screens/UBaseRoomPos.h"
+#include "testsupport/PaintRecorder.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/ScreenEnvironment.h"
@@ -73,6 +74,19 @@ void addLine(Db& db, qint64 billKey)
 int count(Db& db, const QString& sql, const core::Params& p = {})
 {
     return db.scalar(sql, p).toInt();
+}
+
+// The same fields (names as the engine folds them aside) with the same values.
+void compareRows(const std::optional<core::Row>& got, const std::optional<core::Row>& want)
+{
+    QCOMPARE(got.has_value(), want.has_value());
+    if (!want)
+        return;
+    QCOMPARE(got->count(), want->count());
+    for (int i = 0; i < want->count(); ++i) {
+        QCOMPARE(got->fieldName(i).toLower(), want->fieldName(i).toLower());
+        QCOMPARE(got->value(i), want->value(i));
+    }
 }
 
 QStringList codes(const QList<TRoomStatus>& cells)
@@ -148,6 +162,8 @@ private slots:
 
     void boardContents_data() { testsupport::engineRows(); }
     void boardContents();
+    void boardViewMatchesThePaneReaders_data();
+    void boardViewMatchesThePaneReaders();
     void colours_data() { testsupport::engineRows(); }
     void colours();
     void clearing_data();
@@ -168,6 +184,8 @@ private slots:
 
     void screenClickAndPopup_data() { testsupport::engineRows(); }
     void screenClickAndPopup();
+    void screenFollowsAnotherStationWithinOneTick_data();
+    void screenFollowsAnotherStationWithinOneTick();
     void screenOpensFreeTable_data();
     void screenOpensFreeTable();
     void screenCommandRights_data();
@@ -345,6 +363,82 @@ void TstBoard::boardContents()
     QCOMPARE(clearStep(db(), all[2]), ClearStep::Nothing);
     QCOMPARE(clearStep(db(), all[1]), ClearStep::AskFirst);
     QCOMPARE(clearStep(db(), all[4]), ClearStep::ClearAtOnce);
+}
+
+void TstBoard::boardViewMatchesThePaneReaders_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("filter");   // 0 the whole floor, else the state shown
+    const struct { const char* name; const char* chosen; int filter; } cases[] = {
+        {"a table with a bill, lines and parties", "A03", 0},
+        {"the same on a board filtered by state", "A03", 4},
+        {"a free table", "A01", 0},
+        {"a table not on the board", "A01", 4},
+        {"no table chosen, filtered", "", 2},
+    };
+    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+        for (const auto& c : cases)
+            QTest::newRow(qPrintable(testsupport::engineRowName(e, QString::fromUtf8(c.name))))
+                << e << QString::fromLatin1(c.chosen) << c.filter;
+}
+
+// The board view reads in one statement what the readers of one pane read apart: every
+// field in the place each pane takes it from, on both engines.
+void TstBoard::boardViewMatchesThePaneReaders()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, chosen);
+    QFETCH(int, filter);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    seedFloor();
+    const qint64 way = db().insert(QStringLiteral("INSERT INTO B_XF (X_ID, XWay, XType, PerMoney, ZDXF, FWL) "
+                                                  "VALUES ('01', '按人', '茶位', 5, 300.5, 0.1) RETURNING Aut_ID"));
+    db().exec(QStringLiteral("UPDATE B_CRoom SET fAut_ID = :w WHERE R_ID = 'A03'"), {{":w", way}});
+    db().exec(QStringLiteral("UPDATE XFMaster SET OpenUser = '张三', MNum = 5, Total = 88.5 WHERE BNo = 'B003'"));
+    const qint64 b3 = db().scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = 'B003'")).toLongLong();
+    db().exec(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, No, C_ID, C_Name, Unit, B_TaoCanAut_ID, isTaoCan, Amount) "
+                             "VALUES (:k, 2, 'T1', '套餐', '套', 7, 1, 2.5)"),
+              {{":k", b3}});
+    // An open party with a bill and a line of its own, one without a bill yet, one that left.
+    addLine(db(), addBill(db(), QStringLiteral("B004"), QStringLiteral("A03")));
+    db().exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, X_ID, R_Name, iType, isFinish) VALUES "
+                             "('A03', 'A03-B', 'B004', 'B003', 'K9', 'A03', 4, 0), "
+                             "('A03', 'A03-C', 'B005', 'B003', 'K8', 'A03', 2, 0), "
+                             "('A03', 'A03-D', 'B006', 'B003', 'K7', 'A03', 6, 1)"));
+    addBill(db(), QStringLiteral("B006"), QStringLiteral("A03"), true);
+
+    const BoardFilter f = filter ? BoardFilter::byState(filter) : BoardFilter::all();
+    const BoardView v = loadBoardView(db(), f, chosen);
+    QCOMPARE(v.cells, loadRoomCells(db(), f));
+    QCOMPARE(v.shares, LegendShares(db()));
+    bool onBoard = false;
+    for (const TRoomStatus& cell : v.cells)
+        onBoard = onBoard || cell.R_ID == chosen;
+    QCOMPARE(v.chosen.has_value(), onBoard);
+    if (!onBoard)
+        return;
+    const ChosenTableView& c = *v.chosen;
+    QCOMPARE(c.R_ID, chosen);
+    compareRows(c.info, loadRoomInfo(db(), chosen));
+    QCOMPARE(c.parties, loadSharedCells(db(), chosen));
+    // The table's own bill and its open parties' are held, with their lines; no other.
+    const QStringList held = chosen == QLatin1String("A03") ? QStringList{"B003", "B004", "B005"} : QStringList{};
+    for (const QString& bno : {"B002", "B003", "B004", "B005", "B006", ""}) {
+        QCOMPARE(c.holdsBill(bno), held.contains(bno));
+        if (!c.holdsBill(bno))
+            continue;
+        const std::optional<core::Row> bill = loadCellBill(db(), bno);
+        compareRows(c.bill(bno), bill);
+        if (!bill)
+            continue;
+        const qint64 key = bill->integer(QStringLiteral("Aut_ID"));
+        const core::Rows lines = loadBillLines(db(), key);
+        QCOMPARE(c.lines(key).size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            compareRows(c.lines(key).at(i), lines.at(i));
+    }
 }
 
 void TstBoard::colours()
@@ -719,6 +813,80 @@ void TstBoard::screenClickAndPopup()
     core::BoardNotifier::instance().flush();
     QApplication::processEvents();
     QCOMPARE(board->grdRoom->cells().at(3).iType, 2);
+}
+
+void TstBoard::screenFollowsAnotherStationWithinOneTick_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("filter");   // 0 the whole floor, else the state the legend shows
+    for (const QString& e : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        QTest::newRow(qPrintable(testsupport::engineRowName(e, QStringLiteral("whole floor")))) << e << 0;
+        QTest::newRow(qPrintable(testsupport::engineRowName(e, QStringLiteral("ordered tables")))) << e << 4;
+    }
+}
+
+// One timer tick shows what another station changed, in the cells, the legend and the
+// chosen table's panes; and paints only what changed.
+void TstBoard::screenFollowsAnotherStationWithinOneTick()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, filter);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    seedFloor();
+    db().exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, X_ID, iType, isFinish) "
+                             "VALUES ('A03', 'A03-B', 'B008', 'B003', 'K8', 2, 0)"));
+    auto board = showBoard(4095);
+    if (filter)
+        QTest::mouseClick(board->legendPanel(filter), Qt::LeftButton);
+    const int a03 = filter ? 0 : 2;
+    QTest::mouseClick(board->grdRoom->viewport(), Qt::LeftButton, {}, board->grdRoom->cellRect(a03).center());
+    QCOMPARE(board->selectedCell()->R_ID, QStringLiteral("A03"));
+    QCOMPARE(board->grdDetail->model()->rowCount(), 1);
+    QCOMPARE(board->grdShared->count(), 1);
+
+    testsupport::PaintRecorder paints{board->grdRoom->viewport(), board->grdShared->viewport(),
+                                      board->grdDetail->view()->viewport()};
+    paints.settle();
+    board->Timer1Timer();
+    paints.flush();
+    QVERIFY(paints.paintedNothing());
+
+    // Another station opens a free table: on the whole floor its cell alone is painted
+    // again; a board showing other tables paints none, and its legend follows.
+    auto other = m_env->catalog().openAnother();
+    other->exec(QStringLiteral("UPDATE B_CRoom SET iType = 2, BNo = 'B010' WHERE R_ID = :r"),
+                {{":r", filter ? QStringLiteral("A01") : QStringLiteral("A04")}});
+    board->Timer1Timer();
+    paints.flush();
+    QCOMPARE(board->legendPanel(1)->share(), QStringLiteral("17%"));
+    QCOMPARE(board->legendPanel(2)->share(), QStringLiteral("33%"));
+    if (filter) {
+        QVERIFY(paints.paintedNothing());
+    } else {
+        QCOMPARE(board->grdRoom->cell(3)->iType, 2);
+        QCOMPARE(paints.painted(board->grdRoom->viewport()), QRegion(board->grdRoom->cellRect(3)));
+        QVERIFY(paints.painted(board->grdShared->viewport()).isEmpty());
+        QVERIFY(paints.painted(board->grdDetail->view()->viewport()).isEmpty());
+    }
+
+    // It orders at the chosen table and a second party sits down there.
+    const qint64 b3 = other->scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = 'B003'")).toLongLong();
+    addLine(*other, b3);
+    other->exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, X_ID, iType, isFinish) "
+                               "VALUES ('A03', 'A03-C', 'B009', 'B003', 'K9', 2, 0)"));
+    board->Timer1Timer();
+    QCOMPARE(board->selectedCell()->R_ID, QStringLiteral("A03"));
+    QCOMPARE(board->grdDetail->model()->rowCount(), 2);
+    QCOMPARE(board->grdShared->count(), 2);
+    QVERIFY(board->gbShared->isVisible());
+
+    // The chosen table's cell comes to name another bill: the same tick shows that bill.
+    addLine(*other, addBill(*other, QStringLiteral("B011"), QStringLiteral("A03")));
+    other->exec(QStringLiteral("UPDATE B_CRoom SET BNo = 'B011' WHERE R_ID = 'A03'"));
+    board->Timer1Timer();
+    QCOMPARE(board->selectedCell()->BNo, QStringLiteral("B011"));
+    QCOMPARE(board->grdDetail->model()->rowCount(), 1);
 }
 
 void TstBoard::screenOpensFreeTable_data()
