@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 
 namespace stock {
@@ -192,6 +193,9 @@ void TFrmBaseEditListChuPin::showEvent(QShowEvent* e)
         if (auto* save = findChild<QPushButton*>(QStringLiteral("cbtSave")))
             save->setVisible(goods);
         continueBox()->setVisible(goods);
+        for (QShortcut* key : findChildren<QShortcut*>())
+            if (key->key() == QKeySequence(Qt::Key_F4))
+                key->setEnabled(goods);
         QueryAfterOpen();
     });
 }
