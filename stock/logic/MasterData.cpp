@@ -45,6 +45,15 @@ const TableCaptions kCaptions[] = {
      {{"E_ID", "编号"}, {"E_Name", "名称"}, {"Sex", "性别"}, {"BirthDate", "出生年月"}, {"CarID", "证件号"},
       {"Tel", "电话"}, {"Addr", "地址"}, {"DepName", "所属部门"}, {"isManger", "经理"},
       {"isServer", "服务员"}, {"isCS", "厨师"}, {"isStop", "停职"}, {"Remark", "备注"}}},
+    {"B_ChuPinBOM", {{"G_ID", "编号"}, {"G_Name", "名称"}, {"G_Unit", "单位"}, {"Amount", "用量"}}},
+    {"B_ChuPinJGWay", {{"J_ID", "编号"}, {"JGWay", "品注"}, {"JPrice", "加价"}}},
+    {"disFA", {{"disName", "折扣方案"}, {"discount", "金额折扣"}, {"Remark", "备注"}}},
+    {"disFADetail", {{"ID", "编号"}, {"TName", "出品类别"}, {"Discount", "折扣(例:0.8为八折)"}}},
+    {"B_MRTJ",
+     {{"C_ID", "出品编号"}, {"C_Name", "名称"}, {"Unit", "单位"}, {"SPrice", "原价"}, {"TPrice", "特价"},
+      {"BeginDate", "开始日期"}, {"EndDate", "结束日期"}, {"BeginTime", "有效时间"}, {"EndTime", "结束时间"},
+      {"isForever", "有效"}, {"Week1", "周一"}, {"Week2", "周二"}, {"Week3", "周三"}, {"Week4", "周四"},
+      {"Week5", "周五"}, {"Week6", "周六"}, {"Week7", "周末"}, {"Memo", "特价说明"}}},
     {"B_LW",
      {{"L_ID", "编号"}, {"L_Name", "礼物名称"}, {"Price", "礼物价值"}, {"LType", "类别"},
       {"Total", "下限金额"}, {"isStop", "停用"}, {"Remark", "备注"}}},
@@ -107,6 +116,9 @@ const TableReferences kReferences[] = {
     {"B_TaoCan", "套餐", "TName", {{"XFDetail", "B_TaoCanAut_ID", "消费单"}}},
     {"B_CRoomType", "房台类型", "TName", {{"B_CRoom", "TAut_ID", "房台"}}},
     {"B_XF", "消费方式", "XWay", {{"B_CRoom", "fAut_ID", "房台"}, {"S_Option", "XFAut_ID", "系统参数的默认消费方式"}}},
+    {"disFA", "折扣方案", "disName",
+     {{"S_Option", "disFAAut_ID", "系统参数的默认折扣方案"}, {"B_Client", "disFAAut_ID", "客户资料"},
+      {"B_ClientRecordRuleDetail", "disFAAut_ID", "积分等级"}}},
 };
 
 // Rows that belong to a master row and go with it when it is deleted.

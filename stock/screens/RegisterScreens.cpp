@@ -6,6 +6,9 @@
 #include "stock/screens/UBaseEditList.h"
 #include "stock/logic/FrontDeskSetup.h"
 #include "stock/screens/UBaseCRoom.h"
+#include "stock/screens/UBaseDisFA.h"
+#include "stock/screens/UBaseEditListChuPin.h"
+#include "stock/screens/UBaseMRTJ.h"
 #include "stock/screens/UBaseFSCF.h"
 #include "stock/screens/UBaseGQChuPin.h"
 #include "stock/screens/UBaseList.h"
@@ -47,6 +50,9 @@ void registerScreens()
     core::registerFunction(kTagSoldOutDishes, [] { return new TFrmBaseGQChuPin; });
     core::registerFunction(kTagMarketPrices, [] { return new TFrmBaseSJTiaoZheng; });
     core::registerFunction(kTagCommissions, [] { return new TFrmBaseTCWeiHu; });
+    core::registerMasterEditor(kEditDish, [] { return new TFrmBaseEditListChuPin; });
+    core::registerFunction(kTagDiscountSchemes, [] { return new TFrmBaseDisFA; });
+    core::registerFunction(kTagDailySpecials, [] { return new TFrmBaseMRTJ; });
 }
 
 } // namespace stock

@@ -291,6 +291,16 @@ void TFrmBaseEditList::cbtSaveClick()
     });
 }
 
+QWidget* TFrmBaseEditList::nameField() const
+{
+    return m_fields.size() > 1 ? field(m_fields[1].column) : nullptr;
+}
+
+QWidget* TFrmBaseEditList::mainGroup() const
+{
+    return ui->gbMain;
+}
+
 void TFrmBaseEditList::cbtCloseClick()
 {
     reject();

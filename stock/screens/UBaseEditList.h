@@ -70,21 +70,28 @@ public:
     QCheckBox* continueBox() const;
 
 public slots:
-    void cbtSaveClick();
+    // Virtual: the dish editor saves its recipe and notes with the row.
+    virtual void cbtSaveClick();
     void cbtCloseClick();
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // The edited set, the controls' values taken into its current row, a new row appended
+    // and the current row shown again: for editors that save more than the row.
+    QList<PendingRow>& editRows() { return m_rows; }
+    void takeRow();
+    void appendNewRow();
+    void showRow();
+    // The field that takes the focus after a continuous add (the name).
+    QWidget* nameField() const;
+    // The main group, for editors that lay out more beside it.
+    QWidget* mainGroup() const;
     void setFields(const QList<EditField>& fields);
     QPushButton* addDeviceButton(const QString& name, const QString& text);
     // The row shown (the last of the set); -1 when the set is empty.
     int currentIndex() const { return int(m_rows.size()) - 1; }
 
 private:
-    void appendNewRow();
-    void showRow();
-    void takeRow();
-
     std::unique_ptr<Ui::TFrmBaseEditList> ui;
     QList<EditField> m_fields;
     QHash<QString, QWidget*> m_controls;

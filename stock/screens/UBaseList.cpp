@@ -132,6 +132,11 @@ QPushButton* TFrmBaseList::addExtraButton(const QString& name, const QString& te
     return b;
 }
 
+QWidget* TFrmBaseList::extraPanel() const
+{
+    return ui->pnlExtra;
+}
+
 void TFrmBaseList::useDefinition()
 {
     SQL = m_def.SQL;

@@ -68,8 +68,9 @@ public slots:
     void exportGrid(int kind);
     void btnColSetClick();
     void tvTypeClick();
-    void btnTypeAddClick();
-    void btnTypeEditClick();
+    // Virtual: the dish list opens its own category editor.
+    virtual void btnTypeAddClick();
+    virtual void btnTypeEditClick();
     void btnTypeDeleteClick();
 
 protected:
@@ -84,6 +85,8 @@ protected:
     void chooseTree(int index);
     // A button of the list's own beside the toolbar.
     QPushButton* addExtraButton(const QString& name, const QString& text);
+    // The panel of the list's own controls beside the toolbar.
+    QWidget* extraPanel() const;
 
 private:
     QString currentKey() const;
@@ -116,12 +119,21 @@ public:
     explicit TFrmBaseListDepartMentChuPin(QWidget* parent = nullptr);
     void InitList() override { useDefinition(); }
 };
+// The dish list: its flag radios, "生成简拼" and its own category editor.
 class TFrmBaseListChuPin : public TFrmBaseList
 {
     Q_OBJECT
 public:
-    explicit TFrmBaseListChuPin(QWidget* parent = nullptr) : TFrmBaseList(kTagDishList, parent) {}
+    explicit TFrmBaseListChuPin(QWidget* parent = nullptr);
     void InitList() override { useDefinition(); }
+public slots:
+    void btnJianPinClick();
+    void btnTypeAddClick() override;
+    void btnTypeEditClick() override;
+    void filterClick(const QString& caption);
+
+protected:
+    void FormShow() override;
 };
 class TFrmBaseListTaoCan : public TFrmBaseList
 {
