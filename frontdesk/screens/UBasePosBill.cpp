@@ -10,9 +10,15 @@
 #include "frontdesk/logic/TouchBoard.h"
 #include "frontdesk/screens/DishPanel.h"
 #include "frontdesk/screens/TouchKit.h"
+#include "core/logic/Errors.h"
+#include "core/screens/UBaseMemo.h"
 #include "frontdesk/screens/UBasePosBillKW.h"
+#include "frontdesk/screens/UBasePosBillRemark.h"
+#include "frontdesk/screens/UBasePosBillYWY.h"
+#include "frontdesk/screens/UBaseSelYXSet.h"
 #include "frontdesk/screens/UBaseTaoCanBOM.h"
 #include "tableservice/screens/RowsGrid.h"
+#include "tableservice/screens/USoftKeypad.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -52,6 +58,19 @@ std::optional<TFrmBasePosBill::TasteChoice> runPosBillKW(const QString& note, qi
     if (!dialog.confirmed())
         return std::nullopt;
     return TFrmBasePosBill::TasteChoice{dialog.note(), dialog.charge()};
+}
+
+// A number typed for a quantity, a price or the guests: empty changes nothing, anything
+// that is no number is refused and the value kept.
+std::optional<core::Money> typedNumber(const QString& typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    core::Money m;
+    if (!core::Money::tryParse(t, &m))
+        throw core::UserError(QStringLiteral("“%1” 不是数字。").arg(t));
+    return m;
 }
 
 // One line of the bill as its panel shows it.
@@ -111,6 +130,41 @@ TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
     now = [] { return QDateTime::currentDateTime(); };
     chooseSetMeal = [this](const QString& T_ID) { return runTaoCanBOM(T_ID, this); };
     chooseTaste = [this](const QString& note, qint64 dishKey) { return runPosBillKW(note, dishKey, this); };
+    approveGift = [this]() -> std::optional<QString> {
+        core::TFrmBaseMemo dialog(core::golPub(), 0, this);
+        dialog.exec();
+        if (!dialog.confirmed())
+            return std::nullopt;
+        return dialog.resultText();
+    };
+    chooseSalesperson = [this]() -> std::optional<Salesperson> {
+        TFrmBasePosBillYWY dialog(db(), core::golPub().programKind(), this);
+        dialog.exec();
+        if (!dialog.confirmed())
+            return std::nullopt;
+        return Salesperson{dialog.employeeKey(), dialog.employeeName()};
+    };
+    chooseBanquet = [this](const QString& lineNote) -> std::optional<BanquetChoice> {
+        TFrmBaseSelYXSet dialog(db(), m_order ? m_order->bill().BNo : QString(), lineNote, this);
+        dialog.exec();
+        if (dialog.cancelled())
+            return std::nullopt;
+        return BanquetChoice{dialog.wholeBanquet(), dialog.pickedTables()};
+    };
+    chooseBillRemark = [this](const QString& remark) -> std::optional<QString> {
+        TFrmBasePosBillRemark dialog(db(), remark, this);
+        dialog.exec();
+        if (!dialog.confirmed())
+            return std::nullopt;
+        return dialog.remark();
+    };
+    typeNumber = [this] { return tableservice::SoftKeypad(tableservice::KeypadVariant::TableService, {}, this); };
+    runTakeoutCheckout = [this](const QString& BNo) {
+        tableservice::TableVisit visit;
+        visit.R_ID = tableservice::kTakeoutTable;
+        visit.BNo = BNo;
+        tableservice::runVisitScreen(kPosCheckoutScreen, rightsMask(), visit, this);
+    };
 
     // The rows scroll by the keys of the screen, not by keys of their own.
     for (TButtonPanel* p : {ui->pnlType, ui->pnlSub, static_cast<TButtonPanel*>(ui->pnlDish), ui->pnlWays}) {
@@ -179,11 +233,21 @@ TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
         core::guarded([&] { storeLeftWidth(ui->pnlLeft->width(), section()); });
     });
 
-    // The line keys, the banquet, the notes and the send come with the line operations.
-    for (QPushButton* b : {ui->btnAddOne, ui->btnAmount, ui->btnSubOne, ui->btnPrice, ui->btnDelete, ui->btnGive,
-                           ui->btnYWY, ui->btnYX, ui->btnBillMemo, ui->btnKW, ui->btnSave, ui->btnUnit1,
-                           ui->btnUnit2, ui->btnUnit3, ui->btnMNum})
-        b->setEnabled(false);
+    connect(ui->btnUnit1, &QPushButton::clicked, this, [this] { unitKeyClick(1); });
+    connect(ui->btnUnit2, &QPushButton::clicked, this, [this] { unitKeyClick(2); });
+    connect(ui->btnUnit3, &QPushButton::clicked, this, [this] { unitKeyClick(3); });
+    connect(ui->btnAddOne, &QPushButton::clicked, this, &TFrmBasePosBill::btnAddOneClick);
+    connect(ui->btnSubOne, &QPushButton::clicked, this, &TFrmBasePosBill::btnSubOneClick);
+    connect(ui->btnAmount, &QPushButton::clicked, this, &TFrmBasePosBill::btnAmountClick);
+    connect(ui->btnPrice, &QPushButton::clicked, this, &TFrmBasePosBill::btnPriceClick);
+    connect(ui->btnKW, &QPushButton::clicked, this, &TFrmBasePosBill::btnKWClick);
+    connect(ui->btnGive, &QPushButton::clicked, this, &TFrmBasePosBill::btnGiveClick);
+    connect(ui->btnDelete, &QPushButton::clicked, this, &TFrmBasePosBill::btnDeleteClick);
+    connect(ui->btnYWY, &QPushButton::clicked, this, &TFrmBasePosBill::btnYWYClick);
+    connect(ui->btnYX, &QPushButton::clicked, this, &TFrmBasePosBill::btnYXClick);
+    connect(ui->btnMNum, &QPushButton::clicked, this, &TFrmBasePosBill::btnMNumClick);
+    connect(ui->btnBillMemo, &QPushButton::clicked, this, &TFrmBasePosBill::btnBillMemoClick);
+    connect(ui->btnSave, &QPushButton::clicked, this, &TFrmBasePosBill::btnSaveClick);
 
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &TFrmBasePosBill::ClockTimer);
@@ -479,9 +543,9 @@ void TFrmBasePosBill::AddSetMealLines(const QString& T_ID)
 void TFrmBasePosBill::cookingWayChosen(const QVariant& charge, const QString& caption)
 {
     // The way goes onto the current new line once, its charge with it.
-    const int saved = int(m_bill.lines.size());
-    const int row = m_currentLine - saved;
-    if (!m_order || row < 0 || row >= m_order->lines().size())
+    const int saved = savedCount();
+    const int row = currentNewRow();
+    if (row < 0)
         return;
     core::guarded([&] {
         const OrderLine& l = m_order->lines()[row];
@@ -499,65 +563,86 @@ void TFrmBasePosBill::cookingWayChosen(const QVariant& charge, const QString& ca
 
 void TFrmBasePosBill::loadBill()
 {
-    if (m_visit.R_ID == kTakeout && (m_visit.BNo.isEmpty() || m_visit.BNo == QStringLiteral("000000")))
+    const bool newTakeout = m_visit.R_ID == kTakeout && (m_visit.BNo.isEmpty() || m_visit.BNo == QStringLiteral("000000"));
+    if (newTakeout)
         m_bill = {};
     else
         m_bill = loadPosBill(db(), m_visit.BNo);
     const core::TZuzOvoPublic& pub = core::golPub();
-    tableservice::OrderOptions o;
+    tableservice::OrderOptions o = tableservice::frontDeskOrderOptions(pub.programKind());
     o.isBillMan = pub.option.isBillMan;
     o.MultChuPin = pub.option.MultChuPin;
-    o.orderTakerFirst = false;
     o.operatorName = pub.currentOperator.UName;
     o.kitchen = core::KitchenOptions::from(pub.option);
     o.recalc = core::RecalcOptions::from(pub.option);
-    o.rooms = core::RoomStatusOptions::frontDesk();
-    o.program = pub.programKind();
     const qint64 key = m_bill.header ? m_bill.header->integer(QStringLiteral("Aut_ID")) : 0;
-    m_order = std::make_unique<DishOrder>(key != 0 ? tableservice::loadOrderBill(db(), key) : tableservice::OrderBill{}, o);
+    tableservice::OrderBill bill;
+    if (newTakeout) {
+        // The takeout's header lives in memory until its first save; its number is spent now.
+        tableservice::TakeoutDefaults d;
+        d.disFAAut_ID = pub.option.disFAAut_ID;
+        d.XFAut_ID = pub.option.XFAut_ID;
+        d.TCWay = pub.option.TCWay;
+        d.operatorName = pub.currentOperator.UName;
+        d.numbering.U_ID = pub.currentOperator.U_ID.toInt();
+        core::guarded([&] { bill = tableservice::newTakeoutBill(db(), d, now()); });
+    } else if (key != 0) {
+        bill = tableservice::loadOrderBill(db(), key);
+    }
+    m_order = std::make_unique<DishOrder>(bill, o);
+    showHeader();
+    showLines();
+}
 
+void TFrmBasePosBill::showHeader()
+{
+    const tableservice::OrderBill& b = m_order->bill();
     const auto field = [&](const char* f) {
         return m_bill.header ? m_bill.header->text(QString::fromLatin1(f)) : QString();
     };
-    ui->vlRID->setText(m_bill.header ? field("R_ID") : m_visit.R_ID);
-    ui->vlXID->setText(field("X_ID"));
-    ui->vlRName->setText(m_bill.header ? field("R_Name") : (m_visit.R_ID == kTakeout ? kTakeout : QString()));
-    ui->btnMNum->setText(field("MNum"));
-    ui->vlXDate->setText(m_bill.header ? m_bill.header->value(QStringLiteral("X_Date")).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
-                                       : QString());
-    ui->vlRemark->setText(field("Remark"));
-    ui->gbLines->setTitle(m_bill.header ? field("BNo") : m_visit.BNo);
-    showLines();
+    if (b.takeout) {
+        ui->vlRID->setText(kTakeout);
+        ui->vlXID->setText(b.takeout->BNo);
+        ui->vlRName->setText(kTakeout);
+        ui->vlXDate->setText(b.takeout->X_Date.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        ui->gbLines->setTitle(b.takeout->BNo);
+    } else {
+        ui->vlRID->setText(m_bill.header ? field("R_ID") : m_visit.R_ID);
+        ui->vlXID->setText(field("X_ID"));
+        ui->vlRName->setText(field("R_Name"));
+        ui->vlXDate->setText(m_bill.header ? m_bill.header->value(QStringLiteral("X_Date")).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                           : QString());
+        ui->gbLines->setTitle(m_bill.header ? field("BNo") : m_visit.BNo);
+    }
+    ui->btnMNum->setText(QString::number(m_order->guests()));
+    ui->vlRemark->setText(m_order->billRemark());
 }
 
 void TFrmBasePosBill::showLines()
 {
     QList<LineView> views;
-    int dishLines = 0;
-    for (const Row& r : m_bill.lines) {
-        LineView v;
-        v.saved = true;
-        v.No = int(r.integer(QStringLiteral("No")));
-        v.C_ID = r.text(QStringLiteral("C_ID"));
-        v.C_Name = r.text(QStringLiteral("C_Name"));
-        v.kind = lineKindOf(r.flag(QStringLiteral("isTaoCan")), r.integer(QStringLiteral("B_TaoCanAut_ID")), v.C_Name);
-        v.Unit = r.text(QStringLiteral("Unit"));
-        v.JGWay = r.text(QStringLiteral("JGWay"));
-        v.TCEName = r.text(QStringLiteral("TCEName"));
-        v.Amount = r.money(QStringLiteral("Amount"));
-        v.SPrice = r.money(QStringLiteral("SPrice"));
-        v.disCount = r.money(QStringLiteral("disCount"));
-        if (v.kind != LineKind::SetMeal)
-            ++dishLines;
-        views.append(v);
-    }
     if (m_order) {
-        // New lines are numbered after the bill's lines that are not set meals.
-        int n = dishLines;
+        // Saved lines as they stand with the changes made here.
+        for (const tableservice::SavedLine& r : m_order->bill().saved) {
+            LineView v;
+            v.saved = true;
+            v.No = r.No;
+            v.C_ID = r.C_ID;
+            v.C_Name = r.C_Name;
+            v.kind = lineKindOf(r.isTaoCan, r.B_TaoCanAut_ID, v.C_Name);
+            v.Unit = r.Unit;
+            v.JGWay = r.edited.JGWay;
+            v.TCEName = r.edited.TCEName;
+            v.Amount = r.edited.Amount;
+            v.SPrice = r.edited.SPrice;
+            v.disCount = r.disCount;
+            views.append(v);
+        }
+        // New lines carry the number given when they were added.
         for (const OrderLine& l : m_order->lines()) {
             LineView v;
             v.kind = lineKindOf(l.isTaoCan, l.B_TaoCanAut_ID, l.C_Name);
-            v.No = v.kind == LineKind::SetMeal ? 0 : ++n;
+            v.No = l.No;
             v.C_ID = l.C_ID;
             v.C_Name = l.C_Name;
             v.Unit = l.Unit;
@@ -633,15 +718,24 @@ void TFrmBasePosBill::selectLine(int index)
     QWidget* p = linePanel(index);
     if (!p) {
         showUnitKeys({});
+        ui->btnPrice->setEnabled(false);
         return;
     }
     ui->scrLines->ensureWidgetVisible(p);
-    const int saved = int(m_bill.lines.size());
+    const int saved = savedCount();
     const LineKind kind = LineKind(p->property("lineKind").toInt());
     QString code;
-    if (kind == LineKind::Dish)
-        code = index < saved ? m_bill.lines[index].text(QStringLiteral("C_ID")) : m_order->lines()[index - saved].C_ID;
-    showUnitKeys(code);
+    bool isPrice = false;
+    if (index < saved) {
+        code = m_order->bill().saved[index].C_ID;
+        isPrice = m_order->bill().saved[index].isPrice;
+    } else {
+        code = m_order->lines()[index - saved].C_ID;
+        isPrice = m_order->lines()[index - saved].isPrice;
+    }
+    // Set meals and their dishes keep their units; only a market-price dish takes a price.
+    showUnitKeys(kind == LineKind::Dish ? code : QString());
+    ui->btnPrice->setEnabled(kind == LineKind::Dish && isPrice);
 }
 
 void TFrmBasePosBill::showUnitKeys(const QString& C_ID)
@@ -659,6 +753,237 @@ void TFrmBasePosBill::showUnitKeys(const QString& C_ID)
     ui->btnUnit1->setText(units[0]);
     ui->btnUnit2->setText(units[1]);
     ui->btnUnit3->setText(units[2]);
+}
+
+// ---------------------------------------------------------------- line keys
+
+int TFrmBasePosBill::savedCount() const
+{
+    return m_order ? int(m_order->bill().saved.size()) : 0;
+}
+
+int TFrmBasePosBill::currentNewRow() const
+{
+    const int row = m_currentLine - savedCount();
+    return m_order && row >= 0 && row < m_order->lines().size() ? row : -1;
+}
+
+int TFrmBasePosBill::currentSavedRow() const
+{
+    return m_order && m_currentLine >= 0 && m_currentLine < savedCount() ? m_currentLine : -1;
+}
+
+void TFrmBasePosBill::changeLines(const std::function<void()>& change, int line)
+{
+    const int keep = m_currentLine;
+    const bool ran = core::guarded(change);
+    showLines();
+    selectLine(ran && line != -2 ? line : qMin(keep, linePanelCount() - 1));
+}
+
+void TFrmBasePosBill::unitKeyClick(int unit)
+{
+    const int row = currentNewRow();
+    if (row < 0 || m_order->lines()[row].isTaoCan || m_order->lines()[row].isMember())
+        return;
+    changeLines([&] { m_order->setUnit(db(), row, unit, now()); });
+}
+
+void TFrmBasePosBill::btnAddOneClick()
+{
+    const int row = currentNewRow();
+    if (row < 0 || m_order->lines()[row].isMember())
+        return;
+    // A set meal's dishes follow its quantity; the set meal stays current.
+    changeLines([&] {
+        m_order->setAmount(row, m_order->lines()[row].Amount.truncated(0) + core::Money::fromInt(1));
+    });
+}
+
+void TFrmBasePosBill::btnSubOneClick()
+{
+    const int row = currentNewRow();
+    if (row < 0 || m_order->lines()[row].isMember())
+        return;
+    const core::Money less = m_order->lines()[row].Amount.truncated(0) - core::Money::fromInt(1);
+    if (less < core::Money::fromInt(1))
+        return;
+    changeLines([&] { m_order->setAmount(row, less); });
+}
+
+void TFrmBasePosBill::btnAmountClick()
+{
+    const int row = currentNewRow();
+    if (row < 0 || m_order->lines()[row].isMember())
+        return;
+    const QString typed = typeNumber();
+    changeLines([&] {
+        const std::optional<core::Money> amount = typedNumber(typed);
+        // Nothing typed, or 0, keeps the quantity; below nothing is refused by the order.
+        if (amount && !amount->isZero())
+            m_order->setAmount(row, *amount);
+    });
+}
+
+void TFrmBasePosBill::btnPriceClick()
+{
+    const int row = currentNewRow();
+    const int saved = currentSavedRow();
+    if (row < 0 && saved < 0)
+        return;
+    const QString typed = typeNumber();
+    changeLines([&] {
+        const std::optional<core::Money> price = typedNumber(typed);
+        if (!price)
+            return;
+        if (price->isNegative())
+            throw core::UserError(QStringLiteral("价格不可以小于 0。"));
+        if (row >= 0)
+            m_order->setPrice(row, *price);
+        else
+            m_order->setSavedPrice(saved, *price);
+    });
+}
+
+void TFrmBasePosBill::btnKWClick()
+{
+    const int row = currentNewRow();
+    if (row < 0)
+        return;
+    const OrderLine l = m_order->lines()[row];
+    const std::optional<TasteChoice> taste = chooseTaste(l.JGWay, l.B_ChuPinAut_ID);
+    if (!taste)
+        return;
+    // The picker's total replaces the line's charge.
+    changeLines([&] { m_order->setNotes(row, l.TypeName, taste->note, taste->charge); });
+}
+
+void TFrmBasePosBill::btnGiveClick()
+{
+    const int row = currentNewRow();
+    if (row < 0)
+        return;
+    const std::optional<QString> approval = approveGift();
+    if (!approval)
+        return;
+    changeLines([&] { m_order->giveLine(row, *approval); });
+}
+
+void TFrmBasePosBill::btnDeleteClick()
+{
+    const int row = currentNewRow();
+    if (row < 0)
+        return;
+    if (m_order->lines()[row].isMember()) {
+        core::ShowDlg(QStringLiteral("套餐出品不可以删除，要删除必须删除整个套餐!"), false);
+        return;
+    }
+    m_order->removeLine(row);
+    showLines();
+    selectLine(linePanelCount() - 1);
+}
+
+void TFrmBasePosBill::btnYWYClick()
+{
+    const int row = currentNewRow();
+    const int saved = currentSavedRow();
+    if (row < 0 && saved < 0)
+        return;
+    const std::optional<Salesperson> who = chooseSalesperson();
+    if (!who)
+        return;
+    changeLines([&] {
+        if (row >= 0)
+            m_order->setEmployee(row, who->key, who->name);
+        else
+            m_order->setSavedEmployee(saved, who->key, who->name);
+    });
+}
+
+void TFrmBasePosBill::btnYXClick()
+{
+    if (!m_order)
+        return;
+    const int row = currentNewRow();
+    const int saved = currentSavedRow();
+    const QString note = row >= 0 ? m_order->lines()[row].JGWay
+                                  : (saved >= 0 ? m_order->bill().saved[saved].edited.JGWay : QString());
+    const std::optional<BanquetChoice> choice = chooseBanquet(note);
+    if (!choice)
+        return;
+    changeLines([&] {
+        if (choice->wholeBanquet) {
+            m_order->byBanquetTables(m_order->bill().banquetTables);
+            return;
+        }
+        if (row >= 0)
+            m_order->serveAtTables(row, choice->pickedTables);
+        else if (saved >= 0)
+            m_order->serveSavedAtTables(saved, choice->pickedTables);
+    });
+}
+
+void TFrmBasePosBill::btnMNumClick()
+{
+    if (!m_order)
+        return;
+    const QString typed = typeNumber();
+    core::guarded([&] {
+        const std::optional<core::Money> guests = typedNumber(typed);
+        if (!guests)
+            return;
+        if (guests->truncated(0) != *guests || *guests > core::Money::fromInt(9999))
+            throw core::UserError(QStringLiteral("人数必须是整数。"));
+        m_order->setGuests(int(guests->toString(0).toInt()));
+    });
+    showHeader();
+}
+
+void TFrmBasePosBill::btnBillMemoClick()
+{
+    if (!m_order)
+        return;
+    if (const std::optional<QString> remark = chooseBillRemark(m_order->billRemark())) {
+        m_order->setBillRemark(*remark);
+        showHeader();
+    }
+}
+
+void TFrmBasePosBill::btnSaveClick()
+{
+    if (!m_order || (m_order->lines().isEmpty() && m_order->bill().saved.isEmpty()))
+        return;
+    tableservice::SaveOrderResult result;
+    bool changedMeanwhile = false;
+    // A refusal (a limited dish, a bill closed meanwhile) and a database failure are shown
+    // with their reason; the transaction kept nothing and the lines stay for another try.
+    core::guarded([&] {
+        try {
+            result = m_order->save(db());
+        } catch (const core::ConflictError& e) {
+            changedMeanwhile = true;
+            core::ShowDlg(e.text(), false);
+        }
+    });
+    if (changedMeanwhile) {
+        // What this screen showed is stale: the saved lines and header are read again, the
+        // new lines stay.
+        const qint64 key = m_order->bill().Aut_ID;
+        if (key != 0) {
+            core::guarded([&] {
+                m_bill = loadPosBill(db(), m_visit.BNo);
+                m_order->rebase(tableservice::loadOrderBill(db(), key));
+            });
+            showHeader();
+            showLines();
+        }
+        return;
+    }
+    if (!result.saved)
+        return;
+    if (m_visit.R_ID == kTakeout)
+        runTakeoutCheckout(result.BNo);
+    accept();
 }
 
 // ---------------------------------------------------------------- code page

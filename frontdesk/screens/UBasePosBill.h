@@ -63,6 +63,27 @@ public:
     // with the line's note and dish key. Nothing chosen: nullopt.
     std::function<std::optional<SetMealChoice>(const QString& T_ID)> chooseSetMeal;
     std::function<std::optional<TasteChoice>(const QString& note, qint64 dishKey)> chooseTaste;
+    // The other pickers: the gift's approval (TFrmBaseMemo kind 0, its text), the
+    // salesperson (TFrmBasePosBillYWY: key, -1 to clear, and name), the banquet split
+    // (TFrmBaseSelYXSet with the line's note) and the bill note (TFrmBasePosBillRemark).
+    struct Salesperson
+    {
+        qint64 key = -1;
+        QString name;
+    };
+    struct BanquetChoice
+    {
+        bool wholeBanquet = false;
+        QString pickedTables;
+    };
+    std::function<std::optional<QString>()> approveGift;
+    std::function<std::optional<Salesperson>()> chooseSalesperson;
+    std::function<std::optional<BanquetChoice>(const QString& lineNote)> chooseBanquet;
+    std::function<std::optional<QString>(const QString& remark)> chooseBillRemark;
+    // A number typed on the table-service soft keypad (empty: nothing typed).
+    std::function<QString()> typeNumber;
+    // The takeout's checkout, opened after its save with the table "[外卖]" and its number.
+    std::function<void(const QString& BNo)> runTakeoutCheckout;
 
     // The clock's time and the day the specials are in force (tests fix it).
     std::function<QDateTime()> now;
@@ -97,6 +118,20 @@ public slots:
     void btnEraseClick();
     void btnExitClick();
     void ClockTimer();
+    // The line keys and the send.
+    void unitKeyClick(int unit);
+    void btnAddOneClick();
+    void btnSubOneClick();
+    void btnAmountClick();
+    void btnPriceClick();
+    void btnKWClick();
+    void btnGiveClick();
+    void btnDeleteClick();
+    void btnYWYClick();
+    void btnYXClick();
+    void btnMNumClick();
+    void btnBillMemoClick();
+    void btnSaveClick();
 
 protected:
     void FormShow() override;
@@ -112,6 +147,14 @@ private:
     void showLines();
     void selectLine(int index);
     void showUnitKeys(const QString& C_ID);
+    void showHeader();
+    // The current line as a row of the order list (new) or of the bill's saved lines; -1
+    // when the current line is not of that kind.
+    int currentNewRow() const;
+    int currentSavedRow() const;
+    int savedCount() const;
+    // Runs a line change and shows the lines again with `line` current (-1: the same).
+    void changeLines(const std::function<void()>& change, int line = -2);
     void searchChanged(const QString& text);
     void pageChanged(int index);
     void cookingWayChosen(const QVariant& charge, const QString& caption);

@@ -149,6 +149,10 @@ private slots:
     void realPickers();
     void openedFromTheBoard_data() { testsupport::engineRows(); }
     void openedFromTheBoard();
+    void lineKeysAndSend_data() { testsupport::engineRows(); }
+    void lineKeysAndSend();
+    void takeoutSentToCheckout_data() { testsupport::engineRows(); }
+    void takeoutSentToCheckout();
     void dishPanelWithOtherSizes();
 };
 
@@ -697,6 +701,127 @@ void TstPosBill::openedFromTheBoard()
     visit.BNo = QStringLiteral("B001");
     tableservice::runVisitScreen(kPosOrderScreen, 4095, visit);
     QVERIFY(seen);
+}
+
+// The line keys on a dish and a set meal, then "确定下单": the lines written, the table ordered.
+void TstPosBill::lineKeysAndSend()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    seedMenu();
+    db().exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, iType, BNo) VALUES ('A01', 'A01', 2, 'B001')"));
+    const qint64 meal = db().insert(QStringLiteral("INSERT INTO B_TaoCan (T_ID, TName, TPrice, CPAmount, isStop) "
+                                                   "VALUES ('T1', '午餐', 30, 2, 0) RETURNING Aut_ID"));
+    for (const char* c : {"A01", "B01"})
+        db().exec(QStringLiteral("INSERT INTO B_TaoCanBOM (B_TalCanAut_ID, B_ChuPinAut_ID, C_ID, C_Name, Unit, Amount) "
+                                 "VALUES (:m, :d, :c, :c, '份', 1)"),
+                  {{":m", meal}, {":d", m_dish.value(QString::fromLatin1(c))}, {":c", QString::fromLatin1(c)}});
+    auto screen = openScreen();
+    screen->chooseSetMeal = [&](const QString&) {
+        return std::optional(TFrmBasePosBill::SetMealChoice{*tableservice::findSetMeal(db(), meal),
+                                                            tableservice::loadSetMealComposition(db(), meal)});
+    };
+    QStringList typed;
+    screen->typeNumber = [&] { return typed.isEmpty() ? QString() : typed.takeFirst(); };
+    int approvals = 0;
+    screen->approveGift = [&] {
+        ++approvals;
+        return std::optional(QStringLiteral("经理:甲"));
+    };
+    const auto click = [&](const char* name) { QTest::mouseClick(W<QPushButton>(screen.get(), name), Qt::LeftButton); };
+    const auto tapLine = [&](int i) { QTest::mouseClick(screen->linePanel(i), Qt::LeftButton); };
+    const auto amount = [&](int row) { return screen->order()->lines().at(row).Amount; };
+
+    QTest::mouseClick(screen->dishArea()->keyButton(1), Qt::LeftButton);   // 麻婆豆腐, line 2
+    QTest::mouseClick(screen->dishArea()->keyButton(0), Qt::LeftButton);   // 宫保鸡丁, line 3
+    click("btnTaoCan");
+    QTest::mouseClick(screen->dishArea()->keyButton(0), Qt::LeftButton);   // the set meal, lines 4 and 5
+    QCOMPARE(screen->linePanelCount(), 6);
+    QCOMPARE(W<QLabel>(screen->linePanel(3), "badge")->text(), QString());
+    QCOMPARE(W<QLabel>(screen->linePanel(5), "badge")->text(), QStringLiteral("5"));
+    QCOMPARE(W<QLabel>(screen->linePanel(5), "name")->text(), QStringLiteral("B01[套餐]"));
+
+    // "加一" and "减一" on the set meal carry its dishes; "减一" at 1 changes nothing.
+    tapLine(3);
+    click("btnAddOne");
+    QCOMPARE(amount(2), core::Money::fromInt(2));
+    QCOMPARE(amount(3), core::Money::fromInt(2));
+    click("btnSubOne");
+    click("btnSubOne");
+    QCOMPARE(amount(2), core::Money::fromInt(1));
+    QCOMPARE(amount(4), core::Money::fromInt(1));
+    // A set meal's dish: no unit keys, no quantity, no delete.
+    tapLine(4);
+    QCOMPARE(W<QPushButton>(screen.get(), "btnUnit1")->text(), QString());
+    click("btnAddOne");
+    QCOMPARE(amount(3), core::Money::fromInt(1));
+    m_prompter->clear();
+    click("btnDelete");
+    QVERIFY(m_prompter->texts().join(QLatin1Char('|')).contains(QStringLiteral("套餐出品不可以删除，要删除必须删除整个套餐!")));
+    QCOMPARE(screen->order()->lines().size(), 5);
+
+    // "数量": no number is refused and kept, 0 changes nothing, 3 is taken.
+    tapLine(1);
+    typed = {QStringLiteral("abc"), QStringLiteral("0"), QStringLiteral("3")};
+    click("btnAmount");
+    click("btnAmount");
+    QCOMPARE(amount(0), core::Money::fromInt(1));
+    click("btnAmount");
+    QCOMPARE(amount(0), core::Money::fromInt(3));
+    // "价格" only on a market-price dish.
+    QVERIFY(!W<QPushButton>(screen.get(), "btnPrice")->isEnabled());
+    // "赠送" twice: approved twice, marked once.
+    tapLine(2);
+    click("btnGive");
+    click("btnGive");
+    QCOMPARE(approvals, 2);
+    QCOMPARE(screen->order()->lines().at(1).C_Name, QStringLiteral("宫保鸡丁[赠单]"));
+    // Deleting the first new line numbers the others on.
+    tapLine(1);
+    click("btnDelete");
+    QCOMPARE(W<QLabel>(screen->linePanel(1), "badge")->text(), QStringLiteral("2"));
+    // Guests typed on the keypad.
+    typed = {QStringLiteral("6")};
+    click("btnMNum");
+    QCOMPARE(W<QPushButton>(screen.get(), "btnMNum")->text(), QStringLiteral("6"));
+
+    click("btnSave");
+    QCOMPARE(screen->result(), int(QDialog::Accepted));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k"), {{":k", m_bill}}).toInt(), 5);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A01'")).toInt(), 4);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT MNum FROM XFMaster WHERE Aut_ID = :k"), {{":k", m_bill}}).toInt(), 6);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT Remark1 FROM XFDetail WHERE C_Name = :n"), {{":n", QStringLiteral("宫保鸡丁[赠单]")}})
+                 .toString(),
+             QStringLiteral("经理:甲"));
+}
+
+// A takeout: numbered at opening, written with its lines by "确定下单", then its checkout.
+void TstPosBill::takeoutSentToCheckout()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    seedMenu();
+    auto screen = openScreen(QStringLiteral("[外卖]"), QStringLiteral("000000"));
+    const QString number = W<QLabel>(screen.get(), "vlXID")->text();
+    QVERIFY(!number.isEmpty());
+    QCOMPARE(W<QLabel>(screen.get(), "vlRID")->text(), QStringLiteral("[外卖]"));
+    QString checkedOut;
+    screen->runTakeoutCheckout = [&](const QString& BNo) { checkedOut = BNo; };
+    // Nothing to send on a bill without a line.
+    QTest::mouseClick(W<QPushButton>(screen.get(), "btnSave"), Qt::LeftButton);
+    QVERIFY(screen->isVisible());
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE BNo = :b"), {{":b", number}}).toInt(), 0);
+    QTest::mouseClick(screen->dishArea()->keyButton(0), Qt::LeftButton);
+    QTest::mouseClick(screen->dishArea()->keyButton(1), Qt::LeftButton);
+    QTest::mouseClick(W<QPushButton>(screen.get(), "btnSave"), Qt::LeftButton);
+    QCOMPARE(checkedOut, number);
+    QCOMPARE(screen->result(), int(QDialog::Accepted));
+    const qint64 key = db().scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = :b AND R_ID = '[外卖]'"), {{":b", number}})
+                           .toLongLong();
+    QVERIFY(key != 0);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k"), {{":k", key}}).toInt(), 2);
 }
 
 void TstPosBill::dishPanelWithOtherSizes()

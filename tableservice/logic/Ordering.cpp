@@ -8,6 +8,7 @@
 #include "tableservice/logic/BillLock.h"
 #include "tableservice/logic/OpenBill.h"
 
+#include <QHash>
 #include <QSet>
 
 using core::Db;
@@ -53,6 +54,7 @@ core::Params lineValues(const OrderLine& l, qint64 billKey, const core::NewLineK
             {QStringLiteral("disCount"), l.disCount.toVariant()},
             {QStringLiteral("Total"), l.Total.toVariant()},
             {QStringLiteral("TypeName"), l.TypeName},
+            {QStringLiteral("Remark1"), l.Remark1},
             {QStringLiteral("JGWay"), l.JGWay},
             {QStringLiteral("JPrice"), l.JPrice.toVariant()},
             {QStringLiteral("tcEAut_ID"), l.tcEAut_ID},
@@ -168,20 +170,118 @@ Rows loadSetMealComposition(Db& db, qint64 setMealKey)
                     {{":k", setMealKey}});
 }
 
+int OrderBill::numberedLines() const
+{
+    int n = 0;
+    for (const SavedLine& l : saved)
+        if (!l.isTaoCan)
+            ++n;
+    return n;
+}
+
+namespace {
+
+SavedLine savedLineOf(const Row& r)
+{
+    SavedLine l;
+    l.Aut_ID = r.integer(QStringLiteral("Aut_ID"));
+    l.No = int(r.integer(QStringLiteral("No")));
+    l.C_ID = r.text(QStringLiteral("C_ID"));
+    l.C_Name = r.text(QStringLiteral("C_Name"));
+    l.Unit = r.text(QStringLiteral("Unit"));
+    l.disCount = r.money(QStringLiteral("disCount"));
+    l.SongAmount = r.money(QStringLiteral("SongAmount"));
+    l.TuiAmount = r.money(QStringLiteral("TuiAmount"));
+    l.FeiAmount = r.money(QStringLiteral("FeiAmount"));
+    l.isPrice = r.flag(QStringLiteral("isPrice"));
+    l.isTaoCan = r.flag(QStringLiteral("isTaoCan"));
+    l.B_TaoCanAut_ID = r.integer(QStringLiteral("B_TaoCanAut_ID"));
+    l.shown.Amount = r.money(QStringLiteral("Amount"));
+    l.shown.SPrice = r.money(QStringLiteral("SPrice"));
+    l.shown.JGWay = r.text(QStringLiteral("JGWay"));
+    l.shown.tcEAut_ID = r.integer(QStringLiteral("tcEAut_ID"));
+    l.shown.TCEName = r.text(QStringLiteral("TCEName"));
+    l.edited = l.shown;
+    return l;
+}
+
+const QString kSavedLineColumns = QStringLiteral(
+    "Aut_ID, XFMasterAut_ID, No, C_ID, C_Name, Unit, disCount, SongAmount, TuiAmount, FeiAmount, isPrice, isTaoCan, "
+    "B_TaoCanAut_ID, Amount, SPrice, JGWay, tcEAut_ID, TCEName");
+
+// The line's note with its earlier table codes replaced by `picked`, and how many tables
+// that names; none names no table to serve at, which is refused.
+QString banquetNote(const QString& note, const QString& picked, int& tables)
+{
+    const QString open = QStringLiteral("["), close = QStringLiteral("]");
+    QString rest = note, inside;
+    int count = 0;
+    core::SplitBracketed(open, close, inside, count, rest);
+    QString codes = picked, chosen;
+    tables = 0;
+    core::SplitBracketed(open, close, chosen, tables, codes);
+    if (tables == 0)
+        throw core::UserError(QStringLiteral("请选择上席的台号。"));
+    return rest + codes + chosen;
+}
+
+} // namespace
+
 OrderBill loadOrderBill(Db& db, qint64 billKey)
 {
     OrderBill b;
     b.Aut_ID = billKey;
-    if (const auto m = db.one(QStringLiteral("SELECT BNo, R_ID, MNum FROM XFMaster WHERE Aut_ID = :k"), {{":k", billKey}})) {
+    if (const auto m = db.one(QStringLiteral("SELECT BNo, R_ID, MNum, Remark FROM XFMaster WHERE Aut_ID = :k"),
+                              {{":k", billKey}})) {
         b.BNo = m->text(QStringLiteral("BNo"));
         b.R_ID = m->text(QStringLiteral("R_ID"));
         b.MNum = int(m->integer(QStringLiteral("MNum")));
+        b.Remark = m->text(QStringLiteral("Remark"));
     }
+    for (const Row& r : db.query(QStringLiteral("SELECT %1 FROM XFDetail WHERE XFMasterAut_ID = :k ORDER BY Aut_ID")
+                                     .arg(kSavedLineColumns),
+                                 {{":k", billKey}}))
+        b.saved.append(savedLineOf(r));
     b.banquetTables = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFRoom WHERE XFMasterAut_ID = :k"), {{":k", billKey}}).toInt();
     b.lastTNo = db.scalar(QStringLiteral("SELECT COALESCE(MAX(TNO), 0) FROM XFDetail WHERE XFMasterAut_ID = :k"),
                           {{":k", billKey}})
                     .toInt();
     return b;
+}
+
+OrderBill newTakeoutBill(Db& db, const TakeoutDefaults& d, const QDateTime& now)
+{
+    core::BillNoContext numbering = d.numbering;
+    numbering.site = core::BillNoSite::FrontDesk;
+    const QString BNo = core::GetBillNo(db, QStringLiteral("XFMasterWF"), QStringLiteral("BNo"), 1, numbering);
+    if (BNo.isEmpty())
+        throw core::UserError(QStringLiteral("外卖单号没有取到，请检查单据编号设置。"));
+    OrderBill b;
+    b.BNo = BNo;
+    b.R_ID = kTakeoutTable;
+    TakeoutHeader h;
+    h.BNo = BNo;
+    h.X_Date = now;
+    h.disFAAut_ID = d.disFAAut_ID;
+    h.B_XFAut_ID = d.XFAut_ID;
+    h.TCWay = d.TCWay;
+    h.OpenUser = d.operatorName;
+    b.takeout = h;
+    return b;
+}
+
+OrderOptions frontDeskOrderOptions(core::ProgramKind program)
+{
+    OrderOptions o;
+    o.program = program;
+    o.orderTakerFirst = false;
+    o.rooms = core::RoomStatusOptions::frontDesk();
+    o.recalcCopy = core::RecalcCopy::TableFrontDesk;
+    o.addRefusals = false;
+    o.numberAtAdding = true;
+    o.markSetMealParts = true;
+    o.saveWithoutNewLines = true;
+    return o;
 }
 
 void DishOrder::setOrderTaker(qint64 employeeKey, const QString& name)
@@ -225,7 +325,7 @@ bool DishOrder::addDish(Db& db, const QString& C_ID, const Ask& ask, const QDate
     const auto dish = dishByCode(db, C_ID);
     if (!dish)
         throw core::UserError(QStringLiteral("没有编号为 %1 的出品。").arg(C_ID));
-    if (!m_opts.reservation) {
+    if (!m_opts.reservation && m_opts.addRefusals) {
         if (dish->flag(QStringLiteral("isGQ")))
             throw core::UserError::numbered(QStringLiteral("1085"), m_opts.program);
         if (dish->flag(QStringLiteral("isXL"))
@@ -233,6 +333,8 @@ bool DishOrder::addDish(Db& db, const QString& C_ID, const Ask& ask, const QDate
             throw core::UserError::numbered(QStringLiteral("1086"), m_opts.program);
     }
     for (const OrderLine& l : m_lines) {
+        if (!m_opts.addRefusals)
+            break;
         if (l.C_ID.compare(C_ID, Qt::CaseInsensitive) != 0)
             continue;
         if (!m_opts.MultChuPin)
@@ -259,8 +361,28 @@ bool DishOrder::addDish(Db& db, const QString& C_ID, const Ask& ask, const QDate
     l.isZJ = dish->flag(QStringLiteral("isZJ"));
     newLineDefaults(l, now);
     recompute(l);
+    if (m_opts.numberAtAdding)
+        l.No = nextNumber();
     m_lines.append(l);
     return true;
+}
+
+int DishOrder::nextNumber() const
+{
+    int n = m_bill.numberedLines();
+    for (const OrderLine& l : m_lines)
+        if (!l.isTaoCan)
+            ++n;
+    return n + 1;
+}
+
+void DishOrder::renumber()
+{
+    if (!m_opts.numberAtAdding)
+        return;
+    int n = m_bill.numberedLines();
+    for (OrderLine& l : m_lines)
+        l.No = l.isTaoCan ? 0 : ++n;
 }
 
 void DishOrder::addSetMeal(const Row& setMeal, const Rows& chosen, const QDateTime& now)
@@ -286,7 +408,8 @@ void DishOrder::addSetMeal(const Row& setMeal, const Rows& chosen, const QDateTi
     OrderLine h;
     h.B_ChuPinAut_ID = key;
     h.C_ID = setMeal.text(QStringLiteral("T_ID"));
-    h.C_Name = setMeal.text(QStringLiteral("TName")) + QStringLiteral("[套餐]");
+    const QString mark = QStringLiteral("[套餐]");
+    h.C_Name = setMeal.text(QStringLiteral("TName")) + (m_opts.markSetMealParts ? QString() : mark);
     h.DYPrice = h.YPrice = h.SPrice = setMeal.money(QStringLiteral("TPrice"));
     h.Unit = QStringLiteral("套");
     h.isTaoCan = true;
@@ -299,9 +422,11 @@ void DishOrder::addSetMeal(const Row& setMeal, const Rows& chosen, const QDateTi
         OrderLine m;
         m.B_ChuPinAut_ID = r.integer(QStringLiteral("B_ChuPinAut_ID"));
         m.C_ID = r.text(QStringLiteral("C_ID"));
-        m.C_Name = r.text(QStringLiteral("C_Name"));
+        m.C_Name = r.text(QStringLiteral("C_Name")) + (m_opts.markSetMealParts ? mark : QString());
         m.Unit = r.text(QStringLiteral("Unit"));
         m.Amount = portions(r);
+        if (m_opts.numberAtAdding)
+            m.No = nextNumber();
         m.B_TaoCanAut_ID = key;
         m.TNo = tno;
         newLineDefaults(m, now);
@@ -377,8 +502,23 @@ void DishOrder::setNotes(int row, const QString& typeName, const QString& notes,
     recompute(l);
 }
 
+void DishOrder::giveLine(int row, const QString& approval)
+{
+    OrderLine& l = m_lines[row];
+    if (l.TypeName != kGiven)
+        l.C_Name += QStringLiteral("[赠单]");
+    l.TypeName = kGiven;
+    l.Remark1 = approval;
+    recompute(l);
+}
+
 void DishOrder::setEmployee(int row, qint64 employeeKey, const QString& name)
 {
+    if (employeeKey < 0) {
+        m_lines[row].tcEAut_ID = 0;
+        m_lines[row].TCEName.clear();
+        return;
+    }
     m_lines[row].tcEAut_ID = employeeKey;
     if (!name.isEmpty())
         m_lines[row].TCEName = name;
@@ -408,14 +548,10 @@ void DishOrder::byBanquetTables(int tables)
 void DishOrder::serveAtTables(int row, const QString& picked)
 {
     OrderLine& l = m_lines[row];
-    const QString open = QStringLiteral("["), close = QStringLiteral("]");
-    QString rest = l.JGWay, inside;
     int count = 0;
-    core::SplitBracketed(open, close, inside, count, rest);
-    rest += picked;
-    core::SplitBracketed(open, close, inside, count, rest);
-    l.JGWay = rest + inside;
-    if (!l.isMember() && count > 0)
+    const QString note = banquetNote(l.JGWay, picked, count);
+    l.JGWay = note;
+    if (!l.isMember())
         setAmount(row, Money::fromInt(count));
 }
 
@@ -427,12 +563,111 @@ void DishOrder::removeLine(int row)
     m_lines.removeAt(row);
     if (l.isTaoCan)
         m_lines.removeIf([&](const OrderLine& m) { return m.isMember() && m.TNo == l.TNo; });
+    renumber();
 }
+
+void DishOrder::setSavedPrice(int row, Money price)
+{
+    SavedLine& l = m_bill.saved[row];
+    if (!l.isPrice)
+        throw core::UserError(QStringLiteral("此出品不允许改价。"));
+    l.edited.SPrice = price;
+}
+
+void DishOrder::setSavedEmployee(int row, qint64 employeeKey, const QString& name)
+{
+    SavedLine& l = m_bill.saved[row];
+    l.edited.tcEAut_ID = employeeKey < 0 ? 0 : employeeKey;
+    l.edited.TCEName = employeeKey < 0 ? QString() : name;
+}
+
+void DishOrder::serveSavedAtTables(int row, const QString& picked)
+{
+    SavedLine& l = m_bill.saved[row];
+    int count = 0;
+    const QString note = banquetNote(l.edited.JGWay, picked, count);
+    if (!l.isMember() && !l.isTaoCan) {
+        // What the kitchen has had is lowered only by a return or a void, with their rights.
+        if (Money::fromInt(count) < l.shown.Amount)
+            throw core::UserError(QStringLiteral("已下单出品的数量只能由退菜或作废减少。"));
+        l.edited.Amount = Money::fromInt(count);
+    }
+    l.edited.JGWay = note;
+}
+
+void DishOrder::setGuests(int guests)
+{
+    if (guests < 0)
+        throw core::UserError(QStringLiteral("人数不可以小于 0。"));
+    m_guests = guests;
+}
+
+void DishOrder::setBillRemark(const QString& remark)
+{
+    m_remark = remark;
+}
+
+void DishOrder::rebase(OrderBill bill)
+{
+    m_bill = std::move(bill);
+    m_guests = m_bill.MNum;
+    m_remark = m_bill.Remark;
+    renumber();
+}
+
+bool DishOrder::hasPendingChanges() const
+{
+    if (m_guests != m_bill.MNum || m_remark != m_bill.Remark)
+        return true;
+    for (const SavedLine& l : m_bill.saved)
+        if (l.changed())
+            return true;
+    return false;
+}
+
+namespace {
+
+// Locks the changed saved lines (by key, after the bill and its table) and refuses the save
+// when any of them is gone, moved or changed since the screen showed it.
+void lockSavedLines(Db& db, qint64 billKey, const QList<SavedLine>& changed)
+{
+    if (changed.isEmpty())
+        return;
+    QStringList marks;
+    core::Params keys;
+    for (qsizetype i = 0; i < changed.size(); ++i) {
+        marks << QStringLiteral(":l%1").arg(i);
+        keys.append({marks.last(), changed[i].Aut_ID});
+    }
+    const QString in = marks.join(QStringLiteral(", "));
+    db.exec(QStringLiteral("UPDATE XFDetail SET Amount = Amount WHERE Aut_ID IN (%1)").arg(in), keys);
+    QHash<qint64, SavedLine> now;
+    for (const Row& r : db.query(QStringLiteral("SELECT %1 FROM XFDetail WHERE Aut_ID IN (%2)").arg(kSavedLineColumns, in), keys))
+        if (r.integer(QStringLiteral("XFMasterAut_ID")) == billKey)
+            now.insert(r.integer(QStringLiteral("Aut_ID")), savedLineOf(r));
+    for (const SavedLine& l : changed) {
+        const auto it = now.constFind(l.Aut_ID);
+        if (it == now.constEnd() || !(it->shown == l.shown) || it->SongAmount != l.SongAmount
+            || it->TuiAmount != l.TuiAmount || it->FeiAmount != l.FeiAmount)
+            throw core::ConflictError(kChangedMeanwhile);
+    }
+}
+
+} // namespace
 
 SaveOrderResult DishOrder::save(Db& db)
 {
     SaveOrderResult result;
-    if (m_lines.isEmpty())
+    QList<SavedLine> changed;
+    for (const SavedLine& l : m_bill.saved)
+        if (l.changed())
+            changed.append(l);
+    const bool headerChanged = m_guests != m_bill.MNum || m_remark != m_bill.Remark;
+    const bool more = !changed.isEmpty() || headerChanged || (m_opts.saveWithoutNewLines && !m_bill.saved.isEmpty());
+    if (m_lines.isEmpty() && !more)
+        return result;
+    // The front desks send nothing for a bill without any line, not even its header.
+    if (m_opts.saveWithoutNewLines && m_lines.isEmpty() && m_bill.saved.isEmpty())
         return result;
     QList<OrderLine> lines = m_lines;
     for (const OrderLine& l : lines)
@@ -453,15 +688,53 @@ SaveOrderResult DishOrder::save(Db& db)
     }
 
     core::Transaction tx(db);
-    // The bill first, then its table; what the save writes from (the bill being open, its
-    // table, the lines already on it) is read only after both are held.
-    const Row bill = lockOpenBill(db, m_bill.Aut_ID, QStringLiteral("此单已被其他站点结账或删除，点菜未保存。"));
-    const QString BNo = bill.text(QStringLiteral("BNo"));
-    const QString R_ID = bill.text(QStringLiteral("R_ID"));
-    lockTables(db, {R_ID});
-    int c = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k"), {{":k", m_bill.Aut_ID}})
+    qint64 billKey = m_bill.Aut_ID;
+    QString BNo, R_ID;
+    if (billKey == 0 && m_bill.takeout) {
+        // A takeout bill is written with its first lines, in this transaction: rolled back,
+        // it leaves nothing the next attempt could point at.
+        const TakeoutHeader& h = *m_bill.takeout;
+        BNo = h.BNo;
+        R_ID = kTakeoutTable;
+        billKey = db.insertRow(QStringLiteral("XFMaster"),
+                               {{QStringLiteral("BNo"), h.BNo},
+                                {QStringLiteral("X_ID"), h.BNo},
+                                {QStringLiteral("X_Date"), h.X_Date},
+                                {QStringLiteral("R_ID"), kTakeoutTable},
+                                {QStringLiteral("R_Name"), kTakeoutTable},
+                                {QStringLiteral("disFAAut_ID"), keyOrNull(h.disFAAut_ID)},
+                                {QStringLiteral("B_XFAut_ID"), keyOrNull(h.B_XFAut_ID)},
+                                {QStringLiteral("TCWay"), h.TCWay},
+                                {QStringLiteral("MNum"), m_guests},
+                                {QStringLiteral("Remark"), m_remark},
+                                {QStringLiteral("OpenUser"), h.OpenUser}},
+                               QStringLiteral("Aut_ID"));
+    } else {
+        // The bill first, then its table, then the lines it changes; what the save writes
+        // from (the bill being open, its table, the lines already on it) is read only after
+        // they are held.
+        const Row bill = lockOpenBill(db, billKey, QStringLiteral("此单已被其他站点结账或删除，点菜未保存。"));
+        BNo = bill.text(QStringLiteral("BNo"));
+        R_ID = bill.text(QStringLiteral("R_ID"));
+        lockTables(db, {R_ID});
+        lockSavedLines(db, billKey, changed);
+        if (headerChanged) {
+            const auto now = db.one(QStringLiteral("SELECT MNum, Remark FROM XFMaster WHERE Aut_ID = :k"), {{":k", billKey}});
+            if (!now || int(now->integer(QStringLiteral("MNum"))) != m_bill.MNum
+                || now->text(QStringLiteral("Remark")) != m_bill.Remark)
+                throw core::ConflictError(kChangedMeanwhile);
+            db.updateRow(QStringLiteral("XFMaster"), {{QStringLiteral("MNum"), m_guests}, {QStringLiteral("Remark"), m_remark}},
+                         {{QStringLiteral("Aut_ID"), billKey}});
+        }
+    }
+    // Lines are numbered after those the bill has now (another station may have ordered).
+    int c = db.scalar(m_opts.numberAtAdding
+                          ? QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k AND COALESCE(isTaoCan, 0) = 0")
+                          : QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = :k"),
+                      {{":k", billKey}})
                 .toInt();
-    markTableOrdered(db, R_ID, BNo, m_opts.rooms);
+    if (!m_bill.takeout)
+        markTableOrdered(db, R_ID, BNo, m_opts.rooms);
     // Only a dish marked limited can be refused or booked; the others are not asked about.
     QSet<QString> limited;
     {
@@ -471,19 +744,34 @@ SaveOrderResult DishOrder::save(Db& db)
             marks << QStringLiteral(":c%1").arg(i);
             codes.append({marks.last(), lines[i].C_ID});
         }
-        for (const Row& r : db.query(QStringLiteral("SELECT DISTINCT C_ID FROM B_ChuPin WHERE isXL = 1 AND C_ID IN (%1)")
-                                         .arg(marks.join(QStringLiteral(", "))),
-                                     codes))
-            limited.insert(r.text(QStringLiteral("C_ID")));
+        for (const SavedLine& l : changed) {
+            marks << QStringLiteral(":c%1").arg(marks.size());
+            codes.append({marks.last(), l.C_ID});
+        }
+        if (!marks.isEmpty())
+            for (const Row& r : db.query(QStringLiteral("SELECT DISTINCT C_ID FROM B_ChuPin WHERE isXL = 1 AND C_ID IN (%1)")
+                                             .arg(marks.join(QStringLiteral(", "))),
+                                         codes))
+                limited.insert(r.text(QStringLiteral("C_ID")));
     }
+    const auto refuseLimited = [](const QString& name, Money rest) {
+        throw core::UserError(QStringLiteral("出品【%1】限量销售，剩下%2").arg(name, rest.toString()));
+    };
     for (OrderLine& l : lines) {
-        ++c;
         if (!l.isTaoCan)
-            l.No = c;
+            l.No = ++c;
+        else if (!m_opts.numberAtAdding)
+            ++c;
         l.isPrint = kitchen.isPrint;
         Money quantity = l.Amount;
         if (limited.contains(l.C_ID) && !core::CheckLimitedSale(db, l.C_ID, quantity))
-            throw core::UserError(QStringLiteral("出品【%1】限量销售，剩下%2").arg(l.C_Name, quantity.toString()));
+            refuseLimited(l.C_Name, quantity);
+    }
+    // A saved line served at more tables sells the difference.
+    for (const SavedLine& l : changed) {
+        Money more = l.edited.Amount - l.shown.Amount;
+        if (more > Money() && limited.contains(l.C_ID) && !core::CheckLimitedSale(db, l.C_ID, more))
+            refuseLimited(l.C_Name, more);
     }
     // Many lines to a statement on a server, where each statement is a round trip; the
     // embedded engine binds many names slower than it runs small statements, and runs the
@@ -494,7 +782,7 @@ SaveOrderResult DishOrder::save(Db& db)
         QStringList columns, rows;
         core::Params params;
         for (qsizetype i = 0; i < n; ++i) {
-            const core::Params values = lineValues(lines[from + i], m_bill.Aut_ID, kitchen);
+            const core::Params values = lineValues(lines[from + i], billKey, kitchen);
             QStringList cells;
             for (qsizetype c = 0; c < values.size(); ++c) {
                 if (i == 0)
@@ -512,12 +800,35 @@ SaveOrderResult DishOrder::save(Db& db)
         else
             db.exec(sql, params);
     }
+    for (const SavedLine& l : changed) {
+        core::Params values;
+        if (l.edited.SPrice != l.shown.SPrice)
+            values << std::pair<QString, QVariant>(QStringLiteral("SPrice"), l.edited.SPrice.toVariant())
+                   << std::pair<QString, QVariant>(QStringLiteral("YPrice"), l.edited.SPrice.toVariant());
+        if (l.edited.Amount != l.shown.Amount)
+            values << std::pair<QString, QVariant>(QStringLiteral("Amount"), l.edited.Amount.toVariant());
+        if (l.edited.JGWay != l.shown.JGWay)
+            values << std::pair<QString, QVariant>(QStringLiteral("JGWay"), l.edited.JGWay);
+        if (l.edited.tcEAut_ID != l.shown.tcEAut_ID || l.edited.TCEName != l.shown.TCEName)
+            values << std::pair<QString, QVariant>(QStringLiteral("tcEAut_ID"), keyOrNull(l.edited.tcEAut_ID))
+                   << std::pair<QString, QVariant>(QStringLiteral("TCEName"), l.edited.TCEName);
+        db.updateRow(QStringLiteral("XFDetail"), values, {{QStringLiteral("Aut_ID"), l.Aut_ID}});
+    }
     // The totals are part of the save: a station that dies after the commit leaves none behind.
-    core::RecalcBill(db, BNo, m_opts.recalc);
+    core::RecalcBill(db, BNo, m_opts.recalc, m_opts.recalcCopy);
     tx.commit();
     // Committed: the list is gone before anything else can fail, so it is never saved twice.
     m_lines.clear();
     result.saved = true;
+    result.BNo = BNo;
+    if (m_bill.takeout) {
+        m_bill.Aut_ID = billKey;
+        m_bill.takeout.reset();
+    }
+    m_bill.MNum = m_guests;
+    m_bill.Remark = m_remark;
+    for (SavedLine& l : m_bill.saved)
+        l.shown = l.edited;
     for (const OrderLine& l : lines)
         m_bill.lastTNo = std::max(m_bill.lastTNo, l.TNo);
     return result;

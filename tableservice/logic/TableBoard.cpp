@@ -6,7 +6,9 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace tableservice {
 
@@ -86,53 +88,133 @@ std::array<QString, kBoardStates> sharesOf(const std::array<int, kBoardStates>& 
     return out;
 }
 
-// The statement of a board view besides its cells: every part in one column layout, told
-// apart by its first column and each in the order of its rows' keys. The cells stay a
-// statement of their own: riding in this one they would carry its columns, and on SQLite
-// lose the index order of the board query, which costs more than the second statement.
-enum ViewPart { PartInfo = 1, PartBill = 2, PartLine = 3, PartParty = 4, PartCount = 5 };
-constexpr int kTextAt = 2;      // six texts: 2 .. 7
-constexpr int kIntAt = 8;       // four integers: 8 .. 11
-constexpr int kMoneyAt = 12;    // three amounts: 12 .. 14
-constexpr int kDateAt = 15;
+// The statement of a board view that shows more than the whole floor's cells: the cells, the
+// chosen table's panes and, on a filtered board, the floor's count of each state, in one
+// column layout, told apart by their first column: on PostgreSQL one round trip, and on
+// either engine no second statement. Ordered, it sorts by the cells' text key and then the
+// row key, so the cells come in the board query's order and the other parts, without a text
+// key, in the order of their rows' keys.
+enum ViewPart { PartCell = 0, PartInfo = 1, PartBill = 2, PartLine = 3, PartParty = 4, PartCount = 5 };
+constexpr int kCellKeyAt = 2;   // the cells' R_ID, null in every other part
+constexpr int kTextAt = 3;      // six texts: 3 .. 8
+constexpr int kIntAt = 9;       // four integers: 9 .. 12
+constexpr int kMoneyAt = 13;    // three amounts: 13 .. 15
+constexpr int kDateAt = 16;
 
 // The first part names and types the columns and gives no row: PostgreSQL resolves a union
 // of untyped nulls pairwise and would take them as text.
 const char* const kViewHead =
-    "SELECT CAST(NULL AS INTEGER) AS k, CAST(NULL AS INTEGER) AS o, CAST(NULL AS VARCHAR) AS t1, "
-    "CAST(NULL AS VARCHAR) AS t2, CAST(NULL AS VARCHAR) AS t3, CAST(NULL AS VARCHAR) AS t4, "
-    "CAST(NULL AS VARCHAR) AS t5, CAST(NULL AS VARCHAR) AS t6, CAST(NULL AS INTEGER) AS i1, "
-    "CAST(NULL AS INTEGER) AS i2, CAST(NULL AS INTEGER) AS i3, CAST(NULL AS INTEGER) AS i4, "
-    "CAST(NULL AS DECIMAL(19,4)) AS m1, CAST(NULL AS DECIMAL(19,4)) AS m2, CAST(NULL AS DECIMAL(19,4)) AS m3, "
-    "CAST(NULL AS TIMESTAMP) AS d1 WHERE 1 = 0";
-// The chosen table's bill numbers: the one its cell shows and its open parties'.
+    "SELECT CAST(NULL AS INTEGER) AS k, CAST(NULL AS INTEGER) AS o, CAST(NULL AS VARCHAR) AS t0, "
+    "CAST(NULL AS VARCHAR) AS t1, CAST(NULL AS VARCHAR) AS t2, CAST(NULL AS VARCHAR) AS t3, "
+    "CAST(NULL AS VARCHAR) AS t4, CAST(NULL AS VARCHAR) AS t5, CAST(NULL AS VARCHAR) AS t6, "
+    "CAST(NULL AS INTEGER) AS i1, CAST(NULL AS INTEGER) AS i2, CAST(NULL AS INTEGER) AS i3, "
+    "CAST(NULL AS INTEGER) AS i4, CAST(NULL AS DECIMAL(19,4)) AS m1, CAST(NULL AS DECIMAL(19,4)) AS m2, "
+    "CAST(NULL AS DECIMAL(19,4)) AS m3, CAST(NULL AS TIMESTAMP) AS d1 WHERE 1 = 0";
+// The cells: their texts in t1 .. t4, state, type and people in i1, i2, i4, and the eight
+// flags in one integer (i3), which spares seven values per table and tick. The columns a
+// cell leaves unused are nulls on PostgreSQL, where they must carry the column's type, and
+// zeros on SQLite, whose driver makes a null dearer than a number.
+#define KALO_VIEW_CELL(pad, padDate) \
+    " UNION ALL SELECT 0, R.Aut_ID, R.R_ID, T.TName, R.TZContent, R.BNo, R.GR_ID, " pad ", " pad ", " \
+    "R.iType, R.TAut_ID, " \
+    "(CASE WHEN R.isMessage <> 0 THEN 1 ELSE 0 END) + (CASE WHEN R.isCheck <> 0 THEN 2 ELSE 0 END) " \
+    "+ (CASE WHEN R.isFCheck <> 0 THEN 4 ELSE 0 END) + (CASE WHEN R.isMorning <> 0 THEN 8 ELSE 0 END) " \
+    "+ (CASE WHEN R.isMoveGo <> 0 THEN 16 ELSE 0 END) + (CASE WHEN R.isLock <> 0 THEN 32 ELSE 0 END) " \
+    "+ (CASE WHEN R.isClear <> 0 THEN 64 ELSE 0 END) + (CASE WHEN R.isGroup <> 0 THEN 128 ELSE 0 END), " \
+    "R.MNum, " pad ", " pad ", " pad ", " padDate " " \
+    "FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID"
+const char* const kViewCellsSqlite = KALO_VIEW_CELL("0", "0");
+const char* const kViewCellsPostgres = KALO_VIEW_CELL("NULL", "NULL");
+#undef KALO_VIEW_CELL
+// The chosen table's bill numbers: the one its cell shows (the first row of its code, as the
+// board takes it) and its open parties'.
 #define KALO_CHOSEN_BILL_NOS \
-    "SELECT CAST(:bno AS VARCHAR) UNION " \
+    "SELECT C.BNo FROM (SELECT BNo FROM B_CRoom WHERE R_ID = :rid ORDER BY Aut_ID LIMIT 1) C UNION " \
     "SELECT BNo FROM XFDTRoom WHERE R_ID = :rid AND COALESCE(isFinish, 0) = 0"
 const char* const kViewChosen =
     // the information panel
-    " UNION ALL SELECT 1, R.Aut_ID, T.TName, R.R_ID, R.TZContent, Y.XWay, Y.XType, NULL, R.MNum, NULL, NULL, NULL, "
+    " UNION ALL SELECT 1, R.Aut_ID, NULL, T.TName, R.R_ID, R.TZContent, Y.XWay, Y.XType, NULL, R.MNum, NULL, NULL, NULL, "
     "Y.PerMoney, Y.ZDXF, Y.FWL, NULL "
     "FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID LEFT JOIN B_XF Y ON R.fAut_ID = Y.Aut_ID "
     "WHERE R.R_ID = :rid"
     // the bills
-    " UNION ALL SELECT 2, M.Aut_ID, M.BNo, M.R_ID, M.R_Name, M.X_ID, M.C_Name, M.OpenUser, M.MNum, M.isFinish, "
+    " UNION ALL SELECT 2, M.Aut_ID, NULL, M.BNo, M.R_ID, M.R_Name, M.X_ID, M.C_Name, M.OpenUser, M.MNum, M.isFinish, "
     "NULL, NULL, M.Total, NULL, NULL, M.X_Date "
     "FROM XFMaster M WHERE M.BNo IN (" KALO_CHOSEN_BILL_NOS ")"
     // their lines
-    " UNION ALL SELECT 3, D.Aut_ID, D.C_ID, D.C_Name, D.Unit, NULL, NULL, NULL, D.No, D.B_TaoCanAut_ID, D.isTaoCan, "
+    " UNION ALL SELECT 3, D.Aut_ID, NULL, D.C_ID, D.C_Name, D.Unit, NULL, NULL, NULL, D.No, D.B_TaoCanAut_ID, D.isTaoCan, "
     "D.XFMasterAut_ID, D.Amount, NULL, NULL, NULL "
     "FROM XFDetail D WHERE D.XFMasterAut_ID IN (SELECT Aut_ID FROM XFMaster WHERE BNo IN (" KALO_CHOSEN_BILL_NOS "))"
     // the open shared parties
-    " UNION ALL SELECT 4, P.Aut_ID, P.R_ID, P.X_ID, P.R_Name, P.BNo, P.NR_ID, NULL, P.iType, NULL, NULL, NULL, "
+    " UNION ALL SELECT 4, P.Aut_ID, NULL, P.R_ID, P.X_ID, P.R_Name, P.BNo, P.NR_ID, NULL, P.iType, NULL, NULL, NULL, "
     "NULL, NULL, NULL, NULL "
     "FROM XFDTRoom P WHERE P.R_ID = :rid AND COALESCE(P.isFinish, 0) = 0";
 #undef KALO_CHOSEN_BILL_NOS
 // The floor's count of each state, for the legend of a filtered board.
 const char* const kViewCounts =
-    " UNION ALL SELECT 5, 0, NULL, NULL, NULL, NULL, NULL, NULL, iType, COUNT(*), NULL, NULL, NULL, NULL, NULL, NULL "
+    " UNION ALL SELECT 5, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, iType, COUNT(*), NULL, NULL, NULL, NULL, NULL, NULL "
     "FROM B_CRoom GROUP BY iType";
-const char* const kViewOrder = " ORDER BY 1, 2";
+const char* const kViewOrder = " ORDER BY 3, 2";
+
+TRoomStatus viewCellOf(const QVariantList& r)
+{
+    TRoomStatus c;
+    c.R_ID = r[kCellKeyAt].toString();
+    c.TName = r[kTextAt].toString();
+    c.TZContent = r[kTextAt + 1].toString();
+    c.BNo = r[kTextAt + 2].toString();
+    c.GR_ID = r[kTextAt + 3].toString();
+    c.iType = int(integerOf(r[kIntAt]));
+    c.TAut_ID = integerOf(r[kIntAt + 1]);
+    const qint64 flags = integerOf(r[kIntAt + 2]);
+    c.isMessage = flags & 1;
+    c.isCheck = flags & 2;
+    c.isFCheck = flags & 4;
+    c.isMorning = flags & 8;
+    c.isMoveGo = flags & 16;
+    c.isLock = flags & 32;
+    c.isClear = flags & 64;
+    c.isGroup = flags & 128;
+    c.MNum = r[kIntAt + 3].isNull() ? QString() : r[kIntAt + 3].toString();
+    return c;
+}
+
+// SQLite's order of texts (BINARY: their UTF-8 bytes), which is the order of code points;
+// UTF-16 differs from it only where a surrogate meets a character from U+E000 up.
+int codePointCompare(const QString& a, const QString& b)
+{
+    const auto fix = [](char16_t c) { return c >= 0xD800 ? char16_t(c >= 0xE000 ? c - 0x800 : c + 0x2000) : c; };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x != y)
+            return fix(x) < fix(y) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The cells as the board query orders them (code, then key), read by SQLite without an
+// order: they come in it from the code index, which this checks, and are sorted otherwise.
+void putInBoardOrder(QList<TRoomStatus>& cells, const QList<qint64>& keys)
+{
+    const auto before = [&](qsizetype i, qsizetype j) {
+        const int c = codePointCompare(cells[i].R_ID, cells[j].R_ID);
+        return c != 0 ? c < 0 : keys[i] < keys[j];
+    };
+    bool sorted = true;
+    for (qsizetype i = 1; i < cells.size() && sorted; ++i)
+        sorted = !before(i, i - 1);
+    if (sorted)
+        return;
+    QList<qsizetype> order(cells.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), before);
+    QList<TRoomStatus> out;
+    out.reserve(cells.size());
+    for (qsizetype i : order)
+        out.append(cells[i]);
+    cells = std::move(out);
+}
 
 struct FieldAt
 {
@@ -211,34 +293,32 @@ std::optional<Row> ChosenTableView::bill(const QString& BNo) const
 BoardView loadBoardView(Db& db, const BoardFilter& filter, const QString& chosenR_ID)
 {
     BoardView v;
-    v.cells = loadRoomCells(db, filter);
     const bool wholeFloor = filter.kind == BoardFilter::Kind::All;
-    if (wholeFloor)
+    if (wholeFloor && chosenR_ID.isEmpty()) {
+        v.cells = loadRoomCells(db, filter);
         v.shares = LegendShares(v.cells);
-    // The chosen table as its cell shows it now: its panes follow the bill that cell names.
-    const TRoomStatus* cell = nullptr;
-    if (!chosenR_ID.isEmpty())
-        for (const TRoomStatus& c : std::as_const(v.cells))
-            if (c.R_ID == chosenR_ID) {
-                cell = &c;
-                break;
-            }
-    if (wholeFloor && !cell)
         return v;
+    }
 
+    // One statement however many panes the board shows: on PostgreSQL one round trip.
     core::Params params;
     QString sql = QLatin1String(kViewHead);
-    if (cell) {
+    sql += QLatin1String(db.isSqlite() ? kViewCellsSqlite : kViewCellsPostgres);
+    sql += filterWhere(filter, params);
+    if (!chosenR_ID.isEmpty()) {
         sql += QLatin1String(kViewChosen);
-        params.append({QStringLiteral(":rid"), cell->R_ID});
-        params.append({QStringLiteral(":bno"), cell->BNo});
-        v.chosen.emplace().R_ID = cell->R_ID;
-        if (!cell->BNo.isEmpty())
-            v.chosen->billNos.append(cell->BNo);
+        params.append({QStringLiteral(":rid"), chosenR_ID});
+        v.chosen.emplace().R_ID = chosenR_ID;
     }
     if (!wholeFloor)
         sql += QLatin1String(kViewCounts);
-    sql += QLatin1String(kViewOrder);
+    // SQLite would merge the parts row by row through every level of the union, which costs
+    // more than the query itself; it gives each part in the order of its plan, and the order
+    // asked for is made here (see below). PostgreSQL sorts in the text order of its own
+    // collation, which only it knows.
+    const bool ordered = !db.isSqlite();
+    if (ordered)
+        sql += QLatin1String(kViewOrder);
 
     std::array<int, kBoardStates> counts{};
     int total = 0;
@@ -247,7 +327,24 @@ BoardView loadBoardView(Db& db, const BoardFilter& filter, const QString& chosen
         if (!bno.isEmpty() && !chosen->billNos.contains(bno))
             chosen->billNos.append(bno);
     };
+    QList<qint64> cellKeys;
+    QList<QVariantList> parts;
     db.forEachKeptValues(sql, params, [&](const QVariantList& r) {
+        if (integerOf(r[0]) == PartCell) {
+            v.cells.append(viewCellOf(r));
+            cellKeys.append(integerOf(r[1]));
+        } else {
+            parts.append(r);
+        }
+    });
+    if (!ordered)
+        putInBoardOrder(v.cells, cellKeys);
+    // Each part in the order of its rows' keys, whatever order the engine gave them in.
+    std::stable_sort(parts.begin(), parts.end(), [](const QVariantList& a, const QVariantList& b) {
+        const qint64 ka = integerOf(a[0]), kb = integerOf(b[0]);
+        return ka != kb ? ka < kb : integerOf(a[1]) < integerOf(b[1]);
+    });
+    for (const QVariantList& r : std::as_const(parts)) {
         switch (integerOf(r[0])) {
         case PartInfo:
             if (!chosen->info)
@@ -309,9 +406,27 @@ BoardView loadBoardView(Db& db, const BoardFilter& filter, const QString& chosen
         default:
             break;
         }
-    });
-    if (!wholeFloor)
+    }
+    if (wholeFloor)
+        v.shares = LegendShares(v.cells);
+    else
         v.shares = sharesOf(counts, total);
+    if (!chosen)
+        return v;
+    // The chosen table's panes follow the bill its cell names now; a table not on the board
+    // (filtered out, or gone) has no panes.
+    const TRoomStatus* cell = nullptr;
+    for (const TRoomStatus& c : std::as_const(v.cells))
+        if (c.R_ID == chosenR_ID) {
+            cell = &c;
+            break;
+        }
+    if (!cell) {
+        v.chosen.reset();
+        return v;
+    }
+    if (!cell->BNo.isEmpty() && !chosen->billNos.contains(cell->BNo))
+        chosen->billNos.prepend(cell->BNo);
     return v;
 }
 

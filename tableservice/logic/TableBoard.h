@@ -101,7 +101,7 @@ void storeRoomColor(core::Db& db, const QString& panelName, int color);
 
 // The chosen table as one refresh of its board read it (see loadBoardView): what its panes
 // show, in the shapes of the readers of one pane (loadRoomInfo, loadSharedCells,
-// loadCellBill, loadBillLines), read in one statement right after the cells.
+// loadCellBill, loadBillLines), read in the same statement as the cells.
 struct ChosenTableView
 {
     QString R_ID;
@@ -120,9 +120,9 @@ struct ChosenTableView
 
 // One refresh of a board: the cells passing the filter, the legend's shares over the whole
 // floor and, when `chosenR_ID` names a table among those cells, what its panes show (its
-// bill the one its cell names). Two statements at most however many panes the board shows:
-// the board query, and one for the chosen table's panes with, on a filtered board, the
-// floor's count of each state.
+// bill the one its cell names). One statement however many panes the board shows: the
+// board query, with the chosen table's panes and, on a filtered board, the floor's count of
+// each state riding in it.
 struct BoardView
 {
     QList<TRoomStatus> cells;

@@ -164,6 +164,8 @@ private slots:
     void boardContents();
     void boardViewMatchesThePaneReaders_data();
     void boardViewMatchesThePaneReaders();
+    void boardViewKeepsCodeOrderAndFlags_data() { testsupport::engineRows(); }
+    void boardViewKeepsCodeOrderAndFlags();
     void colours_data() { testsupport::engineRows(); }
     void colours();
     void clearing_data();
@@ -439,6 +441,34 @@ void TstBoard::boardViewMatchesThePaneReaders()
         for (int i = 0; i < lines.size(); ++i)
             compareRows(c.lines(key).at(i), lines.at(i));
     }
+}
+
+// The board view's cells as the board query gives them, with codes whose order UTF-16 and
+// the engines' text order disagree on, a code twice, and each flag on a table of its own.
+void TstBoard::boardViewKeepsCodeOrderAndFlags()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    seedFloor();
+    for (const QString& code : {QStringLiteral("A\U0001F600"), QStringLiteral("A\uE000"), QStringLiteral("A03"),
+                                QStringLiteral("a1"), QStringLiteral("A~"), QStringLiteral("0")})
+        addTable(db(), code, m_room, 2);
+    const QStringList flags{"isMessage", "isCheck", "isFCheck", "isMorning", "isMoveGo", "isLock", "isClear", "isGroup"};
+    const QStringList tables{"A01", "A02", "A04", "V01", "V02", "a1", "A~", "0"};
+    for (int i = 0; i < flags.size(); ++i)
+        db().exec(QStringLiteral("UPDATE B_CRoom SET %1 = 1 WHERE R_ID = :r").arg(flags[i]), {{":r", tables[i]}});
+    for (const BoardFilter& f : {BoardFilter::all(), BoardFilter::byType(m_room), BoardFilter::byState(2)}) {
+        const BoardView v = loadBoardView(db(), f, QStringLiteral("V01"));
+        const QList<TRoomStatus> want = loadRoomCells(db(), f);
+        QCOMPARE(codes(v.cells), codes(want));
+        QCOMPARE(v.cells, want);
+    }
+    const QList<TRoomStatus> all = loadRoomCells(db());
+    int set = 0;
+    for (const TRoomStatus& c : all)
+        set += c.isMessage + c.isCheck + c.isFCheck + c.isMorning + c.isMoveGo + c.isLock + c.isClear + c.isGroup;
+    QCOMPARE(set, flags.size());
 }
 
 void TstBoard::colours()
