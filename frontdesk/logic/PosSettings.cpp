@@ -166,6 +166,25 @@ void writePosSettings(const PosSettings& s, const QString& section)
     writeIniValues(QString::fromLatin1(kStationFile), section, keys);
 }
 
+bool isWindowsColour(int value)
+{
+    return (value >= 0 && value <= 0xFFFFFF) || systemColourIndex(value) >= 0;
+}
+
+int systemColourIndex(int value)
+{
+    constexpr int kSystemColours = 31;   // COLOR_SCROLLBAR 0 .. COLOR_MENUBAR 30
+    if (value >= 0)
+        return -1;
+    const quint32 v = quint32(value);
+    const quint32 high = v & 0xFF000000u;
+    // Both forms of the system colour bit are found in station files.
+    if ((high != 0x80000000u && high != 0xFF000000u) || (v & 0x00FFFF00u) != 0)
+        return -1;
+    const int index = int(v & 0xFFu);
+    return index < kSystemColours ? index : -1;
+}
+
 int parseSettingNumber(const QString& caption, const QString& text, int min, int max)
 {
     const std::optional<int> v = numberOf(text);

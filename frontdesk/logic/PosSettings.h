@@ -66,6 +66,13 @@ PosSettings readPosSettings(const QString& section = QString::fromLatin1(kPosSet
 void writePosSettings(const PosSettings& s,
                       const QString& section = QString::fromLatin1(kPosSetSection));
 
+// A Windows colour as the station sections keep it: 0x00BBGGRR, or a system colour
+// (negative: the system colour bit and the colour's index, 0 to 30).
+bool isWindowsColour(int value);
+// The system colour's index (COLOR_WINDOW 5, COLOR_BTNFACE 15...) of a negative colour
+// value; -1 for an ordinary colour or a value that is no colour.
+int systemColourIndex(int value);
+
 // A number typed into a field captioned `caption`: a decimal integer from `min` to `max`
 // (spaces around it allowed); anything else is refused with a message naming the field.
 int parseSettingNumber(const QString& caption, const QString& text, int min, int max);

@@ -1,6 +1,7 @@
 #include "frontdesk/screens/TouchKit.h"
 
 #include "core/screens/GolPub.h"
+#include "frontdesk/logic/PosSettings.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -15,9 +16,52 @@ namespace frontdesk {
 
 QColor colorFromWin(int value)
 {
-    if (value < 0 || value > 0xFFFFFF)
+    if (value >= 0 && value <= 0xFFFFFF)
+        return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+    const int index = systemColourIndex(value);
+    if (index < 0)
         return {};
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+    // The system colours are the roles of this desktop's palette.
+    struct Role
+    {
+        QPalette::ColorGroup group;
+        QPalette::ColorRole role;
+    };
+    static const Role roles[31] = {
+        {QPalette::Active, QPalette::Mid},             // 0 scroll bar
+        {QPalette::Active, QPalette::Window},          // 1 desktop
+        {QPalette::Active, QPalette::Highlight},       // 2 active caption
+        {QPalette::Inactive, QPalette::Highlight},     // 3 inactive caption
+        {QPalette::Active, QPalette::Window},          // 4 menu
+        {QPalette::Active, QPalette::Base},            // 5 window
+        {QPalette::Active, QPalette::Shadow},          // 6 window frame
+        {QPalette::Active, QPalette::WindowText},      // 7 menu text
+        {QPalette::Active, QPalette::Text},            // 8 window text
+        {QPalette::Active, QPalette::HighlightedText}, // 9 caption text
+        {QPalette::Active, QPalette::Window},          // 10 active border
+        {QPalette::Inactive, QPalette::Window},        // 11 inactive border
+        {QPalette::Active, QPalette::Dark},            // 12 application workspace
+        {QPalette::Active, QPalette::Highlight},       // 13 highlight
+        {QPalette::Active, QPalette::HighlightedText}, // 14 highlighted text
+        {QPalette::Active, QPalette::Button},          // 15 button face
+        {QPalette::Active, QPalette::Dark},            // 16 button shadow
+        {QPalette::Disabled, QPalette::Text},          // 17 grey text
+        {QPalette::Active, QPalette::ButtonText},      // 18 button text
+        {QPalette::Inactive, QPalette::HighlightedText}, // 19 inactive caption text
+        {QPalette::Active, QPalette::Light},           // 20 button highlight
+        {QPalette::Active, QPalette::Shadow},          // 21 dark 3D shadow
+        {QPalette::Active, QPalette::Midlight},        // 22 3D light
+        {QPalette::Active, QPalette::ToolTipText},     // 23 info text
+        {QPalette::Active, QPalette::ToolTipBase},     // 24 info back
+        {QPalette::Active, QPalette::Button},          // 25 (unused by Windows)
+        {QPalette::Active, QPalette::Link},            // 26 hot light
+        {QPalette::Active, QPalette::Highlight},       // 27 active caption gradient
+        {QPalette::Inactive, QPalette::Highlight},     // 28 inactive caption gradient
+        {QPalette::Active, QPalette::Highlight},       // 29 menu highlight
+        {QPalette::Active, QPalette::Window},          // 30 menu bar
+    };
+    const QPalette palette = QApplication::palette();
+    return palette.color(roles[index].group, roles[index].role);
 }
 
 int winFromColor(const QColor& colour)

@@ -12,8 +12,9 @@
 
 namespace frontdesk {
 
-// A Windows colour value (red in the low byte, then green and blue) and back. Values past
-// 0xFFFFFF (system colours, "none") have no colour of their own: invalid.
+// A Windows colour value (red in the low byte, then green and blue) and back. A system
+// colour (negative) is the matching role of the application's palette; other values past
+// 0xFFFFFF ("none") have no colour of their own: invalid. A colour goes back as its RGB.
 QColor colorFromWin(int value);
 int winFromColor(const QColor& colour);
 

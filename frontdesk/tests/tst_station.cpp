@@ -20,6 +20,8 @@
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/TestCatalog.h"
 
+#include <QApplication>
+#include <QPalette>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -180,8 +182,16 @@ void TstStation::colours_data()
     QTest::newRow("blue is the high byte") << 0xFF0000 << QColor(0, 0, 255) << 0xFF0000;
     QTest::newRow("mixed") << 0x336699 << QColor(0x99, 0x66, 0x33) << 0x336699;
     QTest::newRow("white") << 0xFFFFFF << QColor(255, 255, 255) << 0xFFFFFF;
-    QTest::newRow("system colour") << int(0x80000005) << QColor() << 0;
-    QTest::newRow("negative") << -1 << QColor() << 0;
+    const QPalette pal = QApplication::palette();
+    const QColor face = pal.color(QPalette::Active, QPalette::Button);
+    const QColor base = pal.color(QPalette::Active, QPalette::Base);
+    const int faceWin = face.red() | (face.green() << 8) | (face.blue() << 16);
+    const int baseWin = base.red() | (base.green() << 8) | (base.blue() << 16);
+    QTest::newRow("system window") << int(0x80000005) << base << baseWin;
+    QTest::newRow("system button face") << int(0x8000000F) << face << faceWin;
+    QTest::newRow("system button face, 0xFF form") << int(0xFF00000F) << face << faceWin;
+    QTest::newRow("system index past the last") << int(0x80000040) << QColor() << 0;
+    QTest::newRow("negative, no system colour") << -1 << QColor() << 0;
 }
 
 void TstStation::colours()

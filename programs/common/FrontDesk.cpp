@@ -29,6 +29,8 @@ int runFrontDesk(int argc, char* argv[], const FrontDeskProgram& program)
     core::registerScreens();
     tableservice::registerScreens();
     frontdesk::registerScreens();
+    if (program.registerScreens)
+        program.registerScreens();
 
     platform::SingleInstance instance(program.name, program.windowClass);
     if (!instance.acquire()) {

@@ -13,6 +13,7 @@ struct FrontDeskProgram
     QString name;          // the program's name ("Mesaro")
     QString windowClass;   // the window class the other programs raise ("TFrmMainPOS")
     QString windowName;    // the main window's object name ("FrmMainPOS")
+    void (*registerScreens)() = nullptr;   // the program's own subsystem's screens
 };
 
 // Starts a front desk: its services and screens, the one running copy (a second start says

@@ -1,0 +1,14 @@
+#include "counter/screens/RegisterScreens.h"
+
+#include "core/screens/FunctionRegistry.h"
+#include "counter/screens/UBasePosSet.h"
+#include "frontdesk/logic/Station.h"
+
+namespace counter {
+
+void registerScreens()
+{
+    core::registerFunction(frontdesk::kStationSettingsScreen, [] { return new TFrmBasePosSet; });
+}
+
+} // namespace counter
