@@ -4,6 +4,7 @@
 #include "core/screens/FunctionRegistry.h"
 #include "frontdesk/logic/Station.h"
 #include "frontdesk/screens/PosCheckout.h"
+#include "frontdesk/screens/UBaseChuPinGQ.h"
 #include "frontdesk/screens/UBaseOpenRoom.h"
 #include "frontdesk/screens/UBasePosBill.h"
 #include "frontdesk/screens/UBasePosSet.h"
@@ -22,6 +23,7 @@ void registerScreens()
         return;
     core::registerFunction(kTouchBoardScreen, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kStationSettingsScreen, [] { return new TFrmBasePosSet; });
+    core::registerFunction(kPosSoldOutScreen, [] { return new TBaseChuPinGQ; });
     core::registerFunction(kPosOrderScreen, [] { return new TFrmBasePosBill; });
     core::registerFunction(kPosOpenScreen, [] { return new TFrmBaseOpenRoom; });
     core::registerFunction(kPosTakeoutHistoryScreen, [] { return new TFrmWMHistory; });
