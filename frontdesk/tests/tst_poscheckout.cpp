@@ -1,5 +1,6 @@
 #include "core/logic/Login.h"
 #include "core/logic/Prompter.h"
+#include "core/logic/RoomStatus.h"
 #include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
@@ -173,6 +174,16 @@ private slots:
     void emptyKeypadAnswer();
     void prints_data();
     void prints();
+    void dishOfCurrentLine_data();
+    void dishOfCurrentLine();
+    void consumptionBillPaidWaysOnly_data() { testsupport::engineRows(); }
+    void consumptionBillPaidWaysOnly();
+    void payArrowsHeld_data() { testsupport::engineRows(); }
+    void payArrowsHeld();
+    void voucherOnTouchKeyboard_data();
+    void voucherOnTouchKeyboard();
+    void failureAroundTheCommit_data();
+    void failureAroundTheCommit();
 };
 
 void TstPosCheckout::initTestCase()
@@ -665,6 +676,216 @@ void TstPosCheckout::prints()
     QCOMPARE(testsupport::lineOf(pdf, QStringLiteral("应收金额")), QStringLiteral("应收金额100.50"));
     QCOMPARE(testsupport::lineOf(pdf, QStringLiteral("实收金额")), QStringLiteral("实收金额120.00"));
     QCOMPARE(testsupport::lineOf(pdf, QStringLiteral("找零")), QStringLiteral("找零19.50"));
+}
+
+void TstPosCheckout::dishOfCurrentLine_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QList<int>>("clicked");   // the bill lines clicked, in order
+    QTest::addColumn<QString>("printed");
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("opened on the first line") << QList<int>{} << "DISH:GBJD";
+        row("second line clicked") << QList<int>{1} << "DISH:MPDF";
+        row("a line without a code keeps the dish before") << QList<int>{1, 2} << "DISH:MPDF";
+    });
+}
+
+// A receipt template that names a field of the dish prints the dish of the bill line the
+// cashier is on.
+void TstPosCheckout::dishOfCurrentLine()
+{
+    QFETCH(QString, engine);
+    QFETCH(QList<int>, clicked);
+    QFETCH(QString, printed);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    db().exec(QStringLiteral("UPDATE XFDetail SET C_ID = '' WHERE C_ID = 'C2'"));
+    db().exec(QStringLiteral("INSERT INTO B_ChuPin (C_ID, C_Name, JianPin) VALUES ('C0', '宫保鸡丁', 'GBJD'), "
+                             "('C1', '麻婆豆腐', 'MPDF'), ('C2', '回锅肉', 'HGR')"));
+    const QString folder = m_env->dir() + QStringLiteral("/rep/999");
+    QDir().mkpath(folder);
+    QFile rmf(folder + QStringLiteral("/999.rmf"));
+    QVERIFY(rmf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    rmf.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<kaloReport version="1" title="dish">
+ <page paper="roll80" width="80" height="0" left="2" top="2" right="2" bottom="6">
+  <band kind="masterData" height="6" dataset="RMDSQueryChuPin" currentRowOnly="1">
+   <text x="0" y="0" w="76" h="5">DISH:[RMDSQueryChuPin.JianPin]</text>
+  </band>
+ </page>
+</kaloReport>
+)");
+    rmf.close();
+    auto form = openCheckout();
+    QTest::keyClick(form.get(), Qt::Key_F4);
+    auto* lines = form->findChild<core::DataGrid*>(QStringLiteral("grdDetail"));
+    QVERIFY(lines && lines->isVisible());
+    for (int row : clicked) {
+        const QRect cell = lines->view()->visualRect(lines->model()->index(row, 0));
+        QTest::mouseClick(lines->view()->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(lines->currentRow(), row);
+    }
+    whenModal([](QDialog* d) { testsupport::press(d, QStringLiteral("btnPrint")); });
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton1"));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(shown()));
+    QCOMPARE(m_env->printed.size(), 1);
+    QCOMPARE(testsupport::lineOf(testsupport::pdfText(m_env->printed.first()), QStringLiteral("DISH")), printed);
+}
+
+// The consumption bill printed from the front desk lists only the ways paid; the checkout's
+// pay list keeps every way.
+void TstPosCheckout::consumptionBillPaidWaysOnly()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    const QString folder = m_env->dir() + QStringLiteral("/rep/997");
+    QDir().mkpath(folder);
+    QFile::remove(folder + QStringLiteral("/997.rmf"));
+    QVERIFY(QFile::copy(qEnvironmentVariable("KALO_SOURCE_DIR") + QStringLiteral("/resources/files/rep/997/997.rmf"),
+                        folder + QStringLiteral("/997.rmf")));
+    auto form = openCheckout();
+    QVERIFY(form->payButtons().size() >= 3);
+    const QString second = form->payButtons().at(1)->text();
+    QVERIFY2(second != QString::fromUtf8(tableservice::kStoredValuePayWay), qPrintable(second));
+    payThrough(form.get(), QStringLiteral("现金"), QStringLiteral("60"));
+    payThrough(form.get(), second, QStringLiteral("40.5"));
+    auto* grid = form->findChild<core::DataGrid*>(QStringLiteral("grdPay"));
+    const int ways = grid->model()->rowCount();
+    whenModal([](QDialog* d) { testsupport::press(d, QStringLiteral("btnPrint")); });
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton3"));
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(shown()));
+    QCOMPARE(m_env->printed.size(), 1);
+    const QString pdf = testsupport::pdfText(m_env->printed.first());
+    QCOMPARE(testsupport::lineOf(pdf, QStringLiteral("现金")), QStringLiteral("现金60.00"));
+    QCOMPARE(testsupport::lineOf(pdf, second), QString(second).remove(QLatin1Char(' ')) + QStringLiteral("40.50"));
+    for (QPushButton* b : form->payButtons().mid(2))
+        QVERIFY2(testsupport::lineOf(pdf, b->text()).isEmpty(), qPrintable(b->text()));
+    QCOMPARE(grid->model()->rowCount(), ways);
+}
+
+// Held down, a pay-panel arrow keeps moving the pay row, one row a repeat, until let go.
+void TstPosCheckout::payArrowsHeld()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    auto form = openCheckout();
+    auto* grid = form->findChild<core::DataGrid*>(QStringLiteral("grdPay"));
+    const int rows = grid->model()->rowCount();
+    QVERIFY(rows >= 3);
+    auto* down = form->findChild<QPushButton*>(QStringLiteral("btnPayDown"));
+    auto* up = form->findChild<QPushButton*>(QStringLiteral("btnPayUp"));
+    const auto hold = [rows](QPushButton* arrow) {
+        QTest::mousePress(arrow, Qt::LeftButton);
+        QTest::qWait(arrow->autoRepeatDelay() + arrow->autoRepeatInterval() * (rows + 2));
+        QTest::mouseRelease(arrow, Qt::LeftButton);
+    };
+    hold(down);
+    QCOMPARE(grid->currentRow(), rows - 1);
+    hold(up);
+    QCOMPARE(grid->currentRow(), 0);
+}
+
+void TstPosCheckout::voucherOnTouchKeyboard_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("isUse");
+    QTest::addColumn<int>("endsInDays");
+    QTest::addColumn<bool>("accepted");
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("valid today") << 0 << 0 << true;
+        row("used") << 1 << 5 << false;
+        row("out of date") << 0 << -1 << false;
+    });
+}
+
+// A voucher number typed on the touch keyboard: a valid one lowers the amount due and is
+// used up by the settle; any other is refused in the front desk's words.
+void TstPosCheckout::voucherOnTouchKeyboard()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, isUse);
+    QFETCH(int, endsInDays);
+    QFETCH(bool, accepted);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    pub().option.TicketNum = 1;
+    const QDate today = QDate::currentDate();
+    db().exec(QStringLiteral("INSERT INTO B_Ticket (TID, TName, Money, isUse, isOver, BeginDate, EndDate) "
+                             "VALUES ('8801', '代金券', 20, :u, 0, :b, :e)"),
+              {{":u", isUse}, {":b", QDateTime(today.addDays(-10), QTime(0, 0))},
+               {":e", QDateTime(today.addDays(endsInDays), QTime(0, 0))}});
+    auto form = openCheckout();
+    bool keyboard = false;
+    whenModal([&](QDialog* d) {
+        keyboard = d->findChild<QPushButton*>(QStringLiteral("key_8")) != nullptr;
+        testsupport::pressAll(d, {QStringLiteral("key_8"), QStringLiteral("key_8"), QStringLiteral("key_0"), QStringLiteral("key_1"),
+                                  QStringLiteral("btnOK")});
+    });
+    testsupport::press(form.get(), QStringLiteral("bsSkinSpeedButton12"));
+    QVERIFY(keyboard);
+    if (!accepted) {
+        QCOMPARE(shown(), QStringLiteral("现金券号码有错误，请检查！"));
+        QVERIFY(form->vouchers().isEmpty());
+        QCOMPARE(text(form.get(), "edtDue"), m("100.5").toString());
+        return;
+    }
+    QVERIFY2(m_env->prompter().texts().isEmpty(), qPrintable(shown()));
+    QCOMPARE(form->vouchers().size(), 1);
+    QCOMPARE(text(form.get(), "edtDue"), m("80.5").toString());
+    payThrough(form.get(), QStringLiteral("现金"), QStringLiteral("80.5"));
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    QVERIFY2(settled(), qPrintable(shown()));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT isUse FROM B_Ticket WHERE TID = '8801'")).toInt(), 1);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT T_ID FROM XFTicket WHERE BNo = 'B1'")).toString(), QStringLiteral("8801"));
+}
+
+void TstPosCheckout::failureAroundTheCommit_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("afterCommit");
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("reading the bill again fails after the settle") << true;
+        row("the settle itself fails") << false;
+    });
+}
+
+// A database failure once the settle has committed leaves the bill settled and never tells
+// the cashier "保存出错"; a failure before the commit keeps the bill open and does.
+void TstPosCheckout::failureAroundTheCommit()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, afterCommit);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    auto form = openCheckout();
+    payThrough(form.get(), QStringLiteral("现金"), QStringLiteral("120"));
+    QMetaObject::Connection gone;
+    if (afterCommit) {
+        // The board hears of the freed table only after the commit; the table the checkout reads
+        // the bill's gifts from goes then, as a lost connection would take every read.
+        gone = connect(&core::BoardNotifier::instance(), &core::BoardNotifier::boardChanged, this, [this, &gone] {
+            disconnect(gone);
+            db().execStored(QStringLiteral("ALTER TABLE XFlwList RENAME TO XFlwList_gone"));
+        });
+    } else if (db().isSqlite()) {
+        db().execStored(QStringLiteral("CREATE TRIGGER refuse_close BEFORE UPDATE ON XFMaster "
+                                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    } else {
+        db().execStored(QStringLiteral("CREATE FUNCTION refuse_close() RETURNS trigger AS $$ "
+                                       "BEGIN RAISE EXCEPTION 'disk full'; END $$ LANGUAGE plpgsql"));
+        db().execStored(QStringLiteral("CREATE TRIGGER refuse_close BEFORE UPDATE ON XFMaster "
+                                       "FOR EACH ROW EXECUTE FUNCTION refuse_close()"));
+    }
+    m_calls.clear();
+    testsupport::press(form.get(), QStringLiteral("cbtGath"));
+    disconnect(gone);
+    QCOMPARE(settled(), afterCommit);
+    QCOMPARE(shown().contains(QStringLiteral("保存出错,请检查！")), !afterCommit);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A01'")).toInt(), afterCommit ? 1 : 4);
+    QCOMPARE(m_calls.value(0), QStringLiteral("drawer"));
+    QVERIFY(m_calls.contains(QStringLiteral("找赎:") + m("19.5").toString()));
 }
 
 QTEST_MAIN(TstPosCheckout)

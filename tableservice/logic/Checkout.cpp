@@ -308,10 +308,10 @@ std::optional<CheckoutBill> loadCheckoutBill(Db& db, const QString& BNo, Checkou
     // The columns by position: a bill is read on every opening of the checkout, and looking
     // each field up by name would cost more than the rest of the reading.
     enum Col { Id, Dish, DYPrice, YPrice, SPrice, Rate, TJ, ZJ, Amount, Song, Tui, Fei, Add, JPrice, YTotal, Total, Apart, Kind,
-               Name, Unit, SetMeal, SetMealLine };
+               Name, Unit, SetMeal, SetMealLine, Code };
     db.forEach(QStringLiteral("SELECT d.Aut_ID, d.B_ChuPinAut_ID, d.DYPrice, d.YPrice, d.SPrice, d.disCount, d.isTJ, "
                               "d.isZJ, d.Amount, d.SongAmount, d.TuiAmount, d.FeiAmount, d.AddPrice, d.JPrice, "
-                              "d.YTotal, d.Total, c.isCYZDJ, d.TypeName, d.C_Name, d.Unit, d.B_TaoCanAut_ID, d.isTaoCan "
+                              "d.YTotal, d.Total, c.isCYZDJ, d.TypeName, d.C_Name, d.Unit, d.B_TaoCanAut_ID, d.isTaoCan, d.C_ID "
                               "FROM XFDetail d "
                               "LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
                               "WHERE d.XFMasterAut_ID = :id ORDER BY d.Aut_ID"),
@@ -323,6 +323,7 @@ std::optional<CheckoutBill> loadCheckoutBill(Db& db, const QString& BNo, Checkou
                    l.B_ChuPinAut_ID = d.value(Dish).toLongLong();
                    l.C_Name = d.value(Name).toString();
                    l.Unit = d.value(Unit).toString();
+                   l.C_ID = d.value(Code).toString();
                    l.B_TaoCanAut_ID = d.value(SetMeal).toLongLong();
                    l.isTaoCan = flag(SetMealLine);
                    l.DYPrice = money(DYPrice);

@@ -31,6 +31,7 @@ struct CheckoutLine
     core::Money AddPrice, JPrice;
     core::Money YTotal, Total;
     core::Money storedDisCount, storedSPrice, storedYTotal, storedTotal;
+    QString C_ID;                    // the dish's code, whose row the prints offer
 
     core::Money charged() const { return Amount - SongAmount - TuiAmount - FeiAmount; }
     // Shown under the option isTCYC: something of the line is still ordered.

@@ -930,6 +930,12 @@ core::PrintData settlePrintData(Db& db, const SettlePrintState& state, int tag)
         if (tag != 997 || p.YTotal > Money())
             pays << QVariantList{p.PName, p.Rate.toString(), p.YTotal.toString(), p.PTotal.toString(), p.Remark};
     data.addDataset(core::reportDatasetName(QStringLiteral("QueryPayList")), std::make_shared<core::ValuesDataSource>(kPayFields, pays));
+
+    // The dish of the current line, whole, for a template that prints more of it than the line holds.
+    core::Rows dish;
+    if (!state.dishCode.isEmpty())
+        dish = db.query(QStringLiteral("SELECT * FROM B_ChuPin WHERE C_ID = :c ORDER BY Aut_ID"), {{":c", state.dishCode}});
+    data.addDataset(core::reportDatasetName(QStringLiteral("QueryChuPin")), std::make_shared<core::RowsDataSource>(dish));
     return data;
 }
 

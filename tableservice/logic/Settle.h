@@ -292,10 +292,12 @@ struct SettlePrintState
     core::Money received, change, writtenOff;
     QList<SettlePay> pays;
     bool isTCYC = false;             // the lines shown, as the screen lists them
+    QString dishCode;                // the dish (C_ID) of the line the cashier is on; empty: none
 };
 // The datasets of the receipt (999), the consumption bill (997) and the on-account slip (998):
 // RMDSQueryMaster (the bill's header, with an open bill's amounts as calculated),
-// RMDSQueryDetail (the shown lines) and RMDSQueryPayList (997: only the ways paid).
+// RMDSQueryDetail (the shown lines), RMDSQueryPayList (997: only the ways paid) and
+// RMDSQueryChuPin (the B_ChuPin row of `dishCode`).
 core::PrintData settlePrintData(core::Db& db, const SettlePrintState& state, int tag);
 // The fields of the detail dataset, which a template may ask for.
 const QStringList& settleLineFields();

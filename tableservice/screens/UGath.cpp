@@ -225,6 +225,8 @@ TFrmGath::TFrmGath(QWidget* parent)
         g->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
     paintBillLines(ui->grdDetail);
+    connect(ui->grdDetail->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { QueryDetailAfterScroll(); });
     connect(this, &core::TFrmBase::closed, this, [this] {
         if (m_devicesOpened && !m_devicesClosed) {
             m_devicesClosed = true;
@@ -426,6 +428,7 @@ void TFrmGath::LoadBill()
     request.writeOperator = m_variant.writesOperator;
     request.copy = m_variant.copy;
     m_view = loadSettleBill(pub.db(), request);
+    m_dishCode.clear();
     m_rid = m_view.R_ID;
     m_bno = m_view.BNo;
     m_askBill = m_view.askBill;
@@ -574,6 +577,16 @@ void TFrmGath::showLines()
     showValues(ui->grdDetail, rows, kLineGrid);
     if (at >= 0 && at < rows.size())
         ui->grdDetail->view()->selectRow(at);
+    QueryDetailAfterScroll();
+}
+
+void TFrmGath::QueryDetailAfterScroll()
+{
+    const auto lines = m_bill.shownLines(core::golPub().option.isTCYC);
+    // Lines without a cursor yet stand on their first, as a freshly opened list does.
+    const int row = std::max(0, ui->grdDetail->currentRow());
+    if (row < lines.size() && !lines[row].C_ID.isEmpty())
+        m_dishCode = lines[row].C_ID;
 }
 
 void TFrmGath::showRoomTimes()
@@ -1264,6 +1277,7 @@ void TFrmGath::printWith(int tag)
         state.writtenOff = m_bill.header.isFinish ? m_view.storedWrittenOff : m_calc.writtenOff;
         state.pays = m_pays;
         state.isTCYC = core::golPub().option.isTCYC;
+        state.dishCode = m_dishCode;
         // The prints are governed by the table board's rights, as its payment is.
         // A fixed mask prints for anyone and leaves the designing to administrators.
         const bool fixed = m_variant.printMask != 0;

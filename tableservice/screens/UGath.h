@@ -99,6 +99,9 @@ public:
     void sbtQuitClick();
     // The hidden "重新计算": finishes a closed bill's tables again.
     void sbtReCalClick();
+    // The prints' dish follows the bill line the cashier is on, when that line names one.
+    void QueryDetailAfterScroll();
+    QString currentDish() const { return m_dishCode; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -175,6 +178,7 @@ private:
     core::Money m_received;
     ChangeResult m_calc;
     QDateTime m_calculatedAt;        // the clock of the last recalculation
+    QString m_dishCode;              // the dish the prints offer (C_ID)
     QList<QPushButton*> m_payButtons, m_schemeButtons, m_wayButtons, m_giftButtons;
 };
 
