@@ -1,6 +1,7 @@
 // What settling a table bill costs: a 20-line bill paid in cash, by bank card and from a
 // member's stored value, recalculated from its lines under the bill's lock inside the settle,
-// against the bare statements the same rows need (target: at most 1.5x).
+// against the bare statements the same rows need (target: at most 1.5x). "PosSettle" is the
+// front desk's settle of the same bill: its own recalculation and payment right.
 #include "bench/BenchSupport.h"
 #include "tableservice/logic/Checkout.h"
 #include "core/logic/Db.h"
@@ -65,10 +66,11 @@ struct Fixture
 
 // What the screen hands over: the recalculated bill, 100 in cash, 50 by bank card, the rest
 // from the member's card.
-tableservice::SettleInput screenInput(core::Db& db)
+tableservice::SettleInput screenInput(core::Db& db, tableservice::CheckoutCopy copy)
 {
     tableservice::SettleInput in;
-    in.bill = tableservice::CalcBill(*tableservice::loadCheckoutBill(db, QStringLiteral("XF0001")), tableservice::CheckoutOptions(), kNow);
+    in.bill = tableservice::CalcBill(*tableservice::loadCheckoutBill(db, QStringLiteral("XF0001"), copy),
+                                     tableservice::CheckoutOptions(), kNow, copy);
     in.calculatedAt = kNow;
     in.header.R_ID = QStringLiteral("A01");
     const core::Money total = in.bill.header.Total;
@@ -90,9 +92,12 @@ tableservice::SettleInput screenInput(core::Db& db)
     return in;
 }
 
-tableservice::SettleContext context(qint64 shift)
+tableservice::SettleContext context(qint64 shift, tableservice::CheckoutCopy copy)
 {
     tableservice::SettleContext ctx;
+    ctx.copy = copy;
+    if (copy == tableservice::CheckoutCopy::TableFrontDesk)
+        ctx.posRight = core::kPosRightLogin | core::kPosRightPay;
     ctx.operatorId = QStringLiteral("1");
     ctx.operatorName = QStringLiteral("收银员");
     ctx.classId = int(shift);
@@ -101,12 +106,12 @@ tableservice::SettleContext context(qint64 shift)
     return ctx;
 }
 
-void settleLayer(benchmark::State& state, QString engine)
+void settleLayer(benchmark::State& state, QString engine, tableservice::CheckoutCopy copy)
 {
     Fixture f(engine);
     core::Db& db = f.catalog.db();
-    const tableservice::SettleInput in = screenInput(db);
-    const tableservice::SettleContext ctx = context(f.shift);
+    const tableservice::SettleInput in = screenInput(db, copy);
+    const tableservice::SettleContext ctx = context(f.shift, copy);
     for (auto _ : state) {
         state.PauseTiming();
         f.reopen();
@@ -242,9 +247,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     for (const QString& e : benchsupport::engines()) {
-        const std::string name = "Settle/" + e.toStdString();
-        benchmark::RegisterBenchmark((name + "/layer").c_str(), settleLayer, e)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((name + "/bare").c_str(), settleBare, e)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+        for (const auto copy : {tableservice::CheckoutCopy::BackOffice, tableservice::CheckoutCopy::TableFrontDesk}) {
+            const std::string name =
+                (copy == tableservice::CheckoutCopy::BackOffice ? "Settle/" : "PosSettle/") + e.toStdString();
+            benchmark::RegisterBenchmark((name + "/layer").c_str(), settleLayer, e, copy)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((name + "/bare").c_str(), settleBare, e)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+        }
     }
     return benchsupport::runWithRatios(argc, argv);
 }

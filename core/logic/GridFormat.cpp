@@ -47,6 +47,22 @@ QString formatYuan(Money amount)
     return QStringLiteral("￥") + m.toString(2);
 }
 
+QTime timeOfDay(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    if (value.metaType().id() == QMetaType::QTime)
+        return value.toTime();
+    const QString text = value.toString().trimmed();
+    for (const char* f : {"HH:mm", "H:mm", "HH:mm:ss"}) {
+        const QTime t = QTime::fromString(text, QString::fromLatin1(f));
+        if (t.isValid())
+            return t;
+    }
+    const QDateTime dt = parseDbDateTime(value);
+    return dt.isValid() ? dt.time() : QTime();
+}
+
 bool isNumberFormat(ColumnFormat format)
 {
     return format == ColumnFormat::Quantity || format == ColumnFormat::Money
@@ -86,6 +102,10 @@ QString formatCell(const QVariant& value, ColumnFormat format)
     case ColumnFormat::DateTime: {
         const QDateTime dt = parseDbDateTime(value);
         return dt.isValid() ? dbDateTimeText(dt) : value.toString();
+    }
+    case ColumnFormat::Time: {
+        const QTime t = timeOfDay(value);
+        return t.isValid() ? t.toString(QStringLiteral("HH:mm")) : value.toString();
     }
     }
     return value.toString();

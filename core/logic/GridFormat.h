@@ -3,6 +3,7 @@
 #include "core/logic/Money.h"
 
 #include <QString>
+#include <QTime>
 #include <QVariant>
 
 namespace core {
@@ -15,6 +16,7 @@ enum class ColumnFormat {
     Date,            // "YYYY-MM-DD"
     DateTime,        // "YYYY-MM-DD HH:MM:SS"
     Check,           // a 0/1 column shown as a check box
+    Time,            // "HH:MM": a time of day, whatever date it is stored with
 };
 
 // What a column's footer cell shows.
@@ -30,6 +32,10 @@ QString formatCell(const QVariant& value, ColumnFormat format);
 QString formatYuan(Money amount);
 
 bool isNumberFormat(ColumnFormat format);
+
+// The time of day a value holds: a QTime, a date and time of either engine, or the text
+// "HH:MM" (or "HH:MM:SS"); invalid for anything else.
+QTime timeOfDay(const QVariant& value);
 
 // A footer cell: the label, the sum (in the column's format; a text column's sum as a
 // quantity) or the row count.

@@ -90,6 +90,13 @@ bool parseEdit(const QVariant& in, ColumnFormat format, QVariant* out)
         *out = dt;
         return true;
     }
+    if (format == ColumnFormat::Time) {
+        const QTime t = timeOfDay(in);
+        if (!t.isValid())
+            return false;
+        *out = t;
+        return true;
+    }
     *out = in;
     return true;
 }

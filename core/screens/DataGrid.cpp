@@ -140,6 +140,11 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         e->setValidator(new QRegularExpressionValidator(number, e));
         return e;
     }
+    if (col.format == ColumnFormat::Time) {
+        auto* e = new QTimeEdit(parent);
+        e->setDisplayFormat(QStringLiteral("HH:mm"));
+        return e;
+    }
     if (col.format == ColumnFormat::Date || col.format == ColumnFormat::DateTime) {
         auto* e = new QDateTimeEdit(parent);
         e->setCalendarPopup(true);
@@ -155,6 +160,11 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     const QVariant v = index.data(Qt::EditRole);
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
         box->setCurrentText(v.toString());
+        return;
+    }
+    if (auto* t = qobject_cast<QTimeEdit*>(editor)) {
+        const QTime time = timeOfDay(v);
+        t->setTime(time.isValid() ? time : QTime(0, 0));
         return;
     }
     if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
@@ -179,6 +189,10 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
         model->setData(index, box->currentText(), Qt::EditRole);
+        return;
+    }
+    if (auto* t = qobject_cast<QTimeEdit*>(editor)) {
+        model->setData(index, t->time(), Qt::EditRole);
         return;
     }
     if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {

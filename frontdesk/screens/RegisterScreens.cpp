@@ -3,6 +3,8 @@
 #include "core/logic/Services.h"
 #include "core/screens/FunctionRegistry.h"
 #include "frontdesk/logic/Station.h"
+#include "frontdesk/screens/PosCheckout.h"
+#include "frontdesk/screens/UBaseChuPinGQ.h"
 #include "frontdesk/screens/UBaseOpenRoom.h"
 #include "frontdesk/screens/UBasePosBill.h"
 #include "frontdesk/screens/UBasePosSet.h"
@@ -21,9 +23,11 @@ void registerScreens()
         return;
     core::registerFunction(kTouchBoardScreen, [] { return new TFrmBaseRoomPos; });
     core::registerFunction(kStationSettingsScreen, [] { return new TFrmBasePosSet; });
+    core::registerFunction(kPosSoldOutScreen, [] { return new TBaseChuPinGQ; });
     core::registerFunction(kPosOrderScreen, [] { return new TFrmBasePosBill; });
     core::registerFunction(kPosOpenScreen, [] { return new TFrmBaseOpenRoom; });
     core::registerFunction(kPosTakeoutHistoryScreen, [] { return new TFrmWMHistory; });
+    core::registerFunction(kPosCheckoutScreen, [] { return newPosCheckout(); });
 }
 
 } // namespace frontdesk

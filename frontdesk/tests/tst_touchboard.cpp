@@ -735,8 +735,11 @@ void TstTouchBoard::keysGoThroughTheRegistry()
     auto board = showBoard();
     QTest::mouseClick(board->board()->viewport(), Qt::LeftButton, {}, board->board()->cellRect(2).center());
 
-    // Nothing registered yet: the keys open nothing and say nothing (the ordering bill of
-    // "点菜" and the takeout key and the opening form are registered; they are replaced below).
+    // Nothing registered: the keys open nothing and say nothing. The screens that have
+    // landed are taken off first; "开台" and "外卖" are left out, as they ask the kind of
+    // opening or open the ordering bill before any registry lookup.
+    for (int tag : {kPosOrderScreen, kPosOpenScreen, kPosCheckoutScreen, kPosSoldOutScreen})
+        core::services().functions.remove(tag);
     for (const char* key : {"sbtGath", "sbtSoldOut"})
         QTest::mouseClick(W<QPushButton>(board.get(), key), Qt::LeftButton);
     QVERIFY(m_prompter->texts().isEmpty());

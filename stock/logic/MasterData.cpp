@@ -2,6 +2,7 @@
 
 #include "core/logic/CategoryTree.h"
 #include "core/logic/Errors.h"
+#include "core/logic/RoomStatus.h"
 
 namespace stock {
 
@@ -47,6 +48,19 @@ const TableCaptions kCaptions[] = {
     {"B_LW",
      {{"L_ID", "编号"}, {"L_Name", "礼物名称"}, {"Price", "礼物价值"}, {"LType", "类别"},
       {"Total", "下限金额"}, {"isStop", "停用"}, {"Remark", "备注"}}},
+    {"B_XF",
+     {{"X_ID", "编号"}, {"XWay", "消费方式"}, {"PerMoney", "茶位费"}, {"XType", "消费类型"}, {"ZDXF", "最低消费"},
+      {"FWL", "服务%"}, {"RoomMoney", "小时房费"}, {"YJDE", "业绩定额"}, {"YDDETC", "预定定额提成%"},
+      {"YDCETC", "预定超额提成%"}, {"ZDDETC", "指定定额提成%"}, {"ZDCETC", "指定超额提成%"},
+      {"LWDETC", "领位定额提成%"}, {"LWCETC", "领位超额提成%"}}},
+    {"B_XFTime", {{"XBDate", "开始时段"}, {"XDType", "限制"}, {"XEDate", "结束时段"}, {"XPrice", "房费"}}},
+    {"B_CRoomType", {{"TypeID", "编号"}, {"TName", "类型"}}},
+    {"B_CRoom", {{"R_ID", "房号"}, {"TZContent", "名称"}, {"MNum", "人数"}, {"Remark", "备注"}}},
+    {"B_PayWay", {{"P_ID", "编号"}, {"PName", "付款内容"}, {"Rate", "汇率"}, {"Remark", "备注"}}},
+    {"B_Address", {{"CAddress", "常用地址"}, {"Remark", "备注"}}},
+    {"B_AddressTel", {{"CTel", "电话"}, {"CAddress", "常用地址"}, {"Remark", "备注"}}},
+    {"B_BillRemrak", {{"BR_ID", "编号"}, {"BRWay", "单据备注"}}},
+    {"B_Memo", {{"mType", "类别"}, {"Memo", "备注内容"}}},
 };
 
 bool same(const QString& a, const char* b)
@@ -91,7 +105,68 @@ const TableReferences kReferences[] = {
       {"S_StoreSum", "B_GoodsAut_ID", "库存"}, {"B_ChuPinBOM", "CAut_ID", "配方"},
       {"B_ChuPinBOM", "B_ChuPinAut_ID", "配方"}, {"B_TaoCanBOM", "B_ChuPinAut_ID", "套餐"}}},
     {"B_TaoCan", "套餐", "TName", {{"XFDetail", "B_TaoCanAut_ID", "消费单"}}},
+    {"B_CRoomType", "房台类型", "TName", {{"B_CRoom", "TAut_ID", "房台"}}},
+    {"B_XF", "消费方式", "XWay", {{"B_CRoom", "fAut_ID", "房台"}, {"S_Option", "XFAut_ID", "系统参数的默认消费方式"}}},
 };
+
+// Rows that belong to a master row and go with it when it is deleted.
+struct OwnedRows
+{
+    const char* table;
+    const char* childTable;
+    const char* childColumn;
+};
+const OwnedRows kOwnedRows[] = {
+    {"B_XF", "B_XFTime", "B_XFAut_ID"},
+};
+
+void deleteOwnedRows(Db& db, const QString& table, qint64 key)
+{
+    for (const OwnedRows& o : kOwnedRows) {
+        if (!same(table, o.table))
+            continue;
+        const QString child = db.checkedTable(QString::fromLatin1(o.childTable));
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :k").arg(child, db.checkedColumn(child, QString::fromLatin1(o.childColumn))),
+                {{QStringLiteral(":k"), key}});
+    }
+}
+
+// What names a row by something else than its key: a table by its number (bills and table
+// states), a pay way by its code (pay rows).
+void checkUseByCode(Db& db, const QString& table, qint64 key)
+{
+    const core::Params k{{QStringLiteral(":k"), key}};
+    if (same(table, "B_CRoom")) {
+        const std::optional<core::Row> room =
+            db.one(QStringLiteral("SELECT R_ID, iType, BNo FROM B_CRoom WHERE Aut_ID = :k"), k);
+        if (!room)
+            return;
+        const QString rid = room->text(QStringLiteral("R_ID"));
+        const int state = room->isNull(QStringLiteral("iType")) ? core::RoomFree : int(room->integer(QStringLiteral("iType")));
+        if (state != core::RoomFree)
+            throw core::UserError(QStringLiteral("房台“%1”不是空台，不可以删除").arg(rid));
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM XFMaster WHERE R_ID = :r AND COALESCE(isFinish, 0) = 0"),
+                       {{QStringLiteral(":r"), rid}})
+                 .isNull())
+            throw core::UserError(QStringLiteral("房台“%1”还有未结账的消费单，不可以删除").arg(rid));
+    } else if (same(table, "B_XF")) {
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM XFMaster WHERE B_XFAut_ID = :k AND COALESCE(isFinish, 0) = 0"), k).isNull())
+            throw core::UserError(QStringLiteral("消费方式“%1”已用于未结账的消费单，不可以删除")
+                                      .arg(db.scalar(QStringLiteral("SELECT XWay FROM B_XF WHERE Aut_ID = :k"), k).toString()));
+    } else if (same(table, "B_PayWay")) {
+        const std::optional<core::Row> way = db.one(QStringLiteral("SELECT P_ID, PName FROM B_PayWay WHERE Aut_ID = :k"), k);
+        if (!way)
+            return;
+        // Every bill at the checkout gets a row per pay way; only money taken in it, or a bill
+        // still open that may take it, holds the way.
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM XFPayList P LEFT JOIN XFMaster M ON M.Aut_ID = P.XFMasterAut_ID "
+                                      "WHERE P.P_ID = :p AND (COALESCE(P.YTotal, 0) <> 0 OR COALESCE(P.PTotal, 0) <> 0 "
+                                      "OR COALESCE(M.isFinish, 0) = 0)"),
+                       {{QStringLiteral(":p"), way->text(QStringLiteral("P_ID"))}})
+                 .isNull())
+            throw core::UserError(QStringLiteral("收款方式“%1”已用于消费单的付款，不可以删除").arg(way->text(QStringLiteral("PName"))));
+    }
+}
 
 // The coded category tables and the tables and columns whose rows they classify.
 struct CategoryUse
@@ -272,6 +347,7 @@ void checkMasterDelete(Db& db, const QString& table, qint64 key)
                                           .arg(QString::fromUtf8(tr.thing), name, QString::fromUtf8(r.what)));
         }
     }
+    checkUseByCode(db, table, key);
 }
 
 void deleteMasterRow(Db& db, const QString& table, qint64 key)
@@ -281,6 +357,7 @@ void deleteMasterRow(Db& db, const QString& table, qint64 key)
     if (!lockRow(db, t, key))
         throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
     checkMasterDelete(db, table, key);
+    deleteOwnedRows(db, table, key);
     db.exec(QStringLiteral("DELETE FROM %1 WHERE Aut_ID = :k").arg(t), {{QStringLiteral(":k"), key}});
     tx.commit();
 }
@@ -317,6 +394,7 @@ void saveMasterRows(Db& db, const QString& table, const QString& codeColumn, QLi
                 throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
             refuseChangedMeanwhile(*now, row);
             checkMasterDelete(db, table, row.key);
+            deleteOwnedRows(db, table, row.key);
             db.exec(QStringLiteral("DELETE FROM %1 WHERE Aut_ID = :k").arg(t), {{QStringLiteral(":k"), row.key}});
             break;
         }

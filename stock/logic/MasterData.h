@@ -58,7 +58,10 @@ void saveMasterRows(core::Db& db, const QString& table, const QString& codeColum
 // Throws UserError naming what still refers to the row `key` of `table` (the tables carry
 // no foreign keys): a category with rows in it or in one of its sub-categories, a vendor on
 // stock documents, a department, store, kitchen department or employee that others name, a
-// dish with bills, stock, recipes or set meals, a set meal on bills.
+// dish with bills, stock, recipes or set meals, a set meal on bills; a table that is not
+// free or has an open bill, a table type with tables, a consumption type that tables, open
+// bills or the options' default use, a pay way with money paid in it or on an open bill.
+// Rows that belong to a deleted row (a consumption type's periods) go with it.
 void checkMasterDelete(core::Db& db, const QString& table, qint64 key);
 // Deletes one row of a list at once after its check, in one transaction.
 void deleteMasterRow(core::Db& db, const QString& table, qint64 key);

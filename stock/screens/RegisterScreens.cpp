@@ -4,11 +4,17 @@
 #include "core/screens/URight.h"
 #include "stock/logic/MasterTables.h"
 #include "stock/screens/UBaseEditList.h"
+#include "stock/logic/FrontDeskSetup.h"
+#include "stock/screens/UBaseCRoom.h"
 #include "stock/screens/UBaseFSCF.h"
+#include "stock/screens/UBaseGQChuPin.h"
 #include "stock/screens/UBaseList.h"
 #include "stock/screens/UBaseOperatorCard.h"
 #include "stock/screens/UBaseOperatorHand.h"
 #include "stock/screens/UBaseOperatorReadCard.h"
+#include "stock/screens/UBaseQTSet.h"
+#include "stock/screens/UBaseRemarkBill.h"
+#include "stock/screens/UBaseSJTiaoZheng.h"
 
 namespace stock {
 
@@ -35,6 +41,12 @@ void registerScreens()
     core::registerFunction(core::kScreenOperatorHand, [] { return new TFrmBaseOperatorHand; });
     core::registerFunction(core::kScreenOperatorReadCard, [] { return new TFrmBaseOperatorReadCard; });
     core::registerFunction(kTagDrinksDeposit, [] { return new TFrmBaseFSCF; });
+    core::registerFunction(kTagTableSetup, [] { return new TFrmBaseCRoom; });
+    core::registerFunction(kTagPayWaySetup, [] { return new TFrmBaseQTSet; });
+    core::registerFunction(kTagRemarkSetup, [] { return new TFrmBaseRemarkBill; });
+    core::registerFunction(kTagSoldOutDishes, [] { return new TFrmBaseGQChuPin; });
+    core::registerFunction(kTagMarketPrices, [] { return new TFrmBaseSJTiaoZheng; });
+    core::registerFunction(kTagCommissions, [] { return new TFrmBaseTCWeiHu; });
 }
 
 } // namespace stock

@@ -188,6 +188,86 @@ void saveLimits(Db& db, const QList<DishLimit>& limits)
     tx.commit();
 }
 
+// ---------------------------------------------------------------- sold-out dishes
+
+namespace {
+
+// The code names exactly one dish: a code shared by several rows changes none of them.
+const QString kSingleDish = QStringLiteral("(SELECT COUNT(*) FROM B_ChuPin x WHERE x.C_ID = :code) = 1");
+// A dish sold in limited quantity whose limit is used up, as the limited-sale check reckons.
+const QString kLimitUsedUp = QStringLiteral(
+    "COALESCE(isXL, 0) = 1 AND COALESCE(ysAmount, 0) >= COALESCE(XlAmount, 0) - 0.00005");
+
+} // namespace
+
+Rows readDishList(Db& db, DishList which)
+{
+    QString filter;
+    switch (which) {
+    case DishList::SoldOut: filter = QStringLiteral("c.isGQ = 1"); break;
+    case DishList::Limited: filter = QStringLiteral("COALESCE(c.XlAmount, 0) <> 0"); break;
+    case DishList::Stopped: filter = QStringLiteral("c.isStop = 1"); break;
+    }
+    return db.query(QStringLiteral("SELECT c.Aut_ID, t.TName, c.C_ID, c.C_Name, c.Unit1, c.GQTime, "
+                                   "COALESCE(c.XlAmount, 0) AS XlAmount, COALESCE(c.ysAmount, 0) AS ysAmount "
+                                   "FROM B_ChuPin c LEFT JOIN B_ChuPinType t ON t.Aut_ID = c.B_ChuPinTypeAut_ID "
+                                   "WHERE %1 ORDER BY c.C_ID, c.Aut_ID")
+                        .arg(filter));
+}
+
+bool markDishSoldOut(Db& db, const QString& C_ID)
+{
+    return db.updateRow(QStringLiteral("B_ChuPin"),
+                        {{QStringLiteral("isGQ"), 1}, {QStringLiteral("GQTime"), db.serverNow()}},
+                        {{QStringLiteral("C_ID"), C_ID}}, kSingleDish, {{QStringLiteral(":code"), C_ID}})
+           == 1;
+}
+
+SeenSoldOut SeenSoldOut::fromRow(const Row& listRow)
+{
+    return {listRow.text(QStringLiteral("C_ID")),
+            listRow.isNull(QStringLiteral("GQTime")) ? QDateTime() : listRow.dateTime(QStringLiteral("GQTime"))};
+}
+
+Availability makeDishAvailable(Db& db, const SeenSoldOut& seen)
+{
+    QString condition = kSingleDish + QStringLiteral(" AND isGQ = 1 AND NOT (") + kLimitUsedUp + QStringLiteral(")");
+    core::Params params{{QStringLiteral(":code"), seen.C_ID}};
+    if (seen.GQTime.isValid()) {
+        condition += QStringLiteral(" AND GQTime = :seen");
+        params.append({QStringLiteral(":seen"), seen.GQTime});
+    } else {
+        condition += QStringLiteral(" AND GQTime IS NULL");
+    }
+    if (db.updateRow(QStringLiteral("B_ChuPin"), {{QStringLiteral("isGQ"), 0}, {QStringLiteral("GQTime"), QVariant()}},
+                     {{QStringLiteral("C_ID"), seen.C_ID}}, condition, params)
+        == 1)
+        return Availability::Freed;
+    // Nothing was written; the row is read only to say why.
+    const Rows rows = db.query(
+        QStringLiteral("SELECT isGQ, CASE WHEN %1 THEN 1 ELSE 0 END AS usedUp FROM B_ChuPin WHERE C_ID = :c").arg(kLimitUsedUp),
+        {{":c", seen.C_ID}});
+    if (rows.size() != 1)
+        return Availability::NoDish;
+    if (rows.first().flag(QStringLiteral("isGQ")) && rows.first().flag(QStringLiteral("usedUp")))
+        return Availability::LimitUsedUp;
+    return Availability::ChangedMeanwhile;
+}
+
+AvailabilityTally makeListedDishesAvailable(Db& db, const QList<SeenSoldOut>& listed)
+{
+    AvailabilityTally tally;
+    for (const SeenSoldOut& seen : listed) {
+        switch (makeDishAvailable(db, seen)) {
+        case Availability::Freed: ++tally.freed; break;
+        case Availability::LimitUsedUp: tally.limitUsedUp << seen.C_ID; break;
+        case Availability::ChangedMeanwhile: tally.changed << seen.C_ID; break;
+        case Availability::NoDish: break;
+        }
+    }
+    return tally;
+}
+
 void startBusinessDay(Db& db, const std::function<void(int)>& progress)
 {
     if (!core::openBusinessDay(db, progress))

@@ -1,10 +1,12 @@
-// The kitchen's and the runners' marks on bill lines, the dishes' sales limits and the day start's refusal.
+// The kitchen's and the runners' marks on bill lines, the dishes' sales limits, their sold-out marks and the day start's refusal.
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/Money.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace tableservice {
@@ -74,6 +76,57 @@ struct DishLimit
 // Writes the limits in one transaction. A limit at or below what was sold already marks
 // the dish sold out, as the sale that reached it would have. A negative limit is refused.
 void saveLimits(core::Db& db, const QList<DishLimit>& limits);
+
+// ---------------------------------------------------------------- sold-out dishes
+// The front desk's sold-out list and the back office's sold-out screen change the marks
+// through these, so a mark never overwrites the sold quantity that another station's
+// limited-sale check books meanwhile: each writes isGQ and GQTime of one dish only, by one
+// conditional update that reads the row as it stands.
+
+// The dish lists of the sold-out screens.
+enum class DishList {
+    SoldOut,   // isGQ = 1
+    Limited,   // a daily limit set (XlAmount <> 0)
+    Stopped,   // isStop = 1
+};
+// The dishes of a list with their category, by code: Aut_ID, TName, C_ID, C_Name, Unit1,
+// GQTime, XlAmount, ysAmount. A dish whose category is gone is listed too (no TName), so a
+// sold-out mark can always be lifted.
+core::Rows readDishList(core::Db& db, DishList which);
+
+// Marks the dish of that code sold out at the server's time; a dish marked already gets
+// the new time. A code that names no dish, or several, changes nothing: false.
+bool markDishSoldOut(core::Db& db, const QString& C_ID);
+
+// A sold-out dish as a list showed it: its code and the time of its mark (invalid when the
+// list showed none, as after a limited-sale check marked it).
+struct SeenSoldOut
+{
+    QString C_ID;
+    QDateTime GQTime;
+    static SeenSoldOut fromRow(const core::Row& listRow);
+};
+enum class Availability {
+    Freed,
+    LimitUsedUp,        // a limited dish with nothing left to sell stays sold out
+    ChangedMeanwhile,   // no longer marked as shown (freed, or marked anew, elsewhere)
+    NoDish,             // the code names no dish, or several
+};
+// Offers the dish again: only while it is still marked as the list showed it and, when it
+// is sold in limited quantity, while some of its limit is left (both read in the update).
+Availability makeDishAvailable(core::Db& db, const SeenSoldOut& seen);
+
+// What making a whole list available did: the dishes freed and, by code, those left sold
+// out because their limit is used up or their mark changed after the list was read.
+struct AvailabilityTally
+{
+    int freed = 0;
+    QStringList limitUsedUp;
+    QStringList changed;
+};
+// Each dish of the list by makeDishAvailable, one after the other; a dish marked after the
+// list was read is not on it and stays marked.
+AvailabilityTally makeListedDishesAvailable(core::Db& db, const QList<SeenSoldOut>& listed);
 
 // ---------------------------------------------------------------- business day
 

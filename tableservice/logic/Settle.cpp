@@ -315,7 +315,7 @@ CheckoutBill recalculateForClose(Db& db, const SettleInput& in, const SettleCont
 {
     const CheckoutHeader& seen = in.bill.header;
     lockBillForClose(db, seen.Aut_ID);
-    auto fresh = loadCheckoutBill(db, seen.BNo);
+    auto fresh = loadCheckoutBill(db, seen.BNo, ctx.copy);
     if (!fresh || fresh->header.Aut_ID != seen.Aut_ID || fresh->header.isFinish)
         throw UserError(kAlreadyClosed);
     CheckoutHeader& h = fresh->header;
@@ -325,7 +325,7 @@ CheckoutBill recalculateForClose(Db& db, const SettleInput& in, const SettleCont
     }
     if (h.B_XFAut_ID != seen.B_XFAut_ID) {
         h.B_XFAut_ID = seen.B_XFAut_ID;
-        loadCheckoutWay(db, *fresh);
+        loadCheckoutWay(db, *fresh, ctx.copy);
     }
     h.isMJG = seen.isMJG;
     h.isMServer = seen.isMServer;
@@ -335,15 +335,36 @@ CheckoutBill recalculateForClose(Db& db, const SettleInput& in, const SettleCont
     for (const BillVoucher& v : in.vouchers)
         fresh->vouchers.append(v.Money);
     const QDateTime at = in.calculatedAt.isValid() ? in.calculatedAt : ctx.now;
-    CheckoutBill bill = CalcBill(*fresh, ctx.options, at);
+    CheckoutBill bill = CalcBill(*fresh, ctx.options, at, ctx.copy);
     if (bill.header.Total != seen.Total)
         throw core::ConflictError(QString::fromUtf8(kBillChangedMeanwhile));
     return bill;
 }
 
+bool refinishTables(Db& db, const QString& BNo, bool clearRoom)
+{
+    Transaction tx(db);
+    const auto bill = db.one(QStringLiteral("SELECT R_ID, isFinish FROM XFMaster WHERE BNo = :b"), {{":b", BNo}});
+    if (!bill || !bill->flag(QStringLiteral("isFinish")))
+        return false;
+    FinishTables(db, bill->text(QStringLiteral("R_ID")), BNo, clearRoom);
+    tx.commit();
+    return true;
+}
+
+void checkPaymentRight(const SettleContext& ctx)
+{
+    if (ctx.posRight) {
+        if ((*ctx.posRight & core::kPosRightPay) == 0)
+            throw UserError(QString::fromUtf8(kNoPaymentRight));
+        return;
+    }
+    core::CheckRight(kSettleRightBit, ctx.boardMask, true);
+}
+
 void settleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
 {
-    core::CheckRight(kSettleRightBit, ctx.boardMask, true);
+    checkPaymentRight(ctx);
     if (in.bill.header.isFinish)
         throw UserError(kAlreadyClosed);
     // The change panel follows from the mode, the amount due and what was received; a
@@ -422,7 +443,7 @@ void settleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
 
 void closeOnAccount(Db& db, const SettleInput& in, const SettleContext& ctx)
 {
-    core::CheckRight(kSettleRightBit, ctx.boardMask, true);
+    checkPaymentRight(ctx);
     const qint64 client = in.header.CAut_ID;
     if (client == 0)
         throw UserError(QStringLiteral("请选择挂账客户！"));
@@ -671,16 +692,17 @@ SettleBillView loadSettleBill(Db& db, const SettleRequest& request)
         v.tableState = t.found ? t.iType : core::RoomNoState;
         v.BNo = t.BNo;
     }
-    const auto first = loadCheckoutBill(db, v.BNo);
+    const auto first = loadCheckoutBill(db, v.BNo, request.copy);
     if (!first)
         return v;
     if (!first->header.isFinish) {
         ensurePayRows(db, first->header.Aut_ID);
-        db.updateRow(QStringLiteral("XFMaster"), {{QStringLiteral("disE_Name"), request.operatorName.left(kCheckoutOperatorWidth)}},
+        if (request.writeOperator)
+            db.updateRow(QStringLiteral("XFMaster"), {{QStringLiteral("disE_Name"), request.operatorName.left(kCheckoutOperatorWidth)}},
                      {{QStringLiteral("Aut_ID"), first->header.Aut_ID}}, QStringLiteral("COALESCE(isFinish, 0) = 0"));
     }
     // Read again after the pay rows were made; the bill may have gone in between (merged).
-    auto loaded = loadCheckoutBill(db, v.BNo);
+    auto loaded = loadCheckoutBill(db, v.BNo, request.copy);
     const auto h = loaded ? db.one(QStringLiteral("SELECT R_ID, V_ID, C_Name, CAut_ID, tcB_EmployeeAut_ID, disMemo, GathRemark, "
                                                   "Remark, iGathType, KType, GathTotal, NoGath, Return, isTicket, TicketNo, "
                                                   "TicketTotal FROM XFMaster WHERE Aut_ID = :id"),
@@ -713,9 +735,9 @@ SettleBillView loadSettleBill(Db& db, const SettleRequest& request)
     v.storedWrittenOff = h->money(QStringLiteral("NoGath"));
     v.storedChange = h->money(QStringLiteral("Return"));
     v.pays = loadPays(db, v.bill.header.Aut_ID);
-    if (!v.bill.header.isFinish && v.bill.header.B_XFAut_ID == 0) {
+    if (!v.bill.header.isFinish && v.bill.header.B_XFAut_ID == 0 && request.defaultWay != 0) {
         v.bill.header.B_XFAut_ID = request.defaultWay;
-        loadCheckoutWay(db, v.bill);
+        loadCheckoutWay(db, v.bill, request.copy);
     }
     for (const core::Row& t : db.query(QStringLiteral("SELECT T_ID, T_Name, Money FROM XFTicket WHERE BNo = :b ORDER BY Aut_ID"),
                                        {{":b", v.BNo}}))

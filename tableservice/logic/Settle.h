@@ -1,6 +1,7 @@
 // Closing a table bill at the checkout: paid or on account, each in one transaction, with the stored-value card, vouchers, member totals and the bill's tables.
 #pragma once
 #include "core/logic/Db.h"
+#include "core/logic/Login.h"
 #include "core/logic/MemberCardCheck.h"
 #include "core/logic/Money.h"
 #include "core/logic/PrintData.h"
@@ -27,6 +28,9 @@ inline constexpr int kTableBoardTag = 3102;
 // screen showed (another station ordered, returned or changed it): nothing was written, the
 // screen reloads the bill.
 inline constexpr char kBillChangedMeanwhile[] = "账单已被其他站点修改，请核对后再结账";
+
+// The front desk's refusal of a close by an operator whose PosRight lacks the payment bit.
+inline constexpr char kNoPaymentRight[] = "你没有操作此功能的权限！";
 
 // Operator names are cut to these columns' width (in characters) where they are written.
 inline constexpr int kJournalOperatorWidth = 10;    // P_VIPMoney.Operator
@@ -76,6 +80,10 @@ struct SettleContext
     int classId = 0;             // the cashier's open shift, re-read by the close
     bool shiftRequired = false;  // option GathClass: no close without an open shift
     int boardMask = 0;           // rights mask of the table board's tag
+    // The front desk: the operator's PosRight, whose payment bit (kPosRightPay) stands in
+    // for the board mask's; unset at the back office.
+    std::optional<int> posRight;
+    CheckoutCopy copy = CheckoutCopy::BackOffice;   // the recalculation the close repeats
     bool clearRoom = false;      // option isClearRoom: the tables are freed at once
     CheckoutOptions options;     // the recalculation the close repeats from the database
     QDateTime now;
@@ -104,6 +112,10 @@ struct SettleInput
 // a closed or vanished bill, and one whose amount due is no longer the one the cashier saw
 // (kBillChangedMeanwhile).
 CheckoutBill recalculateForClose(core::Db& db, const SettleInput& in, const SettleContext& ctx);
+
+// Refuses a close by an operator without the payment right: the front desk's PosRight bit
+// when the context carries it, else bit 8 of the table board's mask.
+void checkPaymentRight(const SettleContext& ctx);
 
 // Refuses unless amount due = received - change + written off, exactly (message 1077).
 void checkSettleBalance(core::Money amountDue, core::Money received, core::Money change, core::Money writtenOff);
@@ -180,6 +192,10 @@ core::Money settlePoints(core::Db& db, core::Money billTotal);
 // caller's transaction.
 void FinishTables(core::Db& db, const QString& ownTable, const QString& BNo, bool clearRoom);
 
+// Finishes the tables of a bill already closed once more (the checkout's hidden "重新计算"),
+// in a transaction of its own; an open or unknown bill is left alone (false).
+bool refinishTables(core::Db& db, const QString& BNo, bool clearRoom);
+
 // Creates the bill's pay rows, one per pay way, when it has none yet; both stations that
 // open a new bill at once end with one set.
 void ensurePayRows(core::Db& db, qint64 billKey);
@@ -209,8 +225,10 @@ struct SettleRequest
 {
     QString R_ID, BNo;
     bool billFirst = false;          // option GathMD: the bill is asked for before it is paid
-    qint64 defaultWay = 0;           // option XFAut_ID, for an open bill without a way
+    qint64 defaultWay = 0;           // option XFAut_ID, for an open bill without a way; 0 keeps none
     QString operatorName;            // written into disE_Name of an open bill
+    bool writeOperator = true;       // the front desk leaves disE_Name as stored
+    CheckoutCopy copy = CheckoutCopy::BackOffice;
 };
 
 // One bill as the checkout opens it, read in one place. Nothing here is recalculated.

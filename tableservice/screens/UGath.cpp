@@ -1,4 +1,6 @@
 #include "tableservice/screens/UGath.h"
+#include "core/logic/CardServerLink.h"
+#include "core/logic/DataModule.h"
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
@@ -9,6 +11,8 @@
 #include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseInput.h"
+#include "core/screens/UBaseKeyBoard.h"
+#include "core/screens/UBaseMemo.h"
 #include "core/screens/UBaseSelTSMemo.h"
 #include "core/screens/UBaseVIPSK.h"
 #include "core/screens/UFunctions.h"
@@ -21,6 +25,8 @@
 #include "ui_UGath.h"
 
 #include <QDebug>
+#include <QHash>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -132,6 +138,29 @@ QVariant mv(Money m)
     return QVariant::fromValue(m);
 }
 
+// The front desk says in its own words what the back office numbers.
+QString frontDeskText(const QString& number)
+{
+    static const QHash<QString, QString> texts{
+        {QStringLiteral("1156"), QStringLiteral("此机不是你当班或者还没有当班，不可以收银！")},
+        {QStringLiteral("1077"), QStringLiteral("收款金额不对，请检查！")},
+        {QStringLiteral("1090"), QStringLiteral("会员卡号不正确")},
+        {QStringLiteral("1099"), QStringLiteral("客户欠款金额已经超过了信用金额，不可以挂帐！")},
+        {QStringLiteral("1098"), QStringLiteral("现金券的使用数量限制，不可以再使用！")},
+        {QStringLiteral("1097"), QStringLiteral("现金券号码有错误，请检查！")},
+        {QStringLiteral("1096"), QStringLiteral("还没有结款，不可以发放礼物！")},
+        {QStringLiteral("1079"), QStringLiteral("消费金额不足，不可以发放此礼品！")},
+        {QStringLiteral("1080"), QStringLiteral("发放礼品保存成功！")},
+        {QStringLiteral("1037"), QStringLiteral("保存出错,请检查！")},
+        {QStringLiteral("1062"), QStringLiteral("确认要对次单进行挂帐操作吗？")},
+        {QStringLiteral("1162"), QStringLiteral("是否要对此单进行买单处理，不可以逆转的，请确认？")},
+    };
+    return texts.value(number);
+}
+
+const QString kSaveFailed = QStringLiteral("保存出错,请检查！");
+const QString kPracticeNoPrint = QStringLiteral("练习模式不可以打印票据!");
+
 } // namespace
 
 TFrmGath::TFrmGath(QWidget* parent)
@@ -159,9 +188,20 @@ TFrmGath::TFrmGath(QWidget* parent)
     connect(ui->bsSkinSpeedButton2, &QPushButton::clicked, this, [this] { printWith(998); });
     connect(ui->bsSkinSpeedButton13, &QPushButton::clicked, this, [this] { printWith(998); });
     connect(ui->sbtQuit, &QPushButton::clicked, this, [this] { sbtQuitClick(); });
+    m_reCalc = new QPushButton(QStringLiteral("重新计算"), this);
+    m_reCalc->setObjectName(QStringLiteral("sbtReCal"));
+    m_reCalc->hide();
+    connect(m_reCalc, &QPushButton::clicked, this, [this] { sbtReCalClick(); });
     // Held down, an arrow keeps scrolling its panel until it is let go.
-    connect(ui->btnPayUp, &QPushButton::clicked, this, [this] { scroll(ui->saPayWay, -kScrollStep); });
-    connect(ui->btnPayDown, &QPushButton::clicked, this, [this] { scroll(ui->saPayWay, kScrollStep); });
+    connect(ui->btnPayUp, &QPushButton::clicked, this, [this] {
+        scroll(ui->saPayWay, -kScrollStep);
+        movePayRow(-1);
+    });
+    connect(ui->btnPayDown, &QPushButton::clicked, this, [this] {
+        scroll(ui->saPayWay, kScrollStep);
+        movePayRow(1);
+    });
+    ui->grdPay->view()->installEventFilter(this);
     connect(ui->btnWayUp, &QPushButton::clicked, this, [this] { scroll(ui->saWay, -kScrollStep); });
     connect(ui->btnWayDown, &QPushButton::clicked, this, [this] { scroll(ui->saWay, kScrollStep); });
     for (QCheckBox* box : {ui->chkMTea, ui->chkMServer, ui->chkMJG, ui->chkMZDXF})
@@ -170,7 +210,7 @@ TFrmGath::TFrmGath(QWidget* parent)
             m_bill.header.isMServer = ui->chkMServer->isChecked();
             m_bill.header.isMJG = ui->chkMJG->isChecked();
             m_bill.header.isMZDXF = ui->chkMZDXF->isChecked();
-            core::guarded([&] { recalc(); });
+            run([&] { recalc(); });
         });
     connect(ui->chkIsTicket, &QCheckBox::toggled, this, [this](bool on) { m_header.isTicket = on; });
     connect(ui->edtTicketNo, &QLineEdit::textEdited, this, [this](const QString& t) { m_header.TicketNo = t; });
@@ -195,6 +235,127 @@ TFrmGath::TFrmGath(QWidget* parent)
 
 TFrmGath::~TFrmGath() = default;
 
+GathVariant GathVariant::frontDesk(core::ProgramKind program)
+{
+    GathVariant v;
+    v.program = program;
+    v.copy = CheckoutCopy::TableFrontDesk;
+    v.keypad = KeypadVariant::TableService;
+    v.literalMessages = true;
+    v.posRight = true;
+    v.paymentOption = true;
+    v.writesOperator = false;
+    v.defaultWay = false;
+    v.touchApproval = true;
+    v.touchVoucher = true;
+    v.stationColours = true;
+    v.walkOutMarkerOnly = true;
+    v.payRowArrows = true;
+    v.chainCardServer = true;
+    v.printMask = core::kFrontDeskUncontrolledMask;
+    v.practiceRefusesPrints = true;
+    return v;
+}
+
+void TFrmGath::setVariant(GathVariant variant)
+{
+    m_variant = std::move(variant);
+    // The front desk's summary has no second on-account print.
+    if (m_variant.literalMessages)
+        ui->bsSkinSpeedButton13->hide();
+}
+
+void TFrmGath::run(const std::function<void()>& handler)
+{
+    core::guarded([&] {
+        try {
+            handler();
+        } catch (const core::ConflictError&) {
+            throw;
+        } catch (const core::UserError& e) {
+            if (!m_variant.literalMessages)
+                throw;
+            if (const QString text = frontDeskText(e.messageNumber()); !text.isEmpty())
+                throw core::UserError(text);
+            if (e.text() == QStringLiteral("请选择挂账客户！"))
+                throw core::UserError(QStringLiteral("请选择挂账客！"));
+            throw;
+        }
+    });
+}
+
+void TFrmGath::refuse(int number, const char* frontDeskText) const
+{
+    if (m_variant.literalMessages)
+        throw core::UserError(QString::fromUtf8(frontDeskText));
+    throw core::UserError::numbered(number, m_variant.program);
+}
+
+QString TFrmGath::approval()
+{
+    core::TZuzOvoPublic& pub = core::golPub();
+    if (m_variant.touchApproval) {
+        core::TFrmBaseMemo dlg(pub, core::MemoDiscount, this);
+        dlg.exec();
+        return dlg.confirmed() ? dlg.resultText() : QString();
+    }
+    core::TFrmBaseSelTSMemo dlg(pub, core::MemoDiscount, this);
+    dlg.exec();
+    return dlg.confirmed() ? dlg.resultText() : QString();
+}
+
+QString TFrmGath::keypad(const QString& argument)
+{
+    // The table-service keypad takes a maximum, and the checkout sets none.
+    return SoftKeypad(m_variant.keypad, m_variant.keypad == KeypadVariant::BackOffice ? argument : QString(), this);
+}
+
+void TFrmGath::colourButtons(const QList<QPushButton*>& buttons) const
+{
+    if (!m_variant.stationColours)
+        return;
+    const core::ChoiceColors colours = core::choiceButtonColors(core::golPub());
+    for (QPushButton* b : buttons) {
+        QPalette p = b->palette();
+        if (colours.button.isValid())
+            p.setColor(QPalette::Button, colours.button);
+        if (colours.font.isValid())
+            p.setColor(QPalette::ButtonText, colours.font);
+        b->setPalette(p);
+        b->setAutoFillBackground(true);
+    }
+}
+
+bool TFrmGath::paymentShown() const
+{
+    return !m_variant.paymentOption || core::golPub().option.PosMoney;
+}
+
+void TFrmGath::movePayRow(int step)
+{
+    if (!m_variant.payRowArrows)
+        return;
+    const int rows = int(m_pays.size());
+    if (rows == 0)
+        return;
+    const int at = std::clamp(ui->grdPay->currentRow() + step, 0, rows - 1);
+    ui->grdPay->view()->selectRow(at);
+}
+
+bool TFrmGath::eventFilter(QObject* watched, QEvent* e)
+{
+    // Enter on the pay rows pays the current one, as its button does.
+    if (m_variant.payRowArrows && watched == ui->grdPay->view() && e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            const int row = ui->grdPay->currentRow();
+            run([&] { EnterPayment(row); });
+            return true;
+        }
+    }
+    return core::TFrmBase::eventFilter(watched, e);
+}
+
 void TFrmGath::setDevices(std::unique_ptr<CheckoutDevices> devices)
 {
     m_devices = devices ? std::move(devices) : backOfficeCheckoutDevices();
@@ -205,11 +366,21 @@ void TFrmGath::setVisit(const TableVisit& visit)
     m_visited = true;
     m_rid = visit.R_ID;
     m_bno = visit.BNo;
-    core::guarded([&] { LoadBill(); });
+    run([&] { LoadBill(); });
 }
 
 void TFrmGath::FormShow()
 {
+    if (m_variant.paymentOption) {
+        // Without front-desk payment the screen only shows the bill and prints it.
+        const bool pay = paymentShown();
+        for (QWidget* page : {ui->tsPay, ui->tsVIP, ui->tsGZ, ui->tsScheme, ui->tsWay, ui->tsGift})
+            ui->pcGath->setTabVisible(ui->pcGath->indexOf(page), pay);
+        for (QWidget* w : std::initializer_list<QWidget*>{ui->cbtGath, ui->bsSkinSpeedButton4, ui->bsSkinSpeedButton10})
+            w->setVisible(pay);
+    }
+    if (m_variant.printMask != 0)
+        run([&] { m_showMask = boardMask(); });   // looked up (and logged) once, tested nowhere
     // The display greets before the bill's first amount reaches it; a bill the caller had
     // loaded before the screen showed gets its amount due now.
     if (!m_devicesOpened) {
@@ -219,14 +390,19 @@ void TFrmGath::FormShow()
             m_devices->show(QStringLiteral("合计:"), m_bill.header.Total.toString());
     }
     if (!m_visited)
-        core::guarded([&] { LoadBill(); });
+        run([&] { LoadBill(); });
+    if (!paymentShown())
+        ui->pcGath->setCurrentWidget(ui->tsContent);
 }
 
 void TFrmGath::keyPressEvent(QKeyEvent* e)
 {
     // F4 to F9 bring up pages 0 to 5.
     if (e->modifiers() == Qt::NoModifier && e->key() >= Qt::Key_F4 && e->key() <= Qt::Key_F9) {
-        ui->pcGath->setCurrentIndex(e->key() - Qt::Key_F4);
+        // A page that payment hides stays out of reach.
+        const int page = e->key() - Qt::Key_F4;
+        if (ui->pcGath->isTabVisible(page))
+            ui->pcGath->setCurrentIndex(page);
         e->accept();
         return;
     }
@@ -245,8 +421,10 @@ void TFrmGath::LoadBill()
     request.R_ID = m_rid;
     request.BNo = m_bno;
     request.billFirst = pub.option.GathMD;
-    request.defaultWay = pub.option.XFAut_ID;
+    request.defaultWay = m_variant.defaultWay ? pub.option.XFAut_ID : 0;
     request.operatorName = pub.currentOperator.UName;
+    request.writeOperator = m_variant.writesOperator;
+    request.copy = m_variant.copy;
     m_view = loadSettleBill(pub.db(), request);
     m_rid = m_view.R_ID;
     m_bno = m_view.BNo;
@@ -282,7 +460,7 @@ void TFrmGath::LoadBill()
         m_bill.vouchers << v.Money;
     m_ways = loadConsumptionTypes(pub.db());
     m_giftChoices = loadGiftChoices(pub.db());
-    ui->lblKType->setText(m_view.KType == 1 ? QStringLiteral("作废") : m_view.KType == 2 ? QStringLiteral("跑单") : QString());
+    ui->lblKType->setText(m_view.KType == 1 && !m_variant.walkOutMarkerOnly ? QStringLiteral("作废") : m_view.KType == 2 ? QStringLiteral("跑单") : QString());
     ui->chkMTea->setChecked(m_bill.header.isMTea);
     ui->chkMServer->setChecked(m_bill.header.isMServer);
     ui->chkMJG->setChecked(m_bill.header.isMJG);
@@ -337,6 +515,8 @@ bool TFrmGath::linesPageShown() const
 
 void TFrmGath::showClearCaption()
 {
+    if (ui->pcGath->currentWidget() == ui->tsVIP && ui->Edit1->isEnabled())
+        ui->Edit1->setFocus();
     ui->bsSkinSpeedButton10->setText(linesPageShown() ? QStringLiteral("单品折扣") : QStringLiteral("清除"));
 }
 
@@ -365,7 +545,7 @@ void TFrmGath::recalc()
 {
     core::TZuzOvoPublic& pub = core::golPub();
     m_calculatedAt = pub.db().serverNow();
-    m_bill = CalcBill(m_bill, CheckoutOptions::from(pub.option), m_calculatedAt, CheckoutCopy::BackOffice,
+    m_bill = CalcBill(m_bill, CheckoutOptions::from(pub.option), m_calculatedAt, m_variant.copy,
                       m_devicesOpened ? m_devices->amountDue() : CustomerDisplay());
     // Every recalculation empties the typed amounts: payments are entered on the final bill.
     for (SettlePay& p : m_pays) {
@@ -472,8 +652,9 @@ void TFrmGath::BuildPayButtons()
         keys << p.Aut_ID;
     }
     m_payButtons = buildButtons(ui->pnlPayWay, captions, keys, kPayButtonWidth, kPayButtonHeight, QStringLiteral("sbtPay"));
+    colourButtons(m_payButtons);
     for (int i = 0; i < m_payButtons.size(); ++i)
-        connect(m_payButtons[i], &QPushButton::clicked, this, [this, i] { core::guarded([&] { EnterPayment(i); }); });
+        connect(m_payButtons[i], &QPushButton::clicked, this, [this, i] { run([&] { EnterPayment(i); }); });
 }
 
 void TFrmGath::BuildSchemeButtons()
@@ -481,10 +662,11 @@ void TFrmGath::BuildSchemeButtons()
     qDeleteAll(m_schemeButtons);
     m_schemeButtons = buildChoiceButtons(ui->pnlScheme, loadDiscountSchemes(core::golPub().db()), QStringLiteral("disName"),
                                          QStringLiteral("sbtScheme"));
+    colourButtons(m_schemeButtons);
     for (QPushButton* b : m_schemeButtons) {
         b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, b] {
-            core::guarded([&] { ApplyDiscountScheme(b->property("tag").toLongLong(), b->text()); });
+            run([&] { ApplyDiscountScheme(b->property("tag").toLongLong(), b->text()); });
             showScheme();
         });
     }
@@ -503,12 +685,11 @@ void TFrmGath::ApplyDiscountScheme(qint64 scheme, const QString& caption)
     if (m_bill.header.isFinish)
         return;
     core::TZuzOvoPublic& pub = core::golPub();
-    core::TFrmBaseSelTSMemo approval(pub, core::MemoDiscount, this);
-    approval.exec();
-    if (!approval.confirmed() || approval.resultText().isEmpty())
+    const QString approved = approval();
+    if (approved.isEmpty())
         return;
     takeScheme(scheme);
-    m_header.disMemo = approval.resultText();
+    m_header.disMemo = approved;
     recalc();
     WriteBillLog(pub.db(), pub.currentOperator.UName, m_rid, m_bno, QStringLiteral("折扣"),
                  QStringLiteral("修改折扣为: ") + caption + QStringLiteral(" 操作"));
@@ -519,10 +700,11 @@ void TFrmGath::BuildWayButtons()
 {
     qDeleteAll(m_wayButtons);
     m_wayButtons = buildChoiceButtons(ui->pnlWay, m_ways, QStringLiteral("XWay"), QStringLiteral("sbtWay"));
+    colourButtons(m_wayButtons);
     for (QPushButton* b : m_wayButtons) {
         b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, b] {
-            core::guarded([&] { ApplyConsumptionWay(b->property("tag").toLongLong(), b->text()); });
+            run([&] { ApplyConsumptionWay(b->property("tag").toLongLong(), b->text()); });
             showWay();
         });
     }
@@ -551,7 +733,7 @@ void TFrmGath::ApplyConsumptionWay(qint64 way, const QString& caption)
         return;
     core::TZuzOvoPublic& pub = core::golPub();
     m_bill.header.B_XFAut_ID = way;
-    loadCheckoutWay(pub.db(), m_bill);   // the calculation takes serverRate from the way's rate
+    loadCheckoutWay(pub.db(), m_bill, m_variant.copy);   // the calculation takes serverRate from the way's rate
     recalc();
     WriteBillLog(pub.db(), pub.currentOperator.UName, m_rid, m_bno, QStringLiteral("消费方式"),
                  QStringLiteral("修改消费方式为: ") + caption + QStringLiteral(" 操作"));
@@ -568,8 +750,11 @@ void TFrmGath::BuildGiftButtons()
         keys << g.Aut_ID;
     }
     m_giftButtons = buildButtons(ui->pnlGift, captions, keys, kGiftButtonWidth, kGiftButtonHeight, QStringLiteral("sbtGift"));
+    colourButtons(m_giftButtons);
     for (int i = 0; i < m_giftButtons.size(); ++i)
-        connect(m_giftButtons[i], &QPushButton::clicked, this, [this, i] { core::guarded([&] { AddGift(m_giftChoices.at(i)); }); });
+        m_giftButtons[i]->setToolTip(m_giftChoices.at(i).Total.toString());
+    for (int i = 0; i < m_giftButtons.size(); ++i)
+        connect(m_giftButtons[i], &QPushButton::clicked, this, [this, i] { run([&] { AddGift(m_giftChoices.at(i)); }); });
 }
 
 void TFrmGath::AddGift(const GiftChoice& gift)
@@ -583,12 +768,12 @@ void TFrmGath::AddGift(const GiftChoice& gift)
 
 void TFrmGath::bsSkinSpeedButton6Click()
 {
-    core::guarded([&] {
+    run([&] {
         const int row = ui->grdGift->currentRow();
         // A gift already handed out keeps its quantity.
         if (row < 0 || row >= m_gifts.size() || m_gifts[row].Aut_ID != 0)
             return;
-        const QString typed = SoftKeypad(KeypadVariant::BackOffice, m_gifts[row].Amount.toString(), this);
+        const QString typed = keypad(m_gifts[row].Amount.toString());
         if (typed.isEmpty())
             return;
         m_gifts[row].Amount = giftQuantity(typed);
@@ -599,17 +784,23 @@ void TFrmGath::bsSkinSpeedButton6Click()
 
 void TFrmGath::bsSkinSpeedButton7Click()
 {
-    core::guarded([&] {
+    run([&] {
         try {
             saveGifts(core::golPub().db(), m_bno, m_gifts, m_removedGifts);
         } catch (const std::exception& e) {
             qWarning().noquote() << "gifts of bill" << m_bno << "not written:" << e.what();
-            core::ShowMsg(1037);
+            if (m_variant.literalMessages)
+                core::ShowDlg(kSaveFailed, false);
+            else
+                core::ShowMsg(1037);
             return;
         }
         m_removedGifts.clear();
         showGifts();
-        core::ShowMsg(1080);
+        if (m_variant.literalMessages)
+            core::ShowDlg(frontDeskText(QStringLiteral("1080")), false);
+        else
+            core::ShowMsg(1080);
     });
 }
 
@@ -628,7 +819,8 @@ Money TFrmGath::payByStoredValueCard(QString& cardNo)
 {
     core::TZuzOvoPublic& pub = core::golPub();
     QString text;
-    core::SwipeVIPCard(pub, nullptr, true, false, true, text, this);
+    core::SwipeVIPCard(pub, m_variant.chainCardServer && m_variant.dataModule ? m_variant.dataModule() : nullptr, true, false,
+                       true, text, this);
     if (text.isEmpty())
         return Money();
     const auto member = findMemberByCardText(pub.db(), text);
@@ -660,9 +852,15 @@ void TFrmGath::EnterPayment(int payRow)
         if (cardNo.isEmpty())
             return;
     } else {
-        const QString typed = core::InputText(QStringLiteral("付款金额"), QStringLiteral("0"), QString(), this);
-        if (typed.isEmpty())
+        const QString typed = m_variant.keypad == KeypadVariant::BackOffice
+                                  ? core::InputText(QStringLiteral("付款金额"), QStringLiteral("0"), QString(), this)
+                                  : keypad(QString());
+        if (typed.isEmpty()) {
+            // The touch keypad's empty answer keeps the row; the guest still sees what came in.
+            if (m_variant.keypad != KeypadVariant::BackOffice)
+                m_devices->show(QStringLiteral("实收:"), m_received.toString());
             return;
+        }
         if (!Money::tryParse(typed, &amount))
             throw core::UserError(QStringLiteral("付款金额必须是一个数字。"));
     }
@@ -690,15 +888,14 @@ void TFrmGath::CalcChange()
 void TFrmGath::sbtZSClick(int type)
 {
     QPushButton* const buttons[] = {ui->sbtZS0, ui->sbtZS1, ui->sbtZS2};
-    core::guarded([&] {
+    run([&] {
         core::TZuzOvoPublic& pub = core::golPub();
         // Writing off the difference is a manager's decision, kept with the bill.
         if (GathType(type) == GathType::WriteOff) {
-            core::TFrmBaseSelTSMemo approval(pub, core::MemoDiscount, this);
-            approval.exec();
-            if (!approval.confirmed() || approval.resultText().isEmpty())
+            const QString approved = approval();
+            if (approved.isEmpty())
                 return;
-            m_header.GathRemark = approval.resultText();
+            m_header.GathRemark = approved;
             showCaption();
         }
         m_header.gathType = GathType(type);
@@ -740,7 +937,11 @@ SettleContext TFrmGath::settleContext() const
     ctx.classId = pub.openShift;
     ctx.shiftRequired = pub.option.GathClass;
     ctx.options = CheckoutOptions::from(pub.option);
-    ctx.boardMask = boardMask();
+    ctx.copy = m_variant.copy;
+    if (m_variant.posRight)
+        ctx.posRight = pub.currentOperator.PosRight;
+    else
+        ctx.boardMask = boardMask();
     ctx.clearRoom = pub.option.isClearRoom;
     ctx.now = pub.db().serverNow();
     return ctx;
@@ -759,53 +960,104 @@ void TFrmGath::afterRefusedClose(const std::exception& e)
 
 void TFrmGath::cbtGathClick()
 {
-    core::guarded([&] {
+    run([&] {
         core::TZuzOvoPublic& pub = core::golPub();
         if (m_bill.header.disFAAut_ID == 0)
-            throw core::UserError(QStringLiteral("折扣为空，不可以结账"));
+            throw core::UserError(m_variant.literalMessages ? QStringLiteral("没有默认折扣，不可以收银！")
+                                                            : QStringLiteral("折扣为空，不可以结账"));
         if (m_bill.header.B_XFAut_ID == 0)
-            throw core::UserError(QStringLiteral("消费为空，不可以结账"));
+            throw core::UserError(m_variant.literalMessages ? QStringLiteral("没有消费方式，不可以收银！")
+                                                            : QStringLiteral("消费为空，不可以结账"));
         if (m_askBill) {
-            if (core::ShowMsg(1162, true))
+            const bool yes = m_variant.literalMessages ? core::ShowDlg(frontDeskText(QStringLiteral("1162")), true)
+                                                       : core::ShowMsg(1162, true);
+            if (yes) {
                 core::SetRoomStatus(pub.db(), m_rid, core::KindState, core::RoomBillAsked, m_bno,
                                     core::SeenTable{m_view.tableState, m_bno});
+                core::BoardNotifier::instance().flush();
+            }
             ui->cbtGath->setEnabled(false);
             return;
         }
         if (!core::IsOnShift(pub))
             throw core::UserError::numbered(1156);
+        const SettleContext base = settleContext();
+        checkPaymentRight(base);
         ui->pcGath->setCurrentIndex(1);
-        const SettleContext ctx = settleContext();
-        core::CheckRight(kSettleRightBit, ctx.boardMask, true);
         checkSettleBalance(m_bill.header.Total, m_received, m_calc.change, m_calc.writtenOff);
+        SettleContext ctx = base;
+        if (m_variant.chainCardServer && pub.option.isChain) {
+            // The stored value is booked on the chain's card server; without it nothing is kept.
+            core::TDM* dm = m_variant.dataModule ? m_variant.dataModule() : nullptr;
+            if (!dm || !core::ConnectCardServer(*dm, core::cardServerSettingsOf(pub.option), pub.cardServerAddress)) {
+                core::ShowMsg(1193, false, m_variant.program);
+                return;
+            }
+            ctx.cardServer = dm->SocketCon.get();
+            ctx.branchName = pub.option.L_Name;
+            ctx.branchId = pub.option.L_ID;
+        }
         m_devices->openDrawer();   // the drawer never stops the payment
+        const QString change = m_calc.change.toString();
         try {
             settleBill(pub.db(), settleInput(), ctx);
         } catch (const core::UserError& e) {
             afterRefusedClose(e);
+            if (m_variant.literalMessages)
+                m_devices->show(QStringLiteral("找赎:"), change);
             throw;
+        } catch (const std::exception& e) {
+            if (!m_variant.literalMessages)
+                throw;
+            afterFailedClose(e);
+            m_devices->show(QStringLiteral("找赎:"), change);
+            return;
         }
-        const QString change = m_calc.change.toString();
-        afterClose();
+        try {
+            afterClose();
+        } catch (const std::exception& e) {
+            // The bill is settled and stays so; the screen shows it as stored.
+            qWarning().noquote() << "bill" << m_bno << "settled, shown again after:" << e.what();
+            core::guarded([&] { LoadBill(); });
+        }
         m_devices->show(QStringLiteral("找赎:"), change);
     });
 }
 
+void TFrmGath::afterFailedClose(const std::exception& e)
+{
+    qWarning().noquote() << "close of bill" << m_bno << "failed:" << e.what();
+    bool settled = false;
+    core::guarded([&] {
+        LoadBill();
+        settled = m_bill.header.isFinish;
+    });
+    if (!settled)
+        core::ShowDlg(kSaveFailed, false);
+}
+
 void TFrmGath::sbtGuaZhangClick()
 {
-    core::guarded([&] {
+    run([&] {
         core::TZuzOvoPublic& pub = core::golPub();
         if (!core::IsOnShift(pub))
             throw core::UserError::numbered(1156);
         if (m_header.CAut_ID == 0)
             throw core::UserError(QStringLiteral("请选择挂账客户！"));
-        if (!core::ShowMsg(1062, true))
+        const bool yes = m_variant.literalMessages ? core::ShowDlg(frontDeskText(QStringLiteral("1062")), true)
+                                                   : core::ShowMsg(1062, true);
+        if (!yes)
             return;
         try {
             closeOnAccount(pub.db(), settleInput(), settleContext());
         } catch (const core::UserError& e) {
             afterRefusedClose(e);
             throw;
+        } catch (const std::exception& e) {
+            if (!m_variant.literalMessages)
+                throw;
+            afterFailedClose(e);
+            return;
         }
         afterClose();
     });
@@ -842,7 +1094,7 @@ void TFrmGath::clearTypedPayments()
 
 void TFrmGath::bsSkinSpeedButton10Click()
 {
-    core::guarded([&] {
+    run([&] {
         if (linesPageShown()) {
             itemDiscount();
             return;
@@ -885,13 +1137,14 @@ void TFrmGath::itemDiscount()
     // A line at a fixed price takes no discount.
     if (at < 0 || m_bill.lines[at].isZJ)
         return;
-    core::TFrmBaseSelTSMemo approval(pub, core::MemoDiscount, this);
-    approval.exec();
-    if (!approval.confirmed() || approval.resultText().isEmpty())
+    const QString approved = approval();
+    if (approved.isEmpty())
         return;
-    const QString typed = core::InputText(QStringLiteral("单品折扣"), QStringLiteral("1"), QString(), this);
+    const QString typed = m_variant.keypad == KeypadVariant::BackOffice
+                              ? core::InputText(QStringLiteral("单品折扣"), QStringLiteral("1"), QString(), this)
+                              : keypad(QString());
     const Money factor = itemDiscountFactor(typed);
-    writeCheckoutItemDiscount(pub.db(), lineId, factor, approval.resultText());
+    writeCheckoutItemDiscount(pub.db(), lineId, factor, approved);
     m_bill.lines[at].isTJ = true;
     m_bill.lines[at].disCount = factor;
     LineDiscountChanged(m_bill.lines[at]);
@@ -912,12 +1165,14 @@ void TFrmGath::LineDiscountChanged(CheckoutLine& line)
 
 void TFrmGath::bsSkinSpeedButton12Click()
 {
-    core::guarded([&] {
+    run([&] {
         core::TZuzOvoPublic& pub = core::golPub();
         // The option is how many vouchers one bill may take; none when it is 0.
         if (m_vouchers.size() >= pub.option.TicketNum)
             throw core::UserError::numbered(1098);
-        const QString no = SoftKeypad(KeypadVariant::BackOffice, QString(), this).trimmed();
+        const QString no =
+            (m_variant.touchVoucher ? core::TouchKeyboard(0, nullptr, this) : SoftKeypad(KeypadVariant::BackOffice, QString(), this))
+                .trimmed();
         if (no.isEmpty())
             return;
         for (const BillVoucher& v : m_vouchers)
@@ -935,7 +1190,7 @@ void TFrmGath::bsSkinSpeedButton12Click()
 
 void TFrmGath::bsSkinSpeedButton11Click()
 {
-    core::guarded([&] {
+    run([&] {
         const int row = ui->grdTicket->currentRow();
         if (m_bill.header.isFinish || row < 0 || row >= m_vouchers.size())
             return;
@@ -950,7 +1205,7 @@ void TFrmGath::bsSkinSpeedButton11Click()
 
 void TFrmGath::sbtVIPClick()
 {
-    core::guarded([&] {
+    run([&] {
         core::TZuzOvoPublic& pub = core::golPub();
         const QString typed = ui->Edit1->text().trimmed();
         MemberRow member;
@@ -977,7 +1232,7 @@ void TFrmGath::sbtVIPClick()
 
 void TFrmGath::sbtClientClick()
 {
-    core::guarded([&] {
+    run([&] {
         QString code, name;
         const qint64 key = SelectClient(0, code, name, this);
         if (key < 0)
@@ -996,7 +1251,12 @@ void TFrmGath::sbtClientClick()
 
 void TFrmGath::printWith(int tag)
 {
-    core::guarded([&] {
+    if (m_variant.practiceRefusesPrints && core::golPub().isPractice) {
+        // A training station prints no slips; a plain box, as the station's other notices.
+        core::prompter().message(core::Prompter::Kind::Info, kPracticeNoPrint);
+        return;
+    }
+    run([&] {
         SettlePrintState state;
         state.bill = m_bill;
         state.received = m_bill.header.isFinish ? m_view.storedReceived : m_received;
@@ -1005,14 +1265,33 @@ void TFrmGath::printWith(int tag)
         state.pays = m_pays;
         state.isTCYC = core::golPub().option.isTCYC;
         // The prints are governed by the table board's rights, as its payment is.
-        core::OpenPrintDesign(tag, boardMask(), this, core::MaskKind::Operator, settlePrintData(core::golPub().db(), state, tag));
+        // A fixed mask prints for anyone and leaves the designing to administrators.
+        const bool fixed = m_variant.printMask != 0;
+        core::OpenPrintDesign(tag, fixed ? m_variant.printMask : boardMask(), this,
+                              fixed ? core::MaskKind::Fixed : core::MaskKind::Operator,
+                              settlePrintData(core::golPub().db(), state, tag));
     });
     ui->pcGath->setFocus();
 }
 
 void TFrmGath::sbtQuitClick()
 {
+    // The card server's link is the checkout's only while it is open.
+    if (m_variant.chainCardServer && m_variant.dataModule)
+        if (core::TDM* dm = m_variant.dataModule())
+            dm->SocketCon.reset();
     close();
+}
+
+void TFrmGath::sbtReCalClick()
+{
+    run([&] {
+        if (!m_loaded || !m_bill.header.isFinish)
+            return;
+        core::TZuzOvoPublic& pub = core::golPub();
+        refinishTables(pub.db(), m_bno, pub.option.isClearRoom);
+        core::BoardNotifier::instance().flush();
+    });
 }
 
 } // namespace tableservice

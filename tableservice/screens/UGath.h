@@ -1,11 +1,14 @@
 // The checkout screen of a table bill: pay ways, change, member, vouchers, gifts, settle, on account, drawer and prints.
 #pragma once
 #include "core/screens/UBase.h"
+#include "core/logic/ProgramKind.h"
 #include "tableservice/logic/Checkout.h"
+#include "tableservice/logic/KeypadRules.h"
 #include "tableservice/logic/Settle.h"
 #include "tableservice/screens/CheckoutDevices.h"
 #include "tableservice/screens/TableScreens.h"
 #include <QList>
+#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -14,7 +17,36 @@ namespace Ui {
 class TFrmGath;
 }
 
+namespace core {
+class TDM;
+}
+
 namespace tableservice {
+
+// What a program's checkout does its own way; the defaults are the back office's. The front
+// desk's set is `frontDesk()` with the program's data module for the card server.
+struct GathVariant
+{
+    core::ProgramKind program = core::ProgramKind::Corvane;
+    CheckoutCopy copy = CheckoutCopy::BackOffice;
+    KeypadVariant keypad = KeypadVariant::BackOffice;
+    bool literalMessages = false;    // the front desk's own texts where the back office shows numbers
+    bool posRight = false;           // payment needs the PosRight bit, not the table board's mask
+    bool paymentOption = false;      // option PosMoney decides whether the screen takes payment
+    bool writesOperator = true;      // the opening writes the operator into the bill
+    bool defaultWay = true;          // an open bill without a way takes the options' default
+    bool touchApproval = false;      // approvals by TFrmBaseMemo (kind 3), not TFrmBaseSelTSMemo
+    bool touchVoucher = false;       // voucher numbers on the touch keyboard
+    bool stationColours = false;     // built keys take the station's panel11 and panel12
+    bool walkOutMarkerOnly = false;  // the marker shows "跑单" and never "作废"
+    bool payRowArrows = false;       // the pay panel's arrows move the pay row, Enter pays it
+    bool chainCardServer = false;    // chain mode: the settle books stored value on the card server
+    int printMask = 0;               // the prints' rights mask; 0: the table board's
+    bool practiceRefusesPrints = false;
+    std::function<core::TDM*()> dataModule;   // whose link reaches the card server
+
+    static GathVariant frontDesk(core::ProgramKind program);
+};
 
 class TFrmGath : public core::TFrmBase, public TableVisitScreen
 {
@@ -27,6 +59,9 @@ public:
     // The station's drawer and display, in place of the back office's drawer; set before
     // the screen shows.
     void setDevices(std::unique_ptr<CheckoutDevices> devices);
+    // The program's way of checking out; set before the screen shows.
+    void setVariant(GathVariant variant);
+    const GathVariant& variant() const { return m_variant; }
     QString resultBillNo() const override { return m_bno; }
 
     // What the screen holds, for its callers and tests.
@@ -62,9 +97,12 @@ public:
     void sbtClientClick();
     void printWith(int tag);
     void sbtQuitClick();
+    // The hidden "重新计算": finishes a closed bill's tables again.
+    void sbtReCalClick();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void recalc();
@@ -102,9 +140,24 @@ private:
     void showClearCaption();
     int boardMask() const;
     static void scroll(QScrollArea* area, int step);
+    // Runs a handler; a refusal numbered by logic is shown in the program's own words.
+    void run(const std::function<void()>& handler);
+    [[noreturn]] void refuse(int number, const char* frontDeskText) const;
+    // A manager's approval text of a privileged change; empty when none was given.
+    QString approval();
+    QString keypad(const QString& argument);
+    void colourButtons(const QList<QPushButton*>& buttons) const;
+    bool paymentShown() const;
+    void movePayRow(int step);
+    // A settle or close that failed in the database: the bill is read again, and only a bill
+    // still open tells the cashier "保存出错".
+    void afterFailedClose(const std::exception& e);
 
     std::unique_ptr<Ui::TFrmGath> ui;
     std::unique_ptr<CheckoutDevices> m_devices;
+    GathVariant m_variant;
+    QPushButton* m_reCalc = nullptr;
+    int m_showMask = 0;
     bool m_devicesOpened = false, m_devicesClosed = false;
     QString m_rid, m_bno;
     bool m_askBill = false;          // the settle button reads "买单"

@@ -1,4 +1,5 @@
 #include "tableservice/logic/Checkout.h"
+#include "core/logic/BillCalc.h"
 #include "core/logic/Errors.h"
 #include "platform/logic/CashDrawer.h"
 #include "tableservice/logic/CashBox.h"
@@ -221,6 +222,10 @@ private slots:
     void storedValueCard();
     void storedValueNeverBelowZero_data() { testsupport::engineRows(); }
     void storedValueNeverBelowZero();
+    void frontDeskSettle_data();
+    void frontDeskSettle();
+    void refinishTables_data() { testsupport::engineRows(); }
+    void refinishTables();
     void failureLeavesBillOpen_data() { testsupport::engineRows(); }
     void failureLeavesBillOpen();
     void refusals_data() { testsupport::engineRows(); }
@@ -286,6 +291,86 @@ void TstGathSettle::cashWithChange()
     QCOMPARE(h->money(QStringLiteral("Total")), m("37.5"));
     QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT PTotal FROM XFPayList WHERE PName = '现金'"))), m("50"));
     QCOMPARE(count(db, QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A1'")), 6);
+}
+
+void TstGathSettle::frontDeskSettle_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("posRight");
+    QTest::addColumn<QString>("refusal");   // empty: settled
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("payment bit") << (core::kPosRightLogin | core::kPosRightPay) << "";
+        row("front-desk bit only") << core::kPosRightLogin << kNoPaymentRight;
+    });
+}
+
+// The front desk's close repeats the front desk's own recalculation: rounded to the yuan,
+// 98.60 is 99 and a voucher of 10.50 leaves 88.50 (the back office's would round again and
+// call the bill changed). Its right is the PosRight payment bit, whatever the board mask.
+void TstGathSettle::frontDeskSettle()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, posRight);
+    QFETCH(QString, refusal);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addBill(db, QStringLiteral("A1"), QStringLiteral("B1"), 1, "98.6");
+    db.exec(QStringLiteral("INSERT INTO B_Ticket (TID, TName, Money, isUse, isOver) VALUES ('T1', '代金券', 10.5, 0, 0)"));
+    const auto loaded = tableservice::loadCheckoutBill(db, QStringLiteral("B1"), tableservice::CheckoutCopy::TableFrontDesk);
+    QVERIFY(loaded);
+    ensurePayRows(db, loaded->header.Aut_ID);
+    tableservice::CheckoutOptions opts;
+    opts.moLinMode = core::roundingMode(QStringLiteral("四舍五入到元"));
+    SettleInput in;
+    in.bill = *tableservice::loadCheckoutBill(db, QStringLiteral("B1"), tableservice::CheckoutCopy::TableFrontDesk);
+    in.bill.vouchers << m("10.5");
+    in.bill = tableservice::CalcBill(in.bill, opts, kNow, tableservice::CheckoutCopy::TableFrontDesk);
+    QCOMPARE(in.bill.header.Total, m("88.5"));
+    in.vouchers << tableservice::BillVoucher{QStringLiteral("T1"), QStringLiteral("代金券"), m("10.5")};
+    in.calculatedAt = kNow;
+    in.header.R_ID = QStringLiteral("A1");
+    for (const tableservice::CheckoutPayRow& p : in.bill.payRows)
+        in.pays.append(SettlePay{p.Aut_ID, p.PName, p.Rate, Money(), Money(), QString()});
+    pay(in, QStringLiteral("现金"), m("88.5"));
+    SettleContext ctx = context();
+    ctx.boardMask = 0;
+    ctx.options = opts;
+    ctx.copy = tableservice::CheckoutCopy::TableFrontDesk;
+    ctx.posRight = posRight;
+    if (!refusal.isEmpty()) {
+        try {
+            settleBill(db, in, ctx);
+            QFAIL("settled without the payment bit");
+        } catch (const core::UserError& e) {
+            QCOMPARE(e.text(), refusal);
+        }
+        QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE isFinish = 1")), 0);
+        return;
+    }
+    settleBill(db, in, ctx);
+    QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT Total FROM XFMaster WHERE BNo = 'B1' AND isFinish = 1"))),
+             m("88.5"));
+    QCOMPARE(count(db, QStringLiteral("SELECT isUse FROM B_Ticket WHERE TID = 'T1'")), 1);
+}
+
+// The checkout's hidden "重新计算" finishes a closed bill's tables again and leaves an open
+// bill's alone.
+void TstGathSettle::refinishTables()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addBill(db, QStringLiteral("A1"), QStringLiteral("B1"), 1, "10");
+    QVERIFY(!tableservice::refinishTables(db, QStringLiteral("B1"), false));
+    QCOMPARE(count(db, QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A1'")), 4);
+    db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1 WHERE BNo = 'B1'"));
+    QVERIFY(tableservice::refinishTables(db, QStringLiteral("B1"), false));
+    QCOMPARE(count(db, QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A1'")), 6);
+    QVERIFY(tableservice::refinishTables(db, QStringLiteral("B1"), true));
+    QCOMPARE(count(db, QStringLiteral("SELECT iType FROM B_CRoom WHERE R_ID = 'A1'")), 1);
+    QVERIFY(!tableservice::refinishTables(db, QStringLiteral("NONE"), true));
 }
 
 void TstGathSettle::severalPayWays()

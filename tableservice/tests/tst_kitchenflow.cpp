@@ -2,8 +2,11 @@
 #include "core/logic/LimitedSale.h"
 #include "core/logic/RoomStatus.h"
 #include "tableservice/logic/KitchenFlow.h"
+#include "testsupport/Stations.h"
 #include "testsupport/TestCatalog.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace tableservice;
@@ -53,6 +56,75 @@ QList<qint64> keys(const core::Rows& rows)
     return k;
 }
 
+// The sold-out fixture: dishes of code, limit and sold quantity under one category.
+qint64 addDish(Db& db, const QString& code, bool limited = false, const char* limit = "0", const char* sold = "0",
+               bool soldOut = false, const QVariant& markedAt = {})
+{
+    return db.insert(QStringLiteral("INSERT INTO B_ChuPin (C_ID, C_Name, Unit1, isXL, XlAmount, ysAmount, isGQ, GQTime, isStop) "
+                                    "VALUES (:c, :c, '份', :x, :l, :s, :g, :t, 0) RETURNING Aut_ID"),
+                     {{":c", code}, {":x", limited ? 1 : 0}, {":l", QVariant::fromValue(m(limit))},
+                      {":s", QVariant::fromValue(m(sold))}, {":g", soldOut ? 1 : 0}, {":t", markedAt}});
+}
+
+const QDateTime kMarked(QDate(2026, 12, 27), QTime(11, 30, 5));
+
+QStringList listCodes(Db& db, DishList which)
+{
+    QStringList out;
+    for (const core::Row& r : readDishList(db, which))
+        out << r.text(QStringLiteral("C_ID"));
+    return out;
+}
+
+const char kFreeMode[] = "--free-station";
+const char kSellMode[] = "--sell-station";
+const int kPortions = 60;
+
+// A station that marks the dish sold out and offers it again, again and again, until its
+// limit is used up and it stays sold out.
+int freeStation(Db& db, const QString& code)
+{
+    QElapsedTimer running;
+    running.start();
+    while (running.elapsed() < 40000) {
+        markDishSoldOut(db, code);
+        const auto row = db.one(QStringLiteral("SELECT C_ID, GQTime FROM B_ChuPin WHERE C_ID = :c"), {{":c", code}});
+        if (makeDishAvailable(db, SeenSoldOut::fromRow(*row)) == Availability::LimitUsedUp)
+            return testsupport::StationWon;
+    }
+    return testsupport::StationFailed;
+}
+
+// A station that orders the dish a portion at a time, as an order save books it, until
+// the limit refuses; it wins when it sold every portion.
+int sellStation(Db& db, const QString& code)
+{
+    int sold = 0;
+    for (;;) {
+        core::Transaction tx(db);
+        Money one = m("1");
+        if (!core::CheckLimitedSale(db, code, one))
+            break;
+        tx.commit();
+        ++sold;
+    }
+    return sold == kPortions ? testsupport::StationWon : testsupport::StationFailed;
+}
+
+int station(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        auto db = testsupport::openCatalogAt(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        testsupport::waitForRace(QByteArray(argv[4]).toLongLong());
+        const QString code = QString::fromLocal8Bit(argv[5]);
+        return qstrcmp(argv[1], kFreeMode) == 0 ? freeStation(*db, code) : sellStation(*db, code);
+    } catch (const std::exception& e) {
+        qWarning("station: %s", e.what());
+        return testsupport::StationFailed;
+    }
+}
+
 } // namespace
 
 class TstKitchenFlow : public QObject
@@ -75,6 +147,18 @@ private slots:
     void servedOnlyFromOrdered();
     void limits_data() { testsupport::engineRows(); }
     void limits();
+    void dishLists_data() { testsupport::engineRows(); }
+    void dishLists();
+    void markingByCode_data() { testsupport::engineRows(); }
+    void markingByCode();
+    void makingAvailable_data();
+    void makingAvailable();
+    void listMadeAvailable_data() { testsupport::engineRows(); }
+    void listMadeAvailable();
+    void businessDayClearsMarks_data() { testsupport::engineRows(); }
+    void businessDayClearsMarks();
+    void freeingRacesTheLastPortions_data() { testsupport::engineRows(); }
+    void freeingRacesTheLastPortions();
 };
 
 void TstKitchenFlow::servingCountsTheRest()
@@ -306,5 +390,184 @@ void TstKitchenFlow::limits()
              m("8"));
 }
 
-QTEST_GUILESS_MAIN(TstKitchenFlow)
+void TstKitchenFlow::dishLists()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const qint64 type = db.insert(QStringLiteral("INSERT INTO B_ChuPinType (ID, TName) VALUES ('01', '热菜') RETURNING Aut_ID"));
+    addDish(db, QStringLiteral("103"), false, "0", "0", true, kMarked);
+    addDish(db, QStringLiteral("101"), true, "10", "4");
+    addDish(db, QStringLiteral("102"), true, "5", "5", true);
+    addDish(db, QStringLiteral("104"));
+    db.exec(QStringLiteral("UPDATE B_ChuPin SET B_ChuPinTypeAut_ID = :t WHERE C_ID <> '102'"), {{":t", type}});
+    db.exec(QStringLiteral("UPDATE B_ChuPin SET isStop = 1 WHERE C_ID = '104'"));
+    QCOMPARE(listCodes(db, DishList::SoldOut), (QStringList{"102", "103"}));   // 102 has no category
+    QCOMPARE(listCodes(db, DishList::Limited), (QStringList{"101", "102"}));
+    QCOMPARE(listCodes(db, DishList::Stopped), (QStringList{"104"}));
+    const core::Rows soldOut = readDishList(db, DishList::SoldOut);
+    QVERIFY(soldOut.at(0).text(QStringLiteral("TName")).isEmpty());
+    QCOMPARE(soldOut.at(1).text(QStringLiteral("TName")), QStringLiteral("热菜"));
+    QCOMPARE(soldOut.at(1).dateTime(QStringLiteral("GQTime")), kMarked);
+    QCOMPARE(readDishList(db, DishList::Limited).at(0).money(QStringLiteral("ysAmount")), m("4"));
+}
+
+void TstKitchenFlow::markingByCode()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addDish(db, QStringLiteral("101"), true, "10", "4");
+    addDish(db, QStringLiteral("102"), false, "0", "0", true, kMarked);
+    addDish(db, QStringLiteral("200"));
+    addDish(db, QStringLiteral("200"));
+    const QDateTime before = db.serverNow();
+    QVERIFY(markDishSoldOut(db, QStringLiteral("101")));
+    QVERIFY(markDishSoldOut(db, QStringLiteral("102")));      // marked already: the time is renewed
+    QVERIFY(!markDishSoldOut(db, QStringLiteral("200")));     // two dishes share the code
+    QVERIFY(!markDishSoldOut(db, QStringLiteral("999")));
+    QVERIFY(!markDishSoldOut(db, QStringLiteral("%")));
+    const core::Rows rows = db.query(QStringLiteral("SELECT C_ID, isGQ, GQTime, XlAmount, ysAmount FROM B_ChuPin ORDER BY Aut_ID"));
+    for (int i : {0, 1}) {
+        QVERIFY(rows[i].flag(QStringLiteral("isGQ")));
+        QVERIFY(rows[i].dateTime(QStringLiteral("GQTime")) >= before);
+    }
+    QCOMPARE(rows[0].money(QStringLiteral("ysAmount")), m("4"));
+    QCOMPARE(rows[0].money(QStringLiteral("XlAmount")), m("10"));
+    for (int i : {2, 3}) {
+        QVERIFY(!rows[i].flag(QStringLiteral("isGQ")));
+        QVERIFY(rows[i].isNull(QStringLiteral("GQTime")));
+    }
+}
+
+void TstKitchenFlow::makingAvailable_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("limited");
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("sold");
+    QTest::addColumn<bool>("soldOut");
+    QTest::addColumn<QString>("stored");   // the time of the mark: "shown", "later" or "" (none)
+    QTest::addColumn<bool>("shownTime");
+    QTest::addColumn<int>("dishes");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("soldOutAfter");
+    const int freed = int(Availability::Freed), usedUp = int(Availability::LimitUsedUp);
+    const int changed = int(Availability::ChangedMeanwhile), none = int(Availability::NoDish);
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("plain dish") << false << "0" << "0" << true << "shown" << true << 1 << freed << false;
+        row("limited, portions left") << true << "10" << "9" << true << "shown" << true << 1 << freed << false;
+        row("limited, used up") << true << "10" << "10" << true << "shown" << true << 1 << usedUp << true;
+        row("limited, sold past a lowered limit") << true << "5" << "8" << true << "shown" << true << 1 << usedUp << true;
+        row("limited to nothing") << true << "0" << "0" << true << "shown" << true << 1 << usedUp << true;
+        row("limit kept but not enforced") << false << "10" << "10" << true << "shown" << true << 1 << freed << false;
+        row("marked by the sale check, no time") << true << "10" << "9" << true << "" << false << 1 << freed << false;
+        row("marked anew since shown") << false << "0" << "0" << true << "later" << true << 1 << changed << true;
+        row("freed elsewhere") << false << "0" << "0" << false << "" << true << 1 << changed << false;
+        row("code of two dishes") << false << "0" << "0" << true << "shown" << true << 2 << none << true;
+        row("no such code") << false << "0" << "0" << true << "shown" << true << 0 << none << false;
+    });
+}
+
+void TstKitchenFlow::makingAvailable()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    QFETCH(bool, limited);
+    QFETCH(QString, limit);
+    QFETCH(QString, sold);
+    QFETCH(bool, soldOut);
+    QFETCH(QString, stored);
+    QFETCH(bool, shownTime);
+    QFETCH(int, dishes);
+    QFETCH(int, expected);
+    QFETCH(bool, soldOutAfter);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const QVariant markedAt = stored == QLatin1String("shown") ? QVariant(kMarked)
+                              : stored == QLatin1String("later") ? QVariant(kMarked.addSecs(40))
+                                                                 : QVariant();
+    const QByteArray l = limit.toLatin1(), s = sold.toLatin1();
+    for (int i = 0; i < dishes; ++i)
+        addDish(db, QStringLiteral("101"), limited, l.constData(), s.constData(), soldOut, markedAt);
+    const QString code = dishes == 0 ? QStringLiteral("999") : QStringLiteral("101");
+    QCOMPARE(int(makeDishAvailable(db, {code, shownTime ? kMarked : QDateTime()})), expected);
+    for (const core::Row& r : db.query(QStringLiteral("SELECT isGQ, GQTime, XlAmount, ysAmount FROM B_ChuPin"))) {
+        QCOMPARE(r.flag(QStringLiteral("isGQ")), soldOutAfter);
+        QCOMPARE(r.isNull(QStringLiteral("GQTime")), !soldOutAfter || stored.isEmpty());
+        QCOMPARE(r.money(QStringLiteral("XlAmount")), m(l.constData()));
+        QCOMPARE(r.money(QStringLiteral("ysAmount")), m(s.constData()));
+    }
+}
+
+void TstKitchenFlow::listMadeAvailable()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    for (const char* code : {"101", "102", "103"})
+        addDish(db, QString::fromLatin1(code));
+    addDish(db, QStringLiteral("104"), true, "3", "3", true);
+    addDish(db, QStringLiteral("105"));
+    for (const char* code : {"101", "102", "103"})
+        QVERIFY(markDishSoldOut(db, QString::fromLatin1(code)));
+    QList<SeenSoldOut> shown;
+    for (const core::Row& r : readDishList(db, DishList::SoldOut))
+        shown << SeenSoldOut::fromRow(r);
+    QCOMPARE(shown.size(), 4);
+    // Another station marks one more dish, and one of the list anew, after the list was read.
+    auto other = cat.openAnother();
+    QVERIFY(markDishSoldOut(*other, QStringLiteral("105")));
+    other->exec(QStringLiteral("UPDATE B_ChuPin SET GQTime = :t WHERE C_ID = '103'"), {{":t", kMarked.addDays(1)}});
+    const AvailabilityTally tally = makeListedDishesAvailable(db, shown);
+    QCOMPARE(tally.freed, 2);
+    QCOMPARE(tally.limitUsedUp, QStringList{"104"});
+    QCOMPARE(tally.changed, QStringList{"103"});
+    QCOMPARE(listCodes(db, DishList::SoldOut), (QStringList{"103", "104", "105"}));
+}
+
+void TstKitchenFlow::businessDayClearsMarks()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addDish(db, QStringLiteral("101"));
+    addDish(db, QStringLiteral("102"), true, "3", "3", true);
+    QVERIFY(markDishSoldOut(db, QStringLiteral("101")));
+    QCOMPARE(listCodes(db, DishList::SoldOut).size(), 2);
+    startBusinessDay(db);
+    QVERIFY(listCodes(db, DishList::SoldOut).isEmpty());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_ChuPin WHERE GQTime IS NOT NULL")).toInt(), 0);
+}
+
+void TstKitchenFlow::freeingRacesTheLastPortions()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    addDish(db, QStringLiteral("101"), true, QByteArray::number(kPortions).constData(), "0");
+    const QString location = testsupport::catalogLocation(cat);
+    const QString startAt = QString::number(testsupport::raceStart());
+    const testsupport::StationTally tally = testsupport::runStations(
+        {{QString::fromLatin1(kFreeMode), engine, location, startAt, QStringLiteral("101")},
+         {QString::fromLatin1(kSellMode), engine, location, startAt, QStringLiteral("101")}});
+    QCOMPARE(tally.won, 2);
+    const core::Row dish = db.one(QStringLiteral("SELECT isGQ, ysAmount FROM B_ChuPin WHERE C_ID = '101'")).value();
+    QCOMPARE(dish.money(QStringLiteral("ysAmount")), Money::fromInt(kPortions));
+    QVERIFY(dish.flag(QStringLiteral("isGQ")));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 6 && (qstrcmp(argv[1], kFreeMode) == 0 || qstrcmp(argv[1], kSellMode) == 0))
+        return station(argc, argv);
+    QCoreApplication app(argc, argv);
+    TstKitchenFlow test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_kitchenflow.moc"
