@@ -29,13 +29,14 @@ QList<QueryFieldDef> readQueryPanel(Db& db, const QString& id)
     return out;
 }
 
-QList<std::pair<QVariant, QString>> lookupItems(Db& db, const QueryFieldDef& def)
+QList<std::pair<QVariant, QString>> lookupItems(Db& db, const QueryFieldDef& def, const QString& storedWhere)
 {
     const QString t = db.checkedTable(def.lookupTable);
     const QString k = db.checkedColumn(t, def.lookupKey);
     const QString l = db.checkedColumn(t, def.lookupList);
     QList<std::pair<QVariant, QString>> out;
-    for (const Row& r : db.query(QStringLiteral("SELECT %1 AS k, %2 AS l FROM %3 ORDER BY 2, 1").arg(k, l, t)))
+    const QString where = storedWhere.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + storedWhere;
+    for (const Row& r : db.query(QStringLiteral("SELECT %1 AS k, %2 AS l FROM %3%4 ORDER BY 2, 1").arg(k, l, t, where)))
         out.append({r.value(0), r.value(1).toString()});
     return out;
 }

@@ -26,8 +26,8 @@ struct QueryFieldDef
 // The shown fields of panel `id`, in their stored order.
 QList<QueryFieldDef> readQueryPanel(Db& db, const QString& id);
 // The items of a lookup list: key and shown text, in text order; table and columns are
-// checked against the catalog.
-QList<std::pair<QVariant, QString>> lookupItems(Db& db, const QueryFieldDef& def);
+// checked against the catalog. A stored condition on the source, when given, runs as stored.
+QList<std::pair<QVariant, QString>> lookupItems(Db& db, const QueryFieldDef& def, const QString& storedWhere = {});
 
 // A condition prefix as stored: a column with a comparison, or with LIKE and the opening
 // part of its pattern.

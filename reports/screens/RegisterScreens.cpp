@@ -1,7 +1,10 @@
 #include "reports/screens/RegisterScreens.h"
 
 #include "core/screens/FunctionRegistry.h"
+#include "core/logic/Menus.h"
+#include "core/logic/Services.h"
 #include "reports/screens/UBaseRepCenter.h"
+#include "reports/screens/UFrmRep.h"
 
 namespace reports {
 
@@ -12,6 +15,10 @@ void registerScreens()
     core::registerFunction(4103, [] { return new TFrmBaseRepCenterCaiWu; });
     core::registerFunction(4104, [] { return new TFrmBaseRepCenterJYAnalyse; });
     core::registerFunction(4105, [] { return new TFrmBaseRepCenterVIP; });
+    core::services().reportRunner = [](QWidget* owner, const core::ReportDefinition& report) {
+        TFrmRep runner(owner);
+        runner.ShowReport(report);
+    };
 }
 
 } // namespace reports

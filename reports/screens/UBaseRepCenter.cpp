@@ -431,23 +431,25 @@ void TFrmBaseRepCenter::applyPanelFilter()
 
 void TFrmBaseRepCenter::OpenBillDetail()
 {
-    core::guarded([&] {
-        const int row = dbgReport->currentRow();
-        const QString bno = billNumberAt(m_shown, row);
-        if (bno.isEmpty())
-            return;
-        // The checkout takes payment: only an operator with the table board's payment
-        // right reaches it from a report.
-        core::TZuzOvoPublic& pub = core::golPub();
-        const int mask = core::GetRight(pub.db(), core::rightsContextOf(pub), tableservice::kTagTableBoard);
-        core::CheckRight(tableservice::kSettleRightBit, mask, true, pub.programKind());
-        tableservice::TableVisit visit;
-        visit.BNo = bno;
-        for (int i = 0; i < m_shown.fields.size(); ++i)
-            if (m_shown.fields[i].compare(QLatin1String("R_ID"), Qt::CaseInsensitive) == 0)
-                visit.R_ID = m_shown.cells[row * m_shown.fields.size() + i].toString();
-        tableservice::runVisitScreen(tableservice::kTagCheckout, mask, visit, this);
-    });
+    core::guarded([&] { openReportBill(m_shown, dbgReport->currentRow(), this); });
+}
+
+void openReportBill(const core::GridRows& rows, int row, QWidget* owner)
+{
+    const QString bno = billNumberAt(rows, row);
+    if (bno.isEmpty())
+        return;
+    // The checkout takes payment: only an operator with the table board's payment
+    // right reaches it from a report.
+    core::TZuzOvoPublic& pub = core::golPub();
+    const int mask = core::GetRight(pub.db(), core::rightsContextOf(pub), tableservice::kTagTableBoard);
+    core::CheckRight(tableservice::kSettleRightBit, mask, true, pub.programKind());
+    tableservice::TableVisit visit;
+    visit.BNo = bno;
+    for (int i = 0; i < rows.fields.size(); ++i)
+        if (rows.fields[i].compare(QLatin1String("R_ID"), Qt::CaseInsensitive) == 0)
+            visit.R_ID = rows.cells[row * rows.fields.size() + i].toString();
+    tableservice::runVisitScreen(tableservice::kTagCheckout, mask, visit, owner);
 }
 
 QString TFrmBaseRepCenter::printHeader() const

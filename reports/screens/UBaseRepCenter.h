@@ -151,4 +151,8 @@ public:
     explicit TFrmBaseRepCenterVIP(QWidget* parent = nullptr);
 };
 
+// Opens the bill of a result row that carries a bill number (BNo) in the checkout, for an
+// operator with the table board's payment right; a row without one opens nothing.
+void openReportBill(const core::GridRows& rows, int row, QWidget* owner);
+
 } // namespace reports
