@@ -4,6 +4,7 @@
 #include "core/logic/Operator.h"
 #include "core/logic/Options.h"
 #include "tableservice/logic/OpenBill.h"
+#include "tableservice/logic/Ordering.h"
 #include "tableservice/logic/TableBoard.h"
 
 #include <QList>
@@ -14,9 +15,8 @@ namespace frontdesk {
 
 // What the opening form shows when a quick opening fails.
 inline const QString kQuickOpenFailed = QStringLiteral("开台出错，请检查操作是否正确！");
-// The table code and number a new takeout bill starts from.
-inline const QString kTakeoutTable = QStringLiteral("[外卖]");
-inline const QString kTakeoutNewBill = QStringLiteral("000000");
+using tableservice::kTakeoutNewBill;
+using tableservice::kTakeoutTable;
 
 // The front desk's values for the opening save: no table-card check, its table states
 // (the touch board redraws itself), its numbering and recalculation, Mesaro's texts, and a

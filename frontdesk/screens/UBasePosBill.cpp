@@ -39,7 +39,6 @@ namespace {
 constexpr int kLineRowHeight = 65;       // a row of line panels
 constexpr int kSubRowHeight = 65;
 constexpr QSize kSetMealKey{184, 93};
-const QString kTakeout = QStringLiteral("[外卖]");
 
 // The front desks' shared pickers, shown modally over the screen.
 std::optional<TFrmBasePosBill::SetMealChoice> runTaoCanBOM(const QString& T_ID, QWidget* parent)
@@ -505,7 +504,7 @@ void TFrmBasePosBill::AddDishRow(const QString& C_ID)
     if (C_ID.isEmpty() || !m_order)
         return;
     // A table bill that was not found takes nothing, and says nothing.
-    if (!m_bill.header && m_visit.R_ID != kTakeout)
+    if (!m_bill.header && m_visit.R_ID != tableservice::kTakeoutTable)
         return;
     core::guarded([&] {
         DishOrder::Ask ask;
@@ -524,7 +523,7 @@ void TFrmBasePosBill::AddSetMealLines(const QString& T_ID)
 {
     if (T_ID.isEmpty() || !m_order)
         return;
-    if (!m_bill.header && m_visit.R_ID != kTakeout)
+    if (!m_bill.header && m_visit.R_ID != tableservice::kTakeoutTable)
         return;
     const std::optional<SetMealChoice> choice = chooseSetMeal(T_ID);
     if (!choice)
@@ -563,7 +562,7 @@ void TFrmBasePosBill::cookingWayChosen(const QVariant& charge, const QString& ca
 
 void TFrmBasePosBill::loadBill()
 {
-    const bool newTakeout = m_visit.R_ID == kTakeout && (m_visit.BNo.isEmpty() || m_visit.BNo == QStringLiteral("000000"));
+    const bool newTakeout = m_visit.R_ID == tableservice::kTakeoutTable && (m_visit.BNo.isEmpty() || m_visit.BNo == tableservice::kTakeoutNewBill);
     if (newTakeout)
         m_bill = {};
     else
@@ -601,9 +600,9 @@ void TFrmBasePosBill::showHeader()
         return m_bill.header ? m_bill.header->text(QString::fromLatin1(f)) : QString();
     };
     if (b.takeout) {
-        ui->vlRID->setText(kTakeout);
+        ui->vlRID->setText(tableservice::kTakeoutTable);
         ui->vlXID->setText(b.takeout->BNo);
-        ui->vlRName->setText(kTakeout);
+        ui->vlRName->setText(tableservice::kTakeoutTable);
         ui->vlXDate->setText(b.takeout->X_Date.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         ui->gbLines->setTitle(b.takeout->BNo);
     } else {
@@ -981,7 +980,7 @@ void TFrmBasePosBill::btnSaveClick()
     }
     if (!result.saved)
         return;
-    if (m_visit.R_ID == kTakeout)
+    if (m_visit.R_ID == tableservice::kTakeoutTable)
         runTakeoutCheckout(result.BNo);
     accept();
 }

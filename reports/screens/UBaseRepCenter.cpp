@@ -1,4 +1,5 @@
 #include "reports/screens/UBaseRepCenter.h"
+#include "reports/screens/ReportWidgets.h"
 
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
@@ -33,18 +34,6 @@
 #include <QVBoxLayout>
 
 namespace reports {
-
-namespace {
-
-QPushButton* button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
 
 TFrmBaseRepCenter::TFrmBaseRepCenter(const QString& prefix, const QString& caption, QWidget* parent)
     : core::TFrmBase(parent), m_prefix(prefix)

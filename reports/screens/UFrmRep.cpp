@@ -1,4 +1,5 @@
 #include "reports/screens/UFrmRep.h"
+#include "reports/screens/ReportWidgets.h"
 
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
@@ -32,23 +33,6 @@
 namespace reports {
 
 namespace {
-
-QPushButton* button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QDateEdit* dateBox(const char* name, QWidget* parent)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return d;
-}
 
 QDate workstationToday()
 {

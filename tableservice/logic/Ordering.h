@@ -128,7 +128,9 @@ struct TakeoutHeader
     qint64 disFAAut_ID = 0, B_XFAut_ID = 0;
     QString TCWay, OpenUser;
 };
+// The table code of a takeout bill, and the number a new one starts from.
 inline const QString kTakeoutTable = QStringLiteral("[外卖]");
+inline const QString kTakeoutNewBill = QStringLiteral("000000");
 
 // What the bill brings to an order.
 struct OrderBill
