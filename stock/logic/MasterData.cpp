@@ -130,6 +130,7 @@ struct OwnedRows
 };
 const OwnedRows kOwnedRows[] = {
     {"B_XF", "B_XFTime", "B_XFAut_ID"},
+    {"B_TaoCan", "B_TaoCanBOM", "B_TalCanAut_ID"},
 };
 
 void deleteOwnedRows(Db& db, const QString& table, qint64 key)
@@ -148,7 +149,11 @@ void deleteOwnedRows(Db& db, const QString& table, qint64 key)
 void checkUseByCode(Db& db, const QString& table, qint64 key)
 {
     const core::Params k{{QStringLiteral(":k"), key}};
-    if (same(table, "B_CRoom")) {
+    if (same(table, "B_JG")) {
+        // The pickers show a note category as a tab of its notes; its own message says so.
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM B_JGWay WHERE B_JGAut_ID = :k"), k).isNull())
+            throw core::UserError::numbered(QStringLiteral("1072"));
+    } else if (same(table, "B_CRoom")) {
         const std::optional<core::Row> room =
             db.one(QStringLiteral("SELECT R_ID, iType, BNo FROM B_CRoom WHERE Aut_ID = :k"), k);
         if (!room)
@@ -506,6 +511,28 @@ QList<std::pair<qint64, QString>> lookupChoices(core::Db& db, const QString& tab
     for (const core::Row& r : db.query(QStringLiteral("SELECT Aut_ID, %1 FROM %2 ORDER BY %1, Aut_ID").arg(c, t)))
         out.append({r.integer(QStringLiteral("Aut_ID")), r.value(1).toString()});
     return out;
+}
+
+} // namespace stock
+
+namespace stock {
+
+QVariant pendingValue(const PendingRow& row, const QString& field)
+{
+    for (auto it = row.values.constBegin(); it != row.values.constEnd(); ++it)
+        if (it.key().compare(field, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+void setPendingValue(PendingRow& row, const QString& field, const QVariant& value)
+{
+    for (auto it = row.values.begin(); it != row.values.end(); ++it)
+        if (it.key().compare(field, Qt::CaseInsensitive) == 0) {
+            it.value() = value;
+            return;
+        }
+    row.values.insert(field, value);
 }
 
 } // namespace stock

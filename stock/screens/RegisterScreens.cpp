@@ -18,6 +18,9 @@
 #include "stock/screens/UBaseQTSet.h"
 #include "stock/screens/UBaseRemarkBill.h"
 #include "stock/screens/UBaseSJTiaoZheng.h"
+#include "stock/logic/CookingNotes.h"
+#include "stock/screens/UBaseEditListTalCan.h"
+#include "stock/screens/UBaseJGWay.h"
 
 namespace stock {
 
@@ -53,6 +56,8 @@ void registerScreens()
     core::registerMasterEditor(kEditDish, [] { return new TFrmBaseEditListChuPin; });
     core::registerFunction(kTagDiscountSchemes, [] { return new TFrmBaseDisFA; });
     core::registerFunction(kTagDailySpecials, [] { return new TFrmBaseMRTJ; });
+    core::registerMasterEditor(kEditSetMeal, [] { return new TFrmBaseEditListTalCan; });
+    core::registerFunction(kTagCookingNotes, [] { return new TFrmBaseJGWay; });
 }
 
 } // namespace stock
