@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QImage>
@@ -153,6 +154,23 @@ void clickItem(QTreeWidget* tree, const QString& text)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.first()).center());
 }
 
+// Chooses an item of the grid's popup by a right click on its current row.
+void choose(DataGrid* grid, const QString& item)
+{
+    QWidget* vp = grid->view()->viewport();
+    const QPoint at = grid->view()->visualRect(grid->view()->currentIndex()).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+    QApplication::sendEvent(vp, &click);
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    for (QAction* a : menu->actions())
+        if (a->text() == item) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            return;
+        }
+    QFAIL("no such item");
+}
+
 void showPage(QTabWidget* pages, int index)
 {
     QTabBar* bar = pages->tabBar();
@@ -234,6 +252,23 @@ void TstMealScreens::setMealWithLineAndPicture()
     QCOMPARE(grid->footerText("TName"), QStringLiteral("总数："));
     QCOMPARE(grid->footerText("C_ID"), QStringLiteral("1"));
     QCOMPARE(grid->footerText("Amount"), QStringLiteral("2"));
+
+    // The popup's 新增 appends a line that waits for its dish, which the picker then fills;
+    // 删除 takes a written line out at once.
+    const auto linesStored = [&] {
+        return db.scalar("SELECT COUNT(*) FROM B_TaoCanBOM WHERE B_TalCanAut_ID = :k", {{":k", meal}}).toInt();
+    };
+    choose(grid, QStringLiteral("新增"));
+    QCOMPARE(grid->model()->totalRows(), 2);
+    QCOMPARE(linesStored(), 1);
+    testsupport::whenModal([](QDialog* d) { pickInPicker(qobject_cast<TFrmBOMSelChuPin*>(d), "H2"); });
+    const QModelIndex code = grid->model()->rowIndex(1, grid->logicalColumn("C_ID"));
+    QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, grid->view()->visualRect(code).center());
+    QCOMPARE(shownCodes(grid), (QStringList{"H1", "H2"}));
+    QCOMPARE(linesStored(), 2);
+    choose(grid, QStringLiteral("删除"));
+    QCOMPARE(shownCodes(grid), QStringList{"H1"});
+    QCOMPARE(linesStored(), 1);
 
     e.env.prompter().queueFile(bmp);
     QTest::mouseDClick(form.picture(), Qt::LeftButton);
