@@ -2,6 +2,7 @@
 
 #include "core/logic/CategoryTree.h"
 #include "core/logic/Errors.h"
+#include "core/logic/Money.h"
 #include "core/logic/RoomStatus.h"
 
 namespace stock {
@@ -225,6 +226,15 @@ bool equalValues(const QVariant& a, const QVariant& b)
     const bool bn = b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isEmpty());
     if (an || bn)
         return an == bn;
+    // An editor holds its amounts as Money; the database gives them as text or numbers.
+    const int money = qMetaTypeId<core::Money>();
+    if (a.typeId() == money || b.typeId() == money) {
+        try {
+            return core::Money::fromVariant(a) == core::Money::fromVariant(b);
+        } catch (const core::UserError&) {
+            return false;
+        }
+    }
     bool okA = false, okB = false;
     const double x = a.toString().toDouble(&okA);
     const double y = b.toString().toDouble(&okB);
@@ -443,6 +453,14 @@ void saveMasterRows(Db& db, const QString& table, const QString& codeColumn, QLi
                 values.append({it.key(), it.value()});
             }
             row.key = db.insertRow(t, values, QStringLiteral("Aut_ID"));
+            // Columns left empty take the table's defaults: the row shown from now on is
+            // the stored one, or its next save would find it "changed meanwhile".
+            if (values.size() < row.values.size())
+                if (const std::optional<core::Row> stored = db.one(QStringLiteral("SELECT * FROM %1 WHERE Aut_ID = :k").arg(t),
+                                                                   {{QStringLiteral(":k"), row.key}}))
+                    for (auto it = row.values.begin(); it != row.values.end(); ++it)
+                        if (it.value().isNull())
+                            it.value() = valueOf(*stored, it.key());
             break;
         }
         }

@@ -20,8 +20,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QShortcut>
 #include <QTableView>
 
 namespace stock {

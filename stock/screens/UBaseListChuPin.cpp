@@ -10,13 +10,10 @@
 #include "stock/screens/UBaseList.h"
 #include "stock/screens/UBaseListChuPinTypeEdit.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QTreeWidget>
 
 namespace stock {

@@ -151,7 +151,11 @@ void TstMealsAndNotes::setMealWritesRefused()
     meal.values.insert("B_TaoCanTypeAut_ID", c.type);
     QCOMPARE(refusal([&] { saveSetMeal(db, 2 | 4, meal); }), QStringLiteral("1064"));
     QCOMPARE(count(db, "SELECT COUNT(*) FROM B_TaoCan"), 0);
+    // Amounts as the editor holds them; saved again, the row is what was shown.
+    meal.values.insert("CPAmount", QVariant::fromValue(Money::fromInt(2)));
     saveSetMeal(db, kSave, meal);
+    meal.values.insert("TName", QStringLiteral("有类"));
+    QCOMPARE(refusal([&] { saveSetMeal(db, kSave, meal); }), QString());
 
     PendingRow line = newSetMealLine(meal.key);
     QCOMPARE(refusal([&] { saveSetMealLine(db, kSave, meal.key, line); }), QStringLiteral("请为套餐内容选择出品"));

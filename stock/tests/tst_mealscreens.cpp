@@ -338,8 +338,10 @@ void TstMealScreens::setMealContinuousAddStartsEmpty()
     activate(&form);
     form.continueBox()->setChecked(true);
     typeKeys(form.field("TName"), QStringLiteral("甲套餐"));
+    typeKeys(form.field("CPAmount"), QStringLiteral("1"));
     testsupport::whenModal([](QDialog* d) { pickInPicker(qobject_cast<TFrmBOMSelChuPin*>(d), "H2"); });
     doubleClickEmpty(form.contentGrid());
+    typeKeys(form.field("TPrice"), QStringLiteral("38"));   // the row written early is saved again
     e.env.prompter().queueFile(bmp);
     QTest::mouseDClick(form.picture(), Qt::LeftButton);
     QVERIFY(!form.picture()->pixmap().isNull());
@@ -358,6 +360,8 @@ void TstMealScreens::setMealContinuousAddStartsEmpty()
             .toInt();
     };
     QCOMPARE(linesOf(QStringLiteral("甲套餐")), 1);
+    QCOMPARE(Money::fromVariant(db.scalar("SELECT TPrice FROM B_TaoCan WHERE TName = :n", {{":n", QStringLiteral("甲套餐")}})),
+             Money::fromInt(38));
     QCOMPARE(linesOf(QStringLiteral("乙套餐")), 0);
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM B_TaoCan").toInt(), 2);
 }
