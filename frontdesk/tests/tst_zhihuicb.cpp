@@ -131,6 +131,8 @@ private slots:
     void noticeListAndItemNotes();
     void fromTheBoardByKeysAndClicks_data() { testsupport::engineRows(); }
     void fromTheBoardByKeysAndClicks();
+    void lineMovedMeanwhileRefusesTheSend_data() { testsupport::engineRows(); }
+    void lineMovedMeanwhileRefusesTheSend();
 };
 
 void TstZhiHuiCB::cleanup()
@@ -411,6 +413,40 @@ void TstZhiHuiCB::fromTheBoardByKeysAndClicks()
     QCOMPARE(queued(), 0);
     QVERIFY(board->isVisible());
     QVERIFY(m_env->prompter().texts().isEmpty());
+}
+
+// A note typed into the list's 新品注 cell is the line's; when another station has taken the
+// listed line off the bill meanwhile, the send says so, writes nothing and the screen stays.
+void TstZhiHuiCB::lineMovedMeanwhileRefusesTheSend()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    seed();
+    auto s = showScreen();
+    clickRow(s->billGrid(), 1);
+    press(s.get(), "bsSkinSpeedButton10");
+    core::DataGrid* notice = s->noticeGrid();
+    const QModelIndex cell = notice->model()->rowIndex(0, notice->logicalColumn(QStringLiteral("Remark")));
+    QTest::mouseClick(notice->view()->viewport(), Qt::LeftButton, {}, notice->view()->visualRect(cell).center());
+    QTest::keyClick(notice->view(), Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != notice->view());
+    testsupport::typeKeys(editor, QStringLiteral("少冰"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();   // the grid stores an edit after the key
+    QCOMPARE(listedNotes(*s), QStringList{"少冰"});
+    clickCaption(s->noteKindPanel(), QStringLiteral("加快"));
+
+    m_env->catalog().openAnother()->exec(QStringLiteral("UPDATE XFDetail SET XFMasterAut_ID = 0 WHERE Aut_ID = :id"),
+                                         {{":id", m_rice}});
+    press(s.get(), "bsSkinSpeedButton1");
+    QVERIFY(s->isVisible());
+    QVERIFY2(m_env->shown().contains(QStringLiteral("知会没有发出")), qPrintable(m_env->shown()));
+    QCOMPARE(queued(), 0);
+    QVERIFY(db().scalar(QStringLiteral("SELECT MRemark FROM XFMaster WHERE Aut_ID = :k"), {{":k", m_bill}}).toString().isEmpty());
+    QVERIFY(line(m_rice).isNull(QStringLiteral("PrintType")));
+    QVERIFY(line(m_rice).text(QStringLiteral("Remark")).isEmpty());
 }
 
 QTEST_MAIN(TstZhiHuiCB)
