@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -250,6 +251,18 @@ void TstZhiHuiCB::noteButtonsAndStatusBar()
     clickCaption(s->noteKindPanel(), QStringLiteral("做法"));
     QCOMPARE(captions(s->cookingWayPanel()), QStringList{"清蒸"});
     QVERIFY(s->billNote().isEmpty());
+    // The right panel's held keys scroll it by a row of keys.
+    const qint64 way = db().scalar(QStringLiteral("SELECT Aut_ID FROM B_JG WHERE JGTYPE = '做法'")).toLongLong();
+    for (int i = 0; i < 40; ++i)
+        db().exec(QStringLiteral("INSERT INTO B_JGWay (J_ID, JGWay, JPrice, B_JGAut_ID) VALUES (:i, :w, 0, :g)"),
+                  {{":i", QStringLiteral("3%1").arg(i, 2, 10, QLatin1Char('0'))}, {":w", QStringLiteral("做法%1").arg(i)}, {":g", way}});
+    clickCaption(s->noteKindPanel(), QStringLiteral("做法"));
+    QScrollBar* bar = s->cookingWayPanel()->area()->verticalScrollBar();
+    QVERIFY(bar->maximum() >= 80);
+    press(s.get(), "sbtCollect");
+    QCOMPARE(bar->value(), 80);
+    press(s.get(), "bsSkinSpeedButton3");
+    QCOMPARE(bar->value(), 0);
     press(s.get(), "sbtOpen");
     QCOMPARE(captions(s->noteKindPanel()), (QStringList{"加快", "先上汤"}));
 
