@@ -145,6 +145,7 @@ TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
     connect(ui->btnSearchOK, &QPushButton::clicked, this, &TFrmBasePosBill::btnSearchOKClick);
     connect(ui->grdSearch->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex&) { btnSearchOKClick(); });
     ui->grdSearch->view()->installEventFilter(this);
+    ui->DBCtrlGrid1->viewport()->installEventFilter(this);
 
     // What the bill's line keys, the checkout, the delivery orders and the caller-id box do
     // is not on this screen yet: their keys stay in their places and take no press.
@@ -214,9 +215,17 @@ void TFrmBasePosBill::FormShow()
 void TFrmBasePosBill::showEvent(QShowEvent* e)
 {
     core::TFrmBase::showEvent(e);
-    // 7: as many lines as the list's height holds at 65 pixels each.
-    m_lineRows = qMax(1, ui->DBCtrlGrid1->viewport()->height() / kLineHeight);
-    showLines();
+    fitLines();
+}
+
+void TFrmBasePosBill::fitLines()
+{
+    // 7: as many lines as the list's height holds at 65 pixels each, sharing its height.
+    const int height = ui->DBCtrlGrid1->viewport()->height();
+    m_lineRows = qMax(1, height / kLineHeight);
+    const int line = qMax(kLineHeight * 2 / 3, height / m_lineRows);
+    for (QWidget* p : std::as_const(m_linePanels))
+        p->setFixedHeight(line);
 }
 
 void TFrmBasePosBill::changeEvent(QEvent* e)
@@ -485,7 +494,6 @@ void TFrmBasePosBill::showLines()
         list->setAlignment(Qt::AlignTop);
     }
     core::Money due;
-    const int height = qMax(40, ui->DBCtrlGrid1->viewport()->height() / m_lineRows);
     const QList<OrderLine> lines = m_order ? m_order->lines() : QList<OrderLine>();
     for (int i = 0; i < lines.size(); ++i) {
         const OrderLine& l = lines[i];
@@ -494,7 +502,6 @@ void TFrmBasePosBill::showLines()
         auto* panel = new QFrame(inner);
         panel->setObjectName(QStringLiteral("linePanel%1").arg(i));
         panel->setFrameShape(QFrame::StyledPanel);
-        panel->setFixedHeight(height);
         panel->setProperty("lineKind", int(kind));
         auto* g = new QGridLayout(panel);
         g->setContentsMargins(3, 1, 3, 1);
@@ -512,6 +519,7 @@ void TFrmBasePosBill::showLines()
                                      kind == frontdesk::LineKind::SetMealPart ? QStringLiteral("normal") : QStringLiteral("bold")));
         auto* figures = new QLabel(QStringLiteral("%1 %2 × %3").arg(l.Unit, l.Amount.toString(), l.SPrice.toString(2)), panel);
         figures->setObjectName(QStringLiteral("figures"));
+        figures->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
         QStringList extras{l.JGWay};
         if (!l.JPrice.isZero())
             extras << QStringLiteral("+") + l.JPrice.toString(2);
@@ -522,6 +530,7 @@ void TFrmBasePosBill::showLines()
             extras << QStringLiteral("原价 ") + l.DYPrice.toString(2);
         auto* extra = new QLabel(extras.join(QLatin1Char(' ')).simplified(), panel);
         extra->setObjectName(QStringLiteral("extra"));
+        extra->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
         g->addWidget(badge, 0, 0, 2, 1);
         g->addWidget(name, 0, 1);
         g->addWidget(figures, 1, 1);
@@ -531,6 +540,7 @@ void TFrmBasePosBill::showLines()
         list->addWidget(panel);
         m_linePanels.append(panel);
     }
+    fitLines();
     ui->lblDue->setText(due.toString(2));
     if (m_currentLine >= m_linePanels.size())
         m_currentLine = int(m_linePanels.size()) - 1;
@@ -586,6 +596,8 @@ void TFrmBasePosBill::btnSearchOKClick()
 
 bool TFrmBasePosBill::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->DBCtrlGrid1->viewport() && event->type() == QEvent::Resize)
+        fitLines();
     const bool searchBox = watched == ui->edtKw;
     if ((searchBox || watched == ui->grdSearch->view()) && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);

@@ -97,6 +97,7 @@ private:
     bool startBillIfNone();
     void showHeader();
     void showLines();
+    void fitLines();
     void selectLine(int index);
     void cookingWayChosen(const QVariant& charge, const QString& caption);
     void FormActivate();

@@ -473,6 +473,16 @@ void TstCounterBill::specialsAndSetMeals()
     QCOMPARE(askedFor, QStringLiteral("T01"));
     QCOMPARE(lineCodes(screen.get()), (QStringList{QStringLiteral("T01"), QStringLiteral("A01"), QStringLiteral("B01")}));
     QCOMPARE(screen->linePanelCount(), 3);
+    // One line per 65 pixels of the list: the head in yellow and bold, its dishes not bold.
+    QApplication::processEvents();
+    QVERIFY(screen->linePanel(2)->isVisible());
+    QCOMPARE(screen->linePanel(2)->height(), W<QScrollArea>(screen.get(), "DBCtrlGrid1")->viewport()->height() /
+                                                 (W<QScrollArea>(screen.get(), "DBCtrlGrid1")->viewport()->height() / 65));
+    QCOMPARE(W<QLabel>(screen->linePanel(0), "name")->text(), QStringLiteral("商务套餐"));
+    QVERIFY(W<QLabel>(screen->linePanel(0), "name")->styleSheet().contains(QStringLiteral("bold")));
+    QVERIFY(W<QLabel>(screen->linePanel(1), "name")->styleSheet().contains(QStringLiteral("normal")));
+    QCOMPARE(W<QLabel>(screen->linePanel(1), "badge")->text(), QStringLiteral("1"));
+    QCOMPARE(W<QLabel>(screen.get(), "lblDue")->text(), QStringLiteral("58.00"));
     QTest::mouseClick(taoCan, Qt::LeftButton);
     QCOMPARE(taoCan->text(), QStringLiteral("套餐"));
     QCOMPARE(codes(dishes).size(), 7);
