@@ -281,6 +281,8 @@ void TstCounterBill::loginOpensTheCounterBill()
             QCOMPARE(dishes->keyButton(0)->backColour(), frontdesk::colorFromWin(designed[2]));
             QCOMPARE(dishes->keyButton(0)->fontColour(), frontdesk::colorFromWin(designed[3]));
             QCOMPARE(W<TButtonPanel>(bill, "pnlType")->buttons().at(0)->backColour(), frontdesk::colorFromWin(designed[4]));
+            QCOMPARE(W<frontdesk::TSkinButton>(bill, "btnKWUp")->backColour(), frontdesk::colorFromWin(designed[8]));
+            QCOMPARE(W<frontdesk::TSkinButton>(bill, "btnKW")->fontColour(), frontdesk::colorFromWin(designed[9]));
             QVERIFY(!bill->header());
 
             clickTab(W<QTabWidget>(bill, "pcRight"), W<QWidget>(bill, "tsCode"));
