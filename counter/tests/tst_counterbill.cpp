@@ -541,7 +541,8 @@ void TstCounterBill::cookingWays()
     QVERIFY(!ownWays->isVisible());
 }
 
-// The clock, practice mode's blink, "作废单据" through the registry and the held scroll keys.
+// The clock, practice mode's blink, "作废单据" through the registry, the window maximised
+// again on activation, and the held scroll keys.
 void TstCounterBill::clockVoidAndExit()
 {
     QFETCH(QString, engine);
@@ -570,8 +571,13 @@ void TstCounterBill::clockVoidAndExit()
     core::registerFunction(kCounterVoidScreen, [] { return new Probe; });
     int tag = 0;
     testsupport::whenModal([&](QDialog* d) { tag = qobject_cast<core::TFrmBase*>(d)->functionTag(); });
+    // Left as a normal window meanwhile, the bill is maximised again when it is active again.
+    screen->showNormal();
+    QVERIFY(!screen->isMaximized());
     QTest::mouseClick(W<QPushButton>(screen.get(), "btnZuoFei"), Qt::LeftButton);
     QCOMPARE(tag, kCounterVoidScreen);
+    screen->activateWindow();
+    QTRY_VERIFY(screen->isMaximized());
 
     // Held, a bar's scroll key keeps scrolling.
     for (int i = 0; i < 30; ++i)
