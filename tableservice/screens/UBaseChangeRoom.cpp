@@ -1,6 +1,7 @@
 #include "tableservice/screens/UBaseChangeRoom.h"
 
 #include "core/logic/Guard.h"
+#include "core/logic/Prompter.h"
 #include "core/logic/StartUp.h"
 #include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
@@ -74,11 +75,13 @@ void TFrmBaseChangeRoom::lstRoomClick(QListWidgetItem* item)
 void TFrmBaseChangeRoom::btnOKClick()
 {
     bool moved = false;
+    QString noticeError;
     const bool ran = core::guarded([&] {
         try {
             const MoveResult r = moveBill(core::golPub().db(), m_visit.R_ID, m_visit.BNo, ui->edtRoom->text(),
                                           ui->edtRemark->text(), currentMoveOptions({}));
             m_result = r.table;
+            noticeError = r.noticeError;
             moved = true;
         } catch (const core::DbError& e) {
             // Nothing of the move was kept; the operator sees the move's own message.
@@ -90,6 +93,9 @@ void TFrmBaseChangeRoom::btnOKClick()
         }
     });
     if (moved) {
+        // The kitchen still prints for the old table until it hears of the move.
+        if (!noticeError.isEmpty())
+            core::showWarning(moveNoticeFailureText(noticeError));
         accept();
         return;
     }

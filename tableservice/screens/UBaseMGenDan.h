@@ -21,6 +21,7 @@ class DataGrid;
 namespace tableservice {
 
 enum class LineGrant;
+struct ChangedLine;
 
 // The visit's table and bill come from the board. The tool bar's commands act on the bill
 // ("加单", "转台", "人数", "改卡号", "知会厨部") or on the current line of grdDetail ("改价",
@@ -70,10 +71,12 @@ private:
     const core::Row* currentLine() const;
     TableVisit visitOfBill() const;
     void runMove(int tag);
-    // A bill's or a line's change that asks one value through the input box, without maximum.
-    using ChangeRoutine = bool (*)(core::Db& db, const QString& operatorName, qint64 key, const QString& shown,
-                                   const QString& typed);
-    void askAndChange(const QString& caption, const QString& start, qint64 key, ChangeRoutine change);
+    // A bill's or a line's change that asks one value through the input box, without maximum;
+    // `change` writes the typed text and answers whether it wrote.
+    void askAndChange(const QString& caption, const QString& start, const std::function<bool(const QString&)>& change);
+    // The same for the current line as the list shows it, the box starting with its `field`.
+    using LineRoutine = bool (*)(core::Db& db, const QString& operatorName, const ChangedLine& shown, const QString& typed);
+    void askAndChangeLine(const QString& caption, const QString& field, LineRoutine change);
     // Runs a change; a refusal because another station changed the bill reloads it first.
     void refreshingOnConflict(const std::function<void()>& change);
     void grantLine(LineGrant kind);
