@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -67,7 +68,8 @@ struct Seeded
     qint64 market = 0;    // 时价鱼: priced at the table, held back from the kitchen
 };
 
-// Tables 3 (ordered, bill B3 of two lines), 7 (free) and 8 (ordered, bill B8); the fixed-price
+// Hall tables 3 (ordered, bill B3 of two lines), 7 (free) and 8 (ordered, bill B8), private
+// room 9 (free); the fixed-price
 // dish prints in one kitchen department.
 Seeded seedFloor(Db& db)
 {
@@ -81,6 +83,9 @@ Seeded seedFloor(Db& db)
     table("3", 4, "B3");
     table("7", 1, "");
     table("8", 4, "B8");
+    const qint64 rooms = db.insert(QStringLiteral("INSERT INTO B_CRoomType (TypeID, TName) VALUES ('02', '包房') RETURNING Aut_ID"));
+    db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, TAut_ID, iType, BNo) VALUES ('9', '9号台', :t, 1, '')"),
+            {{":t", rooms}});
     const auto bill = [&](const char* bno, const char* rid) {
         return db.insert(QStringLiteral("INSERT INTO XFMaster (BNo, R_ID, R_Name, X_ID, X_Date, MNum, isFinish, Pay, Log, OpenUser) "
                                         "VALUES (:b, :r, :n, '88', :x, 2, 0, 0, '', '收银员') RETURNING Aut_ID"),
@@ -171,6 +176,21 @@ public:
 private:
     QTimer m_timer;
 };
+
+QStringList tileCodes(TFrmBaseChangeRoom* dialog)
+{
+    QStringList codes;
+    for (TSkinButton* b : dialog->roomTiles()->buttons())
+        codes << b->value().toString();
+    return codes;
+}
+
+void clickTab(QTabBar* tabs, const QString& caption)
+{
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == caption)
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+}
 
 QPushButton* tileOf(TFrmBaseChangeRoom* dialog, const QString& code)
 {
@@ -502,6 +522,8 @@ void TstFollowUp::keysMoveTheCurrentLine()
     QVERIFY(form->findChild<QLabel*>(QStringLiteral("lblOperator"))->text().startsWith(QStringLiteral("操作员: ")));
     auto* kitchen = form->findChild<QPushButton*>(QStringLiteral("sbtKitchen"));
     QCOMPARE(form->currentLineId(), m_seed.fixed);
+    // The front desk's list shows whether the kitchen put the line out.
+    QCOMPARE(form->grdDetail()->currentValue(QStringLiteral("isChuPin")).toInt(), 0);
     QVERIFY(!kitchen->isVisible());
     QTest::keyClick(form.get(), Qt::Key_Down);
     QCOMPARE(form->currentLineId(), m_seed.market);
@@ -551,33 +573,50 @@ void TstFollowUp::subScreensGetTheBill()
 void TstFollowUp::wholeTableMove_data()
 {
     QTest::addColumn<QString>("engine");
-    QTest::addColumn<QString>("how");        // "keys:<code>" typed on the keypad, "tile:<code>" touched
+    // "keys:<keys>" on the keypad ("<" the backspace), "tile:<code>" touched, "keyboard:<code>"
+    // on the touch keyboard of a double click
+    QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("ZDTDL");
-    QTest::addColumn<QString>("message");    // what a refused move shows; empty: moved
+    QTest::addColumn<bool>("queueRefuses");
+    QTest::addColumn<QString>("message");    // what a refused move shows, or the notice failure's
     testsupport::forEachEngine([](const testsupport::EngineRow& row) {
-        row("typed 7") << "keys:7" << false << "";
-        row("tile 7, notice") << "tile:7" << true << "";
-        row("occupied 8") << "keys:8" << true << "1104";
-        row("unknown 99") << "keys:99" << false << "1104";
-        row("nothing typed") << "keys:" << false << "请输入内容！";
+        row("typed 7, two backspaces") << "keys:87<<7" << false << false << "";
+        row("tile 7, notice") << "tile:7" << true << false << "";
+        row("touch keyboard 7") << "keyboard:7" << false << false << "";
+        row("notice not queued") << "keys:7" << true << true << "转台已保存，但厨房的转台通知未能写入";
+        row("occupied 8") << "keys:8" << true << false << "1104";
+        row("unknown 99") << "keys:99" << false << false << "1104";
+        row("nothing typed") << "keys:" << false << false << "请输入内容！";
     });
 }
 
 // "转台", "整台移": table 3's bill goes to free table 7 (state and number there, table 3 free,
 // both remarks telling where it came from, a "转台" log row, and the kitchen's move notice
-// with ZDTDL), and the follow-up shows table 7. An occupied or unknown code gives 1104 and an
-// empty one "请输入内容！": nothing changes and the dialog stays open with the code.
+// with ZDTDL, or the operator told that it did not go), and the follow-up shows table 7. The
+// tiles are the free tables of the chosen type tab. An occupied or unknown code gives 1104
+// and an empty one "请输入内容！": nothing changes and the dialog stays open with the code.
 void TstFollowUp::wholeTableMove()
 {
     QFETCH(QString, engine);
     QFETCH(QString, how);
     QFETCH(bool, ZDTDL);
+    QFETCH(bool, queueRefuses);
     QFETCH(QString, message);
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     m_env->pub().option.ZDTDL = ZDTDL;
+    if (queueRefuses)
+        db().execStored(QStringLiteral("DROP TABLE S_PrintList"));
     auto form = openFollowUp();
-    const QString code = how.section(QLatin1Char(':'), 1);
+    const QString keys = how.section(QLatin1Char(':'), 1);
+    QString code;
+    for (const QChar c : keys) {
+        if (c == QLatin1Char('<'))
+            code.chop(1);
+        else
+            code.append(c);
+    }
+    const bool refused = !message.isEmpty() && !queueRefuses;
     bool stayedOpen = false;
     QString codeKept;
     whenModal([&](QDialog* choice) {
@@ -585,18 +624,29 @@ void TstFollowUp::wholeTableMove()
         whenModal([&](QDialog* d) {
             auto* move = qobject_cast<TFrmBaseChangeRoom*>(d);
             QVERIFY(move);
+            auto* field = d->findChild<QLineEdit*>(QStringLiteral("edtRoom"));
             if (how.startsWith(QLatin1String("tile"))) {
-                QPushButton* tile = tileOf(move, code);
-                QVERIFY(tile);
-                QVERIFY(!tileOf(move, QStringLiteral("8")));
-                QTest::mouseClick(tile, Qt::LeftButton);
+                QCOMPARE(tileCodes(move), (QStringList{QStringLiteral("7"), QStringLiteral("9")}));
+                clickTab(d->findChild<QTabBar*>(QStringLiteral("tabType")), QStringLiteral("包房"));
+                QCOMPARE(tileCodes(move), QStringList{QStringLiteral("9")});
+                clickTab(d->findChild<QTabBar*>(QStringLiteral("tabType")), QStringLiteral("大厅"));
+                QCOMPARE(tileCodes(move), QStringList{QStringLiteral("7")});
+                QTest::mouseClick(tileOf(move, code), Qt::LeftButton);
+            } else if (how.startsWith(QLatin1String("keyboard"))) {
+                whenModal([&](QDialog* keyboard) {
+                    for (const QChar c : code)
+                        press(keyboard, QStringLiteral("key_") + c);
+                    press(keyboard, QStringLiteral("btnOK"));
+                });
+                QTest::mouseDClick(field, Qt::LeftButton);
             } else {
-                for (const QChar c : code)
-                    press(d, QStringLiteral("key_") + c);
+                for (const QChar c : keys)
+                    press(d, c == QLatin1Char('<') ? QStringLiteral("btnBack") : QStringLiteral("key_") + c);
             }
+            QCOMPARE(field->text(), code);
             press(d, QStringLiteral("btnOK"));
             stayedOpen = d->isVisible();
-            codeKept = d->findChild<QLineEdit*>(QStringLiteral("edtRoom"))->text();
+            codeKept = field->text();
             if (stayedOpen)
                 press(d, QStringLiteral("btnExit"));
         });
@@ -609,10 +659,11 @@ void TstFollowUp::wholeTableMove()
         return QString::number(r.integer(QStringLiteral("iType"))) + QLatin1Char('/') + r.text(QStringLiteral("BNo"));
     };
     const core::Row bill = db().one(QStringLiteral("SELECT R_ID, R_Name, Remark, MRemark FROM XFMaster WHERE BNo = 'B3'")).value();
-    if (!message.isEmpty()) {
+    if (!message.isEmpty())
+        QVERIFY2(shown().contains(message), qPrintable(shown()));
+    if (refused) {
         QVERIFY(stayedOpen);
         QCOMPARE(codeKept, code);
-        QVERIFY2(shown().contains(message), qPrintable(shown()));
         QCOMPARE(table("3"), QStringLiteral("4/B3"));
         QCOMPARE(table("7"), QStringLiteral("1/"));
         QCOMPARE(table("8"), QStringLiteral("4/B8"));
@@ -630,7 +681,8 @@ void TstFollowUp::wholeTableMove()
     QCOMPARE(bill.text(QStringLiteral("Remark")), QStringLiteral("由 [3]转台转入"));
     QCOMPARE(bill.text(QStringLiteral("MRemark")), QStringLiteral("由 [3]转台转入"));
     QCOMPARE(logRows(QStringLiteral("转台")), 1);
-    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_PrintList WHERE PrintType = 5")).toInt(), ZDTDL ? 1 : 0);
+    if (!queueRefuses)
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_PrintList WHERE PrintType = 5")).toInt(), ZDTDL ? 1 : 0);
     QVERIFY(form->isVisible());
     QCOMPARE(form->tableCode(), QStringLiteral("7"));
     QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edtR_ID"))->text(), QStringLiteral("7"));
