@@ -1,13 +1,13 @@
 #include "frontdesk/screens/UBaseChangeRoom.h"
 
 #include "core/logic/Guard.h"
-#include "core/logic/StartUp.h"
 #include "core/screens/GolPub.h"
 #include "core/screens/Keypad.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseKeyBoard.h"
 #include "frontdesk/screens/TouchKit.h"
 #include "tableservice/logic/TableBoard.h"
+#include "tableservice/screens/UBaseChangeRoom.h"
 #include "ui_UBaseChangeRoom.h"
 
 #include <QEvent>
@@ -138,30 +138,13 @@ void TFrmBaseChangeRoom::btnOKClick()
         core::ShowDlg(QStringLiteral("请输入内容！"), false);
         return;
     }
-    bool moved = false;
-    QString noticeError;
+    QString moved;
+    // No remark field here: the bill's remark is the move text.
     const bool ran = core::guarded([&] {
-        try {
-            // No remark field here: the bill's remark is the move text.
-            const tableservice::MoveResult r =
-                tableservice::moveBill(core::golPub().db(), m_visit.R_ID, m_visit.BNo, code, QString(),
-                                       tableservice::currentMoveOptions(frontDeskMoveVariant()));
-            m_result = r.table;
-            noticeError = r.noticeError;
-            moved = true;
-        } catch (const core::DbError& e) {
-            // Nothing of the move was kept; the operator sees the move's own message.
-            try {
-                core::writeErrorLog(core::ProgramKind::Mesaro, e.text());
-            } catch (const core::Error&) {
-            }
-            core::ShowMsg(QStringLiteral("1105"), false, core::ProgramKind::Mesaro);
-        }
+        moved = tableservice::runWholeBillMove(m_visit.R_ID, m_visit.BNo, code, QString(), frontDeskMoveVariant());
     });
-    if (moved) {
-        // The kitchen still prints for the old table until it hears of the move.
-        if (!noticeError.isEmpty())
-            core::ShowDlg(tableservice::moveNoticeFailureText(noticeError), false);
+    if (!moved.isEmpty()) {
+        m_result = moved;
         accept();
         return;
     }

@@ -31,6 +31,7 @@ TFrmBasePosBillGenDan::TFrmBasePosBillGenDan(QWidget* parent)
 {
     ui->setupUi(this);
     setFunctionTag(kPosFollowUpScreen);
+    m_list = std::make_unique<tableservice::FollowUpLineList>(ui->grdDetail, true);
     applyTouchFont(this, 12);
     now = [] { return QDateTime::currentDateTime(); };
 
@@ -113,72 +114,39 @@ void TFrmBasePosBillGenDan::loadBill()
         m_visit.R_ID = m_header->text(QStringLiteral("R_ID"));
         m_visit.billKey = m_header->integer(QStringLiteral("Aut_ID"));
     }
-    showHeader();
+    tableservice::showFollowUpHeader(this, m_header);
     loadLines();
-}
-
-void TFrmBasePosBillGenDan::showHeader()
-{
-    const auto text = [this](const char* field) {
-        return m_header ? m_header->text(QString::fromLatin1(field)) : QString();
-    };
-    const auto money = [this](const char* field) {
-        return m_header ? m_header->money(QString::fromLatin1(field)).toString(2) : QString();
-    };
-    ui->edtR_ID->setText(text("R_ID"));
-    ui->edtR_Name->setText(text("R_Name"));
-    ui->edtX_Date->setText(
-        m_header ? m_header->dateTime(QStringLiteral("X_Date")).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString());
-    ui->edtBNo->setText(text("BNo"));
-    ui->edtX_ID->setText(text("X_ID"));
-    ui->edtMNum->setText(text("MNum"));
-    ui->edtXFTotal->setText(money("XFTotal"));
-    ui->edtZDXFMoney->setText(money("ZDXFMoney"));
-    ui->edtRoomTotal->setText(money("RoomTotal"));
-    ui->edtPay->setText(money("Pay"));
-    ui->edtServerMoney->setText(money("ServerMoney"));
-    ui->edtTeaMoney->setText(money("TeaMoney"));
-    ui->edtJGMoney->setText(money("JGMoney"));
-    ui->edtTotal->setText(money("Total"));
 }
 
 void TFrmBasePosBillGenDan::loadLines()
 {
-    const qint64 current = currentLineId();
-    m_lines = m_header ? tableservice::loadAllBillLines(core::golPub().db(), m_visit.billKey) : core::Rows();
-    tableservice::showFollowUpLines(ui->grdDetail, m_lines, true);
-    selectLine(current);
+    m_list->load(core::golPub().db(), m_header ? m_visit.billKey : 0);
     showCurrentLine();
+}
+
+const core::Rows& TFrmBasePosBillGenDan::lines() const
+{
+    return m_list->lines();
 }
 
 qint64 TFrmBasePosBillGenDan::currentLineId() const
 {
-    const core::Row* line = currentLine();
-    return line ? line->integer(QStringLiteral("Aut_ID")) : 0;
+    return m_list->currentId();
 }
 
 const core::Row* TFrmBasePosBillGenDan::currentLine() const
 {
-    const int row = ui->grdDetail->currentRow();
-    return row >= 0 && row < m_lines.size() ? &m_lines[row] : nullptr;
+    return m_list->current();
 }
 
 void TFrmBasePosBillGenDan::selectLine(qint64 lineId)
 {
-    int row = m_lines.isEmpty() ? -1 : 0;
-    for (int i = 0; i < m_lines.size(); ++i)
-        if (m_lines[i].integer(QStringLiteral("Aut_ID")) == lineId)
-            row = i;
-    if (row >= 0)
-        ui->grdDetail->view()->setCurrentIndex(ui->grdDetail->model()->index(row, 0));
+    m_list->select(lineId);
 }
 
 void TFrmBasePosBillGenDan::stepLine(int by)
 {
-    if (m_lines.isEmpty())
-        return;
-    const int row = qBound(0, ui->grdDetail->currentRow() + by, int(m_lines.size()) - 1);
-    ui->grdDetail->view()->setCurrentIndex(ui->grdDetail->model()->index(row, 0));
+    m_list->step(by);
     showCurrentLine();
 }
 
@@ -235,32 +203,28 @@ void TFrmBasePosBillGenDan::change(const std::function<bool()>& write)
     });
 }
 
-void TFrmBasePosBillGenDan::sbtGuestsClick()
+void TFrmBasePosBillGenDan::changeOfBill(const QString& field, BillRoutine routine)
 {
     if (!m_header)
         return;
-    const QString shown = m_header->text(QStringLiteral("MNum"));
+    const QString shown = m_header->text(field);
     const QString typed = typeNumber();
     if (typed.isEmpty())
         return;
     change([&] {
         core::TZuzOvoPublic& pub = core::golPub();
-        return tableservice::changeGuests(pub.db(), pub.currentOperator.UName, m_visit.billKey, shown, typed);
+        return routine(pub.db(), pub.currentOperator.UName, m_visit.billKey, shown, typed);
     });
+}
+
+void TFrmBasePosBillGenDan::sbtGuestsClick()
+{
+    changeOfBill(QStringLiteral("MNum"), &tableservice::changeGuests);
 }
 
 void TFrmBasePosBillGenDan::sbtCardClick()
 {
-    if (!m_header)
-        return;
-    const QString shown = m_header->text(QStringLiteral("X_ID"));
-    const QString typed = typeNumber();
-    if (typed.isEmpty())
-        return;
-    change([&] {
-        core::TZuzOvoPublic& pub = core::golPub();
-        return tableservice::changeTableCard(pub.db(), pub.currentOperator.UName, m_visit.billKey, shown, typed);
-    });
+    changeOfBill(QStringLiteral("X_ID"), &tableservice::changeTableCard);
 }
 
 void TFrmBasePosBillGenDan::sbtPriceClick()
@@ -393,7 +357,7 @@ void TFrmBasePosBillGenDan::sbtMoveClick()
             m_visit.R_ID = table;
         loadBill();
         // Every line went to another bill: there is nothing left to follow up here.
-        if (m_lines.isEmpty())
+        if (lines().isEmpty())
             accept();
     });
 }

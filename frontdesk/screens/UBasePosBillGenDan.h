@@ -17,6 +17,7 @@ class DataGrid;
 namespace tableservice {
 enum class LineGrant;
 struct ChangedLine;
+class FollowUpLineList;
 }
 
 namespace frontdesk {
@@ -48,7 +49,7 @@ public:
     void setVisit(const tableservice::TableVisit& visit) override;
 
     core::DataGrid* grdDetail() const;
-    const core::Rows& lines() const { return m_lines; }
+    const core::Rows& lines() const;
     // The table the bill stands at now (a whole-bill move changes it).
     QString tableCode() const { return m_visit.R_ID; }
     // The current line's key; 0 when the bill has no lines.
@@ -81,7 +82,6 @@ protected:
 private:
     void loadBill();
     void loadLines();
-    void showHeader();
     void showCurrentLine();
     void stepLine(int by);
     const core::Row* currentLine() const;
@@ -93,13 +93,17 @@ private:
     // Runs a change that answers whether it wrote; the bill is read again after a write,
     // and also when another station changed what the screen showed (then the refusal is told).
     void change(const std::function<bool()>& write);
+    // A change of the bill's `field` typed on the keypad, compared with the header as shown.
+    using BillRoutine = bool (*)(core::Db& db, const QString& operatorName, qint64 billKey, const QString& shown,
+                                 const QString& typed);
+    void changeOfBill(const QString& field, BillRoutine routine);
     void grantLine(tableservice::LineGrant kind);
     void runSubScreen(int tag);
 
     std::unique_ptr<Ui::TFrmBasePosBillGenDan> ui;
     tableservice::TableVisit m_visit;
     std::optional<core::Row> m_header;
-    core::Rows m_lines;
+    std::unique_ptr<tableservice::FollowUpLineList> m_list;
     QTimer m_clock;
 };
 

@@ -2,6 +2,9 @@
 
 #include "core/logic/Money.h"
 #include "core/screens/DataGrid.h"
+#include "tableservice/logic/TableBoard.h"
+
+#include <QLineEdit>
 
 #include <iterator>
 
@@ -82,6 +85,64 @@ void showFollowUpLines(core::DataGrid* grid, const core::Rows& lines, bool withO
         }
     }
     grid->setColumnStates(cols);
+}
+
+void showFollowUpHeader(QWidget* form, const std::optional<core::Row>& header)
+{
+    static const char* const texts[] = {"R_ID", "R_Name", "BNo", "XType", "X_ID", "MNum"};
+    static const char* const amounts[] = {"XFTotal", "ZDXFMoney", "RoomTotal", "Pay", "ServerMoney", "TeaMoney", "JGMoney", "Total"};
+    const auto field = [form](const char* column) {
+        return form->findChild<QLineEdit*>(QStringLiteral("edt") + QString::fromLatin1(column));
+    };
+    for (const char* c : texts)
+        if (QLineEdit* e = field(c))
+            e->setText(header ? header->text(QString::fromLatin1(c)) : QString());
+    for (const char* c : amounts)
+        if (QLineEdit* e = field(c))
+            e->setText(header ? header->money(QString::fromLatin1(c)).toString(2) : QString());
+    if (QLineEdit* e = field("X_Date"))
+        e->setText(header ? header->dateTime(QStringLiteral("X_Date")).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString());
+}
+
+void FollowUpLineList::load(core::Db& db, qint64 billKey)
+{
+    const qint64 was = currentId();
+    m_lines = billKey != 0 ? loadAllBillLines(db, billKey) : core::Rows();
+    showFollowUpLines(m_grid, m_lines, m_withOutputFlag);
+    select(was);
+}
+
+const core::Row* FollowUpLineList::current() const
+{
+    const int row = m_grid->currentRow();
+    return row >= 0 && row < m_lines.size() ? &m_lines[row] : nullptr;
+}
+
+qint64 FollowUpLineList::currentId() const
+{
+    const core::Row* line = current();
+    return line ? line->integer(QStringLiteral("Aut_ID")) : 0;
+}
+
+void FollowUpLineList::select(qint64 lineId)
+{
+    int row = m_lines.isEmpty() ? -1 : 0;
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].integer(QStringLiteral("Aut_ID")) == lineId)
+            row = i;
+    setCurrentRow(row);
+}
+
+void FollowUpLineList::step(int by)
+{
+    if (!m_lines.isEmpty())
+        setCurrentRow(qBound(0, m_grid->currentRow() + by, int(m_lines.size()) - 1));
+}
+
+void FollowUpLineList::setCurrentRow(int row)
+{
+    if (row >= 0)
+        m_grid->view()->setCurrentIndex(m_grid->model()->index(row, 0));
 }
 
 } // namespace tableservice

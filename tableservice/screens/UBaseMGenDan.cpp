@@ -34,6 +34,7 @@ TFrmBaseMGenDan::TFrmBaseMGenDan(QWidget* parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmBaseMGenDan"));
+    m_list = std::make_unique<FollowUpLineList>(ui->grdDetail, false);
     paintBillLines(ui->grdDetail);
 
     auto* moveMenu = new QMenu(ui->sbtMove);
@@ -92,64 +93,34 @@ void TFrmBaseMGenDan::loadBill()
         m_visit.R_ID = m_header->text(QStringLiteral("R_ID"));
         m_visit.billKey = m_header->integer(QStringLiteral("Aut_ID"));
     }
-    showHeader();
+    showFollowUpHeader(this, m_header);
     loadLines();
-}
-
-void TFrmBaseMGenDan::showHeader()
-{
-    const auto text = [this](const char* field) {
-        return m_header ? m_header->text(QString::fromLatin1(field)) : QString();
-    };
-    const auto money = [this](const char* field) {
-        return m_header ? m_header->money(QString::fromLatin1(field)).toString(2) : QString();
-    };
-    ui->edtR_ID->setText(text("R_ID"));
-    ui->edtX_Date->setText(m_header ? m_header->dateTime(QStringLiteral("X_Date")).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                    : QString());
-    ui->edtBNo->setText(text("BNo"));
-    ui->edtXType->setText(text("XType"));
-    ui->edtX_ID->setText(text("X_ID"));
-    ui->edtMNum->setText(text("MNum"));
-    ui->edtXFTotal->setText(money("XFTotal"));
-    ui->edtZDXFMoney->setText(money("ZDXFMoney"));
-    ui->edtRoomTotal->setText(money("RoomTotal"));
-    ui->edtPay->setText(money("Pay"));
-    ui->edtServerMoney->setText(money("ServerMoney"));
-    ui->edtTeaMoney->setText(money("TeaMoney"));
-    ui->edtJGMoney->setText(money("JGMoney"));
-    ui->edtTotal->setText(money("Total"));
 }
 
 void TFrmBaseMGenDan::loadLines()
 {
-    const qint64 current = currentLineId();
-    m_lines = m_header ? loadAllBillLines(core::golPub().db(), m_visit.billKey) : core::Rows();
-    showFollowUpLines(ui->grdDetail, m_lines);
-    selectLine(current);
+    m_list->load(core::golPub().db(), m_header ? m_visit.billKey : 0);
     showCurrentLine();
+}
+
+const core::Rows& TFrmBaseMGenDan::lines() const
+{
+    return m_list->lines();
 }
 
 qint64 TFrmBaseMGenDan::currentLineId() const
 {
-    const core::Row* line = currentLine();
-    return line ? line->integer(QStringLiteral("Aut_ID")) : 0;
+    return m_list->currentId();
 }
 
 const core::Row* TFrmBaseMGenDan::currentLine() const
 {
-    const int row = ui->grdDetail->currentRow();
-    return row >= 0 && row < m_lines.size() ? &m_lines[row] : nullptr;
+    return m_list->current();
 }
 
 void TFrmBaseMGenDan::selectLine(qint64 lineId)
 {
-    int row = m_lines.isEmpty() ? -1 : 0;
-    for (int i = 0; i < m_lines.size(); ++i)
-        if (m_lines[i].integer(QStringLiteral("Aut_ID")) == lineId)
-            row = i;
-    if (row >= 0)
-        ui->grdDetail->view()->setCurrentIndex(ui->grdDetail->model()->index(row, 0));
+    m_list->select(lineId);
 }
 
 void TFrmBaseMGenDan::showCurrentLine()
@@ -186,7 +157,7 @@ void TFrmBaseMGenDan::runMove(int tag)
         runMoveScreen(tag, rightsMask(), table, m_visit.BNo, this);
         loadBill();
         // Every line went to another bill: there is nothing left to follow up here.
-        if (m_lines.isEmpty())
+        if (lines().isEmpty())
             accept();
     });
 }

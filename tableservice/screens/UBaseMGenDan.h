@@ -22,6 +22,7 @@ namespace tableservice {
 
 enum class LineGrant;
 struct ChangedLine;
+class FollowUpLineList;
 
 // The visit's table and bill come from the board. The tool bar's commands act on the bill
 // ("加单", "转台", "人数", "改卡号", "知会厨部") or on the current line of grdDetail ("改价",
@@ -38,7 +39,7 @@ public:
     void setVisit(const TableVisit& visit) override;
 
     core::DataGrid* grdDetail() const;
-    const core::Rows& lines() const { return m_lines; }
+    const core::Rows& lines() const;
     // The current line's key; 0 when the list is empty.
     qint64 currentLineId() const;
     void selectLine(qint64 lineId);
@@ -66,7 +67,6 @@ public slots:
 private:
     void loadBill();
     void loadLines();
-    void showHeader();
     void showCurrentLine();
     const core::Row* currentLine() const;
     TableVisit visitOfBill() const;
@@ -84,7 +84,7 @@ private:
     std::unique_ptr<Ui::TFrmBaseMGenDan> ui;
     TableVisit m_visit;
     std::optional<core::Row> m_header;
-    core::Rows m_lines;
+    std::unique_ptr<FollowUpLineList> m_list;
 };
 
 } // namespace tableservice
