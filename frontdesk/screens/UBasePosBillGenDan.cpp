@@ -227,6 +227,17 @@ void TFrmBasePosBillGenDan::sbtCardClick()
     changeOfBill(QStringLiteral("X_ID"), &tableservice::changeTableCard);
 }
 
+void TFrmBasePosBillGenDan::changeOfLine(const ChangedLine& line, LineRoutine routine)
+{
+    const QString typed = typeNumber();
+    if (typed.isEmpty())
+        return;
+    change([&] {
+        core::TZuzOvoPublic& pub = core::golPub();
+        return routine(pub.db(), pub.currentOperator.UName, line, typed);
+    });
+}
+
 void TFrmBasePosBillGenDan::sbtPriceClick()
 {
     const core::Row* row = currentLine();
@@ -237,43 +248,20 @@ void TFrmBasePosBillGenDan::sbtPriceClick()
     kind.exec();
     if (kind.UnitPrice) {
         // Only a dish priced at the table takes a price here; the menu's prices stay.
-        if (!line.isPrice)
-            return;
-        const QString typed = typeNumber();
-        if (typed.isEmpty())
-            return;
-        change([&] {
-            core::TZuzOvoPublic& pub = core::golPub();
-            return tableservice::changeUnitPrice(pub.db(), pub.currentOperator.UName, line, typed);
-        });
+        if (line.isPrice)
+            changeOfLine(line, &tableservice::changeUnitPrice);
     } else if (kind.Surcharge) {
         // A surcharge raises what the guest pays without the menu's word for it: a manager
         // approves it. The approval text is not kept on the line.
-        if (!approve(0))
-            return;
-        const QString typed = typeNumber();
-        if (typed.isEmpty())
-            return;
-        change([&] {
-            core::TZuzOvoPublic& pub = core::golPub();
-            return tableservice::changeSurcharge(pub.db(), pub.currentOperator.UName, line, typed);
-        });
+        if (approve(0))
+            changeOfLine(line, &tableservice::changeSurcharge);
     }
 }
 
 void TFrmBasePosBillGenDan::sbtAmountClick()
 {
-    const core::Row* row = currentLine();
-    if (!row)
-        return;
-    const ChangedLine line = tableservice::shownLine(*row);
-    const QString typed = typeNumber();
-    if (typed.isEmpty())
-        return;
-    change([&] {
-        core::TZuzOvoPublic& pub = core::golPub();
-        return tableservice::changeQuantity(pub.db(), pub.currentOperator.UName, line, typed);
-    });
+    if (const core::Row* row = currentLine())
+        changeOfLine(tableservice::shownLine(*row), &tableservice::changeQuantity);
 }
 
 void TFrmBasePosBillGenDan::grantLine(LineGrant kind)

@@ -97,6 +97,10 @@ private:
     using BillRoutine = bool (*)(core::Db& db, const QString& operatorName, qint64 billKey, const QString& shown,
                                  const QString& typed);
     void changeOfBill(const QString& field, BillRoutine routine);
+    // A change of a line as the list showed it, typed on the keypad.
+    using LineRoutine = bool (*)(core::Db& db, const QString& operatorName, const tableservice::ChangedLine& shown,
+                                 const QString& typed);
+    void changeOfLine(const tableservice::ChangedLine& line, LineRoutine routine);
     void grantLine(tableservice::LineGrant kind);
     void runSubScreen(int tag);
 
