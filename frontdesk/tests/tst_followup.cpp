@@ -528,6 +528,18 @@ void TstFollowUp::keysMoveTheCurrentLine()
     QTest::keyClick(form.get(), Qt::Key_Down);
     QCOMPARE(form->currentLineId(), m_seed.market);
     QVERIFY(kitchen->isVisible());
+    // The gift's keypad takes its limit from the line the key moved to: one fish.
+    QString maximum;
+    whenModal([&](QDialog* d) {
+        whenModal([&](QDialog* pad) {
+            maximum = qobject_cast<tableservice::TFrmBasePosBillDiscount*>(pad)->maximum();
+            pad->reject();
+        });
+        approveByReason(d);
+    });
+    press(form.get(), QStringLiteral("sbtGift"));
+    QCOMPARE(Money::parse(maximum), m("1"));
+    QCOMPARE(logRows(QStringLiteral("赠送")), 0);
     QTest::keyClick(form.get(), Qt::Key_Down);
     QCOMPARE(form->currentLineId(), m_seed.market);
     press(form.get(), QStringLiteral("sbtUp"));
