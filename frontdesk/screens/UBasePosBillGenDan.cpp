@@ -60,6 +60,7 @@ TFrmBasePosBillGenDan::TFrmBasePosBillGenDan(QWidget* parent)
     ui->sbtKitchen->hide();
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &TFrmBasePosBillGenDan::ClockTimer);
+    connect(this, &QDialog::finished, &m_clock, &QTimer::stop);
 }
 
 TFrmBasePosBillGenDan::~TFrmBasePosBillGenDan() = default;
@@ -244,18 +245,20 @@ void TFrmBasePosBillGenDan::sbtPriceClick()
     if (!row)
         return;
     const ChangedLine line = tableservice::shownLine(*row);
-    TFrmBaseSelEditPrice kind(this);
-    kind.exec();
-    if (kind.UnitPrice) {
-        // Only a dish priced at the table takes a price here; the menu's prices stay.
-        if (line.isPrice)
-            changeOfLine(line, &tableservice::changeUnitPrice);
-    } else if (kind.Surcharge) {
-        // A surcharge raises what the guest pays without the menu's word for it: a manager
-        // approves it. The approval text is not kept on the line.
-        if (approve(0))
-            changeOfLine(line, &tableservice::changeSurcharge);
-    }
+    core::guarded([&] {
+        TFrmBaseSelEditPrice kind(this);
+        kind.exec();
+        if (kind.UnitPrice) {
+            // Only a dish priced at the table takes a price here; the menu's prices stay.
+            if (line.isPrice)
+                changeOfLine(line, &tableservice::changeUnitPrice);
+        } else if (kind.Surcharge) {
+            // A surcharge raises what the guest pays without the menu's word for it: a manager
+            // approves it. The approval text is not kept on the line.
+            if (approve(0))
+                changeOfLine(line, &tableservice::changeSurcharge);
+        }
+    });
 }
 
 void TFrmBasePosBillGenDan::sbtAmountClick()
@@ -334,12 +337,12 @@ void TFrmBasePosBillGenDan::sbtMoveClick()
 {
     if (!m_header)
         return;
-    TFrmBaseSelMoveRoom choice(this);
-    choice.exec();
-    if (choice.Cancelled)
-        return;
-    const int tag = choice.WholeTable ? kPosMoveBillScreen : kPosMoveLinesScreen;
     core::guarded([&] {
+        TFrmBaseSelMoveRoom choice(this);
+        choice.exec();
+        if (choice.Cancelled)
+            return;
+        const int tag = choice.WholeTable ? kPosMoveBillScreen : kPosMoveLinesScreen;
         QString table = m_visit.R_ID;
         if (tableservice::runMoveScreen(tag, rightsMask(), table, m_visit.BNo, this))
             m_visit.R_ID = table;

@@ -702,13 +702,24 @@ void TstFollowUp::wholeTableMove()
 }
 
 // "单品移" is the shared item move with the front desk's moves: every line into table 8's bill
-// merges B3 away, and the follow-up, left without lines, closes.
+// merges B3 away, and the follow-up, left without lines, closes; "退出" does nothing.
 void TstFollowUp::itemMoveOfEveryLineCloses()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     auto form = openFollowUp();
+    // "退出" moves nothing and opens nothing.
+    bool moveOpened = false;
+    whenModal([&](QDialog* choice) {
+        whenModal([&](QDialog*) { moveOpened = true; });
+        press(choice, QStringLiteral("sbtExit"));
+    });
+    press(form.get(), QStringLiteral("sbtMove"));
+    QTest::qWait(1200);
+    QVERIFY(!moveOpened);
+    QVERIFY(form->isVisible());
+
     whenModal([&](QDialog* choice) {
         whenModal([&](QDialog* d) {
             QVERIFY(qobject_cast<tableservice::TFrmBaseLinkRoom*>(d));
