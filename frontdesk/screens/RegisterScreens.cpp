@@ -11,6 +11,7 @@
 #include "frontdesk/screens/UBasePosBillGenDan.h"
 #include "frontdesk/screens/UBasePosSet.h"
 #include "frontdesk/screens/UBaseRoomPos.h"
+#include "frontdesk/screens/UBaseZhiHuiCB.h"
 #include "frontdesk/screens/UFrmWMHistory.h"
 
 namespace frontdesk {
@@ -30,6 +31,7 @@ void registerScreens()
     core::registerFunction(kPosOpenScreen, [] { return new TFrmBaseOpenRoom; });
     core::registerFunction(kPosTakeoutHistoryScreen, [] { return new TFrmWMHistory; });
     core::registerFunction(kPosCheckoutScreen, [] { return newPosCheckout(); });
+    core::registerFunction(kPosNotifyScreen, [] { return new TFrmBaseZhiHuiCB; });
     core::registerFunction(kPosFollowUpScreen, [] { return new TFrmBasePosBillGenDan; });
     core::registerFunction(kPosMoveBillScreen, [] { return new TFrmBaseChangeRoom; });
     core::registerFunction(kPosMoveLinesScreen, [] { return new tableservice::TFrmBaseLinkRoom(nullptr, frontDeskMoveVariant()); });
