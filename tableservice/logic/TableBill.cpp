@@ -263,8 +263,9 @@ LineEdit lineEditOf(const Row& line)
     e.SPrice = line.money(QStringLiteral("SPrice")).toString();
     e.JGWay = line.text(QStringLiteral("JGWay"));
     e.JPrice = line.money(QStringLiteral("JPrice"));
-    const Money amount = line.money(QStringLiteral("Amount"));
-    e.wayFee = amount.isZero() ? Money() : core::mulDivHalfEven(e.JPrice, Money::fromInt(1), amount);
+    // The notes' surcharge follows the portions still charged (a return lowers it).
+    const Money charged = chargedOf(line);
+    e.wayFee = charged <= Money() ? Money() : core::mulDivHalfEven(e.JPrice, Money::fromInt(1), charged);
     e.tcEAut_ID = line.integer(QStringLiteral("tcEAut_ID"));
     e.TCEName = line.text(QStringLiteral("TCEName"));
     e.Remark = line.text(QStringLiteral("Remark"));
@@ -303,12 +304,19 @@ GrantResult saveBillLine(Db& db, const core::KitchenOptions& options, const QStr
         field("SPrice", mv(price), stored.money(QStringLiteral("SPrice")) == shownPrice);
     if (wayChanged)
         field("JGWay", edit.JGWay, stored.text(QStringLiteral("JGWay")) == shown.JGWay);
-    // The cooking extra is a fee per portion times the quantity, as ordering makes it (the
-    // recalculation sums it per line): a new way brings its fee, a new quantity scales it.
+    // The cooking extra is a fee per portion times the portions charged, as ordering and the
+    // follow-up keep it (the recalculation sums it per line): a new way brings its fee, a
+    // new quantity scales it.
     if (wayChanged || amountChanged) {
-        const Money jprice = wayChanged ? core::mulHalfEven(amount, edit.wayFee)
-                             : shownAmount.isZero() ? shown.JPrice
-                                                    : core::mulDivHalfEven(shown.JPrice, amount, shownAmount);
+        const Money granted = stored.money(QStringLiteral("SongAmount")) + stored.money(QStringLiteral("TuiAmount"))
+                              + stored.money(QStringLiteral("FeiAmount"));
+        const Money chargedBefore = shownAmount - granted;
+        const Money chargedAfter = amount - granted;
+        const Money jprice = chargedAfter <= Money() ? Money()
+                             : wayChanged            ? core::mulHalfEven(chargedAfter, edit.wayFee)
+                             : chargedBefore <= Money()
+                                 ? shown.JPrice
+                                 : core::mulDivHalfEven(shown.JPrice, chargedAfter, chargedBefore);
         if (jprice != shown.JPrice)
             field("JPrice", mv(jprice), stored.money(QStringLiteral("JPrice")) == shown.JPrice);
     }
