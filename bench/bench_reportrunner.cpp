@@ -110,22 +110,39 @@ Fixture& fixture(const QString& engine)
     return *f;
 }
 
-// What "按内容查询" does with a year in the range boxes: the definition the report bar
-// holds, the filter the box makes, the statement, the background read.
-core::GridRows runAsTheRunner(Fixture& f, const QString& iTag)
+// What the report bar hands the runner and the runner reads once as it opens: the
+// definition and its filter rows.
+struct Opened
+{
+    core::ReportDefinition report;
+    QList<reports::ReportFilterDef> filters;
+};
+
+Opened openReport(Fixture& f, const QString& iTag)
 {
     core::Db& db = f.catalog.db();
-    const auto report = core::findReport(core::readReportNav(db, core::kBackOfficeEdition).reports, iTag);
-    if (!report)
-        return {};
+    Opened o;
+    if (const auto report = core::findReport(core::readReportNav(db, core::kBackOfficeEdition).reports, iTag)) {
+        o.report = *report;
+        o.filters = reports::readReportFilters(db, report->RID);
+    }
+    return o;
+}
+
+// What "按内容查询" does with a year in the range boxes: the filter the box makes, the
+// statement, the background read.
+core::GridRows runAsTheRunner(Fixture& f, const Opened& opened, const QString& typed)
+{
     QList<reports::FilterInput> inputs;
-    for (const reports::ReportFilterDef& def : reports::readReportFilters(db, report->RID))
-        inputs.append({def, f.typed.value(iTag), f.typed.value(iTag)});
-    const auto run = reports::reportRun(*report,
+    for (const reports::ReportFilterDef& def : opened.filters)
+        inputs.append({def, typed, typed});
+    const auto run = reports::reportRun(opened.report,
                                         reports::reportPeriod(kFirst, QStringLiteral("00:00:00"), kFirst.addDays(kDays - 1),
                                                               QStringLiteral("23:59:59")),
                                         reports::BuildFilterWhere(inputs));
-    core::BackgroundQuery query(db);
+    if (!run)
+        return {};
+    core::BackgroundQuery query(f.catalog.db());
     QEventLoop loop;
     QObject::connect(&query, &core::BackgroundQuery::finished, &loop, &QEventLoop::quit);
     query.start(run->statement.sql, run->statement.params);
@@ -136,8 +153,9 @@ core::GridRows runAsTheRunner(Fixture& f, const QString& iTag)
 void layer(benchmark::State& state, QString engine, QString iTag, int rows)
 {
     Fixture& f = fixture(engine);
+    const Opened opened = openReport(f, iTag);
     for (auto _ : state)
-        if (runAsTheRunner(f, iTag).rows != rows)
+        if (runAsTheRunner(f, opened, f.typed.value(iTag)).rows != rows)
             state.SkipWithError("wrong number of rows");
 }
 
