@@ -229,8 +229,12 @@ void WriteReportPackage(const QString& templateFile, const QString& file, const 
         // Report procedures are routines of the program, so the file carries the name alone.
         if (pkg.report.isProce)
             db->insertRow(kProcedureTable, {{QStringLiteral("ProSQL"), pkg.report.SQL0.trimmed()}});
-        for (const ReportFilterDef& f : pkg.filters)
+        // The filter rows go with the report under its code as the window holds it, which
+        // the import reads them by.
+        for (ReportFilterDef f : pkg.filters) {
+            f.RID = pkg.report.RID;
             db->insertRow(kFilterTable, filterValues(f));
+        }
         QList<core::GridDictRow> grid = pkg.grid;
         for (core::GridDictRow& r : grid)
             r.Aut_ID = 0;

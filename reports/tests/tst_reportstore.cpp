@@ -152,11 +152,15 @@ struct Folder
         out.sort();
         return out;
     }
-    // The sample report written as a store file.
+    // The sample report written as a store file. Its filter rows still carry the code the
+    // report had before it was changed in the window.
     QString exported(const StoredReport& report = sampleReport())
     {
         core::saveGridDictRows(*local, sampleGrid(report.FrmName), {});
-        return ExportReport(*local, templateFile(), path(QStringLiteral("report")), report, sampleFilters());
+        QList<ReportFilterDef> filters = sampleFilters();
+        for (ReportFilterDef& f : filters)
+            f.RID = QStringLiteral("R900");
+        return ExportReport(*local, templateFile(), path(QStringLiteral("report")), report, filters);
     }
 
     QTemporaryDir dir;
