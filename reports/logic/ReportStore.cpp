@@ -190,6 +190,29 @@ std::optional<StoredReport> readStoredReport(core::Db& db, qint64 autId)
     return core::fromRow(*row, storedReportColumns());
 }
 
+StoredReport storedReportOf(const QVariantMap& values)
+{
+    StoredReport r;
+    for (const auto& c : storedReportColumns()) {
+        QVariant v;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (it.key().compare(c.name, Qt::CaseInsensitive) == 0)
+                v = it.value();
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_reference_t<decltype(r.*member)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    r.*member = v.toString();
+                else if constexpr (std::is_same_v<T, bool>)
+                    r.*member = v.toInt() != 0;
+                else if constexpr (std::is_same_v<T, qint64>)
+                    r.*member = v.toLongLong();
+            },
+            c.member);
+    }
+    return r;
+}
+
 QString reportFileName(const QString& chosen)
 {
     return chosen.contains(QLatin1String(".CRF")) ? chosen : chosen + QStringLiteral(".CRF");

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 
 namespace reports {
@@ -26,6 +27,9 @@ struct StoredReport
 };
 const core::Columns<StoredReport>& storedReportColumns();
 std::optional<StoredReport> readStoredReport(core::Db& db, qint64 autId);
+// A report from values by column name (as a screen holds a row it edits); columns missing
+// from the map stay empty.
+StoredReport storedReportOf(const QVariantMap& values);
 
 // What a store file holds.
 struct ReportPackage

@@ -525,6 +525,12 @@ void TstReportStore::dialogs()
     core::saveGridDictRows(env.localDictionary(), sampleGrid(), {});
     core::ScriptedPrompter& p = env.prompter();
 
+    // The designer hands its row as values by column, in the letter case it reads them.
+    QVariantMap held;
+    for (const auto& [column, value] : core::columnValues(sampleReport(), storedReportColumns()))
+        held.insert(column.toLower(), value);
+    QCOMPARE(reportText(storedReportOf(held)), reportText(sampleReport()));
+
     QVERIFY(!exportReportWithDialogs(nullptr, sampleReport(), sampleFilters()));
     QCOMPARE(env.filesAsked(), QStringList{QStringLiteral("菜品销售|报表文件 (*.CRF)")});
     QVERIFY(p.texts().isEmpty());
