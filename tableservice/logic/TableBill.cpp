@@ -223,8 +223,8 @@ LineRemoval removeBillLine(Db& db, const core::KitchenOptions& options, const QS
         // looked (and asked no approval) is not voided on that look.
         if (approvalText.trimmed().isEmpty())
             throw core::ConflictError(kChangedMeanwhile);
-        const GrantResult r = grantLineQuantity(db, options, operatorName, lineId, LineGrant::Void,
-                                                grantCurrent(line, LineGrant::Void), rest.toString(), approvalText);
+        const GrantResult r = grantLineQuantity(db, options, operatorName, line, LineGrant::Void, rest.toString(),
+                                                approvalText);
         if (grant)
             *grant = r;
         writeLineAmount(db, lineId);
@@ -322,9 +322,13 @@ GrantResult saveBillLine(Db& db, const core::KitchenOptions& options, const QStr
         db.updateRow(QStringLiteral("XFDetail"), values, {{QStringLiteral("Aut_ID"), lineId}});
 
     GrantResult result;
-    if (grant)
-        result = grantLineQuantity(db, options, operatorName, lineId, grant->kind, grant->seen, grant->typed,
-                                   grant->approvalText);
+    if (grant) {
+        // The editor has checked and written the fields it changed; of the grant's own kind
+        // the total the input box started with must still stand.
+        const ChangedLine shown = lockOpenLine(db, lineId);
+        requireShown(grantCurrent(shown, grant->kind) == grant->seen);
+        result = grantLineQuantity(db, options, operatorName, shown, grant->kind, grant->typed, grant->approvalText);
+    }
     if (values.isEmpty() && !result.changed) {
         tx.commit();   // nothing was changed: nothing is written
         return result;

@@ -536,9 +536,9 @@ void TstTableBill::lineEditorOverAChangeMeanwhile()
     Floor f(db);
     const LineEdit shown = editOf(lineOf(db, f.fish));
     auto other = cat.openAnother();
-    QVERIFY(changeQuantity(*other, QStringLiteral("跟单"), f.fish, QStringLiteral("2"), QStringLiteral("5")));
+    QVERIFY(changeQuantity(*other, QStringLiteral("跟单"), readOpenLine(*other, f.fish), QStringLiteral("5")));
     other->exec(QStringLiteral("UPDATE XFDetail SET isPrice = 1 WHERE Aut_ID = :id"), {{":id", f.fish}});
-    QVERIFY(changeUnitPrice(*other, QStringLiteral("跟单"), f.fish, QStringLiteral("88"), QStringLiteral("80")));
+    QVERIFY(changeUnitPrice(*other, QStringLiteral("跟单"), readOpenLine(*other, f.fish), QStringLiteral("80")));
 
     LineEdit e = shown;
     e.Remark = QStringLiteral("少盐");
