@@ -172,7 +172,16 @@ TFrmRepDesign::TFrmRepDesign(QWidget* parent) : core::TFrmBase(parent), ui(std::
     connect(dbgFilter->model(), &QAbstractItemModel::dataChanged, this, &TFrmRepDesign::filterEdited);
 }
 
-TFrmRepDesign::~TFrmRepDesign() = default;
+TFrmRepDesign::~TFrmRepDesign()
+{
+    // Hiding the window commits a cell editor still open and moves the grids' cursors;
+    // none of that may reach the rows this window is about to drop.
+    dbgFilter->model()->disconnect(this);
+    if (QItemSelectionModel* sel = dbgReports->view()->selectionModel())
+        sel->disconnect(this);
+    if (m_reader)
+        m_reader->disconnect(this);
+}
 
 void TFrmRepDesign::FormShow()
 {
