@@ -223,6 +223,33 @@ void TstReportDesignScreen::filterRowsFollowTheReport()
     QApplication::processEvents();
     QCOMPARE(d.filterRows().size(), 1);
 
+    // A double click copies the report's class into the list filter; procedures only
+    // leaves none of these.
+    QTableView* list = d.dbgReports->view();
+    const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(d.edtClass->text(), QStringLiteral("销售"));
+    QTest::mouseClick(d.sbtFilter, Qt::LeftButton);
+    QCOMPARE(d.dbgReports->model()->shownRows(), 2);
+    QTest::keyClick(d.cbProce, Qt::Key_Space);
+    QTest::mouseClick(d.sbtFilter, Qt::LeftButton);
+    QCOMPARE(d.dbgReports->model()->shownRows(), 0);
+    QCOMPARE(d.filterRows().size(), 0);
+    QTest::keyClick(d.cbProce, Qt::Key_Space);
+    QTest::keyClick(d.edtClass, Qt::Key_A, Qt::ControlModifier);
+    testsupport::typeKeys(d.edtClass, QStringLiteral("库存"));
+    QTest::mouseClick(d.sbtFilter, Qt::LeftButton);
+    QCOMPARE(d.dbgReports->model()->shownRows(), 0);
+    QTest::keyClick(d.edtClass, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(d.edtClass, Qt::Key_Delete);
+    QTest::mouseClick(d.sbtFilter, Qt::LeftButton);
+    QCOMPARE(d.dbgReports->model()->shownRows(), 2);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(d.edtRName->text(), QStringLiteral("结账单"));
+    QCOMPARE(d.filterRows().size(), 1);
+
     // A new filter row takes the report's code and width 120; moving to another report and
     // back loses it.
     testsupport::press(&d, QStringLiteral("sbtFilterAdd"));
