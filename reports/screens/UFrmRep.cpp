@@ -57,21 +57,8 @@ TFrmRep::TFrmRep(QWidget* parent) : core::TFrmBase(parent)
     sbtPeriod = new QToolButton(gbRange);
     sbtPeriod->setObjectName(QStringLiteral("sbtPeriod"));
     sbtPeriod->setText(QStringLiteral("时段"));
-    sbtPeriod->setPopupMode(QToolButton::InstantPopup);
-    pmPeriod = new QMenu(sbtPeriod);
-    const std::pair<const char*, DatePreset> presets[] = {
-        {"今天", DatePreset::Today},         {"本周", DatePreset::ThisWeek},  {"本月", DatePreset::ThisMonth},
-        {"本年", DatePreset::ThisYear},      {"上一周", DatePreset::LastWeek}, {"上一月", DatePreset::LastMonth},
-        {"上一年", DatePreset::LastYear},
-    };
-    for (const auto& [text, preset] : presets) {
-        const DatePreset p = preset;
-        QAction* a = pmPeriod->addAction(QString::fromUtf8(text));
-        // The runner leaves the previous week to the designer.
-        if (p != DatePreset::LastWeek)
-            connect(a, &QAction::triggered, this, [this, p] { choosePreset(p); });
-    }
-    sbtPeriod->setMenu(pmPeriod);
+    // The runner leaves the previous week to the designer.
+    pmPeriod = addPeriodMenu(sbtPeriod, [this](DatePreset p) { choosePreset(p); }, false);
     sbtFind = button(QStringLiteral("查找"), "sbtFind", gbRange);
     auto* rangeLayout = new QHBoxLayout(gbRange);
     rangeLayout->addWidget(new QLabel(QStringLiteral("起始"), gbRange));

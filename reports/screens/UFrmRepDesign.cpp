@@ -12,6 +12,7 @@
 #include "reports/logic/ReportCentre.h"
 #include "reports/screens/ReportFilterPanel.h"
 #include "reports/screens/ReportReader.h"
+#include "reports/screens/ReportWidgets.h"
 #include "tableservice/screens/RowsGrid.h"
 #include "ui_UFrmRepDesign.h"
 
@@ -114,17 +115,7 @@ TFrmRepDesign::TFrmRepDesign(QWidget* parent) : core::TFrmBase(parent), ui(std::
     dbgResult->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sbtRepCancel->setToolTip(QStringLiteral("放弃未保存的报表修改"));
 
-    pmPeriod = new QMenu(sbtPeriod);
-    const std::pair<const char*, DatePreset> presets[] = {
-        {"今天", DatePreset::Today},         {"本周", DatePreset::ThisWeek},  {"本月", DatePreset::ThisMonth},
-        {"本年", DatePreset::ThisYear},      {"上一周", DatePreset::LastWeek}, {"上一月", DatePreset::LastMonth},
-        {"上一年", DatePreset::LastYear},
-    };
-    for (const auto& [text, preset] : presets) {
-        const DatePreset p = preset;
-        connect(pmPeriod->addAction(QString::fromUtf8(text)), &QAction::triggered, this, [this, p] { choosePreset(p); });
-    }
-    sbtPeriod->setMenu(pmPeriod);
+    pmPeriod = addPeriodMenu(sbtPeriod, [this](DatePreset p) { choosePreset(p); }, true);
 
     // The edit boxes write into the current report as they change.
     const std::pair<QLineEdit*, const char*> edits[] = {
