@@ -3,6 +3,7 @@
 #include "testsupport/TestCatalog.h"
 
 #include <QTest>
+#include <thread>
 
 using namespace reports;
 using core::Db;
@@ -35,6 +36,15 @@ QList<DesignRow> threeReports(Db& db)
     addFilter(db, QStringLiteral("RA"), QStringLiteral("fa"));
     addFilter(db, QStringLiteral("RB"), QStringLiteral("fb"));
     return readReportDesigns(db);
+}
+
+DesignRow newReport(const QString& tag, const QString& rid, const QString& name, const QString& frm)
+{
+    DesignRow r = newReportRow();
+    for (const auto& [c, v] : {std::pair{"iTag", tag}, {"RID", rid}, {"RName", name}, {"FrmName", frm},
+                               {"SQL0", QStringLiteral("SELECT 1")}})
+        r.set(QString::fromLatin1(c), v);
+    return r;
 }
 
 DesignRow* byName(QList<DesignRow>& rows, const QString& name)
@@ -71,6 +81,8 @@ private slots:
     void pendingRowsGoTogether();
     void refusedSaveWritesNothing_data();
     void refusedSaveWritesNothing();
+    void secondStationWaitsForTheFirst_data() { testsupport::engineRows(); }
+    void secondStationWaitsForTheFirst();
     void changedMeanwhileIsRefused_data() { testsupport::engineRows(); }
     void changedMeanwhileIsRefused();
     void filterRows_data();
@@ -183,6 +195,38 @@ void TstReportDesign::refusedSaveWritesNothing()
     QCOMPARE(stored(db), before);
     QCOMPARE(rows.size(), held.size());
     QVERIFY(rows.first().isPending());
+}
+
+// A report another station has not committed yet is invisible to a check on a server: the
+// second save waits for the first and then finds its tag taken.
+void TstReportDesign::secondStationWaitsForTheFirst()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    threeReports(cat.db());
+    QString refusal;
+    {
+        core::Transaction held(cat.db());
+        QList<DesignRow> mine = {newReport(QStringLiteral("950"), QStringLiteral("RX"), QStringLiteral("戊"), QStringLiteral("FrmX"))};
+        SaveReportDefinition(cat.db(), mine);
+        std::thread other([&] {
+            try {
+                auto db = cat.openAnother();
+                QList<DesignRow> theirs = {
+                    newReport(QStringLiteral("950"), QStringLiteral("RY"), QStringLiteral("己"), QStringLiteral("FrmY"))};
+                SaveReportDefinition(*db, theirs);
+                refusal = QStringLiteral("saved");
+            } catch (const core::Error& e) {
+                refusal = e.text();
+            }
+        });
+        QTest::qWait(300);
+        held.commit();
+        other.join();
+    }
+    QVERIFY2(refusal.startsWith(QStringLiteral("tag“950”重复：")), qPrintable(refusal));
+    QCOMPARE(cat.db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_Rep WHERE iTag = '950'")).toInt(), 1);
 }
 
 // Another station saved the report after this one read it: nothing is overwritten.
