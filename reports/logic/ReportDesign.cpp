@@ -269,9 +269,12 @@ void lockReportDefinitions(Db& db)
 
 void SaveReportDefinition(Db& db, QList<DesignRow>& rows)
 {
-    for (const DesignRow& r : rows) {
+    for (DesignRow& r : rows) {
         if (r.state != DesignRow::State::Inserted && r.state != DesignRow::State::Updated)
             continue;
+        // The runner and the report bar find a report by these texts as they are stored.
+        for (const char* c : {"iTag", "RID", "FrmName", "sDate"})
+            r.values.insert(QString::fromLatin1(c), r.text(QString::fromLatin1(c)).trimmed());
         try {
             checkReportDesign(r);
             bool number = false;

@@ -58,7 +58,8 @@ ReportFilterDef filterDefOf(const DesignRow& row);
 void checkReportDesign(const DesignRow& row);
 
 // Sends every pending row of the report list in one transaction: each inserted or changed
-// row passes checkReportDesign and the uniqueness of iTag, RID and FrmName over the whole
+// row (its iTag, RID, FrmName and sDate trimmed, as the runner finds reports by them)
+// passes checkReportDesign and the uniqueness of iTag, RID and FrmName over the whole
 // catalog (a refusal names the row); a changed or deleted row must still be as it was read
 // (ConflictError otherwise); a changed RID takes its filter rows along, a deleted report
 // its filter rows with it. Nothing is written on a refusal. On success the rows hold their

@@ -121,7 +121,8 @@ void TstReportDesign::requiredFieldsInOrder()
 }
 
 // A change, a new report and a deletion are sent at once; a moved code takes its filter
-// rows, even when two reports swap codes; a deleted report's filter rows go with it.
+// rows, even when two reports swap codes; a deleted report's filter rows go with it; the
+// texts a report is found by are stored without blanks around them.
 void TstReportDesign::pendingRowsGoTogether()
 {
     QFETCH(QString, engine);
@@ -136,7 +137,7 @@ void TstReportDesign::pendingRowsGoTogether()
     gone->state = DesignRow::State::Deleted;
     addFilter(db, QStringLiteral("RC"), QStringLiteral("fc"));
     DesignRow fresh = newReportRow();
-    for (const auto& [c, v] : {std::pair{"iTag", "904"}, {"RID", "RD"}, {"RName", "丁"}, {"FrmName", "FrmD"}, {"SQL0", "SELECT 2"}})
+    for (const auto& [c, v] : {std::pair{"iTag", " 904 "}, {"RID", "RD"}, {"RName", "丁"}, {"FrmName", "FrmD "}, {"SQL0", "SELECT 2"}})
         fresh.set(QString::fromLatin1(c), QString::fromUtf8(v));
     fresh.set(QStringLiteral("iVer3"), 1);
     rows.append(fresh);
