@@ -1,4 +1,5 @@
 #include "core/logic/GridDict.h"
+#include "core/logic/Procedures.h"
 #include "core/logic/Services.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/GridServices.h"
@@ -336,6 +337,20 @@ void TstReportDesignScreen::previewWithFilterAndLayout()
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\S")).match(d.mmLog->toPlainText()).hasMatch(),
              qPrintable(d.mmLog->toPlainText()));
     QVERIFY(m_env->shown().isEmpty());
+
+    // A procedure gets the range's whole days as values and the conditions apart.
+    QVariantList given;
+    core::registerProcedure(QStringLiteral("rd_dates"), [&given](Db&, const QVariantList& args) {
+        given = args;
+        return core::Rows{core::makeRow({{QStringLiteral("n"), 1}})};
+    });
+    retype(d, d.mmSQL0, QStringLiteral("rd_dates"));
+    QTest::keyClick(d.cbIsProce, Qt::Key_Space);
+    testsupport::press(&d, QStringLiteral("sbtExecute"));
+    QCOMPARE(d.dbgResult->model()->totalRows(), 1);
+    QCOMPARE(given.value(0).toDateTime(), at(3, 1, 0));
+    QCOMPARE(given.value(1).toDateTime(), at(4, 1, 0));
+    QCOMPARE(given.value(2).toString(), QString());
 
     // Without a form name the preview closes.
     erase(d, d.edtFrmName);
