@@ -314,9 +314,15 @@ void TstReportDesignScreen::previewWithFilterAndLayout()
     testsupport::press(&d, QStringLiteral("sbtColumns"));
     QCOMPARE(m_columnSetups, QStringList{QStringLiteral("FrmRepA")});
     QVERIFY(!d.dbgResult->isColumnVisible(QStringLiteral("R_ID")));
-    // The layout goes up to the catalog and comes back down.
+    // The layout goes up to the catalog, and what the catalog holds comes down.
     testsupport::press(&d, QStringLiteral("sbtUpload"));
     QCOMPARE(core::readGridDict(db(), QStringLiteral("FrmRepA")).size(), 3);
+    db().exec(QStringLiteral("UPDATE dit_Grid SET CusterCaption = '账单' WHERE TableName = 'FrmRepA' AND lower(Fileld) = 'bno'"));
+    testsupport::press(&d, QStringLiteral("sbtDownload"));
+    QCOMPARE(m_env->localDictionary()
+                 .scalar(QStringLiteral("SELECT CusterCaption FROM dit_Grid WHERE TableName = 'FrmRepA' AND lower(Fileld) = 'bno'"))
+                 .toString(),
+             QStringLiteral("账单"));
 
     // The filter preview: built anew each time, its condition shown and bound.
     testsupport::press(&d, QStringLiteral("sbtShowFilter"));
