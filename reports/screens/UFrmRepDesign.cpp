@@ -16,7 +16,6 @@
 #include "tableservice/screens/RowsGrid.h"
 #include "ui_UFrmRepDesign.h"
 
-#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QItemSelectionModel>
@@ -388,23 +387,12 @@ void TFrmRepDesign::filterEdited(const QModelIndex& from, const QModelIndex& to)
     }
 }
 
-void TFrmRepDesign::postFilterEdit()
-{
-    core::GridView* view = dbgFilter->view();
-    QWidget* editor = view->indexWidget(view->currentIndex());
-    if (!editor)
-        return;
-    QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
-    QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
-                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-}
-
 void TFrmRepDesign::sbtFilterAddClick()
 {
     core::guarded([&] {
         if (m_current < 0)
             return;
-        postFilterEdit();
+        dbgFilter->commitEdit();
         const DesignRow row = newFilterRow(m_reports.at(m_current).text(QStringLiteral("RID")), m_filters);
         m_filters.append(row);
         int at = 0;
@@ -425,7 +413,7 @@ void TFrmRepDesign::sbtFilterAddClick()
 void TFrmRepDesign::sbtFilterDeleteClick()
 {
     core::guarded([&] {
-        postFilterEdit();
+        dbgFilter->commitEdit();
         const int row = dbgFilter->model()->shownRows() > 0 ? dbgFilter->currentRow() : -1;
         if (row < 0 || row >= m_filters.size())
             return;
@@ -446,7 +434,7 @@ void TFrmRepDesign::sbtFilterSaveClick()
 
 void TFrmRepDesign::SaveFilterRows()
 {
-    postFilterEdit();
+    dbgFilter->commitEdit();
     const int row = dbgFilter->model()->shownRows() > 0 ? dbgFilter->currentRow() : -1;
     const bool currentPending = row >= 0 && row < m_filters.size() && m_filters.at(row).isPending();
     if (!currentPending && m_deletedFilters.isEmpty())
@@ -466,7 +454,7 @@ QList<QWidget*> TFrmRepDesign::filterControls() const
 void TFrmRepDesign::sbtShowFilterClick()
 {
     core::guarded([&] {
-        postFilterEdit();
+        dbgFilter->commitEdit();
         QList<DesignRow> rows = m_filters;
         std::stable_sort(rows.begin(), rows.end(), [](const DesignRow& a, const DesignRow& b) {
             return a.values.value(QStringLiteral("iOrder")).toInt() < b.values.value(QStringLiteral("iOrder")).toInt();

@@ -128,7 +128,6 @@ private:
     void loadFilters();
     void showFilters();
     void filterEdited(const QModelIndex& from, const QModelIndex& to);
-    void postFilterEdit();
     QList<DesignRow> pendingReports() const;
     void SaveReportDefinition();
     void SaveFilterRows();
