@@ -212,6 +212,19 @@ void TstReportDesignScreen::saveAsksInOrderAndChecksEveryRow()
     testsupport::press(&d, QStringLiteral("sbtRepCancel"));
     QCOMPARE(d.reportRows().at(0).text(QStringLiteral("iTag")), QStringLiteral("901"));
     QCOMPARE(d.reportRows().at(1).text(QStringLiteral("RName")), QStringLiteral("房台"));
+
+    // A deleted report goes with the next 保存, its filter rows with it.
+    db().exec(QStringLiteral("INSERT INTO S_RepFilter (RID, iOrder, FieldName) VALUES ('RB', 1, 'R_ID')"));
+    d.pcMain->setCurrentIndex(0);
+    d.dbgReports->view()->setFocus();
+    QTest::keyClick(d.dbgReports->view(), Qt::Key_Down);
+    QCOMPARE(d.edtRName->text(), QStringLiteral("房台"));
+    testsupport::press(&d, QStringLiteral("sbtRepDelete"));
+    QCOMPARE(d.reportRows().size(), 2);
+    testsupport::press(&d, QStringLiteral("sbtSave"));
+    QCOMPARE(shownSince(), QStringLiteral("保存成功"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_Rep WHERE RID = 'RB'")).toInt(), 0);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_RepFilter WHERE RID = 'RB'")).toInt(), 0);
 }
 
 void TstReportDesignScreen::filterRowsFollowTheReport()
