@@ -11,7 +11,9 @@
 #include "core/screens/UFunctions.h"
 #include "reports/logic/ReportCentre.h"
 #include "reports/screens/ReportFilterPanel.h"
+#include "reports/logic/ReportStore.h"
 #include "reports/screens/ReportReader.h"
+#include "reports/screens/ReportStoreDialogs.h"
 #include "reports/screens/ReportWidgets.h"
 #include "tableservice/screens/RowsGrid.h"
 #include "ui_UFrmRepDesign.h"
@@ -568,14 +570,33 @@ void TFrmRepDesign::sbtDownloadClick()
 
 // ------------------------------------------------------------------ report store files
 
+// The file carries the report as it is stored: edits not yet saved would travel without
+// having passed the save's checks.
 void TFrmRepDesign::sbtExportClick()
 {
-    core::showInfo(QStringLiteral("暂不可用"));
+    core::guarded([&] {
+        if (m_current < 0 || m_current >= m_reports.size())
+            return;
+        const DesignRow& row = m_reports.at(m_current);
+        bool pending = row.isPending() || row.key == 0;
+        for (const DesignRow& f : std::as_const(m_filters))
+            pending = pending || f.isPending();
+        if (pending)
+            throw core::UserError(QStringLiteral("报表设计已经修改，请先保存！"));
+        core::Db& db = core::golPub().db();
+        const std::optional<StoredReport> stored = readStoredReport(db, row.key);
+        if (!stored)
+            throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+        exportReportWithDialogs(this, *stored, readReportFilters(db, stored->RID));
+    });
 }
 
 void TFrmRepDesign::sbtImportClick()
 {
-    core::showInfo(QStringLiteral("暂不可用"));
+    core::guarded([&] {
+        if (importReportWithDialogs(this))
+            reloadReports();
+    });
 }
 
 } // namespace reports

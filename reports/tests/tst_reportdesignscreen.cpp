@@ -3,16 +3,20 @@
 #include "core/logic/Services.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/GridServices.h"
+#include "reports/logic/ReportRunner.h"
+#include "reports/logic/ReportStore.h"
 #include "reports/screens/RegisterScreens.h"
 #include "reports/screens/ReportReader.h"
 #include "reports/screens/UFrmRepDesign.h"
 #include "reports/tests/SalesFixture.h"
+#include "schema/Catalog.h"
 #include "testsupport/ScreenDriver.h"
 #include "testsupport/ScreenEnvironment.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -95,6 +99,8 @@ private slots:
     void filterRowsFollowTheReport();
     void previewWithFilterAndLayout_data() { testsupport::engineRows(); }
     void previewWithFilterAndLayout();
+    void exportAndImport_data() { testsupport::engineRows(); }
+    void exportAndImport();
 };
 
 void TstReportDesignScreen::begin(const QString& engine)
@@ -376,6 +382,38 @@ void TstReportDesignScreen::previewWithFilterAndLayout()
     testsupport::press(&d, QStringLiteral("sbtExecute"));
     QCOMPARE(d.dbgResult->model()->totalRows(), 0);
     QVERIFY(d.resultKey().isEmpty());
+}
+
+// The file carries the report as it is stored: an edit not saved is refused, and a report
+// exported, then removed, comes back through the import into the list with its filter row.
+void TstReportDesignScreen::exportAndImport()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    schema::createReportPackageFile(*Db::openSqlite(m_env->dir() + QLatin1Char('/') + kReportTemplate));
+    TFrmRepDesign d;
+    d.show();
+    QApplication::processEvents();
+    QCOMPARE(d.edtRName->text(), QStringLiteral("结账单"));
+
+    retype(d, d.edtRName, QStringLiteral("改过的"));
+    testsupport::press(&d, QStringLiteral("sbtExport"));
+    QCOMPARE(shownSince(), QStringLiteral("报表设计已经修改，请先保存！"));
+    retype(d, d.edtRName, QStringLiteral("结账单"));
+
+    const QString file = m_env->dir() + QStringLiteral("/结账单.CRF");
+    m_env->prompter().queueFile(m_env->dir() + QStringLiteral("/结账单"));
+    testsupport::press(&d, QStringLiteral("sbtExport"));
+    QCOMPARE(shownSince(), QStringLiteral("导出报表成功！ ") + file);
+
+    db().exec(QStringLiteral("DELETE FROM S_RepFilter WHERE RID = 'RA'"));
+    db().exec(QStringLiteral("DELETE FROM S_Rep WHERE RID = 'RA'"));
+    m_env->prompter().queueFile(file);
+    testsupport::press(&d, QStringLiteral("sbtImport"));
+    QCOMPARE(shownSince(), QStringLiteral("导入报表成功！ ") + file);
+    QCOMPARE(d.reportRows().size(), 2);
+    QCOMPARE(readReportFilters(db(), QStringLiteral("RA")).size(), 1);
 }
 
 QTEST_MAIN(TstReportDesignScreen)
