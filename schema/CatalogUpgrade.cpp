@@ -34,11 +34,38 @@ bool catalogHasColumns(core::Db& db, const Index& ix)
     return true;
 }
 
+// Texts that older catalogs stored as "" for "none", where a unique index now allows any
+// number of nulls but only one empty text.
+struct EmptyMeansNone
+{
+    const char* table;
+    const char* column;
+};
+constexpr EmptyMeansNone kEmptyMeansNone[] = {{"B_Client", "CCIP"}};
+
+int emptyTextsToNull(core::Db& db, const QString& table, const QString& column)
+{
+    if (!db.hasTable(table) || !db.hasColumn(table, column))
+        return 0;
+    const QString c = db.checkedColumn(table, column);
+    return db.exec(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE TRIM(%2) = ''").arg(db.checkedTable(table), c));
+}
+
 } // namespace
 
 QStringList upgradeCatalog(core::Db& db)
 {
     const Model& m = model();
+    QStringList converted;
+    {
+        core::Transaction tx(db);
+        for (const EmptyMeansNone& e : kEmptyMeansNone) {
+            const QString table = QString::fromLatin1(e.table), column = QString::fromLatin1(e.column);
+            if (const int n = emptyTextsToNull(db, table, column))
+                converted << QStringLiteral("%1 的 %2：%3 行空白改为无").arg(table, column).arg(n);
+        }
+        tx.commit();
+    }
     const QSet<QString> present = existingIndexes(db);
     QList<const Index*> missing;
     for (const Index& ix : m.indexes) {
@@ -61,11 +88,20 @@ QStringList upgradeCatalog(core::Db& db)
         throw core::UserError(QStringLiteral("帐套 %1 没有升级：以下资料应当唯一却有重复，请先修改或删除重复的行再升级。\n%2")
                                   .arg(db.databaseName(), repeats.join(QLatin1Char('\n'))));
 
-    QStringList done;
+    QStringList done = converted;
     core::Transaction tx(db);
     for (const Index* ix : missing) {
         db.execStored(indexStatement(*ix));
         done << QStringLiteral("建立索引 %1").arg(ix->name());
+        // A plain index on the same columns, from before the index became unique, only
+        // costs every write now.
+        if (ix->unique) {
+            Index plain = *ix;
+            plain.unique = false;
+            plain.where.clear();
+            if (present.contains(plain.name().toLower()))
+                db.execStored(QStringLiteral("DROP INDEX %1").arg(plain.name()));
+        }
     }
     // A print the programs make needs its template listed; catalogs made before a template
     // shipped do not list it. A tag that already has a default keeps it.
