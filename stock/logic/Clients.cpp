@@ -525,17 +525,55 @@ bool hashBatchPins(QList<BatchMember>& members, const std::function<bool(int, in
 
 namespace {
 
-const QString kBatchMemberInsert = QStringLiteral(
+// Members and journal rows go in by statements of many rows each: a batch of ten thousand
+// would otherwise spend most of its time on the statements' round trips.
+constexpr int kRowsPerInsert = 50;
+
+QString manyRowsInsert(const QString& head, const QString& rowValues, int rows)
+{
+    QStringList values;
+    for (int r = 0; r < rows; ++r)
+        values << QString(rowValues).replace(QLatin1String("#"), QString::number(r));
+    return head + values.join(QStringLiteral(", "));
+}
+
+const QString kMemberInsertHead = QStringLiteral(
     "INSERT INTO B_Client (C_ID, C_Name, iType, VAut_ID, disFAAut_ID, UseState, isGZ, isTime, isCZ, Times, YMoney, "
-    "dqDate, CardPWD, isShenHe) VALUES (:cid, :cid, :itype, :vt, :dis, :state, :gz, :time, :cz, :times, :ymoney, "
-    ":dq, :pwd, 0)");
-const QString kFaceValueJournal = QStringLiteral(
-    "INSERT INTO P_VIPMoney (VIP, CZTT, M_ID, CMoney, YMoney, MDate, XFID, Operator, XFDate) "
-    "VALUES (:vip, '制卡面值', :vip, :cmoney, :cmoney, :now, :vip, :op, :now)");
+    "dqDate, CardPWD, isShenHe) VALUES ");
+const QString kMemberInsertRow = QStringLiteral(
+    "(:cid#, :cid#, :itype#, :vt#, :dis#, :state#, :gz#, :time#, :cz#, :times#, :ymoney#, :dq#, :pwd#, 0)");
+// The rows of one generation share everything but the number and the PIN: bound once per statement.
+const QString kSharedMemberInsertRow = QStringLiteral(
+    "(:cid#, :cid#, :itype, :vt, :dis, :state, :gz, :time, :cz, :times, :ymoney, :dq, :pwd#, 0)");
+const QString kJournalInsertHead = QStringLiteral(
+    "INSERT INTO P_VIPMoney (VIP, CZTT, M_ID, CMoney, YMoney, MDate, XFID, Operator, XFDate) VALUES ");
+const QString kJournalInsertRow = QStringLiteral("(:vip#, '制卡面值', :vip#, :cmoney#, :cmoney#, :now, :vip#, :op, :now)");
+const QString kSharedJournalInsertRow = QStringLiteral("(:vip#, '制卡面值', :vip#, :cmoney, :cmoney, :now, :vip#, :op, :now)");
 
 QVariant keyOrNull(qint64 k)
 {
     return k > 0 ? QVariant(k) : QVariant();
+}
+
+bool sameForm(const BatchMember& a, const BatchMember& b)
+{
+    return a.iType == b.iType && a.VAut_ID == b.VAut_ID && a.disFAAut_ID == b.disFAAut_ID && a.UseState == b.UseState
+        && a.isGZ == b.isGZ && a.isTime == b.isTime && a.isCZ == b.isCZ && a.Times == b.Times && a.YMoney == b.YMoney
+        && a.dqDate == b.dqDate;
+}
+
+// The values of a member row that a statement binds once for all its rows (suffix empty) or
+// per row.
+Params memberValues(const BatchMember& m, const QString& k)
+{
+    // Without a trigger, the balance and its journal row are written together.
+    const Money balance = m.isCZ ? m.YMoney : Money();
+    return {{QStringLiteral(":itype") + k, m.iType},
+            {QStringLiteral(":vt") + k, keyOrNull(m.VAut_ID)}, {QStringLiteral(":dis") + k, keyOrNull(m.disFAAut_ID)},
+            {QStringLiteral(":state") + k, m.UseState}, {QStringLiteral(":gz") + k, m.isGZ ? 1 : 0},
+            {QStringLiteral(":time") + k, m.isTime ? 1 : 0}, {QStringLiteral(":cz") + k, m.isCZ ? 1 : 0},
+            {QStringLiteral(":times") + k, m.Times}, {QStringLiteral(":ymoney") + k, QVariant::fromValue(balance)},
+            {QStringLiteral(":dq") + k, m.dqDate}};
 }
 
 // The first member whose number a row of the table holds, in any letter case; empty when none.
@@ -567,22 +605,50 @@ void saveBatchMembers(Db& db, QList<BatchMember>& members, const QString& operat
         if (const QString used = firstUsedNumber(db, members); !used.isEmpty())
             throw core::UserError(QStringLiteral("卡号 %1 已经存在").arg(used));
         const QDateTime now = db.serverNow();
-        for (const BatchMember& m : std::as_const(members)) {
-            // Without a trigger, the balance and its journal row are written together.
-            const Money balance = m.isCZ ? m.YMoney : Money();
-            db.execKept(kBatchMemberInsert,
-                        {{QStringLiteral(":cid"), m.C_ID}, {QStringLiteral(":itype"), m.iType},
-                         {QStringLiteral(":vt"), keyOrNull(m.VAut_ID)}, {QStringLiteral(":dis"), keyOrNull(m.disFAAut_ID)},
-                         {QStringLiteral(":state"), m.UseState}, {QStringLiteral(":gz"), m.isGZ ? 1 : 0},
-                         {QStringLiteral(":time"), m.isTime ? 1 : 0}, {QStringLiteral(":cz"), m.isCZ ? 1 : 0},
-                         {QStringLiteral(":times"), m.Times}, {QStringLiteral(":ymoney"), QVariant::fromValue(balance)},
-                         {QStringLiteral(":dq"), m.dqDate}, {QStringLiteral(":pwd"), m.CardPWD}});
+        QHash<QString, QString> texts;
+        auto statement = [&](const QString& head, const QString& row, int n) -> const QString& {
+            const QString key = row + QString::number(n);
+            auto it = texts.find(key);
+            if (it == texts.end())
+                it = texts.insert(key, manyRowsInsert(head, row, n));
+            return *it;
+        };
+        QList<const BatchMember*> stored;
+        for (const BatchMember& m : std::as_const(members))
+            if (m.isCZ)
+                stored << &m;
+        for (qsizetype at = 0; at < members.size(); at += kRowsPerInsert) {
+            const int n = int(qMin<qsizetype>(kRowsPerInsert, members.size() - at));
+            bool shared = true;
+            for (int r = 1; r < n && shared; ++r)
+                shared = sameForm(members[at], members[at + r]);
+            Params p;
+            if (shared)
+                p = memberValues(members[at], QString());
+            for (int r = 0; r < n; ++r) {
+                const BatchMember& m = members[at + r];
+                const QString k = QString::number(r);
+                p << Params{{QStringLiteral(":cid") + k, m.C_ID}, {QStringLiteral(":pwd") + k, m.CardPWD}};
+                if (!shared)
+                    p << memberValues(m, k);
+            }
+            db.execKept(statement(kMemberInsertHead, shared ? kSharedMemberInsertRow : kMemberInsertRow, n), p);
         }
-        for (const BatchMember& m : std::as_const(members)) {
-            if (!m.isCZ)
-                continue;
-            db.execKept(kFaceValueJournal, {{QStringLiteral(":vip"), m.C_ID}, {QStringLiteral(":cmoney"), QVariant::fromValue(m.YMoney)},
-                                            {QStringLiteral(":now"), now}, {QStringLiteral(":op"), op}});
+        for (qsizetype at = 0; at < stored.size(); at += kRowsPerInsert) {
+            const int n = int(qMin<qsizetype>(kRowsPerInsert, stored.size() - at));
+            bool shared = true;
+            for (int r = 1; r < n && shared; ++r)
+                shared = stored[at]->YMoney == stored[at + r]->YMoney;
+            Params p{{QStringLiteral(":now"), now}, {QStringLiteral(":op"), op}};
+            if (shared)
+                p << Params{{QStringLiteral(":cmoney"), QVariant::fromValue(stored[at]->YMoney)}};
+            for (int r = 0; r < n; ++r) {
+                const QString k = QString::number(r);
+                p << Params{{QStringLiteral(":vip") + k, stored[at + r]->C_ID}};
+                if (!shared)
+                    p << Params{{QStringLiteral(":cmoney") + k, QVariant::fromValue(stored[at + r]->YMoney)}};
+            }
+            db.execKept(statement(kJournalInsertHead, shared ? kSharedJournalInsertRow : kJournalInsertRow, n), p);
         }
         tx.commit();
     } catch (const core::DbError&) {

@@ -513,8 +513,8 @@ void TstClients::batchWithAUsedNumberWritesNothing()
     QCOMPARE(batch.first().YMoney, m("50"));
 }
 
-// Stored-value cards of face value 50: each member's balance is 50, its journal's sum, in
-// one "制卡面值" row; the PIN made off the interface thread is the card number.
+// Stored-value cards of face value 50: each member's balance is its face value, its journal's
+// sum, in one "制卡面值" row; the PIN made off the interface thread is the card number.
 void TstClients::faceValueIsTheJournalsSum()
 {
     QFETCH(QString, engine);
@@ -533,10 +533,12 @@ void TstClients::faceValueIsTheJournalsSum()
         return done <= total;
     }));
     QVERIFY(calls > 0);
+    // A member of its own face value is written as it stands.
+    batch[1].YMoney = m("20.5");
     saveBatchMembers(db, batch, QStringLiteral("管理员"));
-    for (const char* code : {"801", "802"}) {
+    for (auto [code, face] : {std::pair{"801", "50"}, std::pair{"802", "20.5"}}) {
         const core::Row r = *db.one("SELECT Aut_ID, YMoney, CardPWD, Times, isCZ FROM B_Client WHERE C_ID = :c", {{":c", code}});
-        QCOMPARE(r.money("YMoney"), m("50"));
+        QCOMPARE(r.money("YMoney"), m(face));
         QCOMPARE(r.integer("Times"), 12);
         const core::Rows journal = db.query("SELECT CZTT, CMoney, Operator FROM P_VIPMoney WHERE VIP = :c", {{":c", code}});
         QCOMPARE(journal.size(), 1);
