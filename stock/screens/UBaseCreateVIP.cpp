@@ -5,21 +5,16 @@
 #include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "tableservice/screens/RowsGrid.h"
+#include "ui_UBaseCreateVIP.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace stock {
 
@@ -49,13 +44,6 @@ QString yesNo(bool b)
     return b ? QStringLiteral("是") : QStringLiteral("否");
 }
 
-template <class W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 void fillLookup(QComboBox* box, const QString& table, const QString& column)
 {
     box->clear();
@@ -66,84 +54,36 @@ void fillLookup(QComboBox* box, const QString& table, const QString& column)
 
 } // namespace
 
-TFrmBaseCreateVIP::TFrmBaseCreateVIP(QWidget* parent) : core::TFrmBase(parent)
+TFrmBaseCreateVIP::TFrmBaseCreateVIP(QWidget* parent)
+    : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseCreateVIP>())
 {
+    ui->setupUi(this);
     setObjectName(QStringLiteral("FrmBaseCreateVIP"));
-    setWindowTitle(QStringLiteral("批量制会员卡"));
     setFunctionTag(kTagCreateVIP);
-    auto* fields = new QGroupBox(QStringLiteral("会员资料"), this);
-    auto* form = new QGridLayout(fields);
-    cbVType = named(new QComboBox(fields), "cbVType");
-    cbDisFA = named(new QComboBox(fields), "cbDisFA");
-    cbUseState = named(new QComboBox(fields), "cbUseState");
+    cbVType = ui->cbVType;
+    cbDisFA = ui->cbDisFA;
+    cbUseState = ui->cbUseState;
+    chkGZ = ui->chkGZ;
+    chkTime = ui->chkTime;
+    edtTimes = ui->edtTimes;
+    chkCZ = ui->chkCZ;
+    edtFace = ui->edtFace;
+    dtDQ = ui->dtDQ;
+    rbRegular = ui->rbRegular;
+    rbGroup = ui->rbGroup;
+    rbMember = ui->rbMember;
+    edtPrefix = ui->edtPrefix;
+    edtStart = ui->edtStart;
+    edtCount = ui->edtCount;
+    chkExclude = ui->chkExclude;
+    edtExclude1 = ui->edtExclude1;
+    edtExclude2 = ui->edtExclude2;
+    btnGenerate = ui->btnGenerate;
+    btnDelete = ui->btnDelete;
+    btnSave = ui->btnSave;
+    btnClose = ui->btnClose;
+    grid = ui->gridMembers;
     cbUseState->addItems({QStringLiteral("使用"), QStringLiteral("停用"), QStringLiteral("挂失")});
-    chkGZ = named(new QCheckBox(QStringLiteral("可挂账"), fields), "chkGZ");
-    chkTime = named(new QCheckBox(QStringLiteral("限次卡"), fields), "chkTime");
-    edtTimes = named(new QLineEdit(QStringLiteral("0"), fields), "edtTimes");
-    chkCZ = named(new QCheckBox(QStringLiteral("储值卡"), fields), "chkCZ");
-    edtFace = named(new QLineEdit(QStringLiteral("0"), fields), "edtFace");
-    dtDQ = named(new QDateEdit(fields), "dtDQ");
-    dtDQ->setCalendarPopup(true);
-    dtDQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    rbRegular = named(new QRadioButton(QStringLiteral("常客"), fields), "rbRegular");
-    rbGroup = named(new QRadioButton(QStringLiteral("团体"), fields), "rbGroup");
-    rbMember = named(new QRadioButton(QStringLiteral("会员"), fields), "rbMember");
-    rbMember->setChecked(true);
-    edtPrefix = named(new QLineEdit(QStringLiteral("899"), fields), "edtPrefix");
-    edtStart = named(new QLineEdit(QStringLiteral("00001"), fields), "edtStart");
-    edtStart->setMaxLength(10);
-    edtCount = named(new QLineEdit(QStringLiteral("10"), fields), "edtCount");
-    edtCount->setMaxLength(5);
-    chkExclude = named(new QCheckBox(QStringLiteral("号码排除含"), fields), "chkExclude");
-    edtExclude1 = named(new QLineEdit(QStringLiteral("4"), fields), "edtExclude1");
-    edtExclude2 = named(new QLineEdit(QStringLiteral("7"), fields), "edtExclude2");
-    edtTimes->setEnabled(false);
-    edtFace->setEnabled(false);
-
-    int r = 0;
-    auto add = [&](const QString& caption, QWidget* w, QWidget* beside = nullptr) {
-        form->addWidget(new QLabel(caption, fields), r, 0);
-        form->addWidget(w, r, 1);
-        if (beside)
-            form->addWidget(beside, r, 2);
-        ++r;
-    };
-    add(QStringLiteral("会员类型"), cbVType);
-    add(QStringLiteral("折扣方案"), cbDisFA);
-    add(QStringLiteral("使用状态"), cbUseState);
-    add(QString(), chkGZ);
-    add(QStringLiteral("可用次数"), edtTimes, chkTime);
-    add(QStringLiteral("面值"), edtFace, chkCZ);
-    add(QStringLiteral("到期日期"), dtDQ);
-    auto* kinds = new QHBoxLayout;
-    for (QRadioButton* b : {rbRegular, rbGroup, rbMember})
-        kinds->addWidget(b);
-    form->addLayout(kinds, r++, 1, 1, 2);
-    add(QStringLiteral("号码前缀"), edtPrefix);
-    add(QStringLiteral("起始号码"), edtStart);
-    add(QStringLiteral("卡份数"), edtCount);
-    auto* ex = new QHBoxLayout;
-    ex->addWidget(edtExclude1);
-    ex->addWidget(edtExclude2);
-    form->addWidget(chkExclude, r, 0);
-    form->addLayout(ex, r++, 1, 1, 2);
-
-    grid = named(new core::DataGrid(this), "gridMembers");
-    btnGenerate = named(new QPushButton(QStringLiteral("生成会员卡"), this), "btnGenerate");
-    btnDelete = named(new QPushButton(QStringLiteral("删除所选"), this), "btnDelete");
-    btnSave = named(new QPushButton(QStringLiteral("确定保存"), this), "btnSave");
-    btnClose = named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {btnGenerate, btnDelete, btnSave, btnClose}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    auto* left = new QVBoxLayout;
-    left->addWidget(fields);
-    left->addLayout(buttons);
-    auto* all = new QHBoxLayout(this);
-    all->addLayout(left);
-    all->addWidget(grid, 1);
 
     // Each click on the box starts its amount again from 0.
     connect(chkTime, &QCheckBox::clicked, this, [this](bool on) {
@@ -159,6 +99,8 @@ TFrmBaseCreateVIP::TFrmBaseCreateVIP(QWidget* parent) : core::TFrmBase(parent)
     connect(btnSave, &QPushButton::clicked, this, &TFrmBaseCreateVIP::btnSaveClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+TFrmBaseCreateVIP::~TFrmBaseCreateVIP() = default;
 
 void TFrmBaseCreateVIP::FormShow()
 {

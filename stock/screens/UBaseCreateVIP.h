@@ -3,12 +3,18 @@
 #include "core/screens/UBase.h"
 #include "stock/logic/Clients.h"
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+
+namespace Ui {
+class TFrmBaseCreateVIP;
+}
 
 namespace core {
 class DataGrid;
@@ -21,6 +27,7 @@ class TFrmBaseCreateVIP : public core::TFrmBase
     Q_OBJECT
 public:
     explicit TFrmBaseCreateVIP(QWidget* parent = nullptr);
+    ~TFrmBaseCreateVIP() override;
 
     const QList<BatchMember>& members() const { return m_members; }
     BatchForm typedForm() const;
@@ -59,6 +66,8 @@ protected:
 
 private:
     void showMembers();
+
+    std::unique_ptr<Ui::TFrmBaseCreateVIP> ui;
 
     QList<BatchMember> m_members;
     bool m_opened = false;

@@ -7,50 +7,30 @@
 #include "core/screens/ShowMessage.h"
 #include "platform/logic/CardReader.h"
 #include "stock/logic/Clients.h"
+#include "ui_UBaseOpeVIPCard.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace stock {
 
-TFrmBaseOpeVIPCard::TFrmBaseOpeVIPCard(QWidget* parent) : core::TFrmBase(parent)
+TFrmBaseOpeVIPCard::TFrmBaseOpeVIPCard(QWidget* parent)
+    : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseOpeVIPCard>())
 {
+    ui->setupUi(this);
     setObjectName(QStringLiteral("FrmBaseOpeVIPCard"));
-    setWindowTitle(QStringLiteral("制造会员卡"));
-    auto* form = new QFormLayout;
-    edtOldPwd = new QLineEdit(this);
-    edtOldPwd->setObjectName(QStringLiteral("edtOldPwd"));
-    edtOldPwd->setEchoMode(QLineEdit::Password);
-    edtCardPwd = new QLineEdit(this);
-    edtCardPwd->setObjectName(QStringLiteral("edtCardPwd"));
-    edtCardPwd->setEchoMode(QLineEdit::Password);
-    edtCardPwd->setReadOnly(true);
-    form->addRow(QStringLiteral("原密码"), edtOldPwd);
-    form->addRow(QString(), new QLabel(QStringLiteral("新卡密码默认为空"), this));
-    form->addRow(QStringLiteral("读写卡密码"), edtCardPwd);
-    sbtInit = new QPushButton(QStringLiteral("初始化"), this);
-    sbtInit->setObjectName(QStringLiteral("sbtInit"));
-    sbtMake = new QPushButton(QStringLiteral("制作卡"), this);
-    sbtMake->setObjectName(QStringLiteral("sbtMake"));
-    sbtExit = new QPushButton(QStringLiteral("退出"), this);
-    sbtExit->setObjectName(QStringLiteral("sbtExit"));
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {sbtInit, sbtMake, sbtExit}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(form);
-    all->addLayout(buttons);
+    edtOldPwd = ui->edtOldPwd;
+    edtCardPwd = ui->edtCardPwd;
+    sbtInit = ui->sbtInit;
+    sbtMake = ui->sbtMake;
+    sbtExit = ui->sbtExit;
     connect(sbtInit, &QPushButton::clicked, this, &TFrmBaseOpeVIPCard::sbtInitClick);
     connect(sbtMake, &QPushButton::clicked, this, &TFrmBaseOpeVIPCard::sbtMakeClick);
     connect(sbtExit, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+TFrmBaseOpeVIPCard::~TFrmBaseOpeVIPCard() = default;
 
 void TFrmBaseOpeVIPCard::FormShow()
 {

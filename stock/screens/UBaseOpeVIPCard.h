@@ -2,9 +2,15 @@
 #pragma once
 #include "core/screens/UBase.h"
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace Ui {
+class TFrmBaseOpeVIPCard;
+}
 
 namespace stock {
 
@@ -19,6 +25,7 @@ class TFrmBaseOpeVIPCard : public core::TFrmBase
     Q_OBJECT
 public:
     explicit TFrmBaseOpeVIPCard(QWidget* parent = nullptr);
+    ~TFrmBaseOpeVIPCard() override;
 
     QString C_ID;
 
@@ -36,6 +43,7 @@ protected:
     void FormShow() override;
 
 private:
+    std::unique_ptr<Ui::TFrmBaseOpeVIPCard> ui;
     QString m_key;
     qint64 m_member = 0;
     bool m_opened = false;

@@ -5,97 +5,40 @@
 #include "core/logic/Rights.h"
 #include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
+#include "ui_UBaseVIPMoneySet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QVBoxLayout>
 
 namespace stock {
 
-namespace {
-
-QLineEdit* lineEdit(QWidget* parent, const char* name, bool masked = false)
+TFrmBaseVIPMoneySet::TFrmBaseVIPMoneySet(QWidget* parent)
+    : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseVIPMoneySet>())
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    if (masked)
-        e->setEchoMode(QLineEdit::Password);
-    return e;
-}
-
-QCheckBox* checkBox(QWidget* parent, const char* name, const char* text)
-{
-    auto* c = new QCheckBox(QString::fromUtf8(text), parent);
-    c->setObjectName(QString::fromLatin1(name));
-    return c;
-}
-
-} // namespace
-
-TFrmBaseVIPMoneySet::TFrmBaseVIPMoneySet(QWidget* parent) : core::TFrmBase(parent)
-{
+    ui->setupUi(this);
     setObjectName(QStringLiteral("FrmBaseVIPMoneySet"));
-    setWindowTitle(QStringLiteral("储值卡设置"));
     setFunctionTag(kTagVIPMoneySet);
-    auto* group = new QGroupBox(QStringLiteral("储值卡设置"), this);
-    group->setObjectName(QStringLiteral("gbSet"));
-    auto* form = new QFormLayout(group);
-    cbCarType = new QComboBox(group);
-    cbCarType->setObjectName(QStringLiteral("cbCarType"));
+    cbCarType = ui->cbCarType;
+    cbUseState = ui->cbUseState;
+    chkFDSelf = ui->chkFDSelf;
+    chkCZCard = ui->chkCZCard;
+    chkFindCard = ui->chkFindCard;
+    chkNotNet = ui->chkNotNet;
+    chkUMIMa = ui->chkUMIMa;
+    chkPrint = ui->chkPrint;
+    edtCardPWD = ui->edtCardPWD;
+    btnSaveKey = ui->btnSaveKey;
+    edtDServer = ui->edtDServer;
+    edtDUser = ui->edtDUser;
+    edtDPwd = ui->edtDPwd;
+    edtDPort = ui->edtDPort;
+    sbtSave = ui->sbtSave;
+    sbtClose = ui->sbtClose;
     cbCarType->addItems({QStringLiteral("磁卡"), QStringLiteral("IC卡")});
-    form->addRow(QStringLiteral("储值卡类型"), cbCarType);
-    cbUseState = new QComboBox(group);
-    cbUseState->setObjectName(QStringLiteral("cbUseState"));
     cbUseState->addItems({QStringLiteral("各店通用"), QStringLiteral("自营店可用")});
-    form->addRow(QStringLiteral("储值卡共享店使用类别"), cbUseState);
-    chkFDSelf = checkBox(group, "chkFDSelf", "储值卡不共享，各店单独是使用");
-    chkCZCard = checkBox(group, "chkCZCard", "充值需要储值卡");
-    chkFindCard = checkBox(group, "chkFindCard", "查询需要储值卡");
-    chkNotNet = checkBox(group, "chkNotNet", "");
-    chkNotNet->hide();
-    chkUMIMa = checkBox(group, "chkUMIMa", "储值卡消费需输入密码（初始密码为卡号）");
-    chkPrint = checkBox(group, "chkPrint", "打印充值单");
-    for (QCheckBox* c : {chkFDSelf, chkCZCard, chkFindCard, chkUMIMa, chkPrint})
-        form->addRow(c);
-    edtCardPWD = lineEdit(group, "edtCardPWD", true);
-    btnSaveKey = new QPushButton(QStringLiteral("保存"), group);
-    btnSaveKey->setObjectName(QStringLiteral("btnSaveKey"));
-    auto* key = new QHBoxLayout;
-    key->addWidget(edtCardPWD);
-    key->addWidget(btnSaveKey);
-    form->addRow(QStringLiteral("读写卡密码"), key);
-
-    auto* server = new QGroupBox(QStringLiteral("总服务器账号"), this);
-    auto* sform = new QFormLayout(server);
-    edtDServer = lineEdit(server, "edtDServer");
-    edtDUser = lineEdit(server, "edtDUser");
-    edtDPwd = lineEdit(server, "edtDPwd", true);
-    edtDPort = lineEdit(server, "edtDPort");
-    sform->addRow(QStringLiteral("公司名称"), edtDServer);
-    sform->addRow(QStringLiteral("账户名称"), edtDUser);
-    sform->addRow(QStringLiteral("账号密码"), edtDPwd);
-    sform->addRow(QStringLiteral("端口号"), edtDPort);
-
-    sbtSave = new QPushButton(QStringLiteral("保存(F4)"), this);
-    sbtSave->setObjectName(QStringLiteral("sbtSave"));
-    sbtClose = new QPushButton(QStringLiteral("关闭"), this);
-    sbtClose->setObjectName(QStringLiteral("sbtClose"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {btnSaveKey, sbtSave, sbtClose})
-        b->setAutoDefault(false);
-    buttons->addWidget(sbtSave);
-    buttons->addWidget(sbtClose);
-    auto* all = new QVBoxLayout(this);
-    all->addWidget(group);
-    all->addWidget(server);
-    all->addLayout(buttons);
 
     connect(sbtSave, &QPushButton::clicked, this, &TFrmBaseVIPMoneySet::sbtSaveClick);
     connect(btnSaveKey, &QPushButton::clicked, this, &TFrmBaseVIPMoneySet::btnSaveKeyClick);
@@ -103,6 +46,8 @@ TFrmBaseVIPMoneySet::TFrmBaseVIPMoneySet(QWidget* parent) : core::TFrmBase(paren
     auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), this);
     connect(f4, &QShortcut::activated, this, &TFrmBaseVIPMoneySet::sbtSaveClick);
 }
+
+TFrmBaseVIPMoneySet::~TFrmBaseVIPMoneySet() = default;
 
 void TFrmBaseVIPMoneySet::FormShow()
 {

@@ -3,10 +3,16 @@
 #include "core/screens/UBase.h"
 #include "stock/logic/Clients.h"
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+
+namespace Ui {
+class TFrmBaseVIPMoneySet;
+}
 
 namespace stock {
 
@@ -15,6 +21,7 @@ class TFrmBaseVIPMoneySet : public core::TFrmBase
     Q_OBJECT
 public:
     explicit TFrmBaseVIPMoneySet(QWidget* parent = nullptr);
+    ~TFrmBaseVIPMoneySet() override;
 
     QComboBox* cbCarType;
     QComboBox* cbUseState;
@@ -41,6 +48,7 @@ protected:
     void FormShow() override;
 
 private:
+    std::unique_ptr<Ui::TFrmBaseVIPMoneySet> ui;
     void showSettings();
     VIPSettings typed() const;
     // Cards already made keep the key they were made with: a new key is asked first.

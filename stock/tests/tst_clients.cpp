@@ -156,7 +156,7 @@ private slots:
 void TstClients::saves_data()
 {
     QTest::addColumn<QString>("engine");
-    QTest::addColumn<QString>("setup");      // journal, balance, onaccount or none
+    QTest::addColumn<QString>("setup");      // journal, balance, onaccount, bill or none
     QTest::addColumn<QString>("action");     // new, edit or delete
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("value");
@@ -175,6 +175,7 @@ void TstClients::saves_data()
         row("delete, journal rows") << "journal" << "delete" << "" << "" << "储值记录";
         row("delete, a balance") << "balance" << "delete" << "" << "" << "余额";
         row("delete, on account") << "onaccount" << "delete" << "" << "" << "挂账";
+        row("delete, named on a bill") << "bill" << "delete" << "" << "" << "消费单";
         row("delete, nothing held") << "none" << "delete" << "" << "" << "";
     });
 }
@@ -198,6 +199,8 @@ void TstClients::saves()
         db.exec("UPDATE B_Client SET YMoney = 5 WHERE Aut_ID = :k", {{":k", first}});
     if (setup == "onaccount")
         db.exec("UPDATE B_Client SET GZTotal = 5 WHERE Aut_ID = :k", {{":k", first}});
+    if (setup == "bill")
+        db.exec("INSERT INTO XFMaster (BNo, CAut_ID) VALUES ('B0001', :k)", {{":k", first}});
 
     QList<PendingRow> rows = loadClients(db, kMemberClient);
     if (action == "new") {
