@@ -16,15 +16,12 @@
 #include "tableservice/screens/ReportWindow.h"
 #include "tableservice/screens/RowsGrid.h"
 #include "tableservice/screens/UBaseSelServerMan.h"
+#include "ui_UBaseClient.h"
 
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,11 +30,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace stock {
 
@@ -50,7 +45,6 @@ using State = PendingRow::State;
 namespace {
 
 const char* const kDictSuffix[3] = {"HYList", "CKList", "TDList"};
-const char* const kPageCaption[3] = {"会员资料", "常客资料", "团体资料"};
 
 const QList<GridField>& gridFields(int page)
 {
@@ -118,60 +112,42 @@ QString dateText(const QVariant& v)
     return v.isNull() || !t.isValid() ? QString() : t.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-template <class W>
-W* named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
 } // namespace
 
-TFrmBaseClient::TFrmBaseClient(QWidget* parent) : core::TFrmBase(parent)
+TFrmBaseClient::TFrmBaseClient(QWidget* parent) : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseClient>())
 {
+    ui->setupUi(this);
     setObjectName(QStringLiteral("FrmBaseClient"));
-    setWindowTitle(QStringLiteral("客户档案"));
     setFunctionTag(kTagClients);
-
-    auto* bar = new QHBoxLayout;
-    auto button = [&](const char* name, const char* text) {
-        auto* b = named(new QPushButton(QString::fromUtf8(text), this), QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-        return b;
-    };
-    btnAdd = button("btnAdd", "新增(F2)");
-    btnSave = button("btnSave", "保存(F4)");
-    btnCancel = button("btnCancel", "取消(F5)");
-    btnDelete = button("btnDelete", "删除(F8)");
-    btnColSet = button("btnColSet", "列设置");
-    btnPrintDesign = button("btnPrintDesign", "打印/预览");
-    btnPrint = button("btnPrint", "打印");
-    btnExport = named(new QToolButton(this), QStringLiteral("btnExport"));
-    btnExport->setText(QStringLiteral("导出"));
-    btnExport->setPopupMode(QToolButton::InstantPopup);
-    bar->addWidget(btnExport);
-    auto* radios = new QGroupBox(this);
-    auto* rl = new QHBoxLayout(radios);
-    rbAll = named(new QRadioButton(QStringLiteral("全部"), radios), QStringLiteral("rbAll"));
-    rbUse = named(new QRadioButton(QStringLiteral("使用"), radios), QStringLiteral("rbUse"));
-    rbStop = named(new QRadioButton(QStringLiteral("停用"), radios), QStringLiteral("rbStop"));
-    rbLost = named(new QRadioButton(QStringLiteral("挂失"), radios), QStringLiteral("rbLost"));
-    rbAll->setChecked(true);
-    for (QRadioButton* r : {rbAll, rbUse, rbStop, rbLost}) {
-        rl->addWidget(r);
-        connect(r, &QRadioButton::clicked, this, [this, r] { stateClick(r->text()); });
-    }
-    bar->addWidget(radios);
-    bar->addStretch();
-    btnClose = button("btnClose", "关闭");
-
-    pcMain = named(new QTabWidget(this), QStringLiteral("pcMain"));
+    pcMain = ui->pcMain;
+    btnAdd = ui->btnAdd;
+    btnSave = ui->btnSave;
+    btnCancel = ui->btnCancel;
+    btnDelete = ui->btnDelete;
+    btnColSet = ui->btnColSet;
+    btnPrintDesign = ui->btnPrintDesign;
+    btnPrint = ui->btnPrint;
+    btnExport = ui->btnExport;
+    rbAll = ui->rbAll;
+    rbUse = ui->rbUse;
+    rbStop = ui->rbStop;
+    rbLost = ui->rbLost;
+    btnClose = ui->btnClose;
+    btnReadCard = ui->btnReadCard;
+    btnRecharge = ui->btnRecharge;
+    btnWriteCard = ui->btnWriteCard;
+    btnQuery = ui->btnQuery;
+    imgPhoto = ui->imgPhoto;
+    btnMemberAdd = ui->btnMemberAdd;
+    btnMemberCancel = ui->btnMemberCancel;
+    btnMemberDelete = ui->btnMemberDelete;
+    btnMemberSave = ui->btnMemberSave;
+    btnAgreement = ui->btnAgreement;
+    m_memberGrid = ui->dgMembers;
     for (int p = 0; p < 3; ++p)
-        buildPage(p);
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(bar);
-    all->addWidget(pcMain, 1);
+        bindPage(p);
+    for (QRadioButton* r : {rbAll, rbUse, rbStop, rbLost})
+        connect(r, &QRadioButton::clicked, this, [this, r] { stateClick(r->text()); });
 
     connect(btnAdd, &QPushButton::clicked, this, &TFrmBaseClient::btnAddClick);
     connect(btnSave, &QPushButton::clicked, this, &TFrmBaseClient::btnSaveClick);
@@ -193,6 +169,35 @@ TFrmBaseClient::TFrmBaseClient(QWidget* parent) : core::TFrmBase(parent)
     key(QKeySequence(Qt::Key_F8), &TFrmBaseClient::btnDeleteClick);
     key(QKeySequence(Qt::CTRL | Qt::Key_P), &TFrmBaseClient::btnPrintClick);
     connect(pcMain, &QTabWidget::currentChanged, this, &TFrmBaseClient::pageChanged);
+
+    auto* photoMenu = new QMenu(imgPhoto);
+    photoMenu->addAction(QStringLiteral("载入图片"), this, &TFrmBaseClient::loadPhoto);
+    photoMenu->addAction(QStringLiteral("清除图片"), this, &TFrmBaseClient::clearPhoto);
+    connect(imgPhoto, &QWidget::customContextMenuRequested, photoMenu,
+            [this, photoMenu](const QPoint& at) { photoMenu->popup(imgPhoto->mapToGlobal(at)); });
+    connect(btnReadCard, &QPushButton::clicked, this, &TFrmBaseClient::btnReadCardClick);
+    connect(btnRecharge, &QPushButton::clicked, this, &TFrmBaseClient::btnRechargeClick);
+    connect(btnWriteCard, &QPushButton::clicked, this, &TFrmBaseClient::btnWriteCardClick);
+    connect(btnQuery, &QPushButton::clicked, this, &TFrmBaseClient::btnQueryClick);
+
+    m_memberGrid->model()->setEditable(true);
+    m_memberGrid->model()->editFilter = [this](int row, int col, const QVariant& value) {
+        if (row < 0 || row >= m_members.size())
+            return false;
+        const QString f = QString::fromLatin1(memberFields().value(col).field);
+        if (f.isEmpty() || f == QStringLiteral("Aut_ID"))
+            return false;
+        PendingRow& m = m_members[row];
+        m.values.insert(f, value);
+        if (m.state == State::Unchanged)
+            m.state = State::Updated;
+        return true;
+    };
+    connect(btnMemberAdd, &QPushButton::clicked, this, &TFrmBaseClient::btnMemberAddClick);
+    connect(btnMemberCancel, &QPushButton::clicked, this, &TFrmBaseClient::btnMemberCancelClick);
+    connect(btnMemberDelete, &QPushButton::clicked, this, &TFrmBaseClient::btnMemberDeleteClick);
+    connect(btnMemberSave, &QPushButton::clicked, this, &TFrmBaseClient::btnMemberSaveClick);
+    connect(btnAgreement, &QPushButton::clicked, this, &TFrmBaseClient::btnAgreementClick);
 
     connect(this, &core::TFrmBase::closed, this, [this] {
         core::restoreNavPanelFor(this);
@@ -222,196 +227,76 @@ QString TFrmBaseClient::dictName(int page) const
     return objectName() + QString::fromLatin1(kDictSuffix[page]);
 }
 
-// ---------------------------------------------------------------- layout
+// ---------------------------------------------------------------- the pages' fields
 
-void TFrmBaseClient::buildPage(int page)
+// The editors of each page, named in the form by column and page ("edtC_IDHY"): how each
+// one edits its column.
+QList<TFrmBaseClient::Field> TFrmBaseClient::pageFields(int page)
 {
-    Page& p = m_pages[page];
-    p.widget = named(new QWidget(pcMain), QStringLiteral("tsPage%1").arg(page));
-    pcMain->addTab(p.widget, QString::fromUtf8(kPageCaption[page]));
-    auto* layout = new QVBoxLayout(p.widget);
-
-    struct Find
-    {
-        const char* caption;
-        const char* column;
-    };
-    static const QList<Find> finds[3] = {
-        {{"卡号", "C_ID"}, {"姓名", "C_Name"}, {"手机", "Mobile"}, {"电话", "Tel"}, {"证件号", "CarNo"}},
-        {{"名称", "C_Name"}, {"别名", "aName"}, {"手机", "Mobile"}, {"电话", "Tel"}, {"证件号", "CarNo"}},
-        {{"名称", "C_Name"}, {"简称", "aName"}, {"联系人", "LinkMan"}, {"电话", "Tel"}, {"证件号", "CarNo"}},
-    };
-    auto* findBox = named(new QGroupBox(QStringLiteral("查询"), p.widget), QStringLiteral("gbFind%1").arg(page));
-    auto* fl = new QHBoxLayout(findBox);
-    for (const Find& f : finds[page]) {
-        fl->addWidget(new QLabel(QString::fromUtf8(f.caption), findBox));
-        auto* e = named(new QLineEdit(findBox), QStringLiteral("edtFind%1").arg(QString::fromLatin1(f.column)));
-        fl->addWidget(e);
-        p.finds << e;
-        p.findColumns << QString::fromLatin1(f.column);
-        connect(e, &QLineEdit::returnPressed, this, &TFrmBaseClient::findClick);
-    }
-    p.find = named(new QPushButton(QStringLiteral("查询"), findBox), QStringLiteral("btnFind"));
-    p.find->setAutoDefault(false);
-    fl->addWidget(p.find);
-    connect(p.find, &QPushButton::clicked, this, &TFrmBaseClient::findClick);
-    layout->addWidget(findBox);
-
-    auto* split = new QSplitter(Qt::Vertical, p.widget);
-    p.grid = named(new core::DataGrid(split), QStringLiteral("dgList%1").arg(page));
-    p.grid->setSortable(true);
-    split->addWidget(p.grid);
-    layout->addWidget(split, 1);
-
     using K = Kind;
-    const Field useState{"UseState", "使用状态", K::Choice};
-    const Field scheme{"disFAAut_ID", "折扣方案", K::Lookup, "disFA", "disName"};
-    const Field source{"LAut_ID", "客户来源", K::Lookup, "B_CLY", "L_Name"};
-    const Field idKind{"ZAut_ID", "证件类型", K::Lookup, "B_CZJ", "ZJName"};
-    const Field salesperson{"B_EmployeeAut_ID", "营销人员", K::Employee, "B_Employee", "E_Name"};
-    const QList<Field> policy = {{"isGZ", "是否挂帐", K::Check}, {"GZMoney", "信用金额", K::Money}, scheme, useState,
-                                 {"GZTotal", "挂账金额", K::ReadOnly}, {"RecordTotal", "总积分", K::ReadOnly},
-                                 {"XFTotal", "消费金额", K::ReadOnly}, {"ZhXFDate", "最近消费", K::ReadOnly}};
-    QList<Field> main;
+    const Field useState{"UseState", K::Choice};
+    const Field scheme{"disFAAut_ID", K::Lookup, "disFA", "disName"};
+    const Field source{"LAut_ID", K::Lookup, "B_CLY", "L_Name"};
+    const Field idKind{"ZAut_ID", K::Lookup, "B_CZJ", "ZJName"};
+    const Field salesperson{"B_EmployeeAut_ID", K::Employee, "B_Employee", "E_Name"};
+    const QList<Field> policy = {{"isGZ", K::Check}, {"GZMoney", K::Money}, scheme, useState,
+                                 {"GZTotal", K::ReadOnly}, {"RecordTotal", K::ReadOnly},
+                                 {"XFTotal", K::ReadOnly}, {"ZhXFDate", K::ReadOnly}};
     if (page == 0)
-        main = {{"C_ID", "卡号"}, {"C_Name", "姓名"}, {"Sex", "性别", K::Choice},
-                {"VAut_ID", "会员类型", K::Lookup, "B_VType", "VTName"}, idKind, {"CarNo", "证件号"},
-                {"Mobile", "手机"}, {"Tel", "电话"}, {"BirthDate", "出生日期", K::Date}, {"Addr", "地址"},
-                {"PostCode", "邮编"}, {"Company", "工作单位"}, {"Pro", "工作岗位"}, source,
-                {"xgtz", "个人简介"}, {"Remark", "备注"}, {"CCIP", "卡内容", K::ReadOnly}};
-    else if (page == 1)
-        main = {{"C_ID", "编号"}, {"C_Name", "名称"}, {"aName", "别名"}, {"Sex", "性别", K::Choice},
-                {"Mobile", "手机"}, {"Tel", "电话"}, idKind, {"CarNo", "证件号"}, {"Addr", "地址"},
-                {"PostCode", "邮编"}, {"BirthDate", "出生日期", K::Date}, source, {"xgtz", "性格特征"},
-                {"Remark", "备注"}, salesperson, {"isYJ", "是否佣金", K::Check}};
-    else
-        main = {{"C_ID", "编号"}, {"C_Name", "名称"}, {"aName", "简称"}, {"LinkMan", "联系人"}, {"Tel", "电话"},
-                {"Mobile", "手机"}, idKind, {"CarNo", "证件号"}, {"Addr", "地址"}, {"PostCode", "邮编"}, source,
-                {"xgtz", "经营"}, {"Remark", "备注"}, salesperson, {"isYJ", "是否佣金", K::Check}};
-
-    auto grid = [&](QWidget* parent, const QList<Field>& fields, int columns) {
-        auto* g = new QGridLayout(parent);
-        for (int i = 0; i < fields.size(); ++i) {
-            const int r = i / columns, c = (i % columns) * 2;
-            g->addWidget(new QLabel(QString::fromUtf8(fields[i].caption), parent), r, c);
-            g->addWidget(makeEditor(p, fields[i], parent), r, c + 1);
-        }
-        return g;
-    };
-    auto* details = named(new QTabWidget(split), QStringLiteral("pcDetail%1").arg(page));
-    split->addWidget(details);
-    if (page == 0) {
-        auto* base = new QWidget(details);
-        grid(base, main, 3);
-        details->addTab(base, QStringLiteral("基本资料"));
-        auto* aux = new QWidget(details);
-        auto* al = new QHBoxLayout(aux);
-        imgPhoto = named(new QLabel(aux), QStringLiteral("imgPhoto"));
-        imgPhoto->setMinimumSize(120, 150);
-        imgPhoto->setFrameShape(QFrame::Box);
-        imgPhoto->setScaledContents(true);
-        imgPhoto->setContextMenuPolicy(Qt::CustomContextMenu);
-        auto* photoMenu = new QMenu(imgPhoto);
-        photoMenu->addAction(QStringLiteral("载入图片"), this, &TFrmBaseClient::loadPhoto);
-        photoMenu->addAction(QStringLiteral("清除图片"), this, &TFrmBaseClient::clearPhoto);
-        connect(imgPhoto, &QWidget::customContextMenuRequested, photoMenu,
-                [this, photoMenu](const QPoint& at) { photoMenu->popup(imgPhoto->mapToGlobal(at)); });
-        al->addWidget(imgPhoto);
-        auto* pol = new QWidget(aux);
-        grid(pol, policy, 2);
-        al->addWidget(pol, 1);
-        details->addTab(aux, QStringLiteral("【辅助资料】"));
-        auto* card = new QWidget(details);
-        auto* cl = new QVBoxLayout(card);
-        auto* cf = new QWidget(card);
-        grid(cf, {{"dqDate", "有效期", K::Date}, {"isTime", "是否限次", K::Check}, {"Times", "有效次数", K::Int},
-                  {"UseTime", "使用次数", K::Int}, {"isCZ", "是否储值", K::Check}, {"YMoney", "余额", K::ReadOnly}},
-             3);
-        cl->addWidget(cf);
-        auto* cb = new QHBoxLayout;
-        auto cardButton = [&](const char* name, const char* text) {
-            auto* b = named(new QPushButton(QString::fromUtf8(text), card), QString::fromLatin1(name));
-            b->setAutoDefault(false);
-            cb->addWidget(b);
-            return b;
-        };
-        btnReadCard = cardButton("btnReadCard", "读卡");
-        btnRecharge = cardButton("btnRecharge", "充值");
-        btnWriteCard = cardButton("btnWriteCard", "写卡关联");
-        btnQuery = cardButton("btnQuery", "查询");
-        cl->addLayout(cb);
-        details->addTab(card, QStringLiteral("【储值卡操作】"));
-        connect(btnReadCard, &QPushButton::clicked, this, &TFrmBaseClient::btnReadCardClick);
-        connect(btnRecharge, &QPushButton::clicked, this, &TFrmBaseClient::btnRechargeClick);
-        connect(btnWriteCard, &QPushButton::clicked, this, &TFrmBaseClient::btnWriteCardClick);
-        connect(btnQuery, &QPushButton::clicked, this, &TFrmBaseClient::btnQueryClick);
-    } else {
-        auto* base = new QWidget(details);
-        auto* bl = new QVBoxLayout(base);
-        auto* top = new QWidget(base);
-        grid(top, main, 3);
-        bl->addWidget(top);
-        auto* pol = new QWidget(base);
-        grid(pol, policy, 4);
-        bl->addWidget(pol);
-        details->addTab(base, QStringLiteral("详细内容"));
-        if (page == 2) {
-            auto* list = new QWidget(details);
-            auto* ll = new QVBoxLayout(list);
-            m_memberGrid = named(new core::DataGrid(list), QStringLiteral("dgMembers"));
-            m_memberGrid->model()->setEditable(true);
-            m_memberGrid->model()->editFilter = [this](int row, int col, const QVariant& value) {
-                if (row < 0 || row >= m_members.size())
-                    return false;
-                const QString f = QString::fromLatin1(memberFields().value(col).field);
-                if (f.isEmpty() || f == QStringLiteral("Aut_ID"))
-                    return false;
-                PendingRow& m = m_members[row];
-                m.values.insert(f, value);
-                if (m.state == State::Unchanged)
-                    m.state = State::Updated;
-                return true;
-            };
-            ll->addWidget(m_memberGrid, 1);
-            auto* mb = new QHBoxLayout;
-            auto memberButton = [&](const char* name, const char* text) {
-                auto* b = named(new QPushButton(QString::fromUtf8(text), list), QString::fromLatin1(name));
-                b->setAutoDefault(false);
-                mb->addWidget(b);
-                return b;
-            };
-            btnMemberAdd = memberButton("btnMemberAdd", "新增");
-            btnMemberCancel = memberButton("btnMemberCancel", "取消");
-            btnMemberDelete = memberButton("btnMemberDelete", "删除");
-            btnMemberSave = memberButton("btnMemberSave", "保存");
-            btnAgreement = memberButton("btnAgreement", "协议详细内容");
-            ll->addLayout(mb);
-            details->addTab(list, QStringLiteral("团员列表"));
-            connect(btnMemberAdd, &QPushButton::clicked, this, &TFrmBaseClient::btnMemberAddClick);
-            connect(btnMemberCancel, &QPushButton::clicked, this, &TFrmBaseClient::btnMemberCancelClick);
-            connect(btnMemberDelete, &QPushButton::clicked, this, &TFrmBaseClient::btnMemberDeleteClick);
-            connect(btnMemberSave, &QPushButton::clicked, this, &TFrmBaseClient::btnMemberSaveClick);
-            connect(btnAgreement, &QPushButton::clicked, this, &TFrmBaseClient::btnAgreementClick);
-        }
-    }
-    p.fields = main + policy;
+        return QList<Field>{{"C_ID"}, {"C_Name"}, {"Sex", K::Choice}, {"VAut_ID", K::Lookup, "B_VType", "VTName"},
+                            idKind, {"CarNo"}, {"Mobile"}, {"Tel"}, {"BirthDate", K::Date}, {"Addr"}, {"PostCode"},
+                            {"Company"}, {"Pro"}, source, {"xgtz"}, {"Remark"}, {"CCIP", K::ReadOnly}}
+            + policy
+            + QList<Field>{{"dqDate", K::Date}, {"isTime", K::Check}, {"Times", K::Int}, {"UseTime", K::Int},
+                           {"isCZ", K::Check}, {"YMoney", K::ReadOnly}};
+    if (page == 1)
+        return QList<Field>{{"C_ID"}, {"C_Name"}, {"aName"}, {"Sex", K::Choice}, {"Mobile"}, {"Tel"}, idKind,
+                            {"CarNo"}, {"Addr"}, {"PostCode"}, {"BirthDate", K::Date}, source, {"xgtz"},
+                            {"Remark"}, salesperson, {"isYJ", K::Check}}
+            + policy;
+    return QList<Field>{{"C_ID"}, {"C_Name"}, {"aName"}, {"LinkMan"}, {"Tel"}, {"Mobile"}, idKind, {"CarNo"},
+                        {"Addr"}, {"PostCode"}, source, {"xgtz"}, {"Remark"}, salesperson, {"isYJ", K::Check}}
+        + policy;
 }
 
-QWidget* TFrmBaseClient::makeEditor(Page& p, const Field& f, QWidget* parent)
+void TFrmBaseClient::bindPage(int page)
+{
+    Page& p = m_pages[page];
+    const QString suffix = QString::fromLatin1(kDictSuffix[page]).left(2);
+    p.widget = pcMain->widget(page);
+    static const char* const findColumns[3][5] = {{"C_ID", "C_Name", "Mobile", "Tel", "CarNo"},
+                                                  {"C_Name", "aName", "Mobile", "Tel", "CarNo"},
+                                                  {"C_Name", "aName", "LinkMan", "Tel", "CarNo"}};
+    for (const char* column : findColumns[page]) {
+        auto* e = findChild<QLineEdit*>(QStringLiteral("edtFind") + QString::fromLatin1(column) + suffix);
+        Q_ASSERT(e);
+        p.finds << e;
+        p.findColumns << QString::fromLatin1(column);
+        connect(e, &QLineEdit::returnPressed, this, &TFrmBaseClient::findClick);
+    }
+    p.find = findChild<QPushButton*>(QStringLiteral("btnFind") + suffix);
+    connect(p.find, &QPushButton::clicked, this, &TFrmBaseClient::findClick);
+    p.grid = findChild<core::DataGrid*>(QStringLiteral("dgList") + suffix);
+    p.grid->setSortable(true);
+    p.fields = pageFields(page);
+    for (const Field& f : std::as_const(p.fields))
+        bindEditor(p, f, suffix);
+}
+
+void TFrmBaseClient::bindEditor(Page& p, const Field& f, const QString& suffix)
 {
     const QString column = QString::fromLatin1(f.column);
-    const QString name = QStringLiteral("edt") + column;
-    QWidget* w = nullptr;
+    QWidget* w = findChild<QWidget*>(QStringLiteral("edt") + column + suffix);
+    Q_ASSERT(w);
+    p.editors.insert(column.toLower(), w);
     switch (f.kind) {
-    case Kind::Check: {
-        auto* c = named(new QCheckBox(parent), name);
-        connect(c, &QCheckBox::clicked, this, [this, column](bool on) { setValue(column, on ? 1 : 0); });
-        w = c;
-        break;
-    }
+    case Kind::Check:
+        connect(qobject_cast<QCheckBox*>(w), &QCheckBox::clicked, this,
+                [this, column](bool on) { setValue(column, on ? 1 : 0); });
+        return;
     case Kind::Lookup:
     case Kind::Choice: {
-        auto* c = named(new QComboBox(parent), name);
+        auto* c = qobject_cast<QComboBox*>(w);
         if (f.kind == Kind::Choice) {
             const QStringList items = column == QStringLiteral("Sex")
                 ? QStringList{QString(), QStringLiteral("男"), QStringLiteral("女")}
@@ -419,67 +304,49 @@ QWidget* TFrmBaseClient::makeEditor(Page& p, const Field& f, QWidget* parent)
             for (const QString& i : items)
                 c->addItem(i, i);
         }
-        connect(c, &QComboBox::activated, this, [this, c, column, f](int) {
+        const bool lookup = f.kind == Kind::Lookup;
+        connect(c, &QComboBox::activated, this, [this, c, column, lookup](int) {
             const QVariant data = c->currentData();
-            if (f.kind == Kind::Lookup)
+            if (lookup)
                 setValue(column, data.toLongLong() > 0 ? data : QVariant());
             else
                 setValue(column, data.toString().isEmpty() ? QVariant() : data);
         });
-        w = c;
-        break;
+        return;
     }
-    case Kind::Employee: {
-        auto* box = new QWidget(parent);
-        auto* l = new QHBoxLayout(box);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto* e = named(new QLineEdit(box), name);
-        e->setReadOnly(true);
-        auto* b = named(new QPushButton(QStringLiteral("..."), box), QStringLiteral("btnServerMan"));
-        b->setAutoDefault(false);
-        l->addWidget(e, 1);
-        l->addWidget(b);
-        connect(b, &QPushButton::clicked, this, &TFrmBaseClient::btnServerManClick);
-        p.editors.insert(column.toLower(), e);
-        return box;
-    }
+    case Kind::Employee:
+        connect(findChild<QPushButton*>(QStringLiteral("btnServerMan") + suffix), &QPushButton::clicked, this,
+                &TFrmBaseClient::btnServerManClick);
+        return;
+    case Kind::ReadOnly:
+        return;
     default: {
-        auto* e = named(new QLineEdit(parent), name);
-        if (f.kind == Kind::ReadOnly) {
-            e->setReadOnly(true);
-        } else {
-            if (column == QStringLiteral("C_ID"))
-                e->setMaxLength(kCardNumberWidth);
-            const Kind kind = f.kind;
-            connect(e, &QLineEdit::textEdited, this, [this, column, kind](const QString& t) {
-                if (kind == Kind::Date) {
-                    const QDate d = QDate::fromString(t.trimmed(), QStringLiteral("yyyy-MM-dd"));
-                    if (t.trimmed().isEmpty())
-                        setValue(column, QVariant());
-                    else if (d.isValid())
-                        setValue(column, QDateTime(d, QTime(0, 0)));
-                } else if (kind == Kind::Money) {
-                    core::Money m;
-                    if (t.trimmed().isEmpty())
-                        setValue(column, QVariant::fromValue(core::Money()));
-                    else if (core::Money::tryParse(t, &m))
-                        setValue(column, QVariant::fromValue(m));
-                } else if (kind == Kind::Int) {
-                    bool ok = false;
-                    const int n = t.trimmed().toInt(&ok);
-                    if (ok || t.trimmed().isEmpty())
-                        setValue(column, ok ? QVariant(n) : QVariant());
-                } else {
-                    setValue(column, t);
-                }
-            });
-        }
-        w = e;
-        break;
+        const Kind kind = f.kind;
+        connect(qobject_cast<QLineEdit*>(w), &QLineEdit::textEdited, this, [this, column, kind](const QString& t) {
+            if (kind == Kind::Date) {
+                const QDate d = QDate::fromString(t.trimmed(), QStringLiteral("yyyy-MM-dd"));
+                if (t.trimmed().isEmpty())
+                    setValue(column, QVariant());
+                else if (d.isValid())
+                    setValue(column, QDateTime(d, QTime(0, 0)));
+            } else if (kind == Kind::Money) {
+                core::Money m;
+                if (t.trimmed().isEmpty())
+                    setValue(column, QVariant::fromValue(core::Money()));
+                else if (core::Money::tryParse(t, &m))
+                    setValue(column, QVariant::fromValue(m));
+            } else if (kind == Kind::Int) {
+                bool ok = false;
+                const int n = t.trimmed().toInt(&ok);
+                if (ok || t.trimmed().isEmpty())
+                    setValue(column, ok ? QVariant(n) : QVariant());
+            } else {
+                setValue(column, t);
+            }
+        });
+        return;
     }
     }
-    p.editors.insert(column.toLower(), w);
-    return w;
 }
 
 // ---------------------------------------------------------------- opening and pages

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -15,6 +16,10 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
+
+namespace Ui {
+class TFrmBaseClient;
+}
 
 namespace core {
 class DataGrid;
@@ -105,7 +110,6 @@ private:
     struct Field
     {
         const char* column;
-        const char* caption;
         Kind kind = Kind::Text;
         const char* lookup = nullptr;        // table of a lookup
         const char* lookupColumn = nullptr;  // its name column
@@ -121,8 +125,9 @@ private:
         QList<Field> fields;
     };
 
-    void buildPage(int page);
-    QWidget* makeEditor(Page& p, const Field& f, QWidget* parent);
+    static QList<Field> pageFields(int page);
+    void bindPage(int page);
+    void bindEditor(Page& p, const Field& f, const QString& suffix);
     void loadPage(qint64 keepKey);
     void showRowsOfPage(qint64 keepKey);
     void rowMoved();
@@ -138,6 +143,7 @@ private:
     void pageChanged(int page);
     void showPhoto();
 
+    std::unique_ptr<Ui::TFrmBaseClient> ui;
     std::array<Page, 3> m_pages;
     QList<PendingRow> m_rows;
     QList<int> m_shown;                 // indices into m_rows, in grid order
