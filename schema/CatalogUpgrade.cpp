@@ -34,38 +34,14 @@ bool catalogHasColumns(core::Db& db, const Index& ix)
     return true;
 }
 
-// Texts that older catalogs stored as "" for "none", where a unique index now allows any
-// number of nulls but only one empty text.
-struct EmptyMeansNone
-{
-    const char* table;
-    const char* column;
-};
-constexpr EmptyMeansNone kEmptyMeansNone[] = {{"B_Client", "CCIP"}};
-
-int emptyTextsToNull(core::Db& db, const QString& table, const QString& column)
-{
-    if (!db.hasTable(table) || !db.hasColumn(table, column))
-        return 0;
-    const QString c = db.checkedColumn(table, column);
-    return db.exec(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE TRIM(%2) = ''").arg(db.checkedTable(table), c));
-}
-
 } // namespace
 
 QStringList upgradeCatalog(core::Db& db)
 {
     const Model& m = model();
     QStringList converted;
-    {
-        core::Transaction tx(db);
-        for (const EmptyMeansNone& e : kEmptyMeansNone) {
-            const QString table = QString::fromLatin1(e.table), column = QString::fromLatin1(e.column);
-            if (const int n = emptyTextsToNull(db, table, column))
-                converted << QStringLiteral("%1 的 %2：%3 行空白改为无").arg(table, column).arg(n);
-        }
-        tx.commit();
-    }
+    if (const int n = core::clearEmptyCardTexts(db))
+        converted << QStringLiteral("B_Client 的 CCIP：%1 行空白改为无").arg(n);
     const QSet<QString> present = existingIndexes(db);
     QList<const Index*> missing;
     for (const Index& ix : m.indexes) {
