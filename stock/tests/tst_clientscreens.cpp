@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -38,7 +39,8 @@ public:
                                      {"1169", "请输入卡号！"}, {"1170", "请输入客户名称！"}, {"1173", "此卡已经被其他客户使用！"},
                                      {"1174", "此客户已经关联过卡，是否重新关联？"}, {"1175", "卡关联成功！"},
                                      {"1176", "卡关联失败！"}, {"1182", "此卡号已经存在！"}, {"1196", "找不到此会员！"},
-                                     {"1183", "此卡已经是会员卡，请换一张卡！"}, {"1163", "请选择会员类型！"}})
+                                     {"1183", "此卡已经是会员卡，请换一张卡！"}, {"1163", "请选择会员类型！"},
+                                     {"1172", "此团体还没有协议内容！"}, {"1061", "请先保存团体资料，再增加团员！"}})
     {
         m_old = platform::installCardReader(std::move(reader));
         registerScreens();
@@ -100,6 +102,8 @@ class TstClientScreens : public QObject
 private slots:
     void addSaveAndLinkACard_data() { testsupport::engineRows(); }
     void addSaveAndLinkACard();
+    void groupPageShowsEachGroupsMembers_data() { testsupport::engineRows(); }
+    void groupPageShowsEachGroupsMembers();
     void cardDialogWritesTheMembersKey_data() { testsupport::engineRows(); }
     void cardDialogWritesTheMembersKey();
     void batchGenerateAndSave_data() { testsupport::engineRows(); }
@@ -167,6 +171,47 @@ void TstClientScreens::addSaveAndLinkACard()
     QTest::mouseClick(form.rbUse, Qt::LeftButton, {}, QPoint(6, form.rbUse->height() / 2));
     QCOMPARE(form.shownRows(), 2);
     form.close();
+}
+
+void TstClientScreens::groupPageShowsEachGroupsMembers()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env env(engine, std::make_shared<platform::NoCardReader>());
+    Db& db = env.db();
+    const qint64 a = db.insert("INSERT INTO B_Client (C_ID, C_Name, iType) VALUES ('T01', '甲团', 2) RETURNING Aut_ID");
+    const qint64 b = db.insert("INSERT INTO B_Client (C_ID, C_Name, iType) VALUES ('T02', '乙团', 2) RETURNING Aut_ID");
+    db.exec("INSERT INTO B_ClientList (B_ClientAut_ID, MName) VALUES (:a, '张'), (:a, '李'), (:b, '王')", {{":a", a}, {":b", b}});
+    TFrmBaseClient form;
+    open(form);
+    QTabBar* tabs = form.pcMain->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    QCOMPARE(form.page(), 2);
+    QCOMPARE(form.shownRows(), 2);
+    auto clickRow = [&](int row) {
+        core::DataGrid* g = form.grid(2);
+        const QModelIndex at = g->model()->index(row, g->logicalColumn("C_ID"));
+        QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, g->view()->visualRect(at).center());
+        QCOMPARE(g->currentRow(), row);
+    };
+    auto members = [&] {
+        QStringList out;
+        for (const PendingRow& m : form.groupMembers())
+            out << m.values.value("MName").toString();
+        return out;
+    };
+    clickRow(1);
+    QCOMPARE(members(), QStringList{"王"});
+    clickRow(0);
+    QCOMPARE(members(), (QStringList{"张", "李"}));
+    QCOMPARE(form.memberGrid()->model()->totalRows(), 2);
+    click(form.btnAgreement);
+    QCOMPARE(env.last(), QStringLiteral("此团体还没有协议内容！"));
+    // A group not saved yet takes no members.
+    QTest::keyClick(&form, Qt::Key_F2);
+    QVERIFY(form.groupMembers().isEmpty());
+    click(form.btnMemberAdd);
+    QCOMPARE(env.last(), QStringLiteral("请先保存团体资料，再增加团员！"));
 }
 
 // With a Mifare reader the link goes through the card dialog: the card is keyed with the
