@@ -9,6 +9,7 @@
 #include "frontdesk/screens/UBasePosBill.h"
 #include "frontdesk/screens/UBasePosSet.h"
 #include "frontdesk/screens/UBaseRoomPos.h"
+#include "frontdesk/screens/UBaseZhiHuiCB.h"
 #include "frontdesk/screens/UFrmWMHistory.h"
 
 namespace frontdesk {
@@ -28,6 +29,7 @@ void registerScreens()
     core::registerFunction(kPosOpenScreen, [] { return new TFrmBaseOpenRoom; });
     core::registerFunction(kPosTakeoutHistoryScreen, [] { return new TFrmWMHistory; });
     core::registerFunction(kPosCheckoutScreen, [] { return newPosCheckout(); });
+    core::registerFunction(kPosNotifyScreen, [] { return new TFrmBaseZhiHuiCB; });
 }
 
 } // namespace frontdesk

@@ -370,7 +370,7 @@ void checkNoticeLineType(const QString& lineType, const QString& chosenType)
 }
 
 void sendKitchenNotice(Db& db, qint64 billKey, const QString& billNote, const QList<NoticeLine>& lines,
-                       const QString& operatorName)
+                       const QString& operatorName, NoticeDesk desk)
 {
     const QString gone = QStringLiteral("此单已被其他站点结账或删除，知会没有发出。");
     core::Transaction tx(db);
@@ -380,8 +380,12 @@ void sendKitchenNotice(Db& db, qint64 billKey, const QString& billNote, const QL
         throw core::ConflictError(gone);
     lockTables(db, {master->text(QStringLiteral("R_ID"))});
     // A note sent with lines travels with them; only a note alone needs a queue row.
-    if (!billNote.isEmpty() && lines.isEmpty())
-        core::QueueBillNoteNotice(db, billKey, billNote, operatorName);
+    if (!billNote.isEmpty() && lines.isEmpty()) {
+        if (desk == NoticeDesk::FrontDesk)
+            core::QueueFrontDeskBillNoteNotice(db, billKey, billNote);
+        else
+            core::QueueBillNoteNotice(db, billKey, billNote, operatorName);
+    }
     const int header = db.exec(QStringLiteral("UPDATE XFMaster SET MRemark = :note WHERE Aut_ID = :k "
                                               "AND COALESCE(isFinish, 0) = 0"),
                                {{":note", billNote}, {":k", billKey}});
