@@ -58,6 +58,7 @@ struct CounterHeader
     QString Remark;
     qint64 CAut_ID = 0;             // the member, none yet
     QString C_Name;
+    QString V_ID;                   // the member's card number
 };
 
 struct CounterBillDefaults
