@@ -23,6 +23,7 @@ struct CounterBillValues
     int typeHeight = 0;             // KCsetTypeHeight: read, used nowhere
     bool showPrices = false;        // bsSkinCheckRadioBox9
     bool ownWaysOnly = false;       // bsSkinCheckRadioBox10
+    bool tasteAfterDish = false;    // bsSkinCheckRadioBox5: the item-note picker after a dish
 };
 CounterBillValues readCounterBillValues();
 
