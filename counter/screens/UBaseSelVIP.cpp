@@ -65,7 +65,8 @@ bool TFrmBaseSelVIP::eventFilter(QObject* watched, QEvent* event)
         QLineEdit* other = watched == ui->edtTel ? ui->edtNo : ui->edtTel;
         other->clear();
     }
-    if (event->type() == QEvent::FocusIn)
+    // The field last clicked or entered is the one the keypad types into.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn)
         m_telLast = watched == ui->edtTel;
     return QDialog::eventFilter(watched, event);
 }
