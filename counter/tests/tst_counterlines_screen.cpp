@@ -15,6 +15,8 @@
 #include "frontdesk/screens/DishPanel.h"
 #include "frontdesk/screens/RegisterScreens.h"
 #include "frontdesk/screens/TouchKit.h"
+#include "frontdesk/screens/UBasePosBillKW.h"
+#include "frontdesk/screens/UBasePosBillYWY.h"
 #include "frontdesk/screens/UBaseTaoCanBOM.h"
 #include "testsupport/ProgramFolderFixture.h"
 #include "testsupport/ScreenDriver.h"
@@ -119,6 +121,8 @@ private slots:
     void lineKeys();
     void memberLookup_data() { testsupport::engineRows(); }
     void memberLookup();
+    void notesAndSalesperson_data() { testsupport::engineRows(); }
+    void notesAndSalesperson();
 };
 
 void TstCounterLinesScreen::init()
@@ -399,6 +403,61 @@ void TstCounterLinesScreen::memberLookup()
     QTest::keyClick(W<QLineEdit>(&left, "edtNo"), Qt::Key_Escape);
     QVERIFY(!left.found());
     QVERIFY(!left.isVisible());
+}
+
+// With "显示出品备注" a dish opens the item-note picker at once; "品注内容" opens it again
+// with the line's note; "责任人" puts the picked employee on the line.
+void TstCounterLinesScreen::notesAndSalesperson()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    QFile f(QDir(m_cat->programDir()).filePath(QStringLiteral("PosSet.ini")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArrayLiteral("[KCset]\nbsSkinCheckRadioBox5=true\n"));
+    f.close();
+    db().exec(QStringLiteral("INSERT INTO B_ChuPinJGWay (B_ChuPinAut_ID, J_ID, JGWay, JPrice) "
+                             "SELECT Aut_ID, '01', '加辣', 2 FROM B_ChuPin WHERE C_ID = 'A02'"));
+    const qint64 employee = db().insert(QStringLiteral("INSERT INTO B_Employee (E_ID, E_Name, isStop) VALUES ('07', '小李', 0) "
+                                                       "RETURNING Aut_ID"));
+    TFrmBasePosBill screen;
+    screen.now = [] { return QDateTime(QDate(2024, 5, 6), QTime(8, 0)); };
+    screen.show();
+    QApplication::processEvents();
+    auto* dishes = W<TDishPanel>(&screen, "ChuPin");
+
+    QString noteShown;
+    const auto pickWay = [&](QDialog* d) {
+        auto* picker = qobject_cast<frontdesk::TFrmBasePosBillKW*>(d);
+        QVERIFY(picker);
+        noteShown = W<QLineEdit>(d, "edtNote")->text();
+        for (frontdesk::TSkinButton* b : picker->wayPanel()->buttons())
+            if (b->text() == QStringLiteral("加辣"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        testsupport::press(d, QStringLiteral("sbtOK"));
+    };
+    testsupport::whenModal(pickWay);
+    QTest::mouseClick(dishes->keyButton(dishKeyOf(dishes, QStringLiteral("A02"))), Qt::LeftButton);
+    QCOMPARE(screen.order()->lines().at(0).JGWay, QStringLiteral("加辣"));
+    QCOMPARE(screen.order()->lines().at(0).JPrice, Money::fromInt(2));
+    QCOMPARE(label(&screen, "lblDue"), QStringLiteral("17.00"));
+    QCOMPARE(noteShown, QString());
+    testsupport::whenModal([&](QDialog* d) {
+        noteShown = W<QLineEdit>(d, "edtNote")->text();
+        testsupport::press(d, QStringLiteral("sbtExit"));
+    });
+    click(&screen, "btnKW");
+    QVERIFY(noteShown.startsWith(QStringLiteral("加辣")));
+    QCOMPARE(screen.order()->lines().at(0).JGWay, QStringLiteral("加辣"));
+
+    testsupport::whenModal([](QDialog* d) {
+        auto* picker = qobject_cast<frontdesk::TFrmBasePosBillYWY*>(d);
+        QVERIFY(picker);
+        QTest::mouseClick(picker->panel()->buttons().at(0), Qt::LeftButton);
+    });
+    click(&screen, "btnYWY");
+    QCOMPARE(screen.order()->lines().at(0).tcEAut_ID, employee);
+    QCOMPARE(screen.order()->lines().at(0).TCEName, QStringLiteral("小李"));
 }
 
 QTEST_MAIN(TstCounterLinesScreen)
