@@ -475,16 +475,18 @@ void TFrmBasePosBill::AddCounterDish(const QString& C_ID)
 {
     if (C_ID.trimmed().isEmpty())
         return;
+    bool added = false;
     core::guarded([&] {
         startBillIfNone();
         if (!m_order->addDish(db(), C_ID, {}, now()))
             return;
+        added = true;
         ShowCookingWays(m_order->lines().last().B_ChuPinAut_ID);
-        const int row = int(m_order->lines().size()) - 1;
-        linePosted(row);
+        linePosted(int(m_order->lines().size()) - 1);
         ui->edtKw->clear();
     });
-    if (m_values.tasteAfterDish && m_order && currentRow() == int(m_order->lines().size()) - 1)
+    // The station may ask for the dish's notes as soon as it is on the bill.
+    if (added && m_values.tasteAfterDish)
         sbtKWClick();
 }
 
