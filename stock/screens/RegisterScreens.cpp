@@ -21,6 +21,10 @@
 #include "stock/logic/CookingNotes.h"
 #include "stock/screens/UBaseEditListTalCan.h"
 #include "stock/screens/UBaseJGWay.h"
+#include "stock/screens/UBaseClient.h"
+#include "stock/screens/UBaseCreateVIP.h"
+#include "stock/screens/UBaseOpeVIPCard.h"
+#include "stock/screens/UBaseVIPMoneySet.h"
 
 namespace stock {
 
@@ -58,6 +62,10 @@ void registerScreens()
     core::registerFunction(kTagDailySpecials, [] { return new TFrmBaseMRTJ; });
     core::registerMasterEditor(kEditSetMeal, [] { return new TFrmBaseEditListTalCan; });
     core::registerFunction(kTagCookingNotes, [] { return new TFrmBaseJGWay; });
+    core::registerFunction(kTagClients, [] { return new TFrmBaseClient; });
+    core::registerFunction(kScreenOpeVIPCard, [] { return new TFrmBaseOpeVIPCard; });
+    core::registerFunction(kTagCreateVIP, [] { return new TFrmBaseCreateVIP; });
+    core::registerFunction(kTagVIPMoneySet, [] { return new TFrmBaseVIPMoneySet; });
 }
 
 } // namespace stock
