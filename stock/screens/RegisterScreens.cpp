@@ -18,6 +18,7 @@
 #include "stock/screens/UBaseQTSet.h"
 #include "stock/screens/UBaseRemarkBill.h"
 #include "stock/screens/UBaseSJTiaoZheng.h"
+#include "stock/logic/StockPosting.h"
 
 namespace stock {
 
@@ -53,6 +54,7 @@ void registerScreens()
     core::registerMasterEditor(kEditDish, [] { return new TFrmBaseEditListChuPin; });
     core::registerFunction(kTagDiscountSchemes, [] { return new TFrmBaseDisFA; });
     core::registerFunction(kTagDailySpecials, [] { return new TFrmBaseMRTJ; });
+    registerStockProcedures();
 }
 
 } // namespace stock
