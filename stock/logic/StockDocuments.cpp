@@ -113,12 +113,20 @@ bool oneOf(const QString& column, std::initializer_list<const char*> names)
     return false;
 }
 
+// The values to write: amounts typed into the grid arrive as text and are written as
+// amounts, an empty one as no value.
 core::Params writable(const QVariantMap& values)
 {
     core::Params out;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (it.key().compare(kKey, Qt::CaseInsensitive) != 0)
-            out.append({it.key(), it.value()});
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.key().compare(kKey, Qt::CaseInsensitive) == 0)
+            continue;
+        QVariant v = it.value();
+        if (moneyColumns().contains(it.key().toLower()) && !v.isNull())
+            v = v.toString().isEmpty() && v.metaType() != QMetaType::fromType<Money>() ? QVariant()
+                                                                                        : QVariant::fromValue(Money::fromVariant(v));
+        out.append({it.key(), v});
+    }
     return out;
 }
 
@@ -356,6 +364,18 @@ core::Rows pickerGoods(Db& db, bool dishMode)
         return selectableGoods(db);
     return db.query(QStringLiteral("SELECT * FROM B_ChuPin WHERE COALESCE(isStop, 0) = 0 AND COALESCE(isMertic, 0) = 0 "
                                    "ORDER BY C_ID"));
+}
+
+core::Rows lookupTableRows(Db& db, const LookupTable& table)
+{
+    const QString t = db.checkedTable(table.table);
+    return db.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(t, db.checkedColumn(t, table.code)));
+}
+
+core::Rows goodsUnitRows(Db& db)
+{
+    return db.query(QStringLiteral("SELECT Aut_ID, G_Unit, Rate, G_Price, G_SalePrice, VPrice, P_Price FROM B_GoodsUnit "
+                                   "ORDER BY Aut_ID"));
 }
 
 bool goodsMatch(const QString& text, bool byCode, bool byName, bool byInitials, const QString& code,

@@ -83,6 +83,12 @@ QString missingRequired(const StockKind& kind, const QVariantMap& head);
 // mode what is sold (not a raw material, an empty flag counting as 0); never a stopped row.
 core::Rows pickerGoods(core::Db& db, bool dishMode);
 
+// Every row of a head lookup's table, in code order.
+core::Rows lookupTableRows(core::Db& db, const LookupTable& table);
+
+// Every unit of B_GoodsUnit, for the picker's unit panel.
+core::Rows goodsUnitRows(core::Db& db);
+
 // The picker's search: the "or" of the options enabled; an empty text or no option lets
 // every row through. The text is plain text, matched without letter case.
 bool goodsMatch(const QString& text, bool byCode, bool byName, bool byInitials, const QString& code,

@@ -19,6 +19,7 @@
 #include "stock/screens/UBaseRemarkBill.h"
 #include "stock/screens/UBaseSJTiaoZheng.h"
 #include "stock/logic/StockPosting.h"
+#include "stock/screens/UBaseEditBill.h"
 
 namespace stock {
 
@@ -55,6 +56,7 @@ void registerScreens()
     core::registerFunction(kTagDiscountSchemes, [] { return new TFrmBaseDisFA; });
     core::registerFunction(kTagDailySpecials, [] { return new TFrmBaseMRTJ; });
     registerStockProcedures();
+    registerStockEditors();
 }
 
 } // namespace stock
