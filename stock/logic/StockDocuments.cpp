@@ -204,6 +204,26 @@ QVariantMap newDocumentLine(const QVariantMap& head)
     return {{kBNo, head.value(kBNo)}, {QStringLiteral("BillType"), head.value(QStringLiteral("BillType"))}};
 }
 
+QString lineCaption(const QString& column, bool isCount)
+{
+    static const QList<std::pair<const char*, const char*>> common{
+        {"G_ID", "货品编号"}, {"G_Name", "货品名称"}, {"Unit_1", "小单位"}, {"Unit_2", "中单位"}, {"Rate_2", "中单位比率"},
+        {"Unit_3", "大单位"}, {"Rate_3", "大单位比率"}, {"Remark", "备注"}};
+    static const QList<std::pair<const char*, const char*>> priced{
+        {"UPrice_1", "小单位单价"}, {"Amount_1", "小单位数量"}, {"Total_1", "小单位金额"}, {"UPrice_2", "中单位单价"},
+        {"Amount_2", "中单位数量"}, {"Total_2", "中单位金额"}, {"UPrice_3", "大单位单价"}, {"Amount_3", "大单位数量"},
+        {"Total_3", "大单位金额"}, {"Amount", "总数量"}, {"YTotal", "金额"}, {"disCount", "折扣"}, {"Total", "折后金额"}};
+    static const QList<std::pair<const char*, const char*>> counted{
+        {"UPrice_1", "小单位库存量"}, {"Total_1", "小单位实盘量"}, {"Amount_1", "小单位盈亏"}, {"UPrice_2", "中单位库存量"},
+        {"Total_2", "中单位实盘量"}, {"Amount_2", "中单位盈亏"}, {"UPrice_3", "大单位库存量"}, {"Total_3", "大单位实盘量"},
+        {"Amount_3", "大单位盈亏"}, {"YTotal", "总库存量"}, {"Total", "总实盘量"}, {"Amount", "总盈亏"}};
+    for (const auto* list : {&common, isCount ? &counted : &priced})
+        for (const auto& [c, caption] : *list)
+            if (column.compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
+                return QString::fromUtf8(caption);
+    return {};
+}
+
 core::Rows selectableGoods(Db& db)
 {
     return db.query(QStringLiteral("SELECT * FROM B_ChuPin WHERE COALESCE(isStop, 0) = 0 "

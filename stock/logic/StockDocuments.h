@@ -40,6 +40,10 @@ QVariantMap newDocumentHead(const StockKind& kind, const QString& operatorName, 
                             const QString& branch = {});
 QVariantMap newDocumentLine(const QVariantMap& head);
 
+// The caption a line column starts with in an editor's grid before its dictionary rows
+// are set; empty for the columns hidden at first. A count shows its own meanings.
+QString lineCaption(const QString& column, bool isCount);
+
 // The goods a document accepts: not stopped, and kept in stock or a raw material (an
 // empty flag counts as 0).
 core::Rows selectableGoods(core::Db& db);

@@ -1,5 +1,7 @@
 #include "stock/logic/StockKinds.h"
 
+#include <QHash>
+
 namespace stock {
 
 const LookupTable& vendorLookup()
@@ -63,6 +65,10 @@ QList<StockKind> makeKinds()
         StockKind kind;
         kind.billType = type;
         kind.caption = QString::fromUtf8(caption);
+        static const QHash<int, const char*> names{{0, "SGD"}, {1, "CGDD"}, {2, "YSRK"}, {3, "THCK"}, {4, "CKDB"},
+                                                   {5, "BMDB"}, {6, "BMTH"}, {7, "HPBS"}, {8, "HPPD"}, {10, "LX"},
+                                                   {11, "TL"}};
+        kind.editorName = QStringLiteral("FrmBaseEditBill") + QString::fromLatin1(names.value(type));
         kind.listTag = list;
         kind.editorTag = editor;
         kind.ioType = io;

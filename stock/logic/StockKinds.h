@@ -44,6 +44,7 @@ struct StockKind
 {
     int billType = -1;
     QString caption;
+    QString editorName;         // the editor's component name, key of its stored grid layout
     int listTag = 0;
     int editorTag = 0;
     int ioType = 0;

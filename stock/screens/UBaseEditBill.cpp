@@ -73,9 +73,8 @@ TFrmBaseEditBill::TFrmBaseEditBill(QWidget* parent)
     m_gridMenu = new QMenu(this);
     actDeleteLine = m_gridMenu->addAction(QStringLiteral("删除明细  (Ctrl+D)"));
     actDeleteLine->setObjectName(QStringLiteral("actDeleteLine"));
-    actDeleteLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    actDeleteLine->setShortcutContext(Qt::WindowShortcut);
-    addAction(actDeleteLine);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this), &QShortcut::activated, actDeleteLine,
+            &QAction::trigger);
     actDiscard = m_gridMenu->addAction(QStringLiteral("取消操作"));
     actDiscard->setObjectName(QStringLiteral("actDiscard"));
     actReverse = m_gridMenu->addAction(QStringLiteral("冲红作废"));
@@ -133,6 +132,7 @@ void TFrmBaseEditBill::prepareDocument()
     SetDocumentKind();
     if (!m_kind.isValid())
         m_kind = stockKindOfEditor(functionTag());
+    setObjectName(m_kind.editorName);
     setWindowTitle(m_kind.caption);
     ui->tabLines->setTabText(0, m_kind.caption + QStringLiteral("明细清单"));
     ui->lblDDate->setVisible(m_kind.completionDate);
@@ -306,6 +306,14 @@ void TFrmBaseEditBill::showLines(const QList<QVariantMap>& lines)
             g->model()->setColumn(c, col);
         }
         g->model()->editFilter = [this](int row, int col, const QVariant& value) { return editLine(row, col, value); };
+        QList<core::GridColumnState> states = g->columnStates();
+        for (core::GridColumnState& s : states) {
+            const QString caption = lineCaption(s.field, m_kind.isCount());
+            s.title = caption.isEmpty() ? s.field : caption;
+            s.visible = !caption.isEmpty();
+            s.readOnly = filledByGoods(s.field);
+        }
+        g->setColumnStates(states);
     }
     g->model()->setEditable(!m_readOnly);
 }

@@ -1,4 +1,5 @@
 #include "core/logic/Db.h"
+#include "core/logic/Procedures.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/RegisterScreens.h"
 #include "core/screens/UFunctions.h"
@@ -110,6 +111,12 @@ private slots:
     void requiredBoxAndReadOnlyView();
     void countTakesBookStockOnce_data() { testsupport::engineRows(); }
     void countTakesBookStockOnce();
+    void postedElsewhereMeanwhile_data() { testsupport::engineRows(); }
+    void postedElsewhereMeanwhile();
+    void newDocumentAsksAboutChanges_data() { testsupport::engineRows(); }
+    void newDocumentAsksAboutChanges();
+    void kitchenDepartmentPresets_data();
+    void kitchenDepartmentPresets();
     void pickerSearchTreeAndKeys_data() { testsupport::engineRows(); }
     void pickerSearchTreeAndKeys();
 };
@@ -247,6 +254,146 @@ void TstStockScreens::countTakesBookStockOnce()
         press(ed, "btnClose");
     });
     QVERIFY(!core::OpenBillEdit(2007, "BNo", true, "BNo", "", 0xFFFF));    // closed without saving
+}
+
+// The editor shows a document another station posts before this one does: the post is
+// refused with the reason, the stock changes once and the editor shows the posted state.
+void TstStockScreens::postedElsewhereMeanwhile()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    core::Db& db = e.env.db();
+    db.exec("INSERT INTO BillMaster (BNo, BillType, IOType, B_VendorAut_ID, B_DepmentAut_ID, B_EmployeeAut_ID, "
+            "B_StoreAut_ID) VALUES ('RK1', 2, 1, :v, :d, :e, :s)",
+            {{":v", e.vendor}, {":d", e.department}, {":e", e.employee}, {":s", e.store}});
+    db.exec("INSERT INTO BillDetail (BNo, BillType, B_GoodsAut_ID, G_ID, Amount_1) VALUES ('RK1', 2, :g, 'G01', 3)",
+            {{":g", e.beer}});
+    whenModal([&](QDialog* d) {
+        auto* ed = qobject_cast<TFrmBaseEditBill*>(d);
+        QVERIFY(ed);
+        auto other = e.env.catalog().openAnother();
+        QVERIFY(core::callProcedure(*other, "MP_AddStoreSum", {"RK1", QStringLiteral("赵六"), 1}).isEmpty());
+        e.env.prompter().queueConfirm(true);
+        press(ed, "btnPost");
+        QVERIFY2(e.env.shown().contains(QStringLiteral("单据已经审核过账")), qPrintable(e.env.shown()));
+        QVERIFY(e.env.shown().contains(QStringLiteral("单据审核过账失败！")));
+        QCOMPARE(ed->head().value("SheMan").toString(), QStringLiteral("赵六"));
+        QVERIFY(!ed->grid()->model()->isEditable());
+        press(ed, "btnClose");
+    });
+    core::OpenBillEdit(2003, "BNo", false, "BNo", "RK1", 0xFFFF);
+    QCOMPARE(Money::fromVariant(db.scalar("SELECT Amount1 FROM S_StoreSum")), Money::fromInt(3));
+}
+
+void TstStockScreens::newDocumentAsksAboutChanges()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    core::Db& db = e.env.db();
+    whenModal([&](QDialog* d) {
+        auto* ed = qobject_cast<TFrmBaseEditBill*>(d);
+        QVERIFY(ed);
+        ed->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ed));     // the keys below are the window's
+        auto* billNo = ed->findChild<QLineEdit*>("edtBillNo");
+        auto* bar = ed->findChild<QLineEdit*>("edtBarCode");
+        bar->setFocus();
+        typeKeys(bar, "G01");
+        QTest::keyClick(bar, Qt::Key_Return);
+        typeKeys(bar, "M01");
+        QTest::keyClick(bar, Qt::Key_Return);
+        QCOMPARE(ed->lines().size(), 2);
+        ed->grid()->view()->setFocus();
+        ed->grid()->setCurrentRow(0);
+        QTest::keyClick(ed->grid()->view(), Qt::Key_D, Qt::ControlModifier);     // 删除明细
+        QCOMPARE(ed->lines().size(), 1);
+        QCOMPARE(ed->lines().at(0).value("G_ID").toString(), "M01");
+        billNo->setFocus();
+        typeKeys(billNo, "P-7");
+
+        // "No" drops what was typed.
+        e.env.prompter().queueConfirm(false);
+        QTest::keyClick(ed, Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(e.env.shown().contains(QStringLiteral("数据已经发生了改变，")));
+        QVERIFY(ed->lines().isEmpty());
+        QVERIFY(billNo->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), billNo);
+
+        // "Yes" saves it before the next one starts.
+        typeKeys(billNo, "P-8");
+        bar->setFocus();
+        typeKeys(bar, "6901");
+        QTest::keyClick(bar, Qt::Key_Return);
+        e.env.prompter().queueConfirm(true);
+        press(ed, "btnNew");
+        QVERIFY(e.env.shown().contains(QStringLiteral("保存成功！")));
+        QVERIFY(ed->lines().isEmpty());
+        QCOMPARE(ed->head().value("BNo").toString(), unsavedBillNo());
+
+        // "取消操作" goes back to what was loaded.
+        typeKeys(billNo, "P-9");
+        ed->actDiscard->trigger();
+        QVERIFY(billNo->text().isEmpty());
+        QVERIFY(!ed->isPending());
+        press(ed, "btnClose");
+    });
+    QVERIFY(core::OpenBillEdit(2003, "BNo", true, "BNo", "", 0xFFFF));
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM BillMaster").toInt(), 1);
+    QCOMPARE(db.scalar("SELECT BillNo FROM BillMaster").toString(), "P-8");
+    QCOMPARE(db.scalar("SELECT G_ID FROM BillDetail").toString(), "G01");
+}
+
+void TstStockScreens::kitchenDepartmentPresets_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("editor");
+    QTest::addColumn<QString>("chosenColumn");     // a store chosen before the kitchen department
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("expected");          // "kitchen store", "chosen store", "kitchen's department"
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("requisition takes the department") << 2001 << "" << "B_DepmentAut_ID" << "kitchen's department";
+        row("kitchen requisition, receiving store") << 9003 << "" << "B_StoreAut_ID_O" << "kitchen store";
+        row("kitchen requisition keeps a chosen store") << 9003 << "B_StoreAut_ID_O" << "B_StoreAut_ID_O" << "chosen store";
+        row("kitchen return, returning store") << 9004 << "" << "B_StoreAut_ID" << "kitchen store";
+    });
+}
+
+void TstStockScreens::kitchenDepartmentPresets()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, editor);
+    QFETCH(QString, chosenColumn);
+    QFETCH(QString, column);
+    QFETCH(QString, expected);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    core::Db& db = e.env.db();
+    const qint64 kitchenStore = db.insertRow("B_Store", {{"S_ID", "02"}, {"S_Name", QStringLiteral("厨房仓")}}, "Aut_ID");
+    const qint64 third = db.insertRow("B_Store", {{"S_ID", "03"}, {"S_Name", QStringLiteral("酒水仓")}}, "Aut_ID");
+    db.insertRow("B_DepartMentChuPin", {{"DepC_ID", "K01"}, {"DepCName", QStringLiteral("中厨房")},
+                                        {"B_StoreAut_ID", kitchenStore}, {"B_DepartMentAut_ID", e.department}});
+    if (editor == 9004)     // a return starts in store 1 unless the operator clears it
+        db.exec("UPDATE B_Store SET S_ID = S_ID");
+    whenModal([&](QDialog* d) {
+        auto* ed = qobject_cast<TFrmBaseEditBill*>(d);
+        QVERIFY(ed);
+        if (editor == 9004) {
+            ed->lookupBox("B_StoreAut_ID")->setFocus();
+            QTest::keyClick(ed->lookupBox("B_StoreAut_ID"), Qt::Key_Home);   // the empty choice
+            QCOMPARE(ed->head().value("B_StoreAut_ID").toLongLong(), 0);
+        }
+        if (!chosenColumn.isEmpty())
+            typeCode(ed, chosenColumn, "03");
+        typeCode(ed, "B_DepMentChuPinAut_ID", "k01");
+        const qint64 want = expected == "kitchen store" ? kitchenStore : expected == "chosen store" ? third : e.department;
+        QCOMPARE(ed->head().value(column).toLongLong(), want);
+        if (QLineEdit* code = ed->codeBox(column))
+            QCOMPARE(code->text(), want == kitchenStore ? QStringLiteral("02") : QStringLiteral("03"));
+        press(ed, "btnClose");
+    });
+    core::OpenBillEdit(editor, "BNo", true, "BNo", "", 0xFFFF);
 }
 
 void TstStockScreens::pickerSearchTreeAndKeys()
