@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
@@ -88,10 +89,7 @@ TFrmBaseEditBill::TFrmBaseEditBill(QWidget* parent)
 
     ui->DBGrid1->view()->installEventFilter(this);
     ui->edtBarCode->installEventFilter(this);
-    connect(ui->DBGrid1->view(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-        if (!m_readOnly && ui->DBGrid1->model()->column(i.column()).field.compare(kGoodsName, Qt::CaseInsensitive) == 0)
-            openPicker(true);
-    });
+    ui->DBGrid1->view()->viewport()->installEventFilter(this);
     connect(ui->edtBillNo, &QLineEdit::textEdited, this,
             [this](const QString& t) { setHeadValue(QStringLiteral("BillNo"), t); });
     connect(ui->edtMRemark, &QLineEdit::textEdited, this,
@@ -335,6 +333,8 @@ bool TFrmBaseEditBill::editLine(int row, int col, const QVariant& value)
 {
     core::GridModel* m = ui->DBGrid1->model();
     const QString field = m->column(col).field;
+    if (filledByGoods(field))
+        return false;
     QVariantMap line;
     for (int c = 0; c < m->columnCount(); ++c)
         line.insert(m->column(c).field, m->value(row, c));
@@ -539,6 +539,17 @@ bool TFrmBaseEditBill::eventFilter(QObject* watched, QEvent* e)
         if (nameCol >= 0 && g->model()->rowCount() > 0)
             g->view()->setCurrentIndex(g->model()->index(current.isValid() ? current.row() : 0, nameCol));
     }
+    // A double-click on the goods opens the picker, whatever the dictionary says of the
+    // column, before the grid would start editing the cell.
+    if (e->type() == QEvent::MouseButtonDblClick && watched == ui->DBGrid1->view()->viewport()) {
+        const QModelIndex at = ui->DBGrid1->view()->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        if (at.isValid() && !m_readOnly
+            && ui->DBGrid1->model()->column(at.column()).field.compare(kGoodsName, Qt::CaseInsensitive) == 0) {
+            ui->DBGrid1->view()->setCurrentIndex(at);
+            openPicker(true);
+            return true;
+        }
+    }
     // A code box answers a double-click (a single click in the kitchen kinds' department
     // and employee boxes) with the find dialog.
     if (e->type() == QEvent::MouseButtonDblClick || e->type() == QEvent::MouseButtonPress)
@@ -586,6 +597,7 @@ bool TFrmBaseEditBill::AskSaveChanges()
         return true;
     if (core::askConfirm(QStringLiteral("数据已经发生了改变，")))
         return saveDocumentNow();
+    m_dirty = false;
     return true;
 }
 
@@ -622,11 +634,8 @@ void TFrmBaseEditBill::btnNewClick()
 {
     if (!core::CheckRight(4, rightsMask(), true))
         return;
-    if (m_dirty && !core::askConfirm(QStringLiteral("数据已经发生了改变，"))) {
-        m_dirty = false;
-    } else if (m_dirty && !saveDocumentNow()) {
+    if (!AskSaveChanges())
         return;
-    }
     core::guarded([&] { newHead(); });
     ui->edtBillNo->setFocus();
 }

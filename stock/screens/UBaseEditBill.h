@@ -43,6 +43,8 @@ public:
     // Fills a line from the goods; 1 when the goods was refused as already present.
     int AddGoods(qint64 goodsKey, core::Money q1, core::Money q2, core::Money q3);
     bool CheckRequired();
+    // Pending changes: saved when the operator says yes, dropped when no. False when a save
+    // was asked for and did not go through.
     bool AskSaveChanges();
     void LookupByCode(const QString& column, const QString& code);
     void PickForLookup(const QString& column);

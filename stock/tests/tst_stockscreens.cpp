@@ -251,6 +251,23 @@ void TstStockScreens::countTakesBookStockOnce()
         QCOMPARE(ed->lines().size(), 1);
         typeIntoCell(ed->grid(), 0, "Total_1", "5");
         QCOMPARE(lineMoney(ed, 0, "Amount_1"), Money::fromInt(-2));
+
+        // A double-click on the goods opens the picker modally and refills that line.
+        whenModal([](QDialog* p) {
+            auto* picker = qobject_cast<TFrmBaseSelGoods*>(p);
+            QVERIFY(picker);
+            auto* find = picker->findChild<QLineEdit*>("edtFind");
+            typeKeys(find, "M0");
+            QTest::keyClick(find, Qt::Key_Down);
+            QTest::keyClick(picker->grid()->view(), Qt::Key_Return);
+        });
+        core::DataGrid* grid = ed->grid();
+        const QModelIndex name = grid->model()->rowIndex(0, grid->logicalColumn("G_Name"));
+        grid->view()->scrollTo(name);
+        QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, grid->view()->visualRect(name).center());
+        QCOMPARE(ed->lines().size(), 1);
+        QCOMPARE(ed->lines().at(0).value("G_ID").toString(), "M01");
+        QCOMPARE(lineMoney(ed, 0, "UPrice_1"), Money());        // none of it in stock
         press(ed, "btnClose");
     });
     QVERIFY(!core::OpenBillEdit(2007, "BNo", true, "BNo", "", 0xFFFF));    // closed without saving
