@@ -165,6 +165,9 @@ private:
             dropPgDatabase(name);
         t.m_pgTemplates.clear();
         t.m_made.clear();
+        // The holder is never destroyed (it must outlive every catalog), so its folder
+        // would stay behind after each test program.
+        t.m_dir.remove();
     }
 
     QMutex m_mutex;
