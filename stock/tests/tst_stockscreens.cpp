@@ -1,6 +1,8 @@
 #include "core/logic/Db.h"
 #include "core/logic/Procedures.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GridServices.h"
+#include "core/screens/UPrintDesign.h"
 #include "core/screens/RegisterScreens.h"
 #include "core/screens/UFunctions.h"
 #include "stock/screens/RegisterScreens.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTreeWidget>
@@ -222,9 +225,24 @@ void TstStockScreens::requiredBoxAndReadOnlyView()
         QVERIFY(!ed->findChild<QPushButton*>("btnSave")->isEnabled());
         QVERIFY(!ed->actDeleteLine->isEnabled());
         QVERIFY(!ed->grid()->model()->isEditable());
+
+        // A read-only document still prints, under report "99" and the editor's tag, with its
+        // header and lines as the templates' data.
+        whenModal([](QDialog* p) {
+            auto* design = qobject_cast<core::TFrmPrintDesign*>(p);
+            QVERIFY(design);
+            QCOMPARE(design->tag(), 992003);
+            QVERIFY(design->data().dataset("RMDSBillMaster"));
+            QCOMPARE(design->data().dataset("RMDSBillDetail")->rowCount(), 1);
+            p->reject();
+        });
+        auto* print = ed->findChild<QToolButton*>("btnPrint");
+        QTest::mouseClick(print, Qt::LeftButton, {}, QPoint(4, print->height() / 2));
         press(ed, "btnClose");
     });
     core::OpenBillEdit(2003, "BNo", false, "BNo", "RK1", 0xFFFF);
+    // Closing kept the lines' layout under the kind's editor.
+    QVERIFY(!core::readGridDict(core::gridDictionaryDb(), "FrmBaseEditBillYSRK").isEmpty());
 }
 
 void TstStockScreens::countTakesBookStockOnce()
