@@ -114,6 +114,8 @@ private slots:
     void requiredBoxAndReadOnlyView();
     void countTakesBookStockOnce_data() { testsupport::engineRows(); }
     void countTakesBookStockOnce();
+    void sameGoodsTwice_data();
+    void sameGoodsTwice();
     void postedElsewhereMeanwhile_data() { testsupport::engineRows(); }
     void postedElsewhereMeanwhile();
     void newDocumentAsksAboutChanges_data() { testsupport::engineRows(); }
@@ -289,6 +291,45 @@ void TstStockScreens::countTakesBookStockOnce()
         press(ed, "btnClose");
     });
     QVERIFY(!core::OpenBillEdit(2007, "BNo", true, "BNo", "", 0xFFFF));    // closed without saving
+}
+
+void TstStockScreens::sameGoodsTwice_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("editor");
+    QTest::addColumn<bool>("multiGoods");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("told");
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("receipt, option off") << 2003 << false << 1 << false;
+        row("receipt, option on") << 2003 << true << 2 << false;
+        row("count, option on") << 2007 << true << 1 << true;
+    });
+}
+
+void TstStockScreens::sameGoodsTwice()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, editor);
+    QFETCH(bool, multiGoods);
+    QFETCH(int, lines);
+    QFETCH(bool, told);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    e.env.pub().option.isMulitGoods = multiGoods;
+    whenModal([&](QDialog* d) {
+        auto* ed = qobject_cast<TFrmBaseEditBill*>(d);
+        QVERIFY(ed);
+        auto* bar = ed->findChild<QLineEdit*>("edtBarCode");
+        for (const char* code : {"6901", "G01"}) {
+            typeKeys(bar, code);
+            QTest::keyClick(bar, Qt::Key_Return);
+        }
+        QCOMPARE(ed->lines().size(), lines);
+        QCOMPARE(e.env.shown().contains(QStringLiteral("此货品已经在盘点单中！")), told);
+        press(ed, "btnClose");
+    });
+    core::OpenBillEdit(editor, "BNo", true, "BNo", "", 0xFFFF);
 }
 
 // The editor shows a document another station posts before this one does: the post is
