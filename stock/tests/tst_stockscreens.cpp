@@ -114,6 +114,8 @@ private slots:
     void requiredBoxAndReadOnlyView();
     void countTakesBookStockOnce_data() { testsupport::engineRows(); }
     void countTakesBookStockOnce();
+    void codeBoxesOpenTheFindDialog_data();
+    void codeBoxesOpenTheFindDialog();
     void sameGoodsTwice_data();
     void sameGoodsTwice();
     void postedElsewhereMeanwhile_data() { testsupport::engineRows(); }
@@ -291,6 +293,54 @@ void TstStockScreens::countTakesBookStockOnce()
         press(ed, "btnClose");
     });
     QVERIFY(!core::OpenBillEdit(2007, "BNo", true, "BNo", "", 0xFFFF));    // closed without saving
+}
+
+void TstStockScreens::codeBoxesOpenTheFindDialog_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("editor");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("opens");
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("a code not found") << 2003 << "B_VendorAut_ID" << "unknown code" << true;
+        row("a double-click") << 2003 << "B_VendorAut_ID" << "double-click" << true;
+        row("a click elsewhere does nothing") << 2003 << "B_EmployeeAut_ID" << "click" << false;
+        row("a click in a kitchen document") << 9003 << "B_EmployeeAut_ID" << "click" << true;
+    });
+}
+
+void TstStockScreens::codeBoxesOpenTheFindDialog()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, editor);
+    QFETCH(QString, column);
+    QFETCH(QString, gesture);
+    QFETCH(bool, opens);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    whenModal([&](QDialog* d) {
+        auto* ed = qobject_cast<TFrmBaseEditBill*>(d);
+        QVERIFY(ed);
+        bool found = false;
+        if (opens)
+            whenModal([&](QDialog* f) {
+                found = f->objectName() == QLatin1String("FrmBaseFind");
+                f->reject();
+            });
+        QLineEdit* box = ed->codeBox(column);
+        if (gesture == "unknown code")
+            typeCode(ed, column, "X9");
+        else if (gesture == "double-click")
+            QTest::mouseDClick(box, Qt::LeftButton);
+        else
+            QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(found, opens);
+        QCOMPARE(QApplication::activeModalWidget(), ed);
+        QCOMPARE(ed->head().value(column).toLongLong(), 0);     // nothing picked, nothing set
+        press(ed, "btnClose");
+    });
+    core::OpenBillEdit(editor, "BNo", true, "BNo", "", 0xFFFF);
 }
 
 void TstStockScreens::sameGoodsTwice_data()
