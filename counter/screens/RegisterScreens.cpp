@@ -1,6 +1,7 @@
 #include "counter/screens/RegisterScreens.h"
 
 #include "core/screens/FunctionRegistry.h"
+#include "counter/screens/UBasePosBill.h"
 #include "counter/screens/UBasePosSet.h"
 #include "frontdesk/logic/Station.h"
 
@@ -9,6 +10,7 @@ namespace counter {
 void registerScreens()
 {
     core::registerFunction(frontdesk::kStationSettingsScreen, [] { return new TFrmBasePosSet; });
+    core::registerFunction(frontdesk::kCounterBillScreen, [] { return new TFrmBasePosBill; });
 }
 
 } // namespace counter

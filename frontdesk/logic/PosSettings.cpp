@@ -124,8 +124,11 @@ PosSettings readPosSettings(const QString& section)
     s.TypeWidth = readNumber(section, QStringLiteral("TypeWidth"), 0, 0, kSizeMax);
     s.TypeHeight = readNumber(section, QStringLiteral("TypeHeight"), 0, 0, kSizeMax);
     const std::array<int, kColourKeys> defaults = PosSettings::defaultColours();
-    for (int i = 0; i < kColourKeys; ++i)
-        s.Panel[i] = readNumber(section, panelKey(i), defaults[i], 0, 0xFFFFFF);
+    for (int i = 0; i < kColourKeys; ++i) {
+        // A system colour (negative) is a colour as good as an RGB one.
+        const std::optional<int> v = numberOf(readStationText(section, panelKey(i)));
+        s.Panel[i] = v && isWindowsColour(*v) ? *v : defaults[i];
+    }
     for (const SwitchKey& k : switchKeys())
         s.*(k.field) = readStationSwitch(section, QString::fromLatin1(k.key));
     return s;
@@ -142,7 +145,7 @@ void writePosSettings(const PosSettings& s, const QString& section)
     checkSize(QStringLiteral("类别按钮宽度"), s.TypeWidth);
     checkSize(QStringLiteral("下级类别宽度"), s.TypeHeight);
     for (int i = 0; i < kColourKeys; ++i)
-        if (s.Panel[i] < 0 || s.Panel[i] > 0xFFFFFF)
+        if (!isWindowsColour(s.Panel[i]))
             throw core::UserError(QStringLiteral("%1 不是一个颜色值。").arg(panelKey(i)));
     if (!s.MoneyBoxFile.isEmpty() && !QFileInfo(s.MoneyBoxFile).isAbsolute())
         throw core::UserError(QStringLiteral("钱箱程序必须是完整的路径：%1").arg(s.MoneyBoxFile));
@@ -229,9 +232,12 @@ void openStationDrawer(const PosSettings& s)
     }
 }
 
-QString displayPortName(const QString& section)
+QString displayPortName(const QString& section, bool emptyIsFirstPort)
 {
-    const std::optional<int> port = numberOf(readStationText(section, QStringLiteral("KMonitorPort")));
+    const QString text = readStationText(section, QStringLiteral("KMonitorPort"));
+    if (emptyIsFirstPort && text.trimmed().isEmpty())
+        return QStringLiteral("COM1");
+    const std::optional<int> port = numberOf(text);
     if (!port || *port < 0 || *port >= int(portChoices().size()))
         return QString();
     return QStringLiteral("COM%1").arg(*port + 1);

@@ -91,8 +91,9 @@ QString drawerProgramPath(const QString& typed);
 void openStationDrawer(const PosSettings& s);
 
 // The port of the customer display: "COM1" .. "COM4" for KMonitorPort "0" .. "3"; empty
-// when the key is missing or holds anything else.
-QString displayPortName(const QString& section = QString::fromLatin1(kPosSetSection));
+// when the key is missing or holds anything else. With `emptyIsFirstPort` (the counter) a
+// key that is there but empty is "COM1".
+QString displayPortName(const QString& section = QString::fromLatin1(kPosSetSection), bool emptyIsFirstPort = false);
 // The display model code as the settings hold it: a station with no PosSet.ini or no
 // KMonitor has "0".
 QString displayModelCode(const QString& section = QString::fromLatin1(kPosSetSection));

@@ -2,12 +2,14 @@
 
 #include "core/screens/GolPub.h"
 #include "frontdesk/logic/PosSettings.h"
+#include "frontdesk/logic/TouchBoard.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -154,10 +156,7 @@ TButtonPanel::TButtonPanel(QWidget* parent) : QWidget(parent)
     m_down->setObjectName(QStringLiteral("btnDown"));
     for (TSkinButton* b : {m_up, m_down}) {
         b->setRuntime(true);
-        // Held down, the key keeps scrolling.
-        b->setAutoRepeat(true);
-        b->setAutoRepeatDelay(300);
-        b->setAutoRepeatInterval(100);
+        repeatWhileHeld(b);
     }
     connect(m_up, &QPushButton::clicked, this, [this] { scrollBy(-1); });
     connect(m_down, &QPushButton::clicked, this, [this] { scrollBy(1); });
@@ -258,6 +257,25 @@ void TCardCatcher::focusOutEvent(QFocusEvent* e)
         if (isVisible() && window()->isActiveWindow())
             setFocus();
     });
+}
+
+void repeatWhileHeld(QPushButton* key)
+{
+    key->setAutoRepeat(true);
+    key->setAutoRepeatDelay(300);
+    key->setAutoRepeatInterval(100);
+}
+
+void showStationClock(QLabel* clock, const QDateTime& now, bool practice, bool& blink)
+{
+    if (practice) {
+        clock->setText(QStringLiteral("练习模式"));
+        blink = !blink;
+        clock->setVisible(blink);
+        return;
+    }
+    clock->setVisible(true);
+    clock->setText(boardClockText(now));
 }
 
 } // namespace frontdesk

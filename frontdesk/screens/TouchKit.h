@@ -1,6 +1,7 @@
 // The touch kit of the front desks' screens: skinned keys, run-time button panels, the card catcher, fonts, colours and full-screen windows.
 #pragma once
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QLineEdit>
 #include <QList>
@@ -9,6 +10,8 @@
 #include <QSize>
 #include <QVariant>
 #include <QWidget>
+
+class QLabel;
 
 namespace frontdesk {
 
@@ -128,5 +131,12 @@ protected:
 private:
     bool m_keep = true;
 };
+
+// A scroll key that keeps scrolling while it is held down.
+void repeatWhileHeld(QPushButton* key);
+
+// The clock of a touch screen's status bar, called once a second: the time as the board
+// shows it, or in practice mode "练习模式", shown and hidden by turns.
+void showStationClock(QLabel* clock, const QDateTime& now, bool practice, bool& blink);
 
 } // namespace frontdesk

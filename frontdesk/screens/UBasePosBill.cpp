@@ -9,6 +9,7 @@
 #include "frontdesk/logic/Station.h"
 #include "frontdesk/logic/TouchBoard.h"
 #include "frontdesk/screens/DishPanel.h"
+#include "frontdesk/screens/SearchKeys.h"
 #include "frontdesk/screens/TouchKit.h"
 #include "core/logic/Errors.h"
 #include "core/screens/UBaseMemo.h"
@@ -82,35 +83,6 @@ struct LineView
     core::Money Amount, SPrice, disCount;
 };
 
-core::KeypadLayout letterPad()
-{
-    core::KeypadLayout l;
-    QList<core::KeypadKey> keys;
-    for (char c = 'A'; c <= 'Z'; ++c) {
-        const QString t(QLatin1Char{c});
-        keys << core::KeypadKey::character(QStringLiteral("key_") + t, t);
-    }
-    keys << core::KeypadKey::character(QStringLiteral("key_dot"), QStringLiteral("."));
-    l.pages = {core::KeypadPage(QString(), keys)};
-    l.columns = 9;
-    l.keySize = QSize(52, 44);
-    return l;
-}
-
-core::KeypadLayout digitPad()
-{
-    core::KeypadLayout l;
-    QList<core::KeypadKey> keys;
-    for (int d = 0; d <= 9; ++d)
-        keys << core::KeypadKey::character(QStringLiteral("key_%1").arg(d), QString::number(d));
-    keys << core::KeypadKey::character(QStringLiteral("key_dot"), QStringLiteral("."));
-    keys << core::KeypadKey::character(QStringLiteral("key_space"), QStringLiteral("空格"), QStringLiteral(" "));
-    l.pages = {core::KeypadPage(QString(), keys)};
-    l.columns = 6;
-    l.keySize = QSize(52, 44);
-    return l;
-}
-
 void holdToRepeat(QPushButton* b)
 {
     b->setAutoRepeat(true);
@@ -174,10 +146,10 @@ TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
     ui->splitMain->setStretchFactor(0, 0);
     ui->splitMain->setStretchFactor(1, 1);
 
-    auto* letters = new core::TKeypad(letterPad(), ui->tsLetters);
+    auto* letters = new core::TKeypad(searchLetterPad(), ui->tsLetters);
     letters->setObjectName(QStringLiteral("padLetters"));
     ui->vlLetters->addWidget(letters);
-    auto* digits = new core::TKeypad(digitPad(), ui->tsDigits);
+    auto* digits = new core::TKeypad(searchDigitPad(), ui->tsDigits);
     digits->setObjectName(QStringLiteral("padDigits"));
     ui->vlDigits->addWidget(digits);
     for (core::TKeypad* pad : {letters, digits})
@@ -1067,14 +1039,7 @@ void TFrmBasePosBill::btnExitClick()
 
 void TFrmBasePosBill::ClockTimer()
 {
-    if (core::golPub().isPractice) {
-        ui->lblClock->setText(QStringLiteral("练习模式"));
-        m_blink = !m_blink;
-        ui->lblClock->setVisible(m_blink);
-        return;
-    }
-    ui->lblClock->setVisible(true);
-    ui->lblClock->setText(boardClockText(now()));
+    showStationClock(ui->lblClock, now(), core::golPub().isPractice, m_blink);
 }
 
 } // namespace frontdesk

@@ -341,14 +341,7 @@ void TFrmBaseRoomPos::Timer1Timer()
 
 void TFrmBaseRoomPos::ClockTimer()
 {
-    if (core::golPub().isPractice) {
-        ui->lblClock->setText(QStringLiteral("练习模式"));
-        m_blink = !m_blink;
-        ui->lblClock->setVisible(m_blink);
-        return;
-    }
-    ui->lblClock->setVisible(true);
-    ui->lblClock->setText(boardClockText(now()));
+    showStationClock(ui->lblClock, now(), core::golPub().isPractice, m_blink);
 }
 
 // ---------------------------------------------------------------- filters

@@ -285,7 +285,7 @@ void TstTouchBoard::settingsFromAHandWrittenFile()
     writeFile(posSetPath(), gbk(QStringLiteral("[KCset]\r\nButtonWidth=55\r\n"
                                                "[SET]\r\nAREA=包房\r\nbuttonwidth=110\r\nPANEL3=255\r\n"
                                                "panel4=红色\r\nWmSale=true\r\ncblx=TRUE\r\nMONEYBOX=7\r\n"
-                                               "bsSkinSplitter1=640\r\n")));
+                                               "bsSkinSplitter1=640\r\nPanel5=-2147483633\r\nPanel6=-2\r\n")));
     const PosSettings s = readPosSettings();
     QCOMPARE(s.Area, QStringLiteral("包房"));
     QCOMPARE(s.ButtonWidth, 110);
@@ -293,6 +293,8 @@ void TstTouchBoard::settingsFromAHandWrittenFile()
     QCOMPARE(s.Panel[2], 255);
     QCOMPARE(s.Panel[3], PosSettings::defaultColours()[3]);   // not a number
     QCOMPARE(s.Panel[0], PosSettings::defaultColours()[0]);   // missing
+    QCOMPARE(s.Panel[4], int(0x8000000F));                    // a system colour: button face
+    QCOMPARE(s.Panel[5], PosSettings::defaultColours()[5]);   // negative, but no system colour
     QVERIFY(s.WMSale);
     QVERIFY(!s.CBLX);                                  // only "true" is on
     QVERIFY(!s.bChuPinMemo);                           // missing
@@ -361,6 +363,9 @@ void TstTouchBoard::refusedSettingsWriteNothing()
     QVERIFY_THROWS_EXCEPTION(core::UserError, writePosSettings(bad));
     bad.MoneyBoxFile.clear();
     bad.KMonitor = 8;
+    QVERIFY_THROWS_EXCEPTION(core::UserError, writePosSettings(bad));
+    bad.KMonitor = 0;
+    bad.Panel[0] = 0x1000000;                            // past white and no system colour
     QVERIFY_THROWS_EXCEPTION(core::UserError, writePosSettings(bad));
     QCOMPARE(readFile(posSetPath()), before);
 }

@@ -153,12 +153,16 @@ std::optional<NoticeBill> LoadNoticeBill(core::Db& db, const QString& BNo);
 // different type is refused.
 void checkNoticeLineType(const QString& lineType, const QString& chosenType);
 
+// Whose form the queue row of a bill note sent alone takes: the back office's, or the front
+// desk's (its own printer name, no operator, order or type).
+enum class NoticeDesk { BackOffice, FrontDesk };
+
 // "发出知会" in one transaction under the bill's lock: a bill note sent without lines goes
 // as a queue row first, then the header takes the note and every listed line PrintType 1 and
 // its note when the operator changed it (over the shown one: a note changed meanwhile refuses
 // with kChangedMeanwhile); a line's type stays its own. A closed or removed bill, or a listed
 // line no longer on it, refuses the send and nothing is written.
 void sendKitchenNotice(core::Db& db, qint64 billKey, const QString& billNote, const QList<NoticeLine>& lines,
-                       const QString& operatorName);
+                       const QString& operatorName, NoticeDesk desk = NoticeDesk::BackOffice);
 
 } // namespace tableservice

@@ -181,6 +181,8 @@ private slots:
     void noticeSend();
     void noticeFailsHalfway_data() { testsupport::engineRows(); }
     void noticeFailsHalfway();
+    void frontDeskNoticeSend_data();
+    void frontDeskNoticeSend();
     void twoStationsVoidOnce_data() { testsupport::engineRows(); }
     void twoStationsVoidOnce();
 };
@@ -516,6 +518,21 @@ void TstTableBill::lineEditor()
     e.Remark = QStringLiteral("少盐少油");
     saveEdited(db, f.fish, e);
     QCOMPARE(lineOf(db, f.fish).money(QStringLiteral("Total")), m("60"));
+
+    // After a return the way's fee is kept for the portions still charged (2 × 5): the
+    // editor reads 5 a portion and scales by what is charged, not by the ordered quantity.
+    db.exec(QStringLiteral("UPDATE XFDetail SET FeiAmount = 0, TuiAmount = 1, JPrice = 10 WHERE Aut_ID = :id"),
+            {{":id", f.fish}});
+    e = editOf(lineOf(db, f.fish));
+    QCOMPARE(e.wayFee, m("5"));
+    e.Amount = QStringLiteral("5");
+    saveEdited(db, f.fish, e);
+    QCOMPARE(lineOf(db, f.fish).money(QStringLiteral("JPrice")), m("20"));
+    e = editOf(lineOf(db, f.fish));
+    e.JGWay = QStringLiteral("红烧");
+    e.wayFee = m("6");
+    saveEdited(db, f.fish, e);
+    QCOMPARE(lineOf(db, f.fish).money(QStringLiteral("JPrice")), m("24"));
     for (const char* bad : {"0", "-1", "", "三"}) {
         e.Amount = QString::fromUtf8(bad);
         QVERIFY_THROWS_EXCEPTION(core::UserError, saveEdited(db, f.fish, e));
@@ -534,9 +551,9 @@ void TstTableBill::lineEditorOverAChangeMeanwhile()
     Floor f(db);
     const LineEdit shown = editOf(lineOf(db, f.fish));
     auto other = cat.openAnother();
-    QVERIFY(changeQuantity(*other, QStringLiteral("跟单"), f.fish, QStringLiteral("2"), QStringLiteral("5")));
+    QVERIFY(changeQuantity(*other, QStringLiteral("跟单"), readOpenLine(*other, f.fish), QStringLiteral("5")));
     other->exec(QStringLiteral("UPDATE XFDetail SET isPrice = 1 WHERE Aut_ID = :id"), {{":id", f.fish}});
-    QVERIFY(changeUnitPrice(*other, QStringLiteral("跟单"), f.fish, QStringLiteral("88"), QStringLiteral("80")));
+    QVERIFY(changeUnitPrice(*other, QStringLiteral("跟单"), readOpenLine(*other, f.fish), QStringLiteral("80")));
 
     LineEdit e = shown;
     e.Remark = QStringLiteral("少盐");
@@ -741,6 +758,67 @@ void TstTableBill::noticeFailsHalfway()
                              sendKitchenNotice(db, f.bill, QString(101, QLatin1Char('y')), {}, op));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM S_PrintList")), 0);
     QVERIFY(billOf(db, f.bill).text(QStringLiteral("MRemark")).isEmpty());
+}
+
+void TstTableBill::frontDeskNoticeSend_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("withLines");
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("bill note alone") << QStringLiteral("A;B;") << false;
+        row("bill note and two lines") << QStringLiteral("A;B;") << true;
+        row("nothing") << QString() << false;
+    });
+}
+
+// The front desk's send: a bill note alone queues one row of the front desk's form; with
+// listed lines it goes in the header only and the lines get PrintType 1 (their type kept);
+// with neither nothing changes at all.
+void TstTableBill::frontDeskNoticeSend()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, note);
+    QFETCH(bool, withLines);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    Floor f(db);
+    db.exec(QStringLiteral("UPDATE XFDetail SET TypeName = '赠单' WHERE Aut_ID = :id"), {{":id", f.fish}});
+    const auto snapshot = [&db] {
+        QStringList out;
+        for (const char* sql : {"SELECT * FROM XFMaster ORDER BY Aut_ID", "SELECT * FROM XFDetail ORDER BY Aut_ID",
+                                "SELECT * FROM S_PrintList ORDER BY Aut_ID"})
+            for (const core::Row& r : db.query(QString::fromLatin1(sql)))
+                for (int i = 0; i < r.record().count(); ++i)
+                    out << r.record().value(i).toString();
+        return out;
+    };
+    const QStringList before = snapshot();
+    QList<NoticeLine> lines;
+    if (withLines)
+        lines = {{f.fish, QStringLiteral("赠单"), QStringLiteral("少辣;")}, {f.soup, QStringLiteral("点单"), QString()}};
+
+    sendKitchenNotice(db, f.bill, note, lines, QStringLiteral("收银员"), NoticeDesk::FrontDesk);
+
+    if (note.isEmpty() && !withLines) {
+        QCOMPARE(snapshot(), before);
+        return;
+    }
+    QCOMPARE(billOf(db, f.bill).text(QStringLiteral("MRemark")), note);
+    const core::Rows queued = db.query(QStringLiteral("SELECT PrintName, Operator, Printorder, PrintType, Remark FROM S_PrintList"));
+    QCOMPARE(queued.size(), withLines ? 0 : 1);
+    if (!withLines) {
+        const core::Row& q = queued.first();
+        QCOMPARE(q.text(QStringLiteral("PrintName")), QStringLiteral("allPrint"));
+        QCOMPARE(q.text(QStringLiteral("Remark")), note);
+        for (const char* empty : {"Operator", "Printorder", "PrintType"})
+            QVERIFY2(q.isNull(QString::fromLatin1(empty)), empty);
+    }
+    for (qint64 line : {f.fish, f.soup})
+        QCOMPARE(lineOf(db, line).integer(QStringLiteral("PrintType")), withLines ? 1 : 0);
+    QCOMPARE(lineOf(db, f.fish).text(QStringLiteral("TypeName")), QStringLiteral("赠单"));
+    QCOMPARE(lineOf(db, f.fish).text(QStringLiteral("Remark")), withLines ? QStringLiteral("少辣;") : QString());
 }
 
 // Two stations take back the same sent line at once: one voids it, the other finds nothing

@@ -1,0 +1,668 @@
+#include "counter/screens/UBasePosBill.h"
+#include "ui_UBasePosBill.h"
+
+#include "core/logic/Errors.h"
+#include "core/logic/Guard.h"
+#include "core/screens/DataGrid.h"
+#include "core/screens/FunctionRegistry.h"
+#include "core/screens/GolPub.h"
+#include "core/screens/Keypad.h"
+#include "core/screens/ShowMessage.h"
+#include "core/screens/UBaseKeyBoard.h"
+#include "counter/screens/RegisterScreens.h"
+#include "frontdesk/logic/Station.h"
+#include "frontdesk/screens/DishPanel.h"
+#include "frontdesk/screens/SearchKeys.h"
+#include "frontdesk/screens/TouchKit.h"
+#include "frontdesk/screens/UBaseTaoCanBOM.h"
+#include "tableservice/screens/RowsGrid.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <tuple>
+
+namespace counter {
+
+using core::Row;
+using core::Rows;
+using frontdesk::colorFromWin;
+using frontdesk::DishKey;
+using frontdesk::TButtonPanel;
+using frontdesk::TSkinButton;
+using tableservice::DishOrder;
+using tableservice::OrderLine;
+
+namespace {
+
+constexpr int kLineHeight = 65;              // a line of the line list
+constexpr int kCategoryWidth = 92;           // category and sub-category keys
+constexpr QSize kSetMealKey{184, 93};
+constexpr int kDishAreaExtra = 10;           // keys per row: (width + 10) div key width
+
+// The colour pairs of the station settings, by the index of their back colour.
+constexpr int kDishColours = 2;              // Panel3 / Panel4
+constexpr int kCategoryColours = 4;          // Panel5 / Panel6
+constexpr int kSetMealColours = 6;           // Panel7 / Panel8
+constexpr int kOrderKeyColours = 8;          // Panel9 / Panel10
+constexpr int kOtherKeyColours = 10;         // Panel11 / Panel12
+
+// The station's colours are read each time a set of keys is built.
+std::pair<QColor, QColor> stationColours(int backIndex)
+{
+    const CounterSettings s = readCounterSettings();
+    return {colorFromWin(s.Panel[backIndex]), colorFromWin(s.Panel[backIndex + 1])};
+}
+
+std::optional<TFrmBasePosBill::SetMealChoice> runTaoCanBOM(const QString& T_ID, QWidget* parent)
+{
+    frontdesk::TFrmBaseTaoCanBOM dialog(core::golPub().db(), T_ID, parent);
+    dialog.exec();
+    if (!dialog.confirmed())
+        return std::nullopt;
+    return TFrmBasePosBill::SetMealChoice{dialog.setMeal(), dialog.chosen()};
+}
+
+} // namespace
+
+TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
+    : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmBasePosBill>())
+{
+    ui->setupUi(this);
+    setFunctionTag(frontdesk::kCounterBillScreen);
+    frontdesk::applyTouchFont(this, 12);
+    now = [] { return QDateTime::currentDateTime(); };
+    chooseSetMeal = [this](const QString& T_ID) { return runTaoCanBOM(T_ID, this); };
+
+    // The bars and panels scroll by the keys of the screen, not by keys of their own.
+    for (TButtonPanel* p : {ui->pnlType, ui->pnlSub, static_cast<TButtonPanel*>(ui->ChuPin), ui->SPJGWay, ui->pnlPayWays,
+                            ui->pnlSchemes}) {
+        p->upKey()->hide();
+        p->downKey()->hide();
+    }
+    ui->pnlType->setButtonSize(QSize(kCategoryWidth, 60));
+    ui->pnlSub->setButtonSize(QSize(kCategoryWidth, kSubCategoryBarHeight - 4));
+
+    auto* letters = new core::TKeypad(frontdesk::searchLetterPad(), ui->tsLetters);
+    letters->setObjectName(QStringLiteral("padLetters"));
+    ui->vlLetters->addWidget(letters);
+    auto* digits = new core::TKeypad(frontdesk::searchDigitPad(), ui->tsDigits);
+    digits->setObjectName(QStringLiteral("padDigits"));
+    ui->vlDigits->addWidget(digits);
+    for (core::TKeypad* pad : {letters, digits})
+        connect(pad, &core::TKeypad::typed, this, [this](const QString& t) {
+            core::typeIntoField(ui->edtKw, t, false);
+            ui->edtKw->setFocus();
+        });
+
+    connect(ui->pnlType, &TButtonPanel::clicked, this, [this](const QVariant& v, const QString&) { chooseCategory(v.toString()); });
+    connect(ui->pnlSub, &TButtonPanel::clicked, this, [this](const QVariant& v, const QString&) {
+        core::guarded([&] { ShowDishes(v.toString()); });
+    });
+    connect(ui->ChuPin, &frontdesk::TDishPanel::keyChosen, this, &TFrmBasePosBill::dishKeyChosen);
+    connect(ui->SPJGWay, &TButtonPanel::clicked, this, &TFrmBasePosBill::cookingWayChosen);
+
+    // The held scroll keys of the five panels.
+    const QList<std::tuple<QPushButton*, TButtonPanel*, int>> scrollKeys{
+        {ui->btnTypeUp, ui->pnlType, -1},       {ui->btnTypeDown, ui->pnlType, 1},
+        {ui->btnSubUp, ui->pnlSub, -1},         {ui->btnSubDown, ui->pnlSub, 1},
+        {ui->btnPayUp, ui->pnlPayWays, -1},     {ui->btnPayDown, ui->pnlPayWays, 1},
+        {ui->btnSchemeUp, ui->pnlSchemes, -1},  {ui->btnSchemeDown, ui->pnlSchemes, 1},
+        {ui->btnKWUp, ui->SPJGWay, -1},         {ui->btnKWDown, ui->SPJGWay, 1},
+    };
+    for (const auto& [key, panel, step] : scrollKeys) {
+        frontdesk::repeatWhileHeld(key);
+        connect(key, &QPushButton::clicked, panel, [panel, step] { panel->scrollBy(step); });
+    }
+    connect(ui->btnPageUp, &QPushButton::clicked, this, [this] { ui->ChuPin->scrollPages(-1); });
+    connect(ui->btnPageDown, &QPushButton::clicked, this, [this] { ui->ChuPin->scrollPages(1); });
+    const auto scrollLines = [this](int px) {
+        QScrollBar* bar = ui->DBCtrlGrid1->verticalScrollBar();
+        bar->setValue(bar->value() + px);
+    };
+    connect(ui->sbtLineUp, &QPushButton::clicked, this, [scrollLines] { scrollLines(-kLineHeight); });
+    connect(ui->sbtLineDown, &QPushButton::clicked, this, [scrollLines] { scrollLines(kLineHeight); });
+    connect(ui->btnDueUp, &QPushButton::clicked, this, [this, scrollLines] { scrollLines(-kLineHeight * m_lineRows); });
+    connect(ui->btnDueDown, &QPushButton::clicked, this, [this, scrollLines] { scrollLines(kLineHeight * m_lineRows); });
+
+    connect(ui->btnTaoCan, &QPushButton::clicked, this, &TFrmBasePosBill::btnTaoCanClick);
+    connect(ui->btnMRTJ, &QPushButton::clicked, this, &TFrmBasePosBill::btnMRTJClick);
+    connect(ui->btnExit, &QPushButton::clicked, this, &TFrmBasePosBill::btnExitClick);
+    connect(ui->btnZuoFei, &QPushButton::clicked, this, &TFrmBasePosBill::btnZuoFeiClick);
+
+    connect(ui->edtKw, &QLineEdit::textChanged, this, &TFrmBasePosBill::searchChanged);
+    ui->edtKw->installEventFilter(this);
+    connect(ui->btnBack, &QPushButton::clicked, this, [this] {
+        core::backspaceField(ui->edtKw);
+        ui->edtKw->setFocus();
+    });
+    connect(ui->btnSearchUp, &QPushButton::clicked, this, [this] { moveSearchRow(-1); });
+    connect(ui->btnSearchDown, &QPushButton::clicked, this, [this] { moveSearchRow(1); });
+    connect(ui->btnSearchOK, &QPushButton::clicked, this, &TFrmBasePosBill::btnSearchOKClick);
+    connect(ui->grdSearch->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex&) { btnSearchOKClick(); });
+    ui->grdSearch->view()->installEventFilter(this);
+    ui->DBCtrlGrid1->viewport()->installEventFilter(this);
+
+    // What the bill's line keys, the checkout, the delivery orders and the caller-id box do
+    // is not on this screen yet: their keys stay in their places and take no press.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui->sbtAdd, ui->sbtRedure, ui->sbtdelete, ui->sbtAmount, ui->sbtGive, ui->sbtChupinType, ui->sbtUnit1,
+             ui->sbtUnit2, ui->sbtUnit3, ui->sbtPrice, ui->btnYWY, ui->btnTS, ui->btnWM, ui->btnGath, ui->btnSongCan,
+             ui->btnKW, ui->bsSkinEdit1})
+        w->setEnabled(false);
+
+    m_clock.setInterval(1000);
+    connect(&m_clock, &QTimer::timeout, this, &TFrmBasePosBill::ClockTimer);
+}
+
+TFrmBasePosBill::~TFrmBasePosBill() = default;
+
+core::Db& TFrmBasePosBill::db() const
+{
+    return core::golPub().db();
+}
+
+QWidget* TFrmBasePosBill::linePanel(int index) const
+{
+    return index >= 0 && index < m_linePanels.size() ? m_linePanels[index] : nullptr;
+}
+
+void TFrmBasePosBill::FormShow()
+{
+    core::guarded([&] {
+        core::TZuzOvoPublic& pub = core::golPub();
+        // 1: the station's values, taken for as long as the screen is open; the picture
+        // page, and the digits on the search page.
+        m_values = readCounterBillValues();
+        ui->pcRight->setCurrentWidget(ui->tsGraphic);
+        ui->pcKeys->setCurrentWidget(ui->tsDigits);
+        // 2: the order keys' colours, the operator, the window, the search grid's header.
+        colourKeys();
+        ui->lblOperator->setText(QStringLiteral("操作员: ") + pub.currentOperator.UName);
+        FormActivate();
+        QPalette header = ui->grdSearch->view()->palette();
+        header.setColor(QPalette::Button, palette().color(QPalette::Window));
+        ui->grdSearch->setPalette(header);
+        m_displayStarted = false;
+        ClockTimer();
+        m_clock.start();
+        // 3 and 4: the category bar; the cooking ways unless they wait for a dish.
+        m_dishPictures = frontdesk::PictureFolder(pub.programDir, pub.option.imgFile, QString::fromLatin1(frontdesk::kDishPictures));
+        m_setMealPictures =
+            frontdesk::PictureFolder(pub.programDir, pub.option.imgFile, QString::fromLatin1(frontdesk::kSetMealPictures));
+        ui->ChuPin->setButtonSize(QSize(m_values.buttons.width, m_values.buttons.height));
+        buildCategoryBar();
+        if (m_values.ownWaysOnly)
+            ui->SPJGWay->hide();
+        else
+            ShowCookingWays(0);
+        // 5: the search list; no bill yet.
+        m_searchDishes = frontdesk::loadCodePageDishes(db());
+        searchChanged(ui->edtKw->text());
+        m_header.reset();
+        m_order.reset();
+        showHeader();
+        showLines();
+        m_busy = false;
+    });
+    m_shown = true;
+}
+
+void TFrmBasePosBill::showEvent(QShowEvent* e)
+{
+    core::TFrmBase::showEvent(e);
+    fitLines();
+}
+
+void TFrmBasePosBill::fitLines()
+{
+    // 7: as many lines as the list's height holds at 65 pixels each, sharing its height.
+    const int height = ui->DBCtrlGrid1->viewport()->height();
+    m_lineRows = qMax(1, height / kLineHeight);
+    const int line = qMax(kLineHeight * 2 / 3, height / m_lineRows);
+    for (QWidget* p : std::as_const(m_linePanels))
+        p->setFixedHeight(line);
+}
+
+void TFrmBasePosBill::changeEvent(QEvent* e)
+{
+    core::TFrmBase::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && m_shown)
+        FormActivate();
+}
+
+void TFrmBasePosBill::FormActivate()
+{
+    if (!isMaximized())
+        frontdesk::showMaximisedFrameless(this);
+}
+
+void TFrmBasePosBill::done(int r)
+{
+    // The caller-id box and the counter's own display model close with the screen once
+    // they are started here; the clock stops now.
+    m_clock.stop();
+    core::TFrmBase::done(r);
+}
+
+void TFrmBasePosBill::colourKeys()
+{
+    const auto [back, font] = stationColours(kOrderKeyColours);
+    for (TSkinButton* b : {ui->btnKW, ui->btnKWUp, ui->btnKWDown})
+        b->setColours(back, font);
+    ui->pnlPayWays->setColours(back, font);
+    const auto [otherBack, otherFont] = stationColours(kOtherKeyColours);
+    ui->pnlSchemes->setColours(otherBack, otherFont);
+}
+
+// ---------------------------------------------------------------- the dish area
+
+void TFrmBasePosBill::buildCategoryBar()
+{
+    const Rows top = frontdesk::loadTopCategories(db());
+    QList<TButtonPanel::Item> items;
+    for (const Row& r : top)
+        items.append({frontdesk::breakCaption(r.text(QStringLiteral("TName"))), r.text(QStringLiteral("ID"))});
+    const auto [back, font] = stationColours(kCategoryColours);
+    ui->pnlType->setColours(back, font);
+    ui->pnlType->setItems(items);
+    // Without a top category there is no branch to show: the areas stay empty.
+    if (top.isEmpty()) {
+        ui->pnlSub->setItems({});
+        ui->pXL->setFixedHeight(0);
+        ui->ChuPin->setKeys({});
+        return;
+    }
+    chooseCategory(top.first().text(QStringLiteral("ID")));
+    // The opening shows every dish, whatever category's branch the bar shows.
+    ShowDishes(QString());
+}
+
+void TFrmBasePosBill::chooseCategory(const QString& code)
+{
+    core::guarded([&] {
+        const Rows branch = frontdesk::loadCategoryBranch(db(), code);
+        QList<TButtonPanel::Item> items;
+        for (const Row& r : frontdesk::subCategoriesOf(branch))
+            items.append({frontdesk::breakCaption(r.text(QStringLiteral("TName"))), r.text(QStringLiteral("ID"))});
+        const auto [back, font] = stationColours(kCategoryColours);
+        ui->pnlSub->setColours(back, font);
+        ui->pnlSub->setItems(items);
+        ui->pXL->setFixedHeight(subCategoryBarHeight(branch));
+        ShowDishes(code);
+    });
+}
+
+void TFrmBasePosBill::dishAreaAs(const QSize& size, int extraWidth, int backKey)
+{
+    const auto [back, font] = stationColours(backKey);
+    ui->ChuPin->setButtonSize(size);
+    ui->ChuPin->setExtraWidth(extraWidth);
+    ui->ChuPin->setColours(back, font);
+}
+
+void TFrmBasePosBill::ShowDishes(const QString& code)
+{
+    // Only the counter's own dishes is a switch read at each build.
+    const bool tamselOnly = readCounterSettings().bsSkinCheckRadioBox8;
+    dishAreaAs(QSize(m_values.buttons.width, m_values.buttons.height), kDishAreaExtra, kDishColours);
+    ui->ChuPin->setKeys(counterDishKeys(db(), code, tamselOnly, m_values.showPrices), m_dishPictures);
+    ui->ChuPin->area()->verticalScrollBar()->setValue(0);
+}
+
+void TFrmBasePosBill::showSetMeals()
+{
+    dishAreaAs(kSetMealKey, 0, kSetMealColours);
+    ui->ChuPin->setKeys(frontdesk::setMealKeys(frontdesk::loadPosSetMeals(db())), m_setMealPictures);
+    ui->ChuPin->area()->verticalScrollBar()->setValue(0);
+}
+
+void TFrmBasePosBill::btnTaoCanClick()
+{
+    core::guarded([&] {
+        if (ui->btnTaoCan->text() == QStringLiteral("套餐")) {
+            showSetMeals();
+            ui->btnTaoCan->setText(QStringLiteral("出品"));
+        } else {
+            ShowDishes(QString());
+            ui->btnTaoCan->setText(QStringLiteral("套餐"));
+        }
+    });
+}
+
+void TFrmBasePosBill::btnMRTJClick()
+{
+    core::guarded([&] {
+        ui->pcRight->setCurrentWidget(ui->tsGraphic);
+        ui->edtKw->clear();
+        dishAreaAs(QSize(m_values.buttons.width, m_values.buttons.height), kDishAreaExtra, kDishColours);
+        ui->ChuPin->setKeys(frontdesk::specialKeys(tableservice::specialsInForce(db(), now())), m_dishPictures);
+        ui->ChuPin->area()->verticalScrollBar()->setValue(0);
+    });
+}
+
+void TFrmBasePosBill::ShowCookingWays(qint64 dishKey)
+{
+    core::guarded([&] {
+        const std::optional<Rows> ways = frontdesk::loadCookingWays(db(), dishKey, m_values.ownWaysOnly);
+        if (!ways) {
+            ui->SPJGWay->setItems({});
+            ui->SPJGWay->hide();
+            return;
+        }
+        QList<TButtonPanel::Item> items;
+        for (const Row& w : *ways) {
+            const QString price = w.text(QStringLiteral("JPrice"));
+            items.append({w.text(QStringLiteral("JGWay")), price.isEmpty() ? QStringLiteral("0") : price});
+        }
+        const auto [back, font] = stationColours(kOtherKeyColours);
+        ui->SPJGWay->show();
+        ui->SPJGWay->setColours(back, font);
+        ui->SPJGWay->setButtonSize(QSize(m_values.buttons.width, qMax(20, ui->SPJGWay->height() / 2)));
+        ui->SPJGWay->setExtraWidth(kDishAreaExtra);
+        ui->SPJGWay->setItems(items);
+    });
+}
+
+// ---------------------------------------------------------------- adding to the bill
+
+void TFrmBasePosBill::dishKeyChosen(const DishKey& key)
+{
+    switch (key.kind) {
+    case DishKey::Kind::SoldOut: {
+        QString name = dishNameOf(m_searchDishes, key.code);
+        if (name.isEmpty())
+            name = key.caption.section(QStringLiteral("\n\n"), 0, 0).remove(QLatin1Char('\n'));
+        core::ShowDlg(soldOutText(name), false);
+        return;
+    }
+    case DishKey::Kind::SetMeal:
+        AddCounterSetMeal(key.code);
+        return;
+    case DishKey::Kind::Dish:
+    case DishKey::Kind::Special:
+        AddCounterDish(key.code);
+        return;
+    }
+}
+
+bool TFrmBasePosBill::startBillIfNone()
+{
+    if (m_order)
+        return true;
+    const core::TZuzOvoPublic& pub = core::golPub();
+    CounterBillDefaults d;
+    d.tableCode = m_values.tableCode;
+    d.disFAAut_ID = pub.option.disFAAut_ID;
+    d.XFAut_ID = pub.option.XFAut_ID;
+    d.TCWay = pub.option.TCWay;
+    d.numbering.U_ID = pub.currentOperator.U_ID.toInt();
+    m_header = startCounterBill(db(), d, now());
+    tableservice::OrderBill bill;
+    bill.BNo = m_header->BNo;
+    bill.R_ID = m_header->R_ID;
+    tableservice::OrderOptions o = tableservice::frontDeskOrderOptions(core::ProgramKind::Quillet);
+    o.isBillMan = pub.option.isBillMan;
+    o.operatorName = pub.currentOperator.UName;
+    o.kitchen = core::KitchenOptions::from(pub.option);
+    o.recalc = core::RecalcOptions::from(pub.option);
+    m_order = std::make_unique<DishOrder>(bill, o);
+    ui->pcInfo->setCurrentWidget(ui->tsBillInfo);
+    showHeader();
+    return true;
+}
+
+void TFrmBasePosBill::AddCounterDish(const QString& C_ID)
+{
+    if (C_ID.trimmed().isEmpty())
+        return;
+    core::guarded([&] {
+        startBillIfNone();
+        if (!m_order->addDish(db(), C_ID, {}, now()))
+            return;
+        ShowCookingWays(m_order->lines().last().B_ChuPinAut_ID);
+        showLines();
+        selectLine(linePanelCount() - 1);
+        ui->edtKw->clear();
+    });
+}
+
+void TFrmBasePosBill::AddCounterSetMeal(const QString& T_ID)
+{
+    if (T_ID.isEmpty())
+        return;
+    if (!core::guarded([&] { startBillIfNone(); }))
+        return;
+    const std::optional<SetMealChoice> choice = chooseSetMeal(T_ID);
+    if (!choice)
+        return;
+    core::guarded([&] {
+        // The set meal as it stands now.
+        const std::optional<Row> meal = tableservice::findSetMeal(db(), choice->setMeal.integer(QStringLiteral("Aut_ID")));
+        if (!meal)
+            throw core::UserError(QStringLiteral("套餐已被删除，请刷新后再试"));
+        m_order->addSetMeal(*meal, choice->chosen, now());
+        showLines();
+        selectLine(linePanelCount() - 1);
+    });
+}
+
+void TFrmBasePosBill::cookingWayChosen(const QVariant& charge, const QString& caption)
+{
+    if (!m_order || m_currentLine < 0 || m_currentLine >= m_order->lines().size())
+        return;
+    const int row = m_currentLine;
+    core::guarded([&] {
+        const OrderLine& l = m_order->lines()[row];
+        // A way is on the line once, its charge with it.
+        if (l.JGWay.split(QLatin1Char(';'), Qt::SkipEmptyParts).contains(caption))
+            return;
+        const QString note = l.JGWay.isEmpty() ? caption : l.JGWay + QLatin1Char(';') + caption;
+        m_order->setNotes(row, l.TypeName, note, l.notePrice + core::Money::parse(charge.toString()));
+        showLines();
+        selectLine(row);
+    });
+}
+
+// ---------------------------------------------------------------- the bill shown
+
+void TFrmBasePosBill::showHeader()
+{
+    const CounterHeader h = m_header.value_or(CounterHeader{});
+    ui->vlBNo->setText(h.BNo);
+    ui->vlXDate->setText(h.X_Date.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    ui->vlCName->setText(h.C_Name);
+    ui->vlRemark->setText(h.Remark);
+    ui->vlDisCount->setText(m_header ? h.disCount.toString() : QString());
+}
+
+void TFrmBasePosBill::showLines()
+{
+    qDeleteAll(m_linePanels);
+    m_linePanels.clear();
+    QWidget* inner = ui->DBCtrlGrid1->widget();
+    auto* list = qobject_cast<QVBoxLayout*>(inner->layout());
+    if (!list) {
+        delete inner->layout();
+        list = new QVBoxLayout(inner);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(0);
+        list->setAlignment(Qt::AlignTop);
+    }
+    core::Money due;
+    const QList<OrderLine> lines = m_order ? m_order->lines() : QList<OrderLine>();
+    for (int i = 0; i < lines.size(); ++i) {
+        const OrderLine& l = lines[i];
+        due += l.Total + l.JPrice;
+        const frontdesk::LineKind kind = frontdesk::lineKindOf(l.isTaoCan, l.B_TaoCanAut_ID, l.C_Name);
+        auto* panel = new QFrame(inner);
+        panel->setObjectName(QStringLiteral("linePanel%1").arg(i));
+        panel->setFrameShape(QFrame::StyledPanel);
+        panel->setProperty("lineKind", int(kind));
+        auto* g = new QGridLayout(panel);
+        g->setContentsMargins(3, 1, 3, 1);
+        g->setSpacing(1);
+        // Unsaved lines carry a red number.
+        auto* badge = new QLabel(l.No > 0 ? QString::number(l.No) : QString(), panel);
+        badge->setObjectName(QStringLiteral("badge"));
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setFixedWidth(28);
+        badge->setStyleSheet(QStringLiteral("QLabel { background-color: red; color: white; }"));
+        auto* name = new QLabel(l.C_Name, panel);
+        name->setObjectName(QStringLiteral("name"));
+        name->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: %2; }")
+                                .arg(kind == frontdesk::LineKind::Dish ? QStringLiteral("white") : QStringLiteral("yellow"),
+                                     kind == frontdesk::LineKind::SetMealPart ? QStringLiteral("normal") : QStringLiteral("bold")));
+        auto* figures = new QLabel(QStringLiteral("%1 %2 × %3").arg(l.Unit, l.Amount.toString(), l.SPrice.toString(2)), panel);
+        figures->setObjectName(QStringLiteral("figures"));
+        figures->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+        QStringList extras{l.JGWay};
+        if (!l.JPrice.isZero())
+            extras << QStringLiteral("+") + l.JPrice.toString(2);
+        if (l.disCount != core::Money::fromInt(1))
+            extras << l.disCount.toString();
+        extras << l.TCEName;
+        if (l.DYPrice != l.SPrice && !l.isMember())
+            extras << QStringLiteral("原价 ") + l.DYPrice.toString(2);
+        auto* extra = new QLabel(extras.join(QLatin1Char(' ')).simplified(), panel);
+        extra->setObjectName(QStringLiteral("extra"));
+        extra->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+        g->addWidget(badge, 0, 0, 2, 1);
+        g->addWidget(name, 0, 1);
+        g->addWidget(figures, 1, 1);
+        g->addWidget(extra, 0, 2, 2, 1, Qt::AlignRight);
+        panel->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: #404040; }").arg(panel->objectName()));
+        panel->installEventFilter(this);
+        list->addWidget(panel);
+        m_linePanels.append(panel);
+    }
+    fitLines();
+    ui->lblDue->setText(due.toString(2));
+    if (m_currentLine >= m_linePanels.size())
+        m_currentLine = int(m_linePanels.size()) - 1;
+    selectLine(m_currentLine);
+}
+
+void TFrmBasePosBill::selectLine(int index)
+{
+    m_currentLine = index;
+    for (int i = 0; i < m_linePanels.size(); ++i) {
+        QWidget* p = m_linePanels[i];
+        p->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; }")
+                             .arg(p->objectName(), i == index ? QStringLiteral("#1f5fa0") : QStringLiteral("#404040")));
+    }
+    if (QWidget* p = linePanel(index))
+        ui->DBCtrlGrid1->ensureWidgetVisible(p);
+}
+
+// ---------------------------------------------------------------- the search page
+
+void TFrmBasePosBill::searchChanged(const QString& text)
+{
+    m_searchShown = frontdesk::searchCodePage(m_searchDishes, text);
+    Rows shown;
+    shown.reserve(m_searchShown.size());
+    for (int i : m_searchShown)
+        shown.append(m_searchDishes[i]);
+    tableservice::showRows(ui->grdSearch, shown,
+                           {{"C_ID", "编号"}, {"C_Name", "出品名称"}, {"CodeBar", "条码"}, {"JianPin", "助记码"}});
+    if (!shown.isEmpty())
+        ui->grdSearch->setCurrentRow(0);
+}
+
+void TFrmBasePosBill::moveSearchRow(int step)
+{
+    const int row = ui->grdSearch->currentRow() + step;
+    if (row >= 0 && row < m_searchShown.size())
+        ui->grdSearch->setCurrentRow(row);
+}
+
+void TFrmBasePosBill::btnSearchOKClick()
+{
+    const int row = ui->grdSearch->currentRow();
+    if (row < 0 || row >= m_searchShown.size())
+        return;
+    const Row& dish = m_searchDishes[m_searchShown[row]];
+    if (dish.flag(QStringLiteral("isGQ"))) {
+        core::ShowDlg(soldOutText(dish.text(QStringLiteral("C_Name"))), false);
+        return;
+    }
+    AddCounterDish(dish.text(QStringLiteral("C_ID")));
+}
+
+bool TFrmBasePosBill::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->DBCtrlGrid1->viewport() && event->type() == QEvent::Resize)
+        fitLines();
+    const bool searchBox = watched == ui->edtKw;
+    if ((searchBox || watched == ui->grdSearch->view()) && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // The row the cursor shows, as "确定" takes it.
+            btnSearchOKClick();
+            return true;
+        case Qt::Key_Escape:
+            ui->edtKw->clear();
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            moveSearchRow(k->key() == Qt::Key_Up ? -1 : 1);
+            return true;
+        default:
+            break;
+        }
+    }
+    if (searchBox && event->type() == QEvent::MouseButtonPress) {
+        const QString typed = core::TouchKeyboard(0, nullptr, this);
+        if (!typed.isEmpty())
+            ui->edtKw->setText(typed);
+        ui->edtKw->setFocus();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        const int i = m_linePanels.indexOf(qobject_cast<QWidget*>(watched));
+        if (i >= 0) {
+            selectLine(i);
+            return true;
+        }
+    }
+    return core::TFrmBase::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- leaving, voiding, the clock
+
+void TFrmBasePosBill::btnExitClick()
+{
+    if (!core::ShowDlg(QStringLiteral("是否要退出开单收银操作？"), true))
+        return;
+    // What was not saved is dropped with the screen.
+    m_order.reset();
+    m_header.reset();
+    reject();
+}
+
+void TFrmBasePosBill::btnZuoFeiClick()
+{
+    core::guarded([&] {
+        std::unique_ptr<core::TFrmBase> screen(core::createFunctionScreen(kCounterVoidScreen));
+        if (!screen) {
+            core::ShowDlg(QStringLiteral("作废单据暂不可用，请联系软件供应商。"), false);
+            return;
+        }
+        screen->setFunctionTag(kCounterVoidScreen);
+        screen->exec();
+    });
+}
+
+void TFrmBasePosBill::ClockTimer()
+{
+    frontdesk::showStationClock(ui->lblClock, now(), core::golPub().isPractice, m_blink);
+}
+
+} // namespace counter

@@ -1,0 +1,125 @@
+// Quillet's counter bill "开台点菜": one bill in progress ordered on touch keys (categories, dishes, set meals, specials, cooking ways) or found on the search page, with the station's sizes and colours.
+#pragma once
+#include "core/logic/Db.h"
+#include "core/screens/UBase.h"
+#include "counter/logic/CounterBill.h"
+#include "frontdesk/logic/PosBill.h"
+#include "tableservice/logic/Ordering.h"
+
+#include <QDateTime>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace counter {
+
+namespace Ui {
+class TFrmBasePosBill;
+}
+
+// Opened by the login station after each login under kCounterBillScreen, shown modally and
+// freed by it. No bill is started at opening: the first dish or set meal starts one, taking
+// its number, and its lines live in memory (tableservice::DishOrder) until the sale is
+// saved; leaving the screen drops them. The widgets carry the names of the form
+// (UBasePosBill.ui): PLeft with lblDue, btnDueUp, btnDueDown, pcInfo (tsBillInfo: vlBNo,
+// vlXDate, vlCName, vlRemark, vlDisCount; tsLastSale: vlLastDue, vlLastPaid), the line list
+// DBCtrlGrid1 and the line keys (sbtAdd, sbtRedure, sbtdelete, sbtAmount, sbtGive,
+// sbtChupinType, sbtUnit1 .. sbtUnit3, sbtPrice, sbtLineUp, sbtLineDown); pcRight with
+// tsGraphic (pnlType with btnTypeUp/btnTypeDown, the sub-category bar pXL with pnlSub,
+// btnSubUp, btnSubDown, the dish area ChuPin, the cooking ways SPJGWay), tsCode (edtKw,
+// btnBack, grdSearch, pcKeys with padLetters and padDigits, btnSearchUp, btnSearchDown,
+// btnSearchOK) and tsGath (pnlPayWays, pnlSchemes and their keys); the tool bar ptoolse
+// (btnExit, btnYWY, btnTS, btnWM, btnGath, btnPageUp, btnPageDown, btnTaoCan, btnMRTJ,
+// btnSongCan, btnKW, btnKWUp, btnKWDown, btnZuoFei); the status bar lblOperator, lblClock,
+// lblCallerId, lblLastDelivery and the phone box bsSkinEdit1.
+class TFrmBasePosBill : public core::TFrmBase
+{
+    Q_OBJECT
+public:
+    explicit TFrmBasePosBill(QWidget* parent = nullptr);
+    ~TFrmBasePosBill() override;
+
+    // What the set-meal composition dialog handed back: the set meal's row and the chosen
+    // component rows in their order; nothing chosen: nullopt.
+    struct SetMealChoice
+    {
+        core::Row setMeal;
+        core::Rows chosen;
+    };
+    std::function<std::optional<SetMealChoice>(const QString& T_ID)> chooseSetMeal;
+    // The clock's time, the day the specials are in force and the bill's opening (tests
+    // fix it).
+    std::function<QDateTime()> now;
+
+    const CounterBillValues& values() const { return m_values; }
+    // The bill in progress: nullopt while none is started.
+    const std::optional<CounterHeader>& header() const { return m_header; }
+    const tableservice::DishOrder* order() const { return m_order.get(); }
+    bool busy() const { return m_busy; }
+    bool displayStarted() const { return m_displayStarted; }
+    const QString& lastBillNo() const { return m_lastBNo; }
+    // The search list's rows shown (rows of searchDishes()).
+    const QList<int>& searchRowsShown() const { return m_searchShown; }
+    const core::Rows& searchDishes() const { return m_searchDishes; }
+    int linePanelCount() const { return int(m_linePanels.size()); }
+    QWidget* linePanel(int index) const;
+    int currentLine() const { return m_currentLine; }
+
+public slots:
+    void chooseCategory(const QString& code);
+    void ShowDishes(const QString& code);
+    void btnTaoCanClick();
+    void btnMRTJClick();
+    void ShowCookingWays(qint64 dishKey);
+    void dishKeyChosen(const frontdesk::DishKey& key);
+    void AddCounterDish(const QString& C_ID);
+    void AddCounterSetMeal(const QString& T_ID);
+    void btnSearchOKClick();
+    void btnExitClick();
+    void btnZuoFeiClick();
+    void ClockTimer();
+
+protected:
+    void FormShow() override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void done(int r) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void colourKeys();
+    void buildCategoryBar();
+    void showSetMeals();
+    void dishAreaAs(const QSize& size, int extraWidth, int backKey);
+    void searchChanged(const QString& text);
+    void moveSearchRow(int step);
+    bool startBillIfNone();
+    void showHeader();
+    void showLines();
+    void fitLines();
+    void selectLine(int index);
+    void cookingWayChosen(const QVariant& charge, const QString& caption);
+    void FormActivate();
+    core::Db& db() const;
+
+    std::unique_ptr<Ui::TFrmBasePosBill> ui;
+    CounterBillValues m_values;
+    std::optional<CounterHeader> m_header;
+    std::unique_ptr<tableservice::DishOrder> m_order;
+    frontdesk::PictureFolder m_dishPictures;
+    frontdesk::PictureFolder m_setMealPictures;
+    core::Rows m_searchDishes;
+    QList<int> m_searchShown;
+    QList<QWidget*> m_linePanels;
+    int m_currentLine = -1;
+    int m_lineRows = 1;
+    QTimer m_clock;
+    bool m_blink = false;
+    bool m_busy = false;
+    bool m_displayStarted = false;
+    bool m_shown = false;
+    QString m_lastBNo;
+};
+
+} // namespace counter
