@@ -443,9 +443,9 @@ int TFrmBaseEditBill::AddGoods(qint64 goodsKey, Money q1, Money q2, Money q3)
         if (count)
             book = bookStock(db(), goodsKey, m_head.value(QStringLiteral("B_StoreAut_ID")).toLongLong());
         fillGoodsLine(line, *goods, {q1, q2, q3}, count ? &book : nullptr);
-        line = Recalc(line, QStringLiteral("Amount_1"), false);
-        if (count)
-            line = Recalc(line, QStringLiteral("Total_1"), true);
+        // The quantities priced at once; a count waits for what is counted.
+        if (!count)
+            line = Recalc(line, QStringLiteral("Amount_1"), false);
         for (auto it = line.cbegin(); it != line.cend(); ++it)
             if (m->fieldIndex(it.key()) >= 0)
                 m->setValue(row, it.key(), it.value());
