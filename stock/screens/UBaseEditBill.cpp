@@ -221,7 +221,9 @@ void TFrmBaseEditBill::OpenDocument(const QString& number)
     const QString no = number.isEmpty() ? TValue : number;
     m_loaded = loadDocument(db(), no);
     m_editRow = -1;
-    if (m_loaded.head.isEmpty() && (bNew || no.isEmpty())) {
+    // A number that names no document (removed meanwhile) opens a new one rather than an
+    // empty header that would be saved without its kind.
+    if (m_loaded.head.isEmpty()) {
         newHead();
         return;
     }
