@@ -25,6 +25,8 @@
 #include "stock/screens/UBaseCreateVIP.h"
 #include "stock/screens/UBaseOpeVIPCard.h"
 #include "stock/screens/UBaseVIPMoneySet.h"
+#include "stock/logic/StockPosting.h"
+#include "stock/screens/UBaseEditBill.h"
 
 namespace stock {
 
@@ -66,6 +68,8 @@ void registerScreens()
     core::registerFunction(kScreenOpeVIPCard, [] { return new TFrmBaseOpeVIPCard; });
     core::registerFunction(kTagCreateVIP, [] { return new TFrmBaseCreateVIP; });
     core::registerFunction(kTagVIPMoneySet, [] { return new TFrmBaseVIPMoneySet; });
+    registerStockProcedures();
+    registerStockEditors();
 }
 
 } // namespace stock
