@@ -7,7 +7,7 @@
 #include "core/screens/GridServices.h"
 #include "core/screens/ShowMessage.h"
 #include "stock/logic/KitchenDepartments.h"
-#include "stock/screens/UBOMSelChuPin.h"
+#include "stock/screens/UBaseSelGoods.h"
 #include "ui_UBaseChuPinDepartmentSet.h"
 
 #include <QKeyEvent>
@@ -114,11 +114,11 @@ void TFrmBaseChuPinDepartmentSet::AssignDishToKitchen(qint64 dishKey)
 void TFrmBaseChuPinDepartmentSet::btnSelectClick()
 {
     guarded([&] {
-        auto* picker = new TFrmBOMSelChuPin(false, this);
+        auto* picker = new TFrmBaseSelGoods(true, this);
         picker->setAttribute(Qt::WA_DeleteOnClose);
-        connect(picker, &QDialog::finished, this, [this, picker] {
-            if (picker->picked())
-                AssignDishToKitchen(picker->pickedKey());
+        connect(picker, &TFrmBaseSelGoods::goodsPicked, this, [this](qint64 dish) {
+            if (dish > 0)
+                AssignDishToKitchen(dish);
         });
         picker->show();
     });

@@ -7,6 +7,7 @@
 #include "stock/logic/MasterTables.h"
 #include "stock/screens/RegisterScreens.h"
 #include "stock/screens/UBOMSelChuPin.h"
+#include "stock/screens/UBaseSelGoods.h"
 #include "stock/screens/UBaseChuPinDepartmentSet.h"
 #include "stock/screens/UBaseEditListTalCan.h"
 #include "stock/screens/UBaseJGWay.h"
@@ -138,10 +139,22 @@ void pickInPicker(TFrmBOMSelChuPin* picker, const QString& code)
     QTest::keyClick(picker->grid()->view(), Qt::Key_Return);
 }
 
-// The picker the screen opened beside it (one picked before may not be gone yet).
-TFrmBOMSelChuPin* openPicker(QWidget* screen)
+// Answers the goods picker in dish mode: types the code into its find box, goes down to
+// the list and picks with Enter.
+void pickInGoodsPicker(TFrmBaseSelGoods* picker, const QString& code)
 {
-    for (TFrmBOMSelChuPin* p : screen->findChildren<TFrmBOMSelChuPin*>())
+    picker->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(picker));
+    auto* find = picker->findChild<QLineEdit*>("edtFind");
+    typeKeys(find, code);
+    QTest::keyClick(find, Qt::Key_Down);
+    QTest::keyClick(picker->grid()->view(), Qt::Key_Return);
+}
+
+// The picker the screen opened beside it (one picked before may not be gone yet).
+TFrmBaseSelGoods* openPicker(QWidget* screen)
+{
+    for (TFrmBaseSelGoods* p : screen->findChildren<TFrmBaseSelGoods*>())
         if (p->isVisible())
             return p;
     return nullptr;
@@ -432,9 +445,9 @@ void TstMealScreens::dishesAssignedToKitchens()
 
         // The picker leaves the screen free and answers through AssignDishToKitchen.
         press(set, "btnSelect");
-        TFrmBOMSelChuPin* picker = openPicker(set);
+        TFrmBaseSelGoods* picker = openPicker(set);
         QVERIFY(picker && !picker->isModal());
-        pickInPicker(picker, "H1");
+        pickInGoodsPicker(picker, "H1");
         QCOMPARE(shownCodes(grid), (QStringList{"B1", "H1"}));
         QCOMPARE(e.kitchenOf("H1"), e.hot);           // pending
         set->activateWindow();
@@ -450,7 +463,7 @@ void TstMealScreens::dishesAssignedToKitchens()
         press(set, "btnSelect");
         picker = openPicker(set);
         QVERIFY(picker);
-        pickInPicker(picker, "B1");
+        pickInGoodsPicker(picker, "B1");
         QCOMPARE(shownCodes(grid), (QStringList{"B1", "H2"}));
         set->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(set));
