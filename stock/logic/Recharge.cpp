@@ -13,7 +13,62 @@ namespace {
 
 const QString kChangedMeanwhile = QStringLiteral("数据已被其他站点修改，请刷新后再试");
 
+const QString kMemberColumns = QStringLiteral(
+    "SELECT Aut_ID, C_ID, C_Name, CCIP, UseState, BirthDate, CarNo, Mobile, Tel, YMoney, XFTotal, RecordTotal, ZhXFDate, "
+    "isCZ FROM B_Client ");
+
 } // namespace
+
+core::Rows rechargeMembersByNumber(Db& db, const QString& C_ID)
+{
+    return db.query(kMemberColumns + QStringLiteral("WHERE C_ID = :v ORDER BY Aut_ID"), {{":v", C_ID}});
+}
+
+core::Rows rechargeMembersByCardText(Db& db, const QString& CCIP)
+{
+    return db.query(kMemberColumns + QStringLiteral("WHERE CCIP = :v ORDER BY Aut_ID"), {{":v", CCIP}});
+}
+
+std::optional<core::Row> rechargeMemberRow(Db& db, qint64 member)
+{
+    return db.one(kMemberColumns + QStringLiteral("WHERE Aut_ID = :k"), {{":k", member}});
+}
+
+QList<RechargeRule> loadRechargeRules(Db& db)
+{
+    QList<RechargeRule> out;
+    for (const core::Row& r : db.query(QStringLiteral("SELECT Aut_ID, CLName, CMoney, SMoney, Remark FROM P_VIPMoneyCL ORDER BY Aut_ID")))
+        out.append(RechargeRule{r.integer(QStringLiteral("Aut_ID")), r.text(QStringLiteral("CLName")),
+                                r.money(QStringLiteral("CMoney")), r.money(QStringLiteral("SMoney")),
+                                r.text(QStringLiteral("Remark"))});
+    return out;
+}
+
+void saveRechargeRules(Db& db, QList<RechargeRule>& rules)
+{
+    QList<RechargeRule> saved = rules;
+    core::Transaction tx(db);
+    for (RechargeRule& r : saved) {
+        const core::Params p{{":n", r.CLName}, {":c", QVariant::fromValue(r.CMoney)}, {":s", QVariant::fromValue(r.SMoney)},
+                             {":r", r.Remark}, {":k", r.Aut_ID}};
+        if (r.Aut_ID == 0) {
+            r.Aut_ID = db.insert(QStringLiteral("INSERT INTO P_VIPMoneyCL (CLName, CMoney, SMoney, Remark) "
+                                                "VALUES (:n, :c, :s, :r) RETURNING Aut_ID"),
+                                 {{":n", r.CLName}, {":c", QVariant::fromValue(r.CMoney)},
+                                  {":s", QVariant::fromValue(r.SMoney)}, {":r", r.Remark}});
+        } else if (db.exec(QStringLiteral("UPDATE P_VIPMoneyCL SET CLName = :n, CMoney = :c, SMoney = :s, Remark = :r "
+                                          "WHERE Aut_ID = :k"), p) != 1) {
+            throw UserError(kChangedMeanwhile);
+        }
+    }
+    tx.commit();
+    rules = saved;
+}
+
+void deleteRechargeRule(Db& db, qint64 key)
+{
+    db.exec(QStringLiteral("DELETE FROM P_VIPMoneyCL WHERE Aut_ID = :k"), {{":k", key}});
+}
 
 Money rechargeAmount(const QString& text)
 {

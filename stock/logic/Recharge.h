@@ -4,7 +4,9 @@
 #include "core/logic/Money.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <optional>
 
 namespace stock {
 
@@ -24,6 +26,26 @@ struct RechargeDone
     QString bonusName;
     core::Money balance;        // after the recharge and its bonus
 };
+
+// The members a recharge can be for: by the typed card number, by a swiped card's text, by key.
+core::Rows rechargeMembersByNumber(core::Db& db, const QString& C_ID);
+core::Rows rechargeMembersByCardText(core::Db& db, const QString& CCIP);
+std::optional<core::Row> rechargeMemberRow(core::Db& db, qint64 member);
+
+// The bonus rules in the order they were entered; the newest reached one applies.
+struct RechargeRule
+{
+    qint64 Aut_ID = 0;          // 0 until saved
+    QString CLName;
+    core::Money CMoney;         // the smallest recharge that earns the bonus
+    core::Money SMoney;         // the bonus
+    QString Remark;
+};
+QList<RechargeRule> loadRechargeRules(core::Db& db);
+// Writes the rules in one transaction: new ones get their key, the others are updated; a
+// rule deleted meanwhile refuses the save with the reload message.
+void saveRechargeRules(core::Db& db, QList<RechargeRule>& rules);
+void deleteRechargeRule(core::Db& db, qint64 key);
 
 // Credits the member of key `member` with the amount and, when the recharge reaches a rule,
 // the bonus of the newest such rule, each with its journal row, in one transaction: on any

@@ -22,6 +22,7 @@
 #include "stock/screens/UBaseCreateVIP.h"
 #include "stock/screens/UBaseOpeVIPCard.h"
 #include "stock/screens/UBaseVIPMoneySet.h"
+#include "stock/screens/UBaseVIPMoneyCZ.h"
 
 namespace stock {
 
@@ -61,6 +62,7 @@ void registerScreens()
     core::registerFunction(kScreenOpeVIPCard, [] { return new TFrmBaseOpeVIPCard; });
     core::registerFunction(kTagCreateVIP, [] { return new TFrmBaseCreateVIP; });
     core::registerFunction(kTagVIPMoneySet, [] { return new TFrmBaseVIPMoneySet; });
+    core::registerFunction(kTagVIPRecharge, [] { return new TFrmBaseVIPMoneyCZ; });
 }
 
 } // namespace stock
