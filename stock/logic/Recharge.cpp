@@ -34,6 +34,17 @@ std::optional<core::Row> rechargeMemberRow(Db& db, qint64 member)
     return db.one(kMemberColumns + QStringLiteral("WHERE Aut_ID = :k"), {{":k", member}});
 }
 
+core::Rows rechargeJournalRows(Db& db, const QString& C_ID, const QString& M_ID)
+{
+    return db.query(QStringLiteral("SELECT * FROM P_VIPMoney WHERE VIP = :c AND (M_ID = :m OR M_ID = :b) ORDER BY Aut_ID"),
+                    {{":c", C_ID}, {":m", M_ID}, {":b", M_ID + QStringLiteral("-1")}});
+}
+
+core::Rows sampleJournalRows(Db& db)
+{
+    return db.query(QStringLiteral("SELECT * FROM P_VIPMoney ORDER BY Aut_ID DESC LIMIT 2"));
+}
+
 QList<RechargeRule> loadRechargeRules(Db& db)
 {
     QList<RechargeRule> out;

@@ -32,6 +32,11 @@ core::Rows rechargeMembersByNumber(core::Db& db, const QString& C_ID);
 core::Rows rechargeMembersByCardText(core::Db& db, const QString& CCIP);
 std::optional<core::Row> rechargeMemberRow(core::Db& db, qint64 member);
 
+// The journal rows a recharge wrote: the recharge row, then its bonus row when there is one.
+core::Rows rechargeJournalRows(core::Db& db, const QString& C_ID, const QString& M_ID);
+// Journal rows to show the receipt's layout with in the designer: the newest two.
+core::Rows sampleJournalRows(core::Db& db);
+
 // The bonus rules in the order they were entered; the newest reached one applies.
 struct RechargeRule
 {

@@ -2,16 +2,22 @@
 
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
+#include "core/logic/PrintData.h"
+#include "core/logic/PrintTemplates.h"
+#include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
 #include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseVIPSK.h"
+#include "core/screens/UPrintDesign.h"
+#include "core/screens/UReportDesign.h"
 #include "core/screens/UFunctions.h"
 #include "ui_UBaseVIPMoneyCZ.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,6 +90,7 @@ TFrmBaseVIPMoneyCZ::TFrmBaseVIPMoneyCZ(QWidget* parent)
     connect(edtFindCard, &QLineEdit::returnPressed, this, &TFrmBaseVIPMoneyCZ::btnFindClick);
     connect(btnRecharge, &QPushButton::clicked, this, &TFrmBaseVIPMoneyCZ::btnRechargeClick);
     connect(btnSaveSettings, &QPushButton::clicked, this, &TFrmBaseVIPMoneyCZ::btnSaveSettingsClick);
+    connect(btnDesign, &QPushButton::clicked, this, &TFrmBaseVIPMoneyCZ::btnDesignClick);
     connect(btnRuleAdd, &QPushButton::clicked, this, &TFrmBaseVIPMoneyCZ::btnRuleAddClick);
     connect(btnRuleCancel, &QPushButton::clicked, this, &TFrmBaseVIPMoneyCZ::btnRuleCancelClick);
     connect(btnRuleSave, &QPushButton::clicked, this, &TFrmBaseVIPMoneyCZ::btnRuleSaveClick);
@@ -199,13 +206,48 @@ void TFrmBaseVIPMoneyCZ::btnRechargeClick()
             return;
         const qint64 key = m_members.first().integer(QStringLiteral("Aut_ID"));
         core::Db& db = core::golPub().db();
-        rechargeMember(db, key, edtAmount->text(), edtNote->text(), core::golPub().currentOperator.UName,
-                       QDateTime::currentDateTime());
+        const RechargeDone done = rechargeMember(db, key, edtAmount->text(), edtNote->text(),
+                                                 core::golPub().currentOperator.UName, QDateTime::currentDateTime());
         core::ShowMsg(1179);
         edtAmount->setText(QStringLiteral("0"));
         edtNote->clear();
         const auto again = rechargeMemberRow(db, key);
         showMembers(again ? core::Rows{*again} : core::Rows{});
+        if (m_settings.isPrint)
+            core::guarded([&] { printReceipt(done); });
+    });
+}
+
+QString TFrmBaseVIPMoneyCZ::receiptPath() const
+{
+    return QDir(core::golPub().programDir).filePath(QStringLiteral("CZPrint.rmf"));
+}
+
+void TFrmBaseVIPMoneyCZ::printReceipt(const RechargeDone& done)
+{
+    core::TZuzOvoPublic& pub = core::golPub();
+    if (m_members.size() != 1)
+        return;
+    core::PrintData data;
+    data.variables = core::reportVariables(pub.option, core::VariableSet::PrintAtOnce);
+    data.addDataset(QStringLiteral("RMBClient"), std::make_shared<core::RowsDataSource>(m_members));
+    data.addDataset(QStringLiteral("RMBCZ"),
+                    std::make_shared<core::RowsDataSource>(rechargeJournalRows(
+                        pub.db(), m_members.first().text(QStringLiteral("C_ID")), done.M_ID)));
+    if (!core::printTemplateFile(receiptPath(), this, data))
+        core::showWarning(QStringLiteral("充值单没有打印：找不到打印格式 CZPrint.rmf"));
+}
+
+void TFrmBaseVIPMoneyCZ::btnDesignClick()
+{
+    core::guarded([&] {
+        core::CheckRight(core::kRightEditPrint, rightsMask(), true);
+        core::TZuzOvoPublic& pub = core::golPub();
+        core::PrintData data;
+        data.variables = core::reportVariables(pub.option, core::VariableSet::PrintAtOnce);
+        data.addDataset(QStringLiteral("RMBClient"), std::make_shared<core::RowsDataSource>(m_members));
+        data.addDataset(QStringLiteral("RMBCZ"), std::make_shared<core::RowsDataSource>(sampleJournalRows(pub.db())));
+        core::designReport(this, receiptPath(), data);
     });
 }
 

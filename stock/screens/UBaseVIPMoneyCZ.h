@@ -56,6 +56,7 @@ public slots:
     void btnFindClick();
     void btnRechargeClick();
     void btnSaveSettingsClick();
+    void btnDesignClick();
     void btnRuleAddClick();
     void btnRuleCancelClick();
     void btnRuleSaveClick();
@@ -71,6 +72,10 @@ private:
     QList<RechargeRule> typedRules() const;
     // The swiped card's text, empty when the swipe was cancelled.
     QString swipedCard();
+    // The receipt of a committed recharge: a missing template or a failed print is said and
+    // undoes nothing.
+    void printReceipt(const RechargeDone& done);
+    QString receiptPath() const;
 
     core::Rows m_members;
     QList<RechargeRule> m_rules;

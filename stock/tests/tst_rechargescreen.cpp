@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -119,6 +120,8 @@ private slots:
     void settingsSaveOnTheirPagesOnly();
     void rulesAddedAndDeleted_data() { testsupport::engineRows(); }
     void rulesAddedAndDeleted();
+    void receiptAfterTheRecharge_data() { testsupport::engineRows(); }
+    void receiptAfterTheRecharge();
     void registeredForItsTag();
 };
 
@@ -236,6 +239,39 @@ void TstRechargeScreen::rulesAddedAndDeleted()
     click(form.btnRuleDelete);
     QCOMPARE(env.db().scalar("SELECT COUNT(*) FROM P_VIPMoneyCL").toInt(), 1);
     QCOMPARE(g->rowCount(), 1);
+}
+
+// With "打印充值单" on, the shipped receipt prints the recharge and its bonus after the
+// commit; without the template the operator is told and the recharge stays.
+void TstRechargeScreen::receiptAfterTheRecharge()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env env(engine);
+    VIPSettings s = loadVIPSettings(env.db());
+    s.isPrint = true;
+    saveVIPSettings(env.db(), s);
+    env.pub().currentOperator.UName = QStringLiteral("收银员甲");
+    QVERIFY(QFile::copy(qEnvironmentVariable("KALO_SOURCE_DIR") + "/resources/files/CZPrint.rmf", env.dir() + "/CZPrint.rmf"));
+    TFrmBaseVIPMoneyCZ form;
+    open(form);
+    typeKeys(form.edtFindCard, "V1");
+    QTest::keyClick(form.edtFindCard, Qt::Key_Return);
+    typeOver(form.edtAmount, "250");
+    click(form.btnRecharge);
+    QCOMPARE(env.printed.size(), 1);
+    const QString text = testsupport::pdfText(env.printed.first());
+    if (text.isEmpty())
+        QSKIP("pdftotext is not installed");
+    for (const QString& want : {QStringLiteral("满200送30"), QStringLiteral("250"), QStringLiteral("300"), QStringLiteral("收银员甲")})
+        QVERIFY2(text.contains(want), qPrintable(want + " in\n" + text));
+
+    QFile::remove(env.dir() + "/CZPrint.rmf");
+    typeOver(form.edtAmount, "10");
+    click(form.btnRecharge);
+    QVERIFY2(env.prompter().texts().join('\n').contains("CZPrint.rmf"), qPrintable(env.prompter().texts().join('\n')));
+    QCOMPARE(env.balance(), Money::fromInt(310));
+    QVERIFY(!QFile::exists(env.dir() + "/CZPrint.rmf"));
 }
 
 void TstRechargeScreen::registeredForItsTag()
