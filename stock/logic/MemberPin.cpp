@@ -8,6 +8,11 @@ namespace stock {
 
 using core::UserError;
 
+QString storedMemberPin(core::Db& db, qint64 member)
+{
+    return db.scalar(QStringLiteral("SELECT CardPWD FROM B_Client WHERE Aut_ID = :k"), {{":k", member}}).toString();
+}
+
 PinEntry checkPinEntry(core::Db& db, qint64 member, const QString& stored, const QString& oldPin, const QString& newPin,
                        const QString& again)
 {
@@ -25,8 +30,7 @@ void changeMemberPin(core::Db& db, qint64 member, const QString& stored, const Q
     // Holds the row, so no other station changes the PIN between the check and the write.
     if (db.exec(QStringLiteral("UPDATE B_Client SET isShenHe = isShenHe WHERE Aut_ID = :k"), {{":k", member}}) != 1)
         throw UserError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
-    const QString now = db.scalar(QStringLiteral("SELECT CardPWD FROM B_Client WHERE Aut_ID = :k"), {{":k", member}}).toString();
-    if (now != stored)
+    if (storedMemberPin(db, member) != stored)
         throw UserError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
     if (!core::memberPinCheck(db, member, stored)(oldPin))
         throw UserError(QString::fromUtf8(kWrongOldPin));

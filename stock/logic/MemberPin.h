@@ -9,6 +9,10 @@ namespace stock {
 inline constexpr char kWrongOldPin[] = "旧密码错误，请重新输入！";
 inline constexpr char kNewPinsDiffer[] = "新密码输入不一致，请重新输入！";
 
+// The PIN as the member's row holds it (a hash, or an older stored form), for the dialog's
+// check and the save's compare-and-set; never shown.
+QString storedMemberPin(core::Db& db, qint64 member);
+
 enum class PinEntry { Accepted, WrongOld, NewDiffers };
 
 // What the dialog says of the three boxes: the old PIN checked against the member's stored
