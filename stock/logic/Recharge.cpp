@@ -40,6 +40,17 @@ core::Rows rechargeJournalRows(Db& db, const QString& C_ID, const QString& M_ID)
                     {{":c", C_ID}, {":m", M_ID}, {":b", M_ID + QStringLiteral("-1")}});
 }
 
+StoredValueHistory storedValueHistory(Db& db, const QString& C_ID)
+{
+    StoredValueHistory h;
+    h.rows = db.query(QStringLiteral("SELECT M_ID, MDate, CZTT, CMoney, Operator, XFID, Remark FROM P_VIPMoney "
+                                     "WHERE VIP = :c ORDER BY Aut_ID DESC"),
+                      {{":c", C_ID}});
+    for (const core::Row& r : h.rows)
+        h.total += r.money(QStringLiteral("CMoney"));
+    return h;
+}
+
 core::Rows sampleJournalRows(Db& db)
 {
     return db.query(QStringLiteral("SELECT * FROM P_VIPMoney ORDER BY Aut_ID DESC LIMIT 2"));

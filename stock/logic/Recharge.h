@@ -37,6 +37,14 @@ core::Rows rechargeJournalRows(core::Db& db, const QString& C_ID, const QString&
 // Journal rows to show the receipt's layout with in the designer: the newest two.
 core::Rows sampleJournalRows(core::Db& db);
 
+// A member's journal as the stored-value query lists it, newest first, with its sum.
+struct StoredValueHistory
+{
+    core::Rows rows;            // M_ID, MDate, CZTT, CMoney, Operator, XFID, Remark
+    core::Money total;
+};
+StoredValueHistory storedValueHistory(core::Db& db, const QString& C_ID);
+
 // The bonus rules in the order they were entered; the newest reached one applies.
 struct RechargeRule
 {

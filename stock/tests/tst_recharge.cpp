@@ -164,6 +164,12 @@ void TstRecharge::rowsAndBalance()
     }
     QCOMPARE(balanceOf(db, key), m("300"));
     QCOMPARE(journalSum(db, QStringLiteral("V1")), m("300"));
+
+    // The query lists the bonus first and sums to the balance.
+    const StoredValueHistory h = storedValueHistory(db, QStringLiteral("V1"));
+    QCOMPARE(h.rows.size(), 3);
+    QCOMPARE(h.rows.first().text("M_ID"), QStringLiteral("20260314123005-1"));
+    QCOMPARE(h.total, m("300"));
 }
 
 void TstRecharge::refusedMembers_data()
