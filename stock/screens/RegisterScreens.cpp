@@ -25,6 +25,7 @@
 #include "stock/screens/UBaseCreateVIP.h"
 #include "stock/screens/UBaseOpeVIPCard.h"
 #include "stock/screens/UBaseVIPMoneySet.h"
+#include "stock/screens/UBaseVIPMoneyCZ.h"
 #include "stock/logic/StockPosting.h"
 #include "stock/screens/UBaseEditBill.h"
 
@@ -68,6 +69,7 @@ void registerScreens()
     core::registerFunction(kScreenOpeVIPCard, [] { return new TFrmBaseOpeVIPCard; });
     core::registerFunction(kTagCreateVIP, [] { return new TFrmBaseCreateVIP; });
     core::registerFunction(kTagVIPMoneySet, [] { return new TFrmBaseVIPMoneySet; });
+    core::registerFunction(kTagVIPRecharge, [] { return new TFrmBaseVIPMoneyCZ; });
     registerStockProcedures();
     registerStockEditors();
 }

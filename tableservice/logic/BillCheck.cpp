@@ -3,6 +3,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Rights.h"
 #include "core/logic/RoomStatus.h"
+#include "core/logic/StoredValue.h"
 #include "tableservice/logic/Settle.h"
 #include "tableservice/logic/Vouchers.h"
 
@@ -43,23 +44,19 @@ void giveBackStoredValue(Db& db, const QString& BNo, const CorrectionContext& ct
         if (back <= Money())
             continue;
         const QString cardNo = card.text(QStringLiteral("VIP"));
-        const Rows members = db.query(QStringLiteral("SELECT Aut_ID FROM B_Client WHERE C_ID = :c"), {{":c", cardNo}});
-        if (members.size() != 1)
+        const qint64 member = core::storedValueMemberByCard(db, cardNo);
+        if (member == 0)
             throw UserError(QStringLiteral("会员卡 %1 已不存在或不唯一，储值无法退回，不能补救。").arg(cardNo));
-        const qint64 key = members.first().integer(QStringLiteral("Aut_ID"));
-        db.exec(QStringLiteral("UPDATE B_Client SET YMoney = COALESCE(YMoney, 0) + :amt WHERE Aut_ID = :k"),
-                {{":amt", mv(back)}, {":k", key}});
-        const Money balance =
-            Money::fromVariant(db.scalar(QStringLiteral("SELECT YMoney FROM B_Client WHERE Aut_ID = :k"), {{":k", key}}));
-        db.insertRow(QStringLiteral("P_VIPMoney"),
-                     {{QStringLiteral("VIP"), cardNo}, {QStringLiteral("CCIP"), cardNo},
-                      {QStringLiteral("F_Name"), QString()}, {QStringLiteral("F_ID"), QString()},
-                      {QStringLiteral("M_ID"), ctx.now.toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('-')
-                                                   + QString::number(++n)},
-                      {QStringLiteral("CZTT"), QStringLiteral("消费")}, {QStringLiteral("CMoney"), mv(back)},
-                      {QStringLiteral("YMoney"), mv(balance)}, {QStringLiteral("MDate"), ctx.now},
-                      {QStringLiteral("XFID"), BNo}, {QStringLiteral("Operator"), ctx.operatorName},
-                      {QStringLiteral("Remark"), QStringLiteral("结单补救退回")}});
+        core::StoredValueEntry e;
+        e.VIP = cardNo;
+        e.CCIP = cardNo;
+        e.M_ID = ctx.now.toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('-') + QString::number(++n);
+        e.CZTT = QStringLiteral("消费");
+        e.XFID = BNo;
+        e.MDate = ctx.now;
+        e.Operator = ctx.operatorName;
+        e.Remark = QStringLiteral("结单补救退回");
+        core::postStoredValue(db, member, back, e);
     }
 }
 

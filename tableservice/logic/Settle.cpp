@@ -2,6 +2,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/RoomStatus.h"
 #include "core/logic/Rights.h"
+#include "core/logic/StoredValue.h"
 #include "tableservice/logic/LineChanges.h"
 
 namespace tableservice {
@@ -30,11 +31,6 @@ QVariant textOrNull(const QString& s)
 }
 
 const QString kAlreadyClosed = QStringLiteral("这张单已经在其他收银台结账，本次结账已撤销。");
-
-QString fitted(const QString& text, int width)
-{
-    return text.left(width);
-}
 
 // Takes the bill's lock for the close; a bill closed or gone meanwhile is refused in the
 // close's own words.
@@ -173,29 +169,35 @@ void FinishTables(Db& db, const QString& ownTable, const QString& BNo, bool clea
 
 namespace {
 
-// The local stored-value journal's row of one card payment: fixed columns, so no look-up of the table's columns.
-const QString kJournalInsert = QStringLiteral(
-    "INSERT INTO P_VIPMoney (VIP, CCIP, F_Name, F_ID, M_ID, CZTT, CMoney, YMoney, MDate, XFID, Operator) "
-    "VALUES (:vip, :vip, :fname, :fid, :mid, '消费', :cmoney, :ymoney, :now, :bno, :op)");
-
+// The journal number of a bill's n-th card payment.
 QString journalKey(const QDateTime& now, int n)
 {
     return now.toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('-') + QString::number(n);
 }
 
-// Takes the amount off the member's balance, never below zero; answers the new balance.
-Money takeStoredValue(Db& db, const QString& cardNo, Money amount)
+// Takes the amount off the member's balance, never below zero, and writes the payment's
+// journal row with the balance it left.
+void takeStoredValue(Db& db, const QString& cardNo, Money amount, const core::StoredValueEntry& entry)
 {
-    const Rows members = db.query(QStringLiteral("SELECT Aut_ID FROM B_Client WHERE C_ID = :c"), {{":c", cardNo}});
-    if (members.size() != 1)
+    const qint64 key = core::storedValueMemberByCard(db, cardNo);
+    if (key == 0)
         throw UserError::numbered(1090);
-    const qint64 key = members.first().integer(QStringLiteral("Aut_ID"));
-    const int changed = db.exec(QStringLiteral("UPDATE B_Client SET YMoney = COALESCE(YMoney, 0) - :amt "
-                                               "WHERE Aut_ID = :k AND COALESCE(YMoney, 0) >= :amt"),
-                                {{":amt", mv(amount)}, {":k", key}});
-    if (changed != 1)
+    if (!core::postStoredValue(db, key, Money() - amount, entry))
         throw UserError(QStringLiteral("会员卡 %1 的储值余额不足，本次结账已撤销。").arg(cardNo), QStringLiteral("1180"));
-    return Money::fromVariant(db.scalar(QStringLiteral("SELECT YMoney FROM B_Client WHERE Aut_ID = :k"), {{":k", key}}));
+}
+
+core::StoredValueEntry paymentEntry(const QString& cardNo, const QString& mid, const QString& BNo, const QDateTime& now,
+                                    const QString& operatorName)
+{
+    core::StoredValueEntry e;
+    e.VIP = cardNo;
+    e.CCIP = cardNo;
+    e.M_ID = mid;
+    e.CZTT = QStringLiteral("消费");
+    e.XFID = BNo;
+    e.MDate = now;
+    e.Operator = operatorName;
+    return e;
 }
 
 // A card payment of the bill as it goes to the card server: its running number n names it
@@ -274,14 +276,10 @@ void postOnCardServer(Db& server, const QString& BNo, const QList<CardDebit>& de
         if (server.one(QStringLiteral("SELECT Aut_ID FROM P_VIPMoney WHERE XFID = :bno AND M_ID = :mid"),
                        {{":bno", BNo}, {":mid", d.mid(BNo)}}))
             continue;
-        const Money balance = takeStoredValue(server, d.card, d.amount);
-        server.insertRow(QStringLiteral("P_VIPMoney"),
-                         {{QStringLiteral("VIP"), d.card}, {QStringLiteral("CCIP"), d.card},
-                          {QStringLiteral("F_Name"), ctx.branchName}, {QStringLiteral("F_ID"), ctx.branchId},
-                          {QStringLiteral("M_ID"), d.mid(BNo)}, {QStringLiteral("CZTT"), QStringLiteral("消费")},
-                          {QStringLiteral("CMoney"), mv(Money() - d.amount)}, {QStringLiteral("YMoney"), mv(balance)},
-                          {QStringLiteral("MDate"), ctx.now}, {QStringLiteral("XFID"), BNo},
-                          {QStringLiteral("Operator"), fitted(ctx.operatorName, kJournalOperatorWidth)}});
+        core::StoredValueEntry e = paymentEntry(d.card, d.mid(BNo), BNo, ctx.now, ctx.operatorName);
+        e.F_Name = ctx.branchName;
+        e.F_ID = ctx.branchId;
+        takeStoredValue(server, d.card, d.amount, e);
     }
     tx.commit();
 }
@@ -407,11 +405,8 @@ void settleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
         } else {
             int n = 0;
             for (const SettlePay* p : cardPays) {
-                const Money balance = takeStoredValue(db, p->Remark, p->PTotal);
-                db.exec(kJournalInsert, {{":vip", p->Remark}, {":fname", QString()}, {":fid", QString()},
-                                         {":mid", journalKey(ctx.now, ++n)}, {":cmoney", mv(Money() - p->PTotal)},
-                                         {":ymoney", mv(balance)}, {":now", ctx.now}, {":bno", BNo},
-                                         {":op", fitted(ctx.operatorName, kJournalOperatorWidth)}});
+                takeStoredValue(db, p->Remark, p->PTotal,
+                                paymentEntry(p->Remark, journalKey(ctx.now, ++n), BNo, ctx.now, ctx.operatorName));
             }
         }
         writeVouchers(db, in, ctx);

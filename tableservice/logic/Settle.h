@@ -5,6 +5,7 @@
 #include "core/logic/MemberCardCheck.h"
 #include "core/logic/Money.h"
 #include "core/logic/PrintData.h"
+#include "core/logic/StoredValue.h"
 #include "core/logic/RoomStatus.h"
 #include "tableservice/logic/Checkout.h"
 #include "tableservice/logic/Vouchers.h"
@@ -33,7 +34,7 @@ inline constexpr char kBillChangedMeanwhile[] = "账单已被其他站点修改�
 inline constexpr char kNoPaymentRight[] = "你没有操作此功能的权限！";
 
 // Operator names are cut to these columns' width (in characters) where they are written.
-inline constexpr int kJournalOperatorWidth = 10;    // P_VIPMoney.Operator
+inline constexpr int kJournalOperatorWidth = core::kStoredValueOperatorWidth;
 inline constexpr int kCheckoutOperatorWidth = 10;   // XFMaster.disE_Name
 
 // How an over- or under-payment is treated (iGathType).
