@@ -166,6 +166,9 @@ struct SaveOrderResult
     QString BNo;                    // the bill written
 };
 
+// The columns of a new XFDetail row of the line on the bill `billKey`.
+core::Params orderLineValues(const OrderLine& l, qint64 billKey, const core::NewLineKitchen& kitchen);
+
 class DishOrder
 {
 public:
