@@ -180,13 +180,16 @@ void checkSale(const CounterSale& sale)
     }
 }
 
-// The shift is read again under the save: the one the checkout was entered on, still open.
+// The shift is read again under the save: the one the checkout was entered on, still open;
+// with shifts not required and none open, none.
 int shiftForSale(Db& db, const CounterSaleContext& ctx)
 {
     const auto shift = core::openShiftOf(db, ctx.settle.operatorId, ctx.stationShift);
-    if (!shift || (ctx.settle.classId != 0 && shift->Aut_ID != ctx.settle.classId))
+    const bool handedOver = ctx.settle.classId != 0 && (!shift || shift->Aut_ID != ctx.settle.classId);
+    if (handedOver || (!shift && ctx.settle.shiftRequired))
         throw UserError::numbered(1156, core::ProgramKind::Quillet);
-    return int(shift->Aut_ID);
+    // Without shifts the takings belong to none.
+    return shift ? int(shift->Aut_ID) : 0;
 }
 
 qint64 writeHeader(Db& db, const CounterSale& sale, const CheckoutBill& bill, const tableservice::SettleContext& s)

@@ -9,6 +9,7 @@
 #include "core/screens/Keypad.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseKeyBoard.h"
+#include "counter/screens/CounterCheckout.h"
 #include "counter/screens/RegisterScreens.h"
 #include "frontdesk/logic/Station.h"
 #include "frontdesk/screens/DishPanel.h"
@@ -157,9 +158,13 @@ TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
 
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &TFrmBasePosBill::ClockTimer);
+    m_checkout = new TCounterCheckout(*this);
 }
 
-TFrmBasePosBill::~TFrmBasePosBill() = default;
+TFrmBasePosBill::~TFrmBasePosBill()
+{
+    delete m_checkout;   // before the widgets it works go
+}
 
 core::Db& TFrmBasePosBill::db() const
 {

@@ -233,6 +233,8 @@ public:
     // replace the ones shown (with their changes here), the new lines stay and are numbered
     // after it.
     void rebase(OrderBill bill);
+    // The new lines of a sale taken back from a record of it (a dump of a failed save).
+    void restoreLines(QList<OrderLine> lines) { m_lines = std::move(lines); }
     // Anything for a save to write besides new lines.
     bool hasPendingChanges() const;
 
