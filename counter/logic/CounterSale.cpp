@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -258,7 +259,16 @@ void writeLines(Db& db, qint64 billKey, const CounterSale& sale, const CheckoutB
         values.append({QStringLiteral("TuiAmount"), mv(Money())});
         values.append({QStringLiteral("FeiAmount"), mv(Money())});
         values.append({QStringLiteral("AddPrice"), mv(Money())});
-        db.insertRow(QStringLiteral("XFDetail"), values);
+        // The same statement for every line, kept prepared across lines and sales.
+        QStringList columns, names;
+        core::Params params;
+        for (qsizetype c = 0; c < values.size(); ++c) {
+            columns << values[c].first;
+            names << QStringLiteral(":v%1").arg(c);
+            params.append({names.last(), values[c].second});
+        }
+        db.execKept(QStringLiteral("INSERT INTO XFDetail (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
+                    params);
     }
 }
 
@@ -266,7 +276,20 @@ void writeLines(Db& db, qint64 billKey, const CounterSale& sale, const CheckoutB
 // the cashier changes the line, nothing is sold beyond the limit.
 void bookLimitedSales(Db& db, const QList<OrderLine>& lines)
 {
+    // One read finds the limited dishes among the lines; only those are booked.
+    QStringList names;
+    core::Params params;
     for (const OrderLine& l : lines) {
+        names << QStringLiteral(":c%1").arg(names.size());
+        params.append({names.last(), l.C_ID});
+    }
+    QSet<QString> limited;
+    for (const Row& r : db.query(QStringLiteral("SELECT C_ID FROM B_ChuPin WHERE isXL = 1 AND C_ID IN (%1)").arg(names.join(QStringLiteral(", "))),
+                                 params))
+        limited.insert(r.text(QStringLiteral("C_ID")));
+    for (const OrderLine& l : lines) {
+        if (!limited.contains(l.C_ID))
+            continue;
         Money q = l.Amount;
         if (!core::CheckLimitedSale(db, l.C_ID, q))
             throw UserError(QStringLiteral("出品【") + l.C_Name + QStringLiteral("】限量销售，剩下") + q.toString());
@@ -323,7 +346,7 @@ CounterSaveResult SettleCounterBill(Db& db, const CounterSale& sale, const Count
     const QList<tableservice::SettlePay> cardPays = tableservice::cardPaysOf(settlePays(sale.pays));
     try {
         // A retry of a saved sale asks nothing of the card server: its debits were booked.
-        if (saleSaved(db, BNo)) {
+        if (s.cardServer && saleSaved(db, BNo)) {
             result.alreadySaved = true;
             return result;
         }
