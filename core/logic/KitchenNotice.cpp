@@ -46,16 +46,19 @@ void appendQueueRow(Db& db, const Columns& columns)
 }
 
 // Runs a notice whose failure must not reach the command that writes it: what the notice
-// wrote is taken back and the caller's own change goes on.
+// wrote is taken back and the caller's own change goes on; the reason goes to `failure`
+// when the caller keeps one, to tell the operator that the kitchen has not heard.
 template <typename Fn>
-bool dropFailure(Db& db, Fn&& fn)
+bool dropFailure(Db& db, Fn&& fn, QString* failure = nullptr)
 {
     try {
         Savepoint step(db);
         const bool written = fn();
         step.release();
         return written;
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        if (failure)
+            *failure = e.text();
         return false;
     }
 }
@@ -164,7 +167,7 @@ bool QueueKitchenPrint(Db& db, qint64 lineId, Money orderedAmount, Money newQuan
     return true;
 }
 
-bool QueueKitchenChange(Db& db, qint64 lineId)
+bool QueueKitchenChange(Db& db, qint64 lineId, QString* failure)
 {
     return dropFailure(db, [&] {
         const auto found = db.one(kLineWithBill, {{":id", lineId}});
@@ -193,7 +196,7 @@ bool QueueKitchenChange(Db& db, qint64 lineId)
             {QStringLiteral("PrintName"), kAllPrinters},
         });
         return true;
-    });
+    }, failure);
 }
 
 QString queueLineChangeNotices(Db& db, const KitchenOptions& options, qint64 lineId,
@@ -209,12 +212,15 @@ QString queueLineChangeNotices(Db& db, const KitchenOptions& options, qint64 lin
             failed = e.text();
         }
     }
-    if (options.BFTDL)
-        QueueKitchenChange(db, lineId);
+    if (options.BFTDL) {
+        QString itemFailed;
+        if (!QueueKitchenChange(db, lineId, &itemFailed) && !itemFailed.isEmpty())
+            failed = failed.isEmpty() ? itemFailed : failed + QStringLiteral("；") + itemFailed;
+    }
     return failed;
 }
 
-bool QueueMoveNotice(Db& db, const KitchenOptions& options, qint64 billId)
+bool QueueMoveNotice(Db& db, const KitchenOptions& options, qint64 billId, QString* failure)
 {
     if (!options.ZDTDL)
         return false;
@@ -239,7 +245,7 @@ bool QueueMoveNotice(Db& db, const KitchenOptions& options, qint64 billId)
             {QStringLiteral("PrintName"), kAllPrinters},
         });
         return true;
-    });
+    }, failure);
 }
 
 void QueueBillNoteNotice(Db& db, qint64 billId, const QString& billNote, const QString& operatorName)

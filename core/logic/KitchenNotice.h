@@ -63,22 +63,22 @@ bool QueueKitchenPrint(Db& db, qint64 lineId, Money orderedAmount, Money newQuan
 // Item slip of a returned or voided line, for every printer, read from the line as saved:
 // its quantity is the line's returned plus voided total, so a second change reports the
 // total, not the difference. A slip never stops the change it reports: a failure is
-// dropped (false) and a caller's transaction stays usable.
-bool QueueKitchenChange(Db& db, qint64 lineId);
+// dropped (false, its reason in `failure` when given) and a caller's transaction stays usable.
+bool QueueKitchenChange(Db& db, qint64 lineId, QString* failure = nullptr);
 // Mesaro's follow-up screen calls the same slip by this name.
 inline bool QueueVoidSlip(Db& db, qint64 lineId) { return QueueKitchenChange(db, lineId); }
 
 // What a return or void sends to the kitchen after the line is saved: the department slip
-// with ZFZHCB, then the item slip with BFTDL. The department slip runs inside a savepoint,
-// so a slip that cannot be written never takes the change with it: its reason is answered
-// (empty when nothing failed) for the screen to show.
+// with ZFZHCB, then the item slip with BFTDL. Each runs inside a savepoint, so a slip that
+// cannot be written never takes the change with it: the reasons are answered (empty when
+// nothing failed) for the screen to show.
 QString queueLineChangeNotices(Db& db, const KitchenOptions& options, qint64 lineId,
                             Money orderedAmount, Money newQuantity, LineChange change);
 
 // Table-move notice of a bill, read after the move was committed (its new table, the
 // note of where it came from). Written only with ZDTDL; a failure is dropped like an item
-// slip's. True when a row was written.
-bool QueueMoveNotice(Db& db, const KitchenOptions& options, qint64 billId);
+// slip's (its reason in `failure` when given). True when a row was written.
+bool QueueMoveNotice(Db& db, const KitchenOptions& options, qint64 billId, QString* failure = nullptr);
 
 // Bill-note notice: the note travels alone because no line was sent with it. The note is
 // the one being sent, which the bill header receives only after the notice. Throws when

@@ -106,6 +106,17 @@ void CalcCounterTotals(Db& db, CounterSale& sale, const tableservice::CheckoutOp
     sale.priced = tableservice::CalcBill(bill, opts, sale.header.X_Date, tableservice::CheckoutCopy::Counter);
 }
 
+Money counterDue(Db& db, const CounterHeader& header, const QList<OrderLine>& lines, const tableservice::CheckoutOptions& opts)
+{
+    if (lines.isEmpty())
+        return Money();
+    CounterSale s;
+    s.header = header;
+    s.lines = lines;
+    CalcCounterTotals(db, s, opts);
+    return s.due();
+}
+
 QList<CounterPayRow> buildCounterPayRows(Db& db, qint64 operatorId)
 {
     QList<CounterPayRow> rows;
@@ -216,7 +227,7 @@ qint64 writeHeader(Db& db, const CounterSale& sale, const CheckoutBill& bill, co
          {col("GathRemark"), textOrNull(sale.GathRemark)},
          {col("CAut_ID"), keyOrNull(h.CAut_ID)},
          {col("C_Name"), textOrNull(h.C_Name)},
-         {col("V_ID"), textOrNull(sale.V_ID)},
+         {col("V_ID"), textOrNull(sale.header.V_ID)},
          {col("tcB_EmployeeAut_ID"), keyOrNull(sale.tcB_EmployeeAut_ID)},
          {col("YTotal"), mv(bill.header.YTotal)},
          {col("XFTotal"), mv(bill.header.Total)},
@@ -388,11 +399,11 @@ CounterSaveResult SettleCounterBill(Db& db, const CounterSale& sale, const Count
                 tableservice::writeStoredValueJournal(db, BNo, cardPays, s);
             step(4);
             const qint64 member = sale.header.CAut_ID;
-            tableservice::UpdateMemberTotals(db, member, member != 0 ? QString() : sale.V_ID, fresh.due(), s.now);
+            tableservice::UpdateMemberTotals(db, member, member != 0 ? QString() : sale.header.V_ID, fresh.due(), s.now);
             if (member != 0)
                 result.member = tableservice::findClientByKey(db, member);
-            else if (!sale.V_ID.isEmpty())
-                result.member = memberByCardNo(db, sale.V_ID);
+            else if (!sale.header.V_ID.isEmpty())
+                result.member = memberByCardNo(db, sale.header.V_ID);
             step(5);
             tx.commit();
             result.Aut_ID = billKey;
@@ -442,7 +453,7 @@ Fields headerFields(const CounterSale& s)
             {"Remark", h.Remark},
             {"CAut_ID", QString::number(h.CAut_ID)},
             {"C_Name", h.C_Name},
-            {"V_ID", s.V_ID},
+            {"V_ID", s.header.V_ID},
             {"tcB_EmployeeAut_ID", QString::number(s.tcB_EmployeeAut_ID)},
             {"disMemo", s.disMemo},
             {"GathRemark", s.GathRemark},
@@ -672,7 +683,7 @@ CounterSale loadCounterDump(const QString& folder, const QString& name)
     s.header.Remark = h.text("Remark");
     s.header.CAut_ID = h.integer("CAut_ID");
     s.header.C_Name = h.text("C_Name");
-    s.V_ID = h.text("V_ID");
+    s.header.V_ID = h.text("V_ID");
     s.tcB_EmployeeAut_ID = h.integer("tcB_EmployeeAut_ID");
     s.disMemo = h.text("disMemo");
     s.GathRemark = h.text("GathRemark");

@@ -43,7 +43,6 @@ struct CounterPayRow
 struct CounterSale
 {
     CounterHeader header;
-    QString V_ID;                   // the member's card number
     qint64 tcB_EmployeeAut_ID = 0;
     QString disMemo, GathRemark;
     QList<tableservice::OrderLine> lines;
@@ -65,6 +64,11 @@ tableservice::CheckoutBill counterCheckoutBill(const CounterHeader& header, cons
 // carries YTotal, Total and disCount. Under the amount-due discount the lines stay as they
 // are and the sum is discounted at the scheme's rate.
 void CalcCounterTotals(core::Db& db, CounterSale& sale, const tableservice::CheckoutOptions& opts);
+
+// The amount due of the bill in progress as the checkout will price it: what the running
+// total, the display and the delivery orders show.
+core::Money counterDue(core::Db& db, const CounterHeader& header, const QList<tableservice::OrderLine>& lines,
+                       const tableservice::CheckoutOptions& opts);
 
 // One pay row per pay way (B_PayWay, in its order), none with an amount, under the
 // placeholder key of the operator.

@@ -373,7 +373,7 @@ void TCounterCheckout::PayByMemberCard()
     if (!member)
         return;
     m_sale.header.C_Name = member->C_Name;
-    m_sale.V_ID = member->C_ID;
+    m_sale.header.V_ID = member->C_ID;
     m_sale.tcB_EmployeeAut_ID = member->B_EmployeeAut_ID;
     if (member->disFAAut_ID != 0)
         m_sale.header.disFAAut_ID = member->disFAAut_ID;
@@ -433,7 +433,7 @@ void TCounterCheckout::restartPayment()
 {
     // The payment starts again: no amounts, no member, the default scheme.
     m_sale.header.C_Name.clear();
-    m_sale.V_ID.clear();
+    m_sale.header.V_ID.clear();
     m_sale.header.CAut_ID = 0;
     m_sale.tcB_EmployeeAut_ID = 0;
     m_sale.header.disFAAut_ID = core::golPub().option.disFAAut_ID;

@@ -373,7 +373,7 @@ void TstCounterSale::cardJournalAndPoints()
     addMember(db, QStringLiteral("M02"), "300");
     const qint64 dish = addDish(db, QStringLiteral("D1"), "125");
     CounterSale s = sale(db, QStringLiteral("C1"), {line(dish, QStringLiteral("D1"), "125", "2")});
-    s.V_ID = QStringLiteral("M02");
+    s.header.V_ID = QStringLiteral("M02");
     payOnRow(s, wayRow(s, "储值卡"), m("20"), QStringLiteral("M01"));
     payOnRow(s, wayRow(s, "储值卡二"), m("230"), QStringLiteral("M02"));
     const CounterSaveResult r = SettleCounterBill(db, s, context(cat.programDir()));

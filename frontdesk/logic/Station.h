@@ -30,6 +30,8 @@ inline constexpr int kPosNotifyScreen = 92014;      // TFrmBaseZhiHuiCB, the kit
 inline constexpr int kPosSoldOutScreen = 92015;     // TBaseChuPinGQ, the sold-out list
 inline constexpr int kPosCheckoutScreen = 92016;    // TFrmGath of the front desk
 inline constexpr int kPosTakeoutHistoryScreen = 92017; // TFrmWMHistory
+inline constexpr int kPosMoveBillScreen = 92018;    // TFrmBaseChangeRoom of the front desk, the whole-bill move
+inline constexpr int kPosMoveLinesScreen = 92019;   // tableservice::TFrmBaseLinkRoom with the front desk's moves
 
 // A screen opened by a login that closes with this result ends the program (the touch
 // board of a floor without tables).

@@ -4,9 +4,11 @@
 #include "core/screens/FunctionRegistry.h"
 #include "frontdesk/logic/Station.h"
 #include "frontdesk/screens/PosCheckout.h"
+#include "frontdesk/screens/UBaseChangeRoom.h"
 #include "frontdesk/screens/UBaseChuPinGQ.h"
 #include "frontdesk/screens/UBaseOpenRoom.h"
 #include "frontdesk/screens/UBasePosBill.h"
+#include "frontdesk/screens/UBasePosBillGenDan.h"
 #include "frontdesk/screens/UBasePosSet.h"
 #include "frontdesk/screens/UBaseRoomPos.h"
 #include "frontdesk/screens/UBaseZhiHuiCB.h"
@@ -30,6 +32,9 @@ void registerScreens()
     core::registerFunction(kPosTakeoutHistoryScreen, [] { return new TFrmWMHistory; });
     core::registerFunction(kPosCheckoutScreen, [] { return newPosCheckout(); });
     core::registerFunction(kPosNotifyScreen, [] { return new TFrmBaseZhiHuiCB; });
+    core::registerFunction(kPosFollowUpScreen, [] { return new TFrmBasePosBillGenDan; });
+    core::registerFunction(kPosMoveBillScreen, [] { return new TFrmBaseChangeRoom; });
+    core::registerFunction(kPosMoveLinesScreen, [] { return new tableservice::TFrmBaseLinkRoom(nullptr, frontDeskMoveVariant()); });
 }
 
 } // namespace frontdesk

@@ -53,13 +53,19 @@ void requireUnchanged(bool same)
         throw ConflictError(kChangedMeanwhile);
 }
 
-// A shown number as the input box started with it; an empty text reads as 0.
-Money shownNumber(const QString& shown)
+// A line change writes from the quantities and prices the screen showed: a return made at
+// another station since would otherwise leave a gift, a limit or a log text that the
+// operator never saw.
+void requireAsShown(const ChangedLine& stored, const ChangedLine& shown)
 {
-    Money v;
-    if (!shown.trimmed().isEmpty() && !Money::tryParse(shown.trimmed(), &v))
-        throw UserError(QStringLiteral("“%1”不是有效的数字。").arg(shown.trimmed()));
-    return v;
+    requireUnchanged(stored.Amount == shown.Amount && stored.SongAmount == shown.SongAmount
+                     && stored.TuiAmount == shown.TuiAmount && stored.FeiAmount == shown.FeiAmount
+                     && stored.SPrice == shown.SPrice && stored.AddPrice == shown.AddPrice);
+}
+
+Money chargedOf(const ChangedLine& l)
+{
+    return l.Amount - l.SongAmount - l.TuiAmount - l.FeiAmount;
 }
 
 void logChange(Db& db, const QString& operatorName, const ChangedLine& line, const QString& action, const QString& text)
@@ -78,7 +84,7 @@ QString lineText(const ChangedLine& line, const QString& was, const QString& wha
 ChangedLine readOpenLine(Db& db, qint64 lineId)
 {
     const auto r = db.one(QStringLiteral("SELECT d.Aut_ID, d.XFMasterAut_ID, d.C_Name, d.Amount, d.SongAmount, d.TuiAmount, "
-                                         "d.FeiAmount, d.SPrice, d.AddPrice, d.isPrice, d.isPrint, m.BNo, m.R_ID, m.isFinish "
+                                         "d.FeiAmount, d.SPrice, d.AddPrice, d.JPrice, d.isPrice, d.isPrint, m.BNo, m.R_ID, m.isFinish "
                                          "FROM XFDetail d INNER JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
                                          "WHERE d.Aut_ID = :id"),
                           {{":id", lineId}});
@@ -98,8 +104,28 @@ ChangedLine readOpenLine(Db& db, qint64 lineId)
     l.FeiAmount = r->money(QStringLiteral("FeiAmount"));
     l.SPrice = r->money(QStringLiteral("SPrice"));
     l.AddPrice = r->money(QStringLiteral("AddPrice"));
+    l.JPrice = r->money(QStringLiteral("JPrice"));
     l.isPrice = r->flag(QStringLiteral("isPrice"));
     l.isPrint = r->flag(QStringLiteral("isPrint"));
+    return l;
+}
+
+ChangedLine shownLine(const core::Row& line)
+{
+    ChangedLine l;
+    l.Aut_ID = line.integer(QStringLiteral("Aut_ID"));
+    l.billKey = line.integer(QStringLiteral("XFMasterAut_ID"));
+    l.R_ID = line.text(QStringLiteral("R_ID"));
+    l.C_Name = line.text(QStringLiteral("C_Name"));
+    l.Amount = line.money(QStringLiteral("Amount"));
+    l.SongAmount = line.money(QStringLiteral("SongAmount"));
+    l.TuiAmount = line.money(QStringLiteral("TuiAmount"));
+    l.FeiAmount = line.money(QStringLiteral("FeiAmount"));
+    l.SPrice = line.money(QStringLiteral("SPrice"));
+    l.AddPrice = line.money(QStringLiteral("AddPrice"));
+    l.JPrice = line.money(QStringLiteral("JPrice"));
+    l.isPrice = line.flag(QStringLiteral("isPrice"));
+    l.isPrint = line.flag(QStringLiteral("isPrint"));
     return l;
 }
 
@@ -176,20 +202,21 @@ QString slipFailureText(LineGrant kind, const GrantResult& result)
     return QStringLiteral("%1已保存，但厨房单未能写入：%2").arg(grantWord(kind), result.slipError);
 }
 
-GrantResult grantLineQuantity(Db& db, const core::KitchenOptions& options, const QString& operatorName, qint64 lineId,
-                              LineGrant kind, Money seen, const QString& typed, const QString& approvalText)
+GrantResult grantLineQuantity(Db& db, const core::KitchenOptions& options, const QString& operatorName,
+                              const ChangedLine& shownAs, LineGrant kind, const QString& typed, const QString& approvalText)
 {
     const std::optional<Money> quantity = typedNumber(typed);
     if (!quantity)
         return {};
+    const qint64 lineId = shownAs.Aut_ID;
     GrantResult result;
     core::Transaction tx(db);
     const ChangedLine line = lockOpenLine(db, lineId);
-    // The typed figure is a new total: it only means what the operator meant while the total
-    // it replaces is the one shown. Two stations returning one dish each would otherwise
-    // leave one returned, and a stale "1" would undo another station's void of five.
-    requireUnchanged(grantCurrent(line, kind) == seen);
-    if (*quantity == seen) {
+    // The typed figure is a new total: it only means what the operator meant while the line
+    // is the one shown. Two stations returning one dish each would otherwise leave one
+    // returned, and a stale "1" would undo another station's void of five.
+    requireAsShown(line, shownAs);
+    if (*quantity == grantCurrent(line, kind)) {
         // Nothing changes: no log row and no second kitchen slip.
         tx.commit();
         return result;
@@ -208,13 +235,16 @@ GrantResult grantLineQuantity(Db& db, const core::KitchenOptions& options, const
     case LineGrant::Void: after.FeiAmount = *quantity; break;
     }
     // The unit and list prices stay (the charged quantity carries the zero), so a return
-    // corrected later charges the dish at its price again. The surcharge and the cooking
-    // extra are amounts of the line, which every calculation adds whatever is charged: they
-    // go with the last portion.
-    const bool nothingCharged = (after.Amount - after.SongAmount - after.TuiAmount - after.FeiAmount) <= Money();
+    // corrected later charges the dish at its price again. The notes' surcharge is per
+    // portion and every calculation adds it whatever is charged, so it follows the portions
+    // charged; the surcharge typed for the line goes with the last portion.
+    const Money chargedBefore = chargedOf(line);
+    const Money chargedAfter = chargedOf(after);
     core::Params values{{grantColumn(kind), QVariant::fromValue(*quantity)}, {QStringLiteral("Remark1"), approvalText}};
-    if (nothingCharged)
+    if (chargedAfter <= Money())
         values.append(core::Params{{QStringLiteral("JPrice"), 0}, {QStringLiteral("AddPrice"), 0}});
+    else if (chargedBefore > Money() && chargedAfter != chargedBefore)
+        values.append({QStringLiteral("JPrice"), QVariant::fromValue(core::mulDivHalfEven(line.JPrice, chargedAfter, chargedBefore))});
     db.updateRow(QStringLiteral("XFDetail"), values, {{QStringLiteral("Aut_ID"), lineId}});
     result.changed = true;
     if (kind != LineGrant::Gift) {
@@ -278,19 +308,19 @@ bool changeTableCard(Db& db, const QString& operatorName, qint64 billKey, const 
     return true;
 }
 
-bool changeUnitPrice(Db& db, const QString& operatorName, qint64 lineId, const QString& shownText, const QString& typed)
+bool changeUnitPrice(Db& db, const QString& operatorName, const ChangedLine& shownAs, const QString& typed)
 {
     const std::optional<Money> price = typedNumber(typed);
     if (!price)
         return false;
-    const Money seen = shownNumber(shownText);
+    const qint64 lineId = shownAs.Aut_ID;
     core::Transaction tx(db);
     const ChangedLine line = lockOpenLine(db, lineId);
     if (!line.isPrice) {
         tx.commit();
         return false;
     }
-    requireUnchanged(line.SPrice == seen);
+    requireAsShown(line, shownAs);
     if (*price == line.SPrice) {
         tx.commit();
         return false;
@@ -303,15 +333,15 @@ bool changeUnitPrice(Db& db, const QString& operatorName, qint64 lineId, const Q
     return true;
 }
 
-bool changeSurcharge(Db& db, const QString& operatorName, qint64 lineId, const QString& shownText, const QString& typed)
+bool changeSurcharge(Db& db, const QString& operatorName, const ChangedLine& shownAs, const QString& typed)
 {
     const std::optional<Money> surcharge = typedNumber(typed);
     if (!surcharge)
         return false;
-    const Money seen = shownNumber(shownText);
+    const qint64 lineId = shownAs.Aut_ID;
     core::Transaction tx(db);
     const ChangedLine line = lockOpenLine(db, lineId);
-    requireUnchanged(line.AddPrice == seen);
+    requireAsShown(line, shownAs);
     if (*surcharge == line.AddPrice) {
         tx.commit();
         return false;
@@ -324,15 +354,16 @@ bool changeSurcharge(Db& db, const QString& operatorName, qint64 lineId, const Q
     return true;
 }
 
-bool changeQuantity(Db& db, const QString& operatorName, qint64 lineId, const QString& shownText, const QString& typed)
+bool changeQuantity(Db& db, const QString& operatorName, const ChangedLine& shownAs, const QString& typed)
 {
     const std::optional<Money> amount = typedNumber(typed);
+    // A line is never ordered as nothing: only an approved return or void lowers what it charges.
     if (!amount || amount->isZero())
         return false;
-    const Money seen = shownNumber(shownText);
+    const qint64 lineId = shownAs.Aut_ID;
     core::Transaction tx(db);
     const ChangedLine line = lockOpenLine(db, lineId);
-    requireUnchanged(line.Amount == seen);
+    requireAsShown(line, shownAs);
     if (*amount == line.Amount) {
         tx.commit();
         return false;

@@ -223,8 +223,8 @@ LineRemoval removeBillLine(Db& db, const core::KitchenOptions& options, const QS
         // looked (and asked no approval) is not voided on that look.
         if (approvalText.trimmed().isEmpty())
             throw core::ConflictError(kChangedMeanwhile);
-        const GrantResult r = grantLineQuantity(db, options, operatorName, lineId, LineGrant::Void,
-                                                grantCurrent(line, LineGrant::Void), rest.toString(), approvalText);
+        const GrantResult r = grantLineQuantity(db, options, operatorName, line, LineGrant::Void, rest.toString(),
+                                                approvalText);
         if (grant)
             *grant = r;
         writeLineAmount(db, lineId);
@@ -263,8 +263,9 @@ LineEdit lineEditOf(const Row& line)
     e.SPrice = line.money(QStringLiteral("SPrice")).toString();
     e.JGWay = line.text(QStringLiteral("JGWay"));
     e.JPrice = line.money(QStringLiteral("JPrice"));
-    const Money amount = line.money(QStringLiteral("Amount"));
-    e.wayFee = amount.isZero() ? Money() : core::mulDivHalfEven(e.JPrice, Money::fromInt(1), amount);
+    // The notes' surcharge follows the portions still charged (a return lowers it).
+    const Money charged = chargedOf(line);
+    e.wayFee = charged <= Money() ? Money() : core::mulDivHalfEven(e.JPrice, Money::fromInt(1), charged);
     e.tcEAut_ID = line.integer(QStringLiteral("tcEAut_ID"));
     e.TCEName = line.text(QStringLiteral("TCEName"));
     e.Remark = line.text(QStringLiteral("Remark"));
@@ -303,12 +304,19 @@ GrantResult saveBillLine(Db& db, const core::KitchenOptions& options, const QStr
         field("SPrice", mv(price), stored.money(QStringLiteral("SPrice")) == shownPrice);
     if (wayChanged)
         field("JGWay", edit.JGWay, stored.text(QStringLiteral("JGWay")) == shown.JGWay);
-    // The cooking extra is a fee per portion times the quantity, as ordering makes it (the
-    // recalculation sums it per line): a new way brings its fee, a new quantity scales it.
+    // The cooking extra is a fee per portion times the portions charged, as ordering and the
+    // follow-up keep it (the recalculation sums it per line): a new way brings its fee, a
+    // new quantity scales it.
     if (wayChanged || amountChanged) {
-        const Money jprice = wayChanged ? core::mulHalfEven(amount, edit.wayFee)
-                             : shownAmount.isZero() ? shown.JPrice
-                                                    : core::mulDivHalfEven(shown.JPrice, amount, shownAmount);
+        const Money granted = stored.money(QStringLiteral("SongAmount")) + stored.money(QStringLiteral("TuiAmount"))
+                              + stored.money(QStringLiteral("FeiAmount"));
+        const Money chargedBefore = shownAmount - granted;
+        const Money chargedAfter = amount - granted;
+        const Money jprice = chargedAfter <= Money() ? Money()
+                             : wayChanged            ? core::mulHalfEven(chargedAfter, edit.wayFee)
+                             : chargedBefore <= Money()
+                                 ? shown.JPrice
+                                 : core::mulDivHalfEven(shown.JPrice, chargedAfter, chargedBefore);
         if (jprice != shown.JPrice)
             field("JPrice", mv(jprice), stored.money(QStringLiteral("JPrice")) == shown.JPrice);
     }
@@ -322,9 +330,13 @@ GrantResult saveBillLine(Db& db, const core::KitchenOptions& options, const QStr
         db.updateRow(QStringLiteral("XFDetail"), values, {{QStringLiteral("Aut_ID"), lineId}});
 
     GrantResult result;
-    if (grant)
-        result = grantLineQuantity(db, options, operatorName, lineId, grant->kind, grant->seen, grant->typed,
-                                   grant->approvalText);
+    if (grant) {
+        // The editor has checked and written the fields it changed; of the grant's own kind
+        // the total the input box started with must still stand.
+        const ChangedLine shown = lockOpenLine(db, lineId);
+        requireShown(grantCurrent(shown, grant->kind) == grant->seen);
+        result = grantLineQuantity(db, options, operatorName, shown, grant->kind, grant->typed, grant->approvalText);
+    }
     if (values.isEmpty() && !result.changed) {
         tx.commit();   // nothing was changed: nothing is written
         return result;

@@ -4,6 +4,7 @@
 #include "tableservice/logic/LineChanges.h"
 #include "tableservice/logic/TableRoutines.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -194,6 +195,11 @@ QString moveText(const QString& sourceR_ID)
     return QStringLiteral("由 [") + sourceR_ID + QStringLiteral("]转台转入");
 }
 
+QString moveNoticeFailureText(const QString& noticeError)
+{
+    return QStringLiteral("转台已保存，但厨房的转台通知未能写入：%1").arg(noticeError);
+}
+
 QList<MoveTable> loadFreeTables(Db& db, const QString& typeName)
 {
     QList<MoveTable> out;
@@ -261,8 +267,11 @@ MoveResult moveBill(Db& db, const QString& R_ID, const QString& BNo, const QStri
     }
     result.table = dst;
     result.wholeBill = true;
-    // The notice stands outside the move: it is written after the commit and a failure is dropped.
-    result.noticeQueued = core::QueueMoveNotice(db, opts.kitchen, billKey);
+    // The notice stands outside the move: it is written after the commit, and a failure
+    // keeps the move.
+    result.noticeQueued = core::QueueMoveNotice(db, opts.kitchen, billKey, &result.noticeError);
+    if (!result.noticeError.isEmpty())
+        qWarning().noquote() << "table-move notice of bill" << BNo << "not queued:" << result.noticeError;
     notifyBoards(opts, R_ID, dst);
     return result;
 }

@@ -50,6 +50,8 @@ QString moveText(const QString& sourceR_ID);               // "由 [3]转台转�
 inline const QString kTargetInUse = QStringLiteral("此房号不存在或在已经在使用中，不可以转台");
 inline const QString kLinesSaveFailed = QStringLiteral("并入保存出错！");
 inline const QString kMoveSaveFailed = QStringLiteral("转台保存出错,请检查！");
+// What the operator is told when the move was saved but its kitchen notice was not queued.
+QString moveNoticeFailureText(const QString& noticeError);
 
 struct MoveResult
 {
@@ -57,6 +59,9 @@ struct MoveResult
     bool wholeBill = false;    // the whole bill changed tables
     bool merged = false;       // every line left and the source bill was closed into the target's
     bool noticeQueued = false;
+    // The table-move notice could not be queued (the move itself is saved): the reason, for
+    // the operator, since the kitchen goes on printing for the old table.
+    QString noticeError;
     // The move was saved; only the recalculation of the bills afterwards failed.
     QString recalcError;
 };
@@ -69,7 +74,8 @@ struct MoveResult
 // the host's table to its other parties. Refused (nothing written): no target (1057), a
 // target that is not a free table (1104), a bill closed or moved meanwhile, a side table
 // of a banquet, a host whose table still has other parties. After the commit, with ZDTDL,
-// the table-move notice. A failure of the database throws DbError, nothing kept.
+// the table-move notice (a failure to queue it is answered in noticeError and logged). A
+// failure of the database throws DbError, nothing kept.
 MoveResult moveBill(core::Db& db, const QString& R_ID, const QString& BNo, const QString& target,
                     const QString& remark, const MoveOptions& opts);
 

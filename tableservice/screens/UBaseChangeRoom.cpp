@@ -1,6 +1,7 @@
 #include "tableservice/screens/UBaseChangeRoom.h"
 
 #include "core/logic/Guard.h"
+#include "core/logic/Prompter.h"
 #include "core/logic/StartUp.h"
 #include "core/screens/GolPub.h"
 #include "core/screens/ShowMessage.h"
@@ -11,6 +12,32 @@
 #include <QShortcut>
 
 namespace tableservice {
+
+QString runWholeBillMove(const QString& R_ID, const QString& BNo, const QString& target, const QString& remark,
+                         const MoveVariant& variant)
+{
+    const bool backOffice = variant.program == core::ProgramKind::Corvane;
+    MoveResult r;
+    try {
+        r = moveBill(core::golPub().db(), R_ID, BNo, target, remark, currentMoveOptions(variant));
+    } catch (const core::DbError& e) {
+        // Nothing of the move was kept; the operator sees the move's own message.
+        try {
+            core::writeErrorLog(variant.program, e.text());
+        } catch (const core::Error&) {
+        }
+        core::ShowMsg(QStringLiteral("1105"), false, variant.program);
+        return {};
+    }
+    // The kitchen still prints for the old table until it hears of the move.
+    if (!r.noticeError.isEmpty()) {
+        if (backOffice)
+            core::showWarning(moveNoticeFailureText(r.noticeError));
+        else
+            core::ShowDlg(moveNoticeFailureText(r.noticeError), false);
+    }
+    return r.table;
+}
 
 TFrmBaseChangeRoom::TFrmBaseChangeRoom(QWidget* parent)
     : core::TFrmBase(parent), ui(std::make_unique<Ui::TFrmBaseChangeRoom>())
@@ -73,23 +100,11 @@ void TFrmBaseChangeRoom::lstRoomClick(QListWidgetItem* item)
 
 void TFrmBaseChangeRoom::btnOKClick()
 {
-    bool moved = false;
-    const bool ran = core::guarded([&] {
-        try {
-            const MoveResult r = moveBill(core::golPub().db(), m_visit.R_ID, m_visit.BNo, ui->edtRoom->text(),
-                                          ui->edtRemark->text(), currentMoveOptions({}));
-            m_result = r.table;
-            moved = true;
-        } catch (const core::DbError& e) {
-            // Nothing of the move was kept; the operator sees the move's own message.
-            try {
-                core::writeErrorLog(core::ProgramKind::Corvane, e.text());
-            } catch (const core::Error&) {
-            }
-            core::ShowMsg(QStringLiteral("1105"));
-        }
-    });
-    if (moved) {
+    QString moved;
+    const bool ran = core::guarded(
+        [&] { moved = runWholeBillMove(m_visit.R_ID, m_visit.BNo, ui->edtRoom->text(), ui->edtRemark->text(), {}); });
+    if (!moved.isEmpty()) {
+        m_result = moved;
         accept();
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/screens/UBase.h"
 #include "tableservice/logic/TableMoves.h"
 #include "tableservice/screens/TableScreens.h"
+#include "tableservice/screens/UBaseLinkRoom.h"
 
 #include <memory>
 
@@ -13,6 +14,13 @@ class TFrmBaseChangeRoom;
 }
 
 namespace tableservice {
+
+// The whole-bill move of a move screen of `variant`'s program (moveBill with its options):
+// a refused target is thrown to the caller's guard; a failure of the database is logged and
+// shown as message 1105, nothing kept; a move notice the queue did not take is told. Answers
+// the table the bill went to, empty when it did not move.
+QString runWholeBillMove(const QString& R_ID, const QString& BNo, const QString& target, const QString& remark,
+                         const MoveVariant& variant);
 
 // The visit's table and bill come from the routine that opens it. tabType "全部" and one tab
 // per table type filter lstRoom, the free tables; clicking one puts its code into edtRoom

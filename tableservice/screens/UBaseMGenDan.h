@@ -21,6 +21,8 @@ class DataGrid;
 namespace tableservice {
 
 enum class LineGrant;
+struct ChangedLine;
+class FollowUpLineList;
 
 // The visit's table and bill come from the board. The tool bar's commands act on the bill
 // ("加单", "转台", "人数", "改卡号", "知会厨部") or on the current line of grdDetail ("改价",
@@ -37,7 +39,7 @@ public:
     void setVisit(const TableVisit& visit) override;
 
     core::DataGrid* grdDetail() const;
-    const core::Rows& lines() const { return m_lines; }
+    const core::Rows& lines() const;
     // The current line's key; 0 when the list is empty.
     qint64 currentLineId() const;
     void selectLine(qint64 lineId);
@@ -65,15 +67,16 @@ public slots:
 private:
     void loadBill();
     void loadLines();
-    void showHeader();
     void showCurrentLine();
     const core::Row* currentLine() const;
     TableVisit visitOfBill() const;
     void runMove(int tag);
-    // A bill's or a line's change that asks one value through the input box, without maximum.
-    using ChangeRoutine = bool (*)(core::Db& db, const QString& operatorName, qint64 key, const QString& shown,
-                                   const QString& typed);
-    void askAndChange(const QString& caption, const QString& start, qint64 key, ChangeRoutine change);
+    // A bill's or a line's change that asks one value through the input box, without maximum;
+    // `change` writes the typed text and answers whether it wrote.
+    void askAndChange(const QString& caption, const QString& start, const std::function<bool(const QString&)>& change);
+    // The same for the current line as the list shows it, the box starting with its `field`.
+    using LineRoutine = bool (*)(core::Db& db, const QString& operatorName, const ChangedLine& shown, const QString& typed);
+    void askAndChangeLine(const QString& caption, const QString& field, LineRoutine change);
     // Runs a change; a refusal because another station changed the bill reloads it first.
     void refreshingOnConflict(const std::function<void()>& change);
     void grantLine(LineGrant kind);
@@ -81,7 +84,7 @@ private:
     std::unique_ptr<Ui::TFrmBaseMGenDan> ui;
     TableVisit m_visit;
     std::optional<core::Row> m_header;
-    core::Rows m_lines;
+    std::unique_ptr<FollowUpLineList> m_list;
 };
 
 } // namespace tableservice

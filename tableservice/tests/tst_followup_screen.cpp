@@ -563,6 +563,16 @@ void TstFollowUpScreen::changedMeanwhile()
     QCOMPARE(m_refusals, (QStringList{kChangedMeanwhile, kChangedMeanwhile}));
     QCOMPARE(Money::fromVariant(form->grdDetail()->currentValue(QStringLiteral("Amount"))), m("7"));
     QCOMPARE(logRows(QStringLiteral("改数量")), 0);
+
+    // A dish returned elsewhere after the list was read: the gift, limited and typed against
+    // the line as it was shown, is refused rather than written over the return.
+    other->exec(QStringLiteral("UPDATE XFDetail SET TuiAmount = 2 WHERE Aut_ID = :id"), {{":id", m_seed.fixed}});
+    approveThen(QStringLiteral("1"), {});
+    press(form.get(), QStringLiteral("sbtGift"));
+    QCOMPARE(m_refusals.size(), 3);
+    QCOMPARE(m_refusals.last(), kChangedMeanwhile);
+    QCOMPARE(logRows(QStringLiteral("赠送")), 0);
+    QCOMPARE(Money::fromVariant(form->grdDetail()->currentValue(QStringLiteral("TuiAmount"))), m("2"));
 }
 
 void TstFollowUpScreen::movesAndAddedDishes_data()

@@ -74,9 +74,10 @@ int returnStation(int argc, char** argv)
         auto db = testsupport::openCatalogAt(engine, where);
         core::KitchenOptions o;
         o.ZFZHCB = true;
+        const ChangedLine seen = readOpenLine(*db, line);
         testsupport::waitForRace(startAt);
         try {
-            grantLineQuantity(*db, o, QStringLiteral("站点"), line, LineGrant::Return, Money(), QStringLiteral("1"),
+            grantLineQuantity(*db, o, QStringLiteral("站点"), seen, LineGrant::Return, QStringLiteral("1"),
                               QStringLiteral("凉了 经理:王"));
         } catch (const core::ConflictError&) {
             return testsupport::StationRefused;
@@ -98,8 +99,10 @@ private slots:
     void grants();
     void returnNotices_data();
     void returnNotices();
-    void failingSlipKeepsTheReturn_data() { testsupport::engineRows(); }
+    void failingSlipKeepsTheReturn_data();
     void failingSlipKeepsTheReturn();
+    void noteSurchargeFollowsChargedPortions_data() { testsupport::engineRows(); }
+    void noteSurchargeFollowsChargedPortions();
     void closedBillRefused_data() { testsupport::engineRows(); }
     void closedBillRefused();
     void headerAndPriceChanges_data() { testsupport::engineRows(); }
@@ -152,11 +155,10 @@ void TstLineChanges::grants()
     Db& db = cat.db();
     const QStringList s = start.split(QLatin1Char(' '));
     FishBill b(db, qPrintable(s[0]), qPrintable(s[1]), qPrintable(s[2]), qPrintable(s[3]));
-    const Money seen = Money::parse(s[1 + kind]);
+    const ChangedLine seen = readOpenLine(db, b.line);
 
     const auto grant = [&] {
-        return grantLineQuantity(db, {}, QStringLiteral("张三"), b.line, LineGrant(kind), seen, typed,
-                                 QStringLiteral("熟客 李经理"));
+        return grantLineQuantity(db, {}, QStringLiteral("张三"), seen, LineGrant(kind), typed, QStringLiteral("熟客 李经理"));
     };
     if (after.isEmpty()) {
         QVERIFY_THROWS_EXCEPTION(core::UserError, grant());
@@ -217,9 +219,9 @@ void TstLineChanges::returnNotices()
     core::KitchenOptions o;
     o.ZFZHCB = ZFZHCB;
     o.BFTDL = BFTDL;
-    const Money seen = kind == 2 ? m("1") : m("0");
     const QString typed = kind == 2 ? QStringLiteral("2") : QStringLiteral("1");
-    QVERIFY(!grantLineQuantity(db, o, QStringLiteral("张三"), b.line, LineGrant(kind), seen, typed, QString()).slipFailed);
+    QVERIFY(!grantLineQuantity(db, o, QStringLiteral("张三"), readOpenLine(db, b.line), LineGrant(kind), typed, QString())
+                 .slipFailed);
     QCOMPARE(slipKinds(db), kinds);
     if (kinds.endsWith(QLatin1Char('I'))) {
         // The item slip carries the line's returned and voided total.
@@ -228,9 +230,27 @@ void TstLineChanges::returnNotices()
     }
 }
 
+void TstLineChanges::failingSlipKeepsTheReturn_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("ZFZHCB");
+    QTest::addColumn<bool>("BFTDL");
+    QTest::addColumn<int>("reasons");   // failed slips named in the answer
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("department slip") << true << false << 1;
+        row("item slip") << false << true << 1;
+        row("both") << true << true << 2;
+    });
+}
+
+// A slip the queue refuses never takes the return with it, and the operator hears of every
+// slip that did not go, the item slip too.
 void TstLineChanges::failingSlipKeepsTheReturn()
 {
     QFETCH(QString, engine);
+    QFETCH(bool, ZFZHCB);
+    QFETCH(bool, BFTDL);
+    QFETCH(int, reasons);
     KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
@@ -246,14 +266,42 @@ void TstLineChanges::failingSlipKeepsTheReturn()
                                      "FOR EACH ROW EXECUTE FUNCTION refuse_slip()"));
     }
     core::KitchenOptions o;
-    o.ZFZHCB = true;
-    o.BFTDL = true;
-    const GrantResult r = grantLineQuantity(db, o, QStringLiteral("张三"), b.line, LineGrant::Return, Money(), QStringLiteral("1"),
-                                            QString());
+    o.ZFZHCB = ZFZHCB;
+    o.BFTDL = BFTDL;
+    const GrantResult r = grantLineQuantity(db, o, QStringLiteral("张三"), readOpenLine(db, b.line), LineGrant::Return,
+                                            QStringLiteral("1"), QString());
     QVERIFY(r.slipFailed);
-    QVERIFY(!r.slipError.isEmpty());
+    QCOMPARE(r.slipError.count(QStringLiteral("queue refused")), reasons);
     QCOMPARE(lineRow(db, b.line).money(QStringLiteral("TuiAmount")), m("1"));
     QCOMPARE(logRows(db).size(), 1);
+}
+
+// The notes' surcharge is per portion: a partial return lowers it in proportion, a return
+// corrected down brings it back, and the last portion voided takes it and the line's own
+// surcharge.
+void TstLineChanges::noteSurchargeFollowsChargedPortions()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    FishBill b(db, "5", "0", "0", "0");   // notes 1 a portion, so 5; the line's surcharge 2
+    const QString op = QStringLiteral("张三");
+    const auto grant = [&](LineGrant kind, const char* typed) {
+        QVERIFY(grantLineQuantity(db, {}, op, readOpenLine(db, b.line), kind, QLatin1String(typed), QStringLiteral("经理")).changed);
+    };
+    const auto extras = [&] {
+        const core::Row r = lineRow(db, b.line);
+        return r.money(QStringLiteral("JPrice")).toString() + QLatin1Char('|') + r.money(QStringLiteral("AddPrice")).toString();
+    };
+    grant(LineGrant::Return, "2");
+    QCOMPARE(extras(), m("3").toString() + QLatin1Char('|') + m("2").toString());
+    grant(LineGrant::Return, "1");
+    QCOMPARE(extras(), m("4").toString() + QLatin1Char('|') + m("2").toString());
+    grant(LineGrant::Gift, "1");
+    QCOMPARE(extras(), m("3").toString() + QLatin1Char('|') + m("2").toString());
+    grant(LineGrant::Void, "3");
+    QCOMPARE(extras(), Money().toString() + QLatin1Char('|') + Money().toString());
 }
 
 void TstLineChanges::closedBillRefused()
@@ -264,9 +312,10 @@ void TstLineChanges::closedBillRefused()
     Db& db = cat.db();
     FishBill b(db, "3", "0", "0", "0", true);
     const QString op = QStringLiteral("张三");
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, grantLineQuantity(db, {}, op, b.line, LineGrant::Void, Money(), "1", {}));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, changeQuantity(db, op, b.line, "3", "2"));
-    QVERIFY_THROWS_EXCEPTION(core::ConflictError, changeSurcharge(db, op, b.line, "2", "3"));
+    const ChangedLine shown = shownLine(lineRow(db, b.line));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, grantLineQuantity(db, {}, op, shown, LineGrant::Void, "1", {}));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, changeQuantity(db, op, shown, "2"));
+    QVERIFY_THROWS_EXCEPTION(core::ConflictError, changeSurcharge(db, op, shown, "3"));
     QVERIFY_THROWS_EXCEPTION(core::ConflictError, changeGuests(db, op, b.bill, "4", "2"));
     QVERIFY_THROWS_EXCEPTION(core::ConflictError, changeTableCard(db, op, b.bill, "K08", "K9"));
     QVERIFY(logRows(db).isEmpty());
@@ -283,25 +332,26 @@ void TstLineChanges::headerAndPriceChanges()
     Db& db = cat.db();
     FishBill b(db, "5", "1", "1", "0");
     const QString op = QStringLiteral("张三");
+    const auto shown = [&] { return readOpenLine(db, b.line); };
 
     // Empty texts, a quantity of 0, a value typed as it stands and a price change of a dish
     // priced in the menu do nothing.
     QVERIFY(!changeGuests(db, op, b.bill, QStringLiteral("4"), QString()));
     QVERIFY(!changeGuests(db, op, b.bill, QStringLiteral("4"), QStringLiteral("4")));
     QVERIFY(!changeTableCard(db, op, b.bill, QStringLiteral("K08"), QStringLiteral("K08")));
-    QVERIFY(!changeQuantity(db, op, b.line, QStringLiteral("5"), QStringLiteral("0")));
-    QVERIFY(!changeSurcharge(db, op, b.line, QStringLiteral("2"), QStringLiteral("2.0")));
-    QVERIFY(!changeUnitPrice(db, op, b.line, QStringLiteral("88"), QStringLiteral("60")));
+    QVERIFY(!changeQuantity(db, op, shown(), QStringLiteral("0")));
+    QVERIFY(!changeSurcharge(db, op, shown(), QStringLiteral("2.0")));
+    QVERIFY(!changeUnitPrice(db, op, shown(), QStringLiteral("60")));
     QVERIFY(logRows(db).isEmpty());
     // The ordered quantity never drops below what was given and returned.
-    QVERIFY_THROWS_EXCEPTION(core::UserError, changeQuantity(db, op, b.line, QStringLiteral("5"), QStringLiteral("1")));
+    QVERIFY_THROWS_EXCEPTION(core::UserError, changeQuantity(db, op, shown(), QStringLiteral("1")));
 
     QVERIFY(changeGuests(db, op, b.bill, QStringLiteral("4"), QStringLiteral("6")));
     QVERIFY(changeTableCard(db, op, b.bill, QStringLiteral("K08"), QStringLiteral("K12")));
-    QVERIFY(changeQuantity(db, op, b.line, QStringLiteral("5"), QStringLiteral("2")));
-    QVERIFY(changeSurcharge(db, op, b.line, QStringLiteral("2"), QStringLiteral("3.5")));
+    QVERIFY(changeQuantity(db, op, shown(), QStringLiteral("2")));
+    QVERIFY(changeSurcharge(db, op, shown(), QStringLiteral("3.5")));
     db.exec(QStringLiteral("UPDATE XFDetail SET isPrice = 1 WHERE Aut_ID = :id"), {{":id", b.line}});
-    QVERIFY(changeUnitPrice(db, op, b.line, QStringLiteral("88"), QStringLiteral("60")));
+    QVERIFY(changeUnitPrice(db, op, shown(), QStringLiteral("60")));
 
     const core::Row bill = db.one(QStringLiteral("SELECT MNum, X_ID, Log FROM XFMaster WHERE Aut_ID = :k"), {{":k", b.bill}}).value();
     QCOMPARE(bill.integer(QStringLiteral("MNum")), 6);
@@ -338,6 +388,9 @@ void TstLineChanges::changedMeanwhileRefused_data()
         // A stale "1" after another station voided all five would lower the void to one.
         row("void after a void of all") << "void" << "UPDATE XFDetail SET FeiAmount = 5" << "0" << "1" << "FeiAmount" << "5";
         row("gift after another gift") << "gift" << "UPDATE XFDetail SET SongAmount = 2" << "0" << "1" << "SongAmount" << "2";
+        // The gift's limit and text were the line's before the return: refused, not squeezed in.
+        row("gift after a return elsewhere") << "gift" << "UPDATE XFDetail SET TuiAmount = 1" << "0" << "1" << "TuiAmount" << "1";
+        row("surcharge after a void elsewhere") << "surcharge" << "UPDATE XFDetail SET FeiAmount = 1" << "2" << "3" << "AddPrice" << "2";
         row("quantity") << "quantity" << "UPDATE XFDetail SET Amount = 7" << "5" << "4" << "Amount" << "7";
         row("surcharge") << "surcharge" << "UPDATE XFDetail SET AddPrice = 9" << "2" << "3" << "AddPrice" << "9";
         row("unit price") << "price" << "UPDATE XFDetail SET SPrice = 70" << "88" << "60" << "SPrice" << "70";
@@ -362,19 +415,20 @@ void TstLineChanges::changedMeanwhileRefused()
     Db& db = cat.db();
     FishBill b(db, "5", "0", "0", "0");
     db.exec(QStringLiteral("UPDATE XFDetail SET isPrice = 1"));
+    const ChangedLine seen = readOpenLine(db, b.line);
     cat.openAnother()->exec(meanwhile);
     const QString op = QStringLiteral("张三");
     const auto apply = [&] {
         if (change == QLatin1String("void"))
-            grantLineQuantity(db, {}, op, b.line, LineGrant::Void, Money::parse(shown), typed, QStringLiteral("经理"));
+            grantLineQuantity(db, {}, op, seen, LineGrant::Void, typed, QStringLiteral("经理"));
         else if (change == QLatin1String("gift"))
-            grantLineQuantity(db, {}, op, b.line, LineGrant::Gift, Money::parse(shown), typed, QStringLiteral("经理"));
+            grantLineQuantity(db, {}, op, seen, LineGrant::Gift, typed, QStringLiteral("经理"));
         else if (change == QLatin1String("quantity"))
-            changeQuantity(db, op, b.line, shown, typed);
+            changeQuantity(db, op, seen, typed);
         else if (change == QLatin1String("surcharge"))
-            changeSurcharge(db, op, b.line, shown, typed);
+            changeSurcharge(db, op, seen, typed);
         else if (change == QLatin1String("price"))
-            changeUnitPrice(db, op, b.line, shown, typed);
+            changeUnitPrice(db, op, seen, typed);
         else if (change == QLatin1String("guests"))
             changeGuests(db, op, b.bill, shown, typed);
         else

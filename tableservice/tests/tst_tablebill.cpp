@@ -518,6 +518,21 @@ void TstTableBill::lineEditor()
     e.Remark = QStringLiteral("少盐少油");
     saveEdited(db, f.fish, e);
     QCOMPARE(lineOf(db, f.fish).money(QStringLiteral("Total")), m("60"));
+
+    // After a return the way's fee is kept for the portions still charged (2 × 5): the
+    // editor reads 5 a portion and scales by what is charged, not by the ordered quantity.
+    db.exec(QStringLiteral("UPDATE XFDetail SET FeiAmount = 0, TuiAmount = 1, JPrice = 10 WHERE Aut_ID = :id"),
+            {{":id", f.fish}});
+    e = editOf(lineOf(db, f.fish));
+    QCOMPARE(e.wayFee, m("5"));
+    e.Amount = QStringLiteral("5");
+    saveEdited(db, f.fish, e);
+    QCOMPARE(lineOf(db, f.fish).money(QStringLiteral("JPrice")), m("20"));
+    e = editOf(lineOf(db, f.fish));
+    e.JGWay = QStringLiteral("红烧");
+    e.wayFee = m("6");
+    saveEdited(db, f.fish, e);
+    QCOMPARE(lineOf(db, f.fish).money(QStringLiteral("JPrice")), m("24"));
     for (const char* bad : {"0", "-1", "", "三"}) {
         e.Amount = QString::fromUtf8(bad);
         QVERIFY_THROWS_EXCEPTION(core::UserError, saveEdited(db, f.fish, e));
@@ -536,9 +551,9 @@ void TstTableBill::lineEditorOverAChangeMeanwhile()
     Floor f(db);
     const LineEdit shown = editOf(lineOf(db, f.fish));
     auto other = cat.openAnother();
-    QVERIFY(changeQuantity(*other, QStringLiteral("跟单"), f.fish, QStringLiteral("2"), QStringLiteral("5")));
+    QVERIFY(changeQuantity(*other, QStringLiteral("跟单"), readOpenLine(*other, f.fish), QStringLiteral("5")));
     other->exec(QStringLiteral("UPDATE XFDetail SET isPrice = 1 WHERE Aut_ID = :id"), {{":id", f.fish}});
-    QVERIFY(changeUnitPrice(*other, QStringLiteral("跟单"), f.fish, QStringLiteral("88"), QStringLiteral("80")));
+    QVERIFY(changeUnitPrice(*other, QStringLiteral("跟单"), readOpenLine(*other, f.fish), QStringLiteral("80")));
 
     LineEdit e = shown;
     e.Remark = QStringLiteral("少盐");

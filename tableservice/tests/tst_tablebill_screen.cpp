@@ -496,7 +496,7 @@ void TstTableBillScreen::editorOverAChangeMeanwhile()
     {
         TFrmBaseXFPosChuPin editor(m_seed.fish);
         editor.show();
-        QVERIFY(changeQuantity(*other, QStringLiteral("跟单"), m_seed.fish, QStringLiteral("1"), QStringLiteral("5")));
+        QVERIFY(changeQuantity(*other, QStringLiteral("跟单"), readOpenLine(*other, m_seed.fish), QStringLiteral("5")));
         typeOver(editor.findChild<QLineEdit*>(QStringLiteral("edtRemark")), QStringLiteral("少盐"));
         testsupport::press(&editor, QStringLiteral("btnSave"));
         QVERIFY(editor.saved());
@@ -507,7 +507,7 @@ void TstTableBillScreen::editorOverAChangeMeanwhile()
 
     TFrmBaseXFPosChuPin editor(m_seed.fish);
     editor.show();
-    QVERIFY(changeQuantity(*other, QStringLiteral("跟单"), m_seed.fish, QStringLiteral("5"), QStringLiteral("6")));
+    QVERIFY(changeQuantity(*other, QStringLiteral("跟单"), readOpenLine(*other, m_seed.fish), QStringLiteral("6")));
     typeOver(editor.findChild<QLineEdit*>(QStringLiteral("edtAmount")), QStringLiteral("4"));
     testsupport::press(&editor, QStringLiteral("btnSave"));
     QVERIFY(!editor.saved());

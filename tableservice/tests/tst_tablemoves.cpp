@@ -223,6 +223,8 @@ private slots:
     void linesRefused();
     void databaseFailureKeepsNothing_data();
     void databaseFailureKeepsNothing();
+    void moveNoticeFailureKeepsTheMove_data() { testsupport::engineRows(); }
+    void moveNoticeFailureKeepsTheMove();
     void freeTargetTakesTheWholeBill_data() { testsupport::engineRows(); }
     void freeTargetTakesTheWholeBill();
     void twoProcessesOntoOneTable_data() { testsupport::engineRows(); }
@@ -305,6 +307,7 @@ void TstTableMoves::movesBill()
     QCOMPARE(r.table, QStringLiteral("7"));
     QVERIFY(r.wholeBill);
     QCOMPARE(r.noticeQueued, notice);
+    QVERIFY(r.noticeError.isEmpty());
     QCOMPARE(tableAt(db, QStringLiteral("7")), QString::number(state) + QStringLiteral(":B3"));
     QCOMPARE(tableAt(db, QStringLiteral("3")), QStringLiteral("1:"));
     // The freed table carries no flags of the bill that left.
@@ -734,6 +737,28 @@ void TstTableMoves::databaseFailureKeepsNothing()
     }
     renameTable(db, QStringLiteral("S_Log_away"), QStringLiteral("S_Log"));
     QCOMPARE(snapshot(db), before);
+}
+
+// A move notice the queue cannot take leaves the move saved, and says why: the kitchen would
+// otherwise go on printing for the old table without anyone knowing.
+void TstTableMoves::moveNoticeFailureKeepsTheMove()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    const Floor f = newFloor(db);
+    addTable(db, QStringLiteral("3"), f.hall, core::RoomOrdered, QStringLiteral("B3"));
+    addTable(db, QStringLiteral("7"), f.hall, core::RoomFree);
+    addBill(db, QStringLiteral("B3"), QStringLiteral("3"), QStringLiteral("50"));
+    renameTable(db, QStringLiteral("S_PrintList"), QStringLiteral("S_PrintList_away"));
+    const MoveResult r = moveBill(db, QStringLiteral("3"), QStringLiteral("B3"), QStringLiteral("7"), QString(), options(true));
+    renameTable(db, QStringLiteral("S_PrintList_away"), QStringLiteral("S_PrintList"));
+    QCOMPARE(r.table, QStringLiteral("7"));
+    QVERIFY(!r.noticeQueued);
+    QVERIFY(!r.noticeError.isEmpty());
+    QCOMPARE(tableAt(db, QStringLiteral("7")), QStringLiteral("4:B3"));
+    QCOMPARE(logs(db).size(), 1);
 }
 
 void TstTableMoves::freeTargetTakesTheWholeBill()
