@@ -254,6 +254,11 @@ void writeLines(Db& db, qint64 billKey, const CounterSale& sale, const CheckoutB
 {
     // At the counter the dishes are handed over at once: nothing waits for the kitchen.
     const core::NewLineKitchen kitchen;
+    // A server takes all lines in one statement, each statement being a round trip; the
+    // embedded engine runs the one-line insert kept prepared for every line and sale.
+    const bool oneStatement = !db.isSqlite();
+    QStringList columns, rows;
+    core::Params params;
     for (int i = 0; i < sale.lines.size(); ++i) {
         const OrderLine& o = sale.lines[i];
         const CheckoutLine& l = bill.lines[i];
@@ -270,17 +275,27 @@ void writeLines(Db& db, qint64 billKey, const CounterSale& sale, const CheckoutB
         values.append({QStringLiteral("TuiAmount"), mv(Money())});
         values.append({QStringLiteral("FeiAmount"), mv(Money())});
         values.append({QStringLiteral("AddPrice"), mv(Money())});
-        // The same statement for every line, kept prepared across lines and sales.
-        QStringList columns, names;
-        core::Params params;
+        if (columns.isEmpty())
+            for (const auto& v : values)
+                columns << v.first;
+        if (!oneStatement) {
+            rows.clear();
+            params.clear();
+        }
+        const int row = oneStatement ? i : 0;
+        QStringList names;
         for (qsizetype c = 0; c < values.size(); ++c) {
-            columns << values[c].first;
-            names << QStringLiteral(":v%1").arg(c);
+            names << QStringLiteral(":v%1_%2").arg(row).arg(c);
             params.append({names.last(), values[c].second});
         }
-        db.execKept(QStringLiteral("INSERT INTO XFDetail (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
-                    params);
+        rows << QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+        if (!oneStatement)
+            db.execKept(QStringLiteral("INSERT INTO XFDetail (%1) VALUES %2").arg(columns.join(QStringLiteral(", ")), rows.first()),
+                        params);
     }
+    if (oneStatement && !rows.isEmpty())
+        db.exec(QStringLiteral("INSERT INTO XFDetail (%1) VALUES %2").arg(columns.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))),
+                params);
 }
 
 // A limited dish sold out by another station since the checkout opened refuses the sale:
@@ -309,11 +324,33 @@ void bookLimitedSales(Db& db, const QList<OrderLine>& lines)
 
 void writePayRows(Db& db, qint64 billKey, const QList<CounterPayRow>& pays)
 {
+    const QString insert = QStringLiteral("INSERT INTO XFPayList (XFMasterAut_ID, P_ID, PName, Rate, YTotal, PTotal, Remark) VALUES ");
+    const auto valuesOf = [billKey](const CounterPayRow& p, int n, core::Params& params) {
+        const QString k = QString::number(n);
+        params.append({QStringLiteral(":id") + k, billKey});
+        params.append({QStringLiteral(":p") + k, p.P_ID});
+        params.append({QStringLiteral(":n") + k, p.PName});
+        params.append({QStringLiteral(":r") + k, mv(p.Rate)});
+        params.append({QStringLiteral(":y") + k, mv(p.YTotal)});
+        params.append({QStringLiteral(":t") + k, mv(p.pTotal)});
+        params.append({QStringLiteral(":rem") + k, textOrNull(p.Remark)});
+        return QStringLiteral("(:id%1, :p%1, :n%1, :r%1, :y%1, :t%1, :rem%1)").arg(k);
+    };
+    // As the lines: one statement on a server, the kept one-row insert on the embedded engine.
+    if (db.isSqlite()) {
+        for (const CounterPayRow& p : pays) {
+            core::Params params;
+            const QString row = valuesOf(p, 0, params);
+            db.execKept(insert + row, params);
+        }
+        return;
+    }
+    QStringList rows;
+    core::Params params;
     for (const CounterPayRow& p : pays)
-        db.exec(QStringLiteral("INSERT INTO XFPayList (XFMasterAut_ID, P_ID, PName, Rate, YTotal, PTotal, Remark) "
-                               "VALUES (:id, :p, :n, :r, :y, :t, :rem)"),
-                {{":id", billKey}, {":p", p.P_ID}, {":n", p.PName}, {":r", mv(p.Rate)}, {":y", mv(p.YTotal)},
-                 {":t", mv(p.pTotal)}, {":rem", textOrNull(p.Remark)}});
+        rows << valuesOf(p, int(rows.size()), params);
+    if (!rows.isEmpty())
+        db.exec(insert + rows.join(QStringLiteral(", ")), params);
 }
 
 bool saleSaved(Db& db, const QString& BNo)
