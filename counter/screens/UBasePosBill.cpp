@@ -11,6 +11,7 @@
 #include "core/screens/UBaseKeyBoard.h"
 #include "core/screens/UBaseMemo.h"
 #include "counter/logic/CounterLines.h"
+#include "counter/screens/CounterCheckout.h"
 #include "counter/screens/RegisterScreens.h"
 #include "counter/screens/UBaseSelVIP.h"
 #include "counter/screens/UBaseVIPInf.h"
@@ -212,9 +213,13 @@ TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
 
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &TFrmBasePosBill::ClockTimer);
+    m_checkout = new TCounterCheckout(*this);
 }
 
-TFrmBasePosBill::~TFrmBasePosBill() = default;
+TFrmBasePosBill::~TFrmBasePosBill()
+{
+    delete m_checkout;   // before the widgets it works go
+}
 
 core::Db& TFrmBasePosBill::db() const
 {
@@ -766,6 +771,8 @@ void TFrmBasePosBill::showLines()
         m_linePanels.append(panel);
     }
     fitLines();
+    if (m_header && m_order && !m_order->lines().isEmpty())
+        due = counterDue(db(), *m_header, m_order->lines(), tableservice::CheckoutOptions::from(core::golPub().option));
     ui->lblDue->setText(due.toString(2));
     if (m_currentLine >= m_linePanels.size())
         m_currentLine = int(m_linePanels.size()) - 1;

@@ -34,9 +34,12 @@ class TFrmBasePosBill;
 // (btnExit, btnYWY, btnTS, btnWM, btnGath, btnPageUp, btnPageDown, btnTaoCan, btnMRTJ,
 // btnSongCan, btnKW, btnKWUp, btnKWDown, btnZuoFei); the status bar lblOperator, lblClock,
 // lblCallerId, lblLastDelivery and the phone box bsSkinEdit1.
+class TCounterCheckout;
+
 class TFrmBasePosBill : public core::TFrmBase
 {
     Q_OBJECT
+    friend class TCounterCheckout;   // the page "结账收银" works the bill and its widgets
 public:
     explicit TFrmBasePosBill(QWidget* parent = nullptr);
     ~TFrmBasePosBill() override;
@@ -89,6 +92,7 @@ public:
     int linePanelCount() const { return int(m_linePanels.size()); }
     QWidget* linePanel(int index) const;
     int currentLine() const { return m_currentLine; }
+    TCounterCheckout* checkout() const { return m_checkout; }
 
 public slots:
     void chooseCategory(const QString& code);
@@ -161,6 +165,7 @@ private:
     bool m_displayStarted = false;
     bool m_shown = false;
     QString m_lastBNo;
+    TCounterCheckout* m_checkout = nullptr;
 };
 
 } // namespace counter

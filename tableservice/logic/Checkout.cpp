@@ -1,6 +1,7 @@
 #include "tableservice/logic/Checkout.h"
 #include "core/logic/BillCalc.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace tableservice {
@@ -156,8 +157,22 @@ CheckoutBill CalcBill(CheckoutBill bill, const CheckoutOptions& opts, const QDat
     const auto R = [&opts](Money x) { return roundedMoney(opts.moLinMode, x); };
 
     // Lines are repriced only under a scheme; without one they stand as they were stored.
-    if (hasScheme) {
+    const bool counter = copy == CheckoutCopy::Counter;
+    if (hasScheme && !(counter && opts.JYDiscount)) {
         for (CheckoutLine& l : bill.lines) {
+            if (counter) {
+                const auto found = bill.schemeRates.constFind(l.B_ChuPinAut_ID);
+                if (found != bill.schemeRates.constEnd())
+                    l.disCount = l.isTJ || l.isZJ ? one : *found;
+                l.YTotal = mulHalfEven(l.DYPrice, l.Amount) + l.AddPrice;
+                if (l.isTJ && !l.isZJ) {
+                    l.SPrice = l.YPrice;
+                    l.Total = mulHalfEven(l.YPrice, l.charged()) + l.AddPrice;
+                } else {
+                    priceLineAtRate(l);
+                }
+                continue;
+            }
             if (opts.JYDiscount) {
                 // The discount goes on the amount due; a special line keeps its own.
                 if (!l.isTJ)
@@ -233,7 +248,10 @@ CheckoutBill CalcBill(CheckoutBill bill, const CheckoutOptions& opts, const QDat
     if (opts.JYDiscount && hasScheme && bill.schemeRate)
         rate = *bill.schemeRate;
     const auto due = [&](Money x) { return (opts.JYDiscount ? mulHalfEven(x, rate) : x) - h.Pay; };
-    if (h.isMZDXF) {
+    if (counter) {
+        h.Total = R(due(net));
+        h.YTotal = Y;
+    } else if (h.isMZDXF) {
         h.Total = opts.JYDiscount ? R(due(net)) : due(net);
         h.YTotal = gross - h.Pay;
     } else {
@@ -412,6 +430,34 @@ void loadCheckoutScheme(Db& db, CheckoutBill& bill)
     db.forEach(QStringLiteral("SELECT Expr1, disCount FROM vwm_DisFA WHERE disFAAut_ID = :f AND Expr1 IN "
                               "(SELECT B_ChuPinAut_ID FROM XFDetail WHERE XFMasterAut_ID = :id)"),
                {{":f", scheme}, {":id", bill.header.Aut_ID}}, [&](const Row& r) {
+                   const qint64 dish = r.integer(QStringLiteral("Expr1"));
+                   if (!bill.schemeRates.contains(dish))
+                       bill.schemeRates.insert(dish, r.money(QStringLiteral("disCount")));
+               });
+}
+
+void loadCheckoutSchemeFor(Db& db, CheckoutBill& bill)
+{
+    const qint64 scheme = bill.header.disFAAut_ID;
+    bill.schemeRates.clear();
+    bill.schemeRate.reset();
+    if (scheme == 0 || bill.lines.isEmpty())
+        return;
+    const QVariant rate = db.scalar(QStringLiteral("SELECT discount FROM disFA WHERE Aut_ID = :f"), {{":f", scheme}});
+    if (!rate.isNull())
+        bill.schemeRate = Money::fromVariant(rate);
+    QStringList names;
+    Params params{{QStringLiteral(":f"), scheme}};
+    QSet<qint64> dishes;
+    for (const CheckoutLine& l : bill.lines)
+        if (!dishes.contains(l.B_ChuPinAut_ID)) {
+            dishes.insert(l.B_ChuPinAut_ID);
+            names << QStringLiteral(":d%1").arg(names.size());
+            params.append({names.last(), l.B_ChuPinAut_ID});
+        }
+    db.forEach(QStringLiteral("SELECT Expr1, disCount FROM vwm_DisFA WHERE disFAAut_ID = :f AND Expr1 IN (%1)")
+                   .arg(names.join(QStringLiteral(", "))),
+               params, [&](const Row& r) {
                    const qint64 dish = r.integer(QStringLiteral("Expr1"));
                    if (!bill.schemeRates.contains(dish))
                        bill.schemeRates.insert(dish, r.money(QStringLiteral("disCount")));

@@ -122,8 +122,10 @@ struct CheckoutOptions
 };
 
 // The table-service front desk's copy deducts the vouchers without rounding again and
-// shows the amount due on the customer display.
-enum class CheckoutCopy { BackOffice, TableFrontDesk };
+// shows the amount due on the customer display. The counter's bill has no way, room time or
+// deposit: its lines are left as they are under the amount-due discount, a special line is
+// priced at rate 1 like a market-price one, and the header's YTotal is the lines' own sum.
+enum class CheckoutCopy { BackOffice, TableFrontDesk, Counter };
 
 // Shows a label and an amount text on the customer display ("合计:", "88.5").
 using CustomerDisplay = std::function<void(const QString& label, const QString& amount)>;
@@ -147,6 +149,8 @@ std::optional<CheckoutBill> loadCheckoutBill(core::Db& db, const QString& BNo,
                                              CheckoutCopy copy = CheckoutCopy::BackOffice);
 // The pieces the screen reads again after the cashier switches the scheme or the way.
 void loadCheckoutScheme(core::Db& db, CheckoutBill& bill);
+// The same for a bill held in memory: the rates of its lines' dishes.
+void loadCheckoutSchemeFor(core::Db& db, CheckoutBill& bill);
 void loadCheckoutWay(core::Db& db, CheckoutBill& bill, CheckoutCopy copy = CheckoutCopy::BackOffice);
 
 // Writes the calculated header and the lines it changed, inside the caller's transaction.

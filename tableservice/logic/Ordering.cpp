@@ -35,7 +35,9 @@ std::optional<Row> dishByCode(Db& db, const QString& C_ID)
     return db.one(QStringLiteral("SELECT * FROM B_ChuPin WHERE C_ID = :c ORDER BY Aut_ID"), {{":c", C_ID}});
 }
 
-core::Params lineValues(const OrderLine& l, qint64 billKey, const core::NewLineKitchen& kitchen)
+} // namespace
+
+core::Params orderLineValues(const OrderLine& l, qint64 billKey, const core::NewLineKitchen& kitchen)
 {
     const bool given = l.TypeName == kGiven;
     return {{QStringLiteral("XFMasterAut_ID"), billKey},
@@ -71,6 +73,8 @@ core::Params lineValues(const OrderLine& l, qint64 billKey, const core::NewLineK
             {QStringLiteral("isChuPin"), kitchen.isChuPin ? 1 : 0},
             {QStringLiteral("ChuPinAmount"), kitchen.ChuPinAmount.toVariant()}};
 }
+
+namespace {
 
 // An order moves its table to "已点菜" when the table carries this bill, or the party row of
 // a shared table does; the state is compared as it stands after the caller's lock, so a
@@ -788,7 +792,7 @@ SaveOrderResult DishOrder::save(Db& db)
         QStringList columns, rows;
         core::Params params;
         for (qsizetype i = 0; i < n; ++i) {
-            const core::Params values = lineValues(lines[from + i], billKey, kitchen);
+            const core::Params values = orderLineValues(lines[from + i], billKey, kitchen);
             QStringList cells;
             for (qsizetype c = 0; c < values.size(); ++c) {
                 if (i == 0)

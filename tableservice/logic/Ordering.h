@@ -170,6 +170,9 @@ struct SaveOrderResult
     QString BNo;                    // the bill written
 };
 
+// The columns of a new XFDetail row of the line on the bill `billKey`.
+core::Params orderLineValues(const OrderLine& l, qint64 billKey, const core::NewLineKitchen& kitchen);
+
 class DishOrder
 {
 public:
@@ -235,6 +238,8 @@ public:
     // replace the ones shown (with their changes here), the new lines stay and are numbered
     // after it.
     void rebase(OrderBill bill);
+    // The new lines of a sale taken back from a record of it (a dump of a failed save).
+    void restoreLines(QList<OrderLine> lines) { m_lines = std::move(lines); }
     // Anything for a save to write besides new lines.
     bool hasPendingChanges() const;
 

@@ -43,22 +43,6 @@ void lockBillForClose(Db& db, qint64 billKey)
     }
 }
 
-// The shift the takings go into must still be open when they are booked: its row is held
-// until the commit, so a hand-over waits for this close and counts it, or ran first and the
-// close is refused.
-void holdShift(Db& db, const SettleContext& ctx)
-{
-    if (ctx.classId == 0) {
-        if (ctx.shiftRequired)
-            throw UserError::numbered(1156);
-        return;
-    }
-    if (db.exec(QStringLiteral("UPDATE S_PosClass SET isFinish = isFinish WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0"),
-                {{":id", ctx.classId}})
-        != 1)
-        throw UserError::numbered(1156);
-}
-
 // The compare-and-set that makes a bill closed: only the station that still finds it open
 // closes it.
 void closeHeader(Db& db, const CheckoutBill& bill, const SettleInput& in, const SettleContext& ctx, bool onAccount)
@@ -212,12 +196,12 @@ struct CardDebit
     QString mid(const QString& BNo) const { return QStringLiteral("%1@%2").arg(BNo).arg(n); }
 };
 
-QList<CardDebit> cardDebitsOf(const QList<const SettlePay*>& cardPays)
+QList<CardDebit> cardDebitsOf(const QList<SettlePay>& cardPays)
 {
     QList<CardDebit> out;
     int n = 0;
-    for (const SettlePay* p : cardPays)
-        out.append(CardDebit{++n, p->Remark, p->PTotal});
+    for (const SettlePay& p : cardPays)
+        out.append(CardDebit{++n, p.Remark, p.PTotal});
     return out;
 }
 
@@ -309,6 +293,84 @@ void checkSettleBalance(Money amountDue, Money received, Money change, Money wri
         throw UserError::numbered(1077);
 }
 
+// The shift the takings go into must still be open when they are booked: its row is held
+// until the commit, so a hand-over waits for this close and counts it, or ran first and the
+// close is refused.
+void holdShift(Db& db, const SettleContext& ctx)
+{
+    if (ctx.classId == 0) {
+        if (ctx.shiftRequired)
+            throw UserError::numbered(1156);
+        return;
+    }
+    if (db.exec(QStringLiteral("UPDATE S_PosClass SET isFinish = isFinish WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0"),
+                {{":id", ctx.classId}})
+        != 1)
+        throw UserError::numbered(1156);
+}
+
+QList<SettlePay> cardPaysOf(const QList<SettlePay>& pays)
+{
+    QList<SettlePay> out;
+    for (const SettlePay& p : pays)
+        if (!p.Remark.isEmpty() && p.PTotal != Money()) {
+            if (p.PTotal < Money())
+                throw UserError(QStringLiteral("储值卡付款金额不能为负数。"));
+            out << p;
+        }
+    return out;
+}
+
+void writeStoredValueJournal(Db& db, const QString& BNo, const QList<SettlePay>& cardPays, const SettleContext& ctx)
+{
+    int n = 0;
+    for (const SettlePay& p : cardPays)
+        takeStoredValue(db, p.Remark, p.PTotal, paymentEntry(p.Remark, journalKey(ctx.now, ++n), BNo, ctx.now, ctx.operatorName));
+}
+
+bool postCardServerDebits(Db& db, const QString& BNo, const QList<SettlePay>& cardPays, const SettleContext& ctx)
+{
+    const QList<CardDebit> debits = cardDebitsOf(cardPays);
+    recordPendingDebits(db, *ctx.cardServer, BNo, debits, ctx.now);
+    if (debits.isEmpty())
+        return false;
+    postOnCardServer(*ctx.cardServer, BNo, debits, ctx);
+    if (ctx.cardServerPosted)
+        ctx.cardServerPosted();
+    return true;
+}
+
+void forgetCardServerDebits(Db& db, const QString& BNo)
+{
+    db.exec(QStringLiteral("DELETE FROM XFCardDebit WHERE BNo = :bno"), {{":bno", BNo}});
+}
+
+void rethrowAfterCardServer(Db& db, const QString& BNo, const SettleContext& ctx, bool posted)
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        if (!ctx.cardServer)
+            throw;
+        // The bill is not saved, so whatever the card server took for it is given back. A bill
+        // another station closed keeps nothing pending either.
+        if (!posted && pendingDebits(db, BNo).isEmpty())
+            throw;
+        QString reversal;
+        try {
+            reverseOnCardServer(*ctx.cardServer, BNo, pendingDebits(db, BNo));
+            replacePending(db, BNo, {}, QDateTime());
+            reversal = QStringLiteral("会员卡服务器上的扣款已退回。");
+        } catch (const std::exception&) {
+            reversal = QStringLiteral("会员卡服务器上的扣款未能退回，请通知管理员核对单号 %1 的储值记录。").arg(BNo);
+        }
+        const QString why = QString::fromUtf8(e.what()) + QLatin1Char('\n') + reversal;
+        if (dynamic_cast<const core::ConflictError*>(&e))
+            throw core::ConflictError(why);
+        throw UserError(why);
+    }
+}
+
 CheckoutBill recalculateForClose(Db& db, const SettleInput& in, const SettleContext& ctx)
 {
     const CheckoutHeader& seen = in.bill.header;
@@ -374,65 +436,27 @@ void settleBill(Db& db, const SettleInput& in, const SettleContext& ctx)
     if (in.writtenOff != Money() && in.header.GathRemark.trimmed().isEmpty())
         throw UserError(QStringLiteral("收差抹零须经经理批准，请重新选择“收差抹零”。"));
 
-    QList<const SettlePay*> cardPays;
-    for (const SettlePay& p : in.pays)
-        if (!p.Remark.isEmpty() && p.PTotal != Money())
-            cardPays << &p;
-    for (const SettlePay* p : cardPays)
-        if (p->PTotal < Money())
-            throw UserError(QStringLiteral("储值卡付款金额不能为负数。"));
-
+    const QList<SettlePay> cardPays = cardPaysOf(in.pays);
     const QString& BNo = in.bill.header.BNo;
-    const QList<CardDebit> debits = cardDebitsOf(cardPays);
-    bool posted = false;
-    if (ctx.cardServer) {
-        recordPendingDebits(db, *ctx.cardServer, BNo, debits, ctx.now);
-        if (!debits.isEmpty()) {
-            postOnCardServer(*ctx.cardServer, BNo, debits, ctx);
-            posted = true;
-            if (ctx.cardServerPosted)
-                ctx.cardServerPosted();
-        }
-    }
+    // A card server that fails here has taken nothing that is not recorded as pending.
+    const bool posted = ctx.cardServer && postCardServerDebits(db, BNo, cardPays, ctx);
     try {
         Transaction tx(db);
         const CheckoutBill bill = recalculateForClose(db, in, ctx);
         holdShift(db, ctx);
         closeHeader(db, bill, in, ctx, false);
         writePayRows(db, in);
-        if (ctx.cardServer) {
-            db.exec(QStringLiteral("DELETE FROM XFCardDebit WHERE BNo = :bno"), {{":bno", BNo}});
-        } else {
-            int n = 0;
-            for (const SettlePay* p : cardPays) {
-                takeStoredValue(db, p->Remark, p->PTotal,
-                                paymentEntry(p->Remark, journalKey(ctx.now, ++n), BNo, ctx.now, ctx.operatorName));
-            }
-        }
+        if (ctx.cardServer)
+            forgetCardServerDebits(db, BNo);
+        else
+            writeStoredValueJournal(db, BNo, cardPays, ctx);
         writeVouchers(db, in, ctx);
         UpdateMemberTotals(db, in.header.CAut_ID, in.header.CAut_ID != 0 ? QString() : in.header.V_ID,
                            bill.header.Total, ctx.now);
         FinishTables(db, in.header.R_ID, BNo, ctx.clearRoom);
         tx.commit();
-    } catch (const std::exception& e) {
-        if (!ctx.cardServer)
-            throw;
-        // The bill stays open, so whatever the card server took for it is given back. A bill
-        // another station closed keeps nothing pending either.
-        if (!posted && pendingDebits(db, BNo).isEmpty())
-            throw;
-        QString reversal;
-        try {
-            reverseOnCardServer(*ctx.cardServer, BNo, pendingDebits(db, BNo));
-            replacePending(db, BNo, {}, QDateTime());
-            reversal = QStringLiteral("会员卡服务器上的扣款已退回。");
-        } catch (const std::exception&) {
-            reversal = QStringLiteral("会员卡服务器上的扣款未能退回，请通知管理员核对单号 %1 的储值记录。").arg(BNo);
-        }
-        const QString why = QString::fromUtf8(e.what()) + QLatin1Char('\n') + reversal;
-        if (dynamic_cast<const core::ConflictError*>(&e))
-            throw core::ConflictError(why);
-        throw UserError(why);
+    } catch (const std::exception&) {
+        rethrowAfterCardServer(db, BNo, ctx, posted);
     }
 }
 

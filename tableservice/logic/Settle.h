@@ -121,6 +121,25 @@ void checkPaymentRight(const SettleContext& ctx);
 // Refuses unless amount due = received - change + written off, exactly (message 1077).
 void checkSettleBalance(core::Money amountDue, core::Money received, core::Money change, core::Money writtenOff);
 
+// The pieces of the settle that a sale saved in one go (the counter's) shares with it.
+// The shift the takings go into is held open until the commit (1156 when it was handed over,
+// or when none is open and one is required).
+void holdShift(core::Db& db, const SettleContext& ctx);
+// The card payments among pay rows: a card number and an amount; a negative one is refused.
+QList<SettlePay> cardPaysOf(const QList<SettlePay>& pays);
+// The local stored-value journal: each card's balance taken down (never below zero, else
+// refused) and one P_VIPMoney row per payment, numbered by the time and "-1", "-2", ...
+void writeStoredValueJournal(core::Db& db, const QString& BNo, const QList<SettlePay>& cardPays, const SettleContext& ctx);
+// Chain mode, before the local transaction: the debits recorded locally as pending, then
+// posted once on ctx.cardServer (M_ID names the bill). True when anything was posted.
+bool postCardServerDebits(core::Db& db, const QString& BNo, const QList<SettlePay>& cardPays, const SettleContext& ctx);
+// Inside the local transaction that books the debits: they are pending no more.
+void forgetCardServerDebits(core::Db& db, const QString& BNo);
+// Called from a catch block around the local save: without a card server, or with nothing
+// posted or pending, rethrows the error; else gives the debits back on the server and
+// throws the error's text with what became of them.
+[[noreturn]] void rethrowAfterCardServer(core::Db& db, const QString& BNo, const SettleContext& ctx, bool posted);
+
 // Closes the bill paid, all in one transaction: under the bill's lock the bill recalculated
 // from its lines in the database (refused when it no longer comes to the amount the cashier
 // saw), the header with the cashier and the amounts, the lines, the pay rows (each must be
