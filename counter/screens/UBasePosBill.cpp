@@ -9,6 +9,7 @@
 #include "core/screens/Keypad.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseKeyBoard.h"
+#include "counter/screens/CounterCommands.h"
 #include "counter/screens/RegisterScreens.h"
 #include "frontdesk/logic/Station.h"
 #include "frontdesk/screens/DishPanel.h"
@@ -188,6 +189,8 @@ void TFrmBasePosBill::FormShow()
         header.setColor(QPalette::Button, palette().color(QPalette::Window));
         ui->grdSearch->setPalette(header);
         m_displayStarted = false;
+        m_customerDisplay = std::make_unique<CounterScreenDisplay>();
+        m_customerDisplay->opened(m_values.displayPort);
         ClockTimer();
         m_clock.start();
         // 3 and 4: the category bar; the cooking ways unless they wait for a dish.
@@ -246,6 +249,8 @@ void TFrmBasePosBill::done(int r)
     // The caller-id box and the counter's own display model close with the screen once
     // they are started here; the clock stops now.
     m_clock.stop();
+    if (m_customerDisplay)
+        m_customerDisplay->closed();
     core::TFrmBase::done(r);
 }
 
