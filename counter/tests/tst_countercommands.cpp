@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -130,8 +131,13 @@ void TstCounterCommands::designCodes()
     attachCounterCommands(&box, {});
     QString designed;
     testsupport::whenModal([&](QDialog* d) {
-        if (auto* designer = qobject_cast<core::TFrmReportDesign*>(d))
+        if (auto* designer = qobject_cast<core::TFrmReportDesign*>(d)) {
             designed = designer->windowTitle();
+            // The template names the printer its prints go to.
+            testsupport::typeKeys(designer->edtPrinter, QStringLiteral("厨房一"));
+            QTest::keyClick(designer->edtPrinter, Qt::Key_Return);
+            QTest::mouseClick(designer->btnSave, Qt::LeftButton);
+        }
     });
     QTest::keyClicks(&box, code);
     QCOMPARE(box.text(), QString());
@@ -140,6 +146,9 @@ void TstCounterCommands::designCodes()
     if (outcome == QLatin1String("designed")) {
         QVERIFY2(designed.endsWith(QStringLiteral("%1.rmf").arg(number)), qPrintable(env.shown()));
         QCOMPARE(files, QStringList{QStringLiteral("%1.rmf").arg(number)});
+        core::PrintReport saved;
+        QVERIFY(core::loadTemplateFile(path, saved));
+        QCOMPARE(saved.printer, QStringLiteral("厨房一"));
     } else {
         QCOMPARE(designed, QString());
         QCOMPARE(files, before.isEmpty() ? QStringList() : QStringList{QStringLiteral("%1.rmf").arg(number)});
