@@ -120,6 +120,14 @@ void createDitFile(core::Db& db)
     tx.commit();
 }
 
+void createReportPackageFile(core::Db& db)
+{
+    refuseIfNotEmpty(db, Store::Package);
+    core::Transaction tx(db);
+    runDdl(db, Store::Package);
+    tx.commit();
+}
+
 QStringList tableNames()
 {
     QStringList out;

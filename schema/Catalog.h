@@ -42,6 +42,9 @@ QStringList upgradeCatalog(core::Db& db);
 // grid dictionary "Report/sysDit.mdb" (dit_Grid), on an empty SQLite database.
 void createTempFile(core::Db& db);
 void createDitFile(core::Db& db);
+// The empty report store file "VAVER.RP" (S_Rep, S_RepFilter, R_ProSQL, dit_Grid) that every
+// exported report starts from, on an empty SQLite database.
+void createReportPackageFile(core::Db& db);
 
 // Tables and views of the business catalog and their columns, as the schema source gives
 // them (not as a made catalog has them).

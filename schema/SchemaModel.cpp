@@ -34,6 +34,8 @@ Store parseStore(const QString& word, int line)
         return Store::Temp;
     if (word == QLatin1String("dit"))
         return Store::Dit;
+    if (word == QLatin1String("package"))
+        return Store::Package;
     fail(line, QStringLiteral("未知的库 %1").arg(word));
 }
 

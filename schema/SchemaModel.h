@@ -11,9 +11,9 @@ namespace schema {
 // The text every catalog is made from (SchemaText.cpp).
 extern const char* const kSchemaText;
 
-// Where a table lives: the business catalog, the local branding file "tmp/Temp.db" or the
-// local grid dictionary "Report/sysDit.mdb".
-enum class Store { Business, Temp, Dit };
+// Where a table lives: the business catalog, the local branding file "tmp/Temp.db", the
+// local grid dictionary "Report/sysDit.mdb" or the empty report store file "VAVER.RP".
+enum class Store { Business, Temp, Dit, Package };
 
 enum class ColumnType { Key, Int, Bit, Money, DateTime, Text, Memo, Blob };
 

@@ -1,11 +1,15 @@
+#include "core/logic/DataModule.h"
 #include "core/logic/Services.h"
 #include "core/logic/ZuzOvoPublic.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
+#include "core/screens/UMain.h"
 #include "reports/screens/RegisterScreens.h"
 #include "reports/screens/ReportChart.h"
 #include "reports/screens/ReportReader.h"
 #include "reports/screens/UFrmRep.h"
+#include "reports/logic/ReportStore.h"
+#include "schema/Catalog.h"
 #include "reports/tests/SalesFixture.h"
 #include "tableservice/screens/TableScreens.h"
 #include "testsupport/ScreenDriver.h"
@@ -14,14 +18,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QAction>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace reports;
 using namespace reports_test;
@@ -77,6 +86,12 @@ private slots:
     void runFilterChartAndBill();
     void failingStatementLeavesNoResult_data() { testsupport::engineRows(); }
     void failingStatementLeavesNoResult();
+    void footerSumsExactly_data() { testsupport::engineRows(); }
+    void footerSumsExactly();
+    void printAndExport_data() { testsupport::engineRows(); }
+    void printAndExport();
+    void runFromTheReportBar_data() { testsupport::engineRows(); }
+    void runFromTheReportBar();
 };
 
 void TstReportRunnerScreen::begin(const QString& engine)
@@ -217,6 +232,118 @@ void TstReportRunnerScreen::failingStatementLeavesNoResult()
     QVERIFY(waitShown(rep.reader()));
     QVERIFY(!rep.hasResult());
     QVERIFY2(!m_env->shown().isEmpty(), "the failure is shown");
+}
+
+// The footer adds the amounts as money: ten ten-thousandths on a large amount are a
+// thousandth exactly, which a sum in floating point misses.
+void TstReportRunnerScreen::footerSumsExactly()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    addBill(db(), {QStringLiteral("B4"), at(12), at(13), 2, "0", "0", "0", "400000000000"});
+    for (int i = 0; i < 10; ++i)
+        addBill(db(), {QStringLiteral("C%1").arg(i), at(14), at(15), 1, "0", "0", "0", "0.0001"});
+    TFrmRep rep;
+    rep.prepareReport(salesReport());
+    rep.show();
+    QTest::mouseClick(rep.sbtFind, Qt::LeftButton);
+    QVERIFY(waitShown(rep.reader()));
+    QCOMPARE(rep.result().rows, 13);
+    QCOMPARE(rep.dbgResult->footerText(QStringLiteral("GathTotal")), QStringLiteral("400000000160.301"));
+}
+
+// "打印" previews the summarising grid under the report's name; "导出" writes the classic
+// grid with the dictionary's captions.
+void TstReportRunnerScreen::printAndExport()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    TFrmRep rep;
+    rep.prepareReport(salesReport());
+    rep.show();
+    QTest::mouseClick(rep.sbtFind, Qt::LeftButton);
+    QVERIFY(waitShown(rep.reader()));
+
+    QTest::mouseClick(rep.sbtPrint, Qt::LeftButton);
+    QCOMPARE(m_env->previewed.size(), 1);
+    const QStringList printed = m_env->previewed.first().pages.value(0).texts();
+    for (const char* text : {"结账单", "账单号", "B1", "B2"})
+        QVERIFY2(printed.contains(QString::fromUtf8(text)), text);
+    QVERIFY2(printed.join(QLatin1Char(' ')).contains(QStringLiteral("160.3")), qPrintable(printed.join(QLatin1Char(' '))));
+
+    m_env->prompter().queueFile(m_env->dir() + QStringLiteral("/sales"));
+    QAction* text = rep.pmExport->findChild<QAction*>(QStringLiteral("miText"));
+    QVERIFY(text);
+    text->trigger();
+    QFile out(m_env->dir() + QStringLiteral("/sales.txt"));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    const QString exported = QString::fromUtf8(out.readAll());
+    for (const char* part : {"账单号", "金额", "B1", "B2", "60.2"})
+        QVERIFY2(exported.contains(QString::fromUtf8(part)), qPrintable(exported));
+    QVERIFY(!exported.contains(QStringLiteral("B3")));
+}
+
+// The main window's report bar opens the report in the runner, which runs it when asked.
+void TstReportRunnerScreen::runFromTheReportBar()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    // The shell checks the workstation's date against the server's.
+    core::services().mainWindow.today = nullptr;
+    core::ReportDefinition r = salesReport();
+    db().insertRow(QStringLiteral("S_Rep"), {{QStringLiteral("iTag"), r.iTag}, {QStringLiteral("RID"), r.RID},
+                                             {QStringLiteral("RName"), r.RName}, {QStringLiteral("FrmName"), r.FrmName},
+                                             {QStringLiteral("SQL0"), r.SQL0}, {QStringLiteral("sOrder"), r.sOrder},
+                                             {QStringLiteral("iClass"), QStringLiteral("营业")}, {QStringLiteral("isShow"), 1},
+                                             {QStringLiteral("iVer3"), 1}});
+    RefillReportRights(db());
+
+    // A station of the network mode whose catalog the link dialog gives.
+    QFile(m_env->dir() + QStringLiteral("/net")).open(QIODevice::WriteOnly);
+    QDir(m_env->dir()).mkpath(QStringLiteral("tmp"));
+    schema::createTempFile(*Db::openSqlite(m_env->dir() + QStringLiteral("/tmp/Temp.db")));
+    testsupport::TestCatalog* catalog = &m_env->catalog();
+    core::services().showLinkDB = [catalog](core::TDM& dm) {
+        dm.DBCon = catalog->openAnother();
+        return true;
+    };
+    core::services().mainWindow.startProgram = [](const QString&) { return true; };
+    core::services().mainWindow.login = [](core::TZuzOvoPublic& pub) {
+        pub.currentOperator.U_ID = QStringLiteral("1");
+        pub.currentOperator.UserID = QStringLiteral("admin");
+        pub.currentOperator.UName = QStringLiteral("管理员");
+        pub.currentOperator.RType = 1;
+        return true;
+    };
+    core::TDM dm;
+    core::TFrmMain main(dm);
+    QVERIFY(main.FormCreate());
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.ShowNavPanel(true);
+    main.pcNav->setCurrentIndex(1);
+    main.nbReport->expandAll();
+    const auto items = main.nbReport->findItems(QStringLiteral("结账单"), Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(items.size(), 1);
+    main.nbReport->scrollToItem(items.first());
+
+    QString seen;
+    testsupport::whenModal([&](QDialog* d) {
+        auto* rep = qobject_cast<TFrmRep*>(d);
+        if (!rep)
+            return;
+        QTest::mouseClick(rep->sbtFilter, Qt::LeftButton);
+        if (waitShown(rep->reader()))
+            seen = rep->windowTitle() + QLatin1Char('|') + QString::number(rep->result().rows) + QLatin1Char('|') +
+                   rep->dbgResult->footerText(QStringLiteral("GathTotal"));
+        QTest::mouseClick(rep->sbtClose, Qt::LeftButton);
+    });
+    QTest::mouseClick(main.nbReport->viewport(), Qt::LeftButton, {}, main.nbReport->visualItemRect(items.first()).center());
+    QCOMPARE(seen, QStringLiteral("结账单|3|260.3"));
+    main.terminate();
 }
 
 QTEST_MAIN(TstReportRunnerScreen)

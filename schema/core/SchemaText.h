@@ -99,7 +99,7 @@ table S_CardPwdHistory
 table L_FD
   Aut_ID:key L_Name TType isGoods:bit isStock:bit isCuXiao:bit
 
-table dit_Grid in business dit
+table dit_Grid in business dit package
   Aut_ID:key TableName Fileld DataType:int Caption CusterCaption isShow:bit isOrder:int
   iWidth:int isMoney:bit isGridMoney:bit isLable:bit isFoot:bit isSum:bit isCount:bit
   isCursor:bit isSet:bit isReadOnly:bit ECaption FCaption

@@ -11,19 +11,21 @@ table RepCenter
   orderBy:text(255) isDate:bit MinXiType MinXiKey isFrm:bit
 index RepCenter(ID)
 
-table S_Rep
+# A report store file (".CRF", made from the template "VAVER.RP") holds S_Rep, S_RepFilter,
+# R_ProSQL and dit_Grid with the same columns, one report's rows in each.
+table S_Rep in business package
   Aut_ID:key iTag RID RName FrmName isProce:bit SQL0:memo SQL1:memo SQL2:memo
   sWhere:text(255) sOrder:text(255) sDate iClass isSel:bit ProceSqL:text(3000) isShow:bit
   iVer0:bit iVer1:bit iVer2:bit iVer3:bit iVer4:bit iVer5:bit iVer6:bit iVer7:bit iVer8:bit
   iVer9:bit iVer10:bit
 index S_Rep(iTag)
 
-table S_RepFilter
+table S_RepFilter in business package
   Aut_ID:key RID iOrder:int FieldName FieldTitle DataType:int iWidth:int FTabName FKeyField
   FListField FWhere:text(255)
 index S_RepFilter(RID)
 
-table R_ProSQL
+table R_ProSQL in business package
   Aut_ID:key ProSQL:memo
 
 # Column template of the fixed reports' grids; it holds no rows.

@@ -533,7 +533,8 @@ void TstCatalog::programFolderFromTheBuild()
     const QDir d(bin);
     const struct { const char* file; const char* table; qint64 dishes; } files[] = {
         {"Template/Template", "XFMaster", 0}, {"Template/Sample", "XFMaster", 12},
-        {"tmp/Temp.db", "DBOEM", -1}, {"Report/sysDit.mdb", "dit_Grid", -1}};
+        {"tmp/Temp.db", "DBOEM", -1}, {"Report/sysDit.mdb", "dit_Grid", -1},
+        {"VAVER.RP", "R_ProSQL", -1}};
     QTemporaryDir work;
     for (const auto& f : files) {
         const QString path = d.filePath(QString::fromLatin1(f.file));

@@ -1,8 +1,8 @@
 // Makes the catalogs of a new installation from the schema.
 //
 //   mkcatalog --program-dir DIR [--replace]
-//       lays "Template/Template", "Template/Sample", "tmp/Temp.db" and "Report/sysDit.mdb"
-//       into DIR (the build runs this for build/bin).
+//       lays "Template/Template", "Template/Sample", "tmp/Temp.db", "Report/sysDit.mdb" and the
+//       empty report store file "VAVER.RP" into DIR (the build runs this for build/bin).
 //   mkcatalog --postgres --host H [--port P] --user U [--password-file F] [--replace]
 //       creates the catalogs kalodb101 and kalodbsample on a PostgreSQL server. The password
 //       comes from the file, else from PGPASSWORD, else it is asked for without echo.
@@ -124,6 +124,8 @@ void makeProgramFolder(const QString& dir, bool replace, const schema::CatalogSe
                    [](core::Db& db) { schema::createTempFile(db); });
     makeSqliteFile(root.filePath(QStringLiteral("Report/sysDit.mdb")), replace,
                    [](core::Db& db) { schema::createDitFile(db); });
+    makeSqliteFile(root.filePath(QStringLiteral("VAVER.RP")), replace,
+                   [](core::Db& db) { schema::createReportPackageFile(db); });
 }
 
 bool hasUserTables(core::Db& db)
