@@ -261,6 +261,13 @@ void TstCounterCommands::saleReceiptSlipsAndDisplay()
     QVERIFY(testsupport::pdfText(env.printed.at(2)).contains(QStringLiteral("出品单(二)")));
     QVERIFY(testsupport::pdfText(env.printed.at(4)).contains(QStringLiteral("鸡腿饭")));
 
+    // Practice mode prints nothing after a sale.
+    env.printed.clear();
+    env.pub().isPractice = true;
+    printAfterCounterSale(bill);
+    QCOMPARE(env.printed.size(), 0);
+    env.pub().isPractice = false;
+
     // A kitchen printer that fails: its error is shown, the sale is not touched.
     slip2.printer = QStringLiteral("坏打印机");
     core::saveTemplateFile(counterTemplatePath(env.dir(), 191), slip2);
