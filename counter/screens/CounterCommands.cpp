@@ -166,6 +166,11 @@ void CounterScreenDisplay::saved(const QString& change)
     step(QStringLiteral("找赎:"), change, QString(), QStringLiteral("欢迎光临"));
 }
 
+void CounterScreenDisplay::show(const frontdesk::DisplayStep& step)
+{
+    this->step(step.label, step.amount, step.price, step.name);
+}
+
 void CounterScreenDisplay::closed()
 {
     frontdesk::runDeviceStep([&] { m_display.close(); });

@@ -55,6 +55,8 @@ public:
     void saving(const QString& paid);
     void saved(const QString& change);
     void closed();
+    // Any step as the counter bill makes it.
+    void show(const frontdesk::DisplayStep& step);
     CounterDisplay& display() { return m_display; }
 
 private:
