@@ -247,8 +247,11 @@ void TFrmBasePosBill::FormShow()
         header.setColor(QPalette::Button, palette().color(QPalette::Window));
         ui->grdSearch->setPalette(header);
         m_displayStarted = false;
-        m_customerDisplay = std::make_unique<CounterScreenDisplay>();
-        m_customerDisplay->opened(m_values.displayPort);
+        // Once per opening, however often the window is shown again.
+        if (!m_customerDisplay) {
+            m_customerDisplay = std::make_unique<CounterScreenDisplay>();
+            m_customerDisplay->opened(m_values.displayPort);
+        }
         ClockTimer();
         m_clock.start();
         // 3 and 4: the category bar; the cooking ways unless they wait for a dish.

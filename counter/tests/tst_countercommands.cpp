@@ -8,6 +8,8 @@
 #include "counter/logic/CounterPrints.h"
 #include "counter/screens/CounterCommands.h"
 #include "counter/screens/RegisterScreens.h"
+#include "counter/screens/UBasePosBill.h"
+#include "frontdesk/screens/DishPanel.h"
 #include "platform/logic/DevicePorts.h"
 #include "platform/logic/SettingsStore.h"
 #include "testsupport/PseudoTerminal.h"
@@ -87,6 +89,8 @@ private slots:
     void reprintCode_data() { testsupport::engineRows(); }
     void reprintCode();
     void saleReceiptSlipsAndDisplay_data() { testsupport::engineRows(); }
+    void displayFollowsTheCounterBill_data() { testsupport::engineRows(); }
+    void displayFollowsTheCounterBill();
     void saleReceiptSlipsAndDisplay();
 };
 
@@ -276,6 +280,34 @@ void TstCounterCommands::saleReceiptSlipsAndDisplay()
     QVERIFY2(env.shown().contains(QStringLiteral("打印机没有响应")), qPrintable(env.shown()));
     QCOMPARE(env.db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE BNo = 'K0200' AND isFinish = 1")).toInt(), 1);
     display.closed();
+    platform::writeRegistryValue(platform::serialDeviceSetting(2), QString());
+}
+
+// The counter bill starts its display at opening and shows each dish posted on it.
+void TstCounterCommands::displayFollowsTheCounterBill()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    ScreenEnvironment env(engine, kMessages, core::ProgramKind::Quillet);
+    writeSettings(env.dir(), "KMonitor=5\r\nKMonitorPort=1\r\n");
+    testsupport::PseudoTerminal pty;
+    QVERIFY(platform::writeRegistryValue(platform::serialDeviceSetting(2), pty.device()));
+    env.db().exec(QStringLiteral("INSERT INTO B_ChuPinType (ID, TName, isMertic) VALUES ('01', '热菜', 0)"));
+    env.db().exec(QStringLiteral("INSERT INTO B_ChuPin (C_ID, B_ChuPinTypeAut_ID, C_Name, Unit1, UPrice1, isStop, isMertic) "
+                                 "VALUES ('A01', (SELECT Aut_ID FROM B_ChuPinType WHERE ID = '01'), '宫保鸡丁', '份', 12, 0, 0)"));
+    {
+        TFrmBasePosBill screen;
+        screen.show();
+        QApplication::processEvents();
+        QCOMPARE(pty.readAll().toHex(), QByteArray::fromHex("1b40").toHex());
+        auto* dishes = screen.findChild<frontdesk::TDishPanel*>(QStringLiteral("ChuPin"));
+        QVERIFY(dishes && !dishes->keys().isEmpty());
+        QTest::mouseClick(dishes->keyButton(0), Qt::LeftButton);
+        QCOMPARE(pty.readAll().toHex(),
+                 QByteArray::fromHex("1b400c1b5141" "31322e3030" "0d1b7332").toHex());
+        screen.reject();
+    }
+    QCOMPARE(pty.readAll(), QByteArray());
     platform::writeRegistryValue(platform::serialDeviceSetting(2), QString());
 }
 
