@@ -202,6 +202,7 @@ TemplateLoad parseTemplate(const QByteArray& bytes)
     const QString font = attrText(xml.attributes(), "font");
     if (!font.isEmpty())
         r.fontFamily = font;
+    r.printer = attrText(xml.attributes(), "printer");
     while (xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("page")) {
             xml.skipCurrentElement();
@@ -263,6 +264,8 @@ QByteArray serializeTemplate(const PrintReport& r)
     xml.writeAttribute(QStringLiteral("version"), QString::number(kVersion));
     xml.writeAttribute(QStringLiteral("title"), r.title);
     xml.writeAttribute(QStringLiteral("font"), r.fontFamily);
+    if (!r.printer.isEmpty())
+        xml.writeAttribute(QStringLiteral("printer"), r.printer);
     for (const PrintPage& p : r.pages) {
         xml.writeStartElement(QStringLiteral("page"));
         xml.writeAttribute(QStringLiteral("paper"), paperKindName(p.paper));

@@ -68,6 +68,9 @@ struct PrintReport
 {
     QString title;
     QString fontFamily = QStringLiteral("WenQuanYi Micro Hei");
+    // The printer a print made at once goes to, for slips that each have a printer of
+    // their own (kitchen printers); empty: the default printer.
+    QString printer;
     QList<PrintPage> pages;
 
     bool isEmpty() const { return pages.isEmpty(); }

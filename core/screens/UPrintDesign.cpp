@@ -94,8 +94,10 @@ void OpenPrintDesign(int Tag, int RightsMask, QWidget* Caller, MaskKind kind, co
 namespace {
 
 // A print made at once: the caller's data, the variables of such prints and the template
-// laid out; false when the template gives nothing to print.
-bool layoutAtOnce(const QString& path, QWidget* Caller, const PrintData& extra, DisplayDocument* doc)
+// laid out; false when the template gives nothing to print. `printer` gets the printer the
+// template names.
+bool layoutAtOnce(const QString& path, QWidget* Caller, const PrintData& extra, DisplayDocument* doc,
+                  QString* printer = nullptr)
 {
     TZuzOvoPublic& pub = golPub();
     PrintData data = callerData(Caller, false);
@@ -108,6 +110,8 @@ bool layoutAtOnce(const QString& path, QWidget* Caller, const PrintData& extra, 
     if (Caller)
         report.title = Caller->windowTitle();
     *doc = layoutReport(report, data, qtMeasurer());
+    if (printer)
+        *printer = report.printer;
     return true;
 }
 
@@ -139,9 +143,10 @@ void PrintByTemplate(int Tag, QWidget* Caller, const PrintData& extra, const QSt
 bool printTemplateFile(const QString& path, QWidget* Caller, const PrintData& extra, const QString& printerName)
 {
     DisplayDocument doc;
-    if (!layoutAtOnce(path, Caller, extra, &doc))
+    QString own;
+    if (!layoutAtOnce(path, Caller, extra, &doc, &own))
         return false;
-    printThroughServices(doc, printerName);
+    printThroughServices(doc, printerName.isEmpty() ? own : printerName);
     return true;
 }
 

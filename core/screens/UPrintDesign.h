@@ -37,7 +37,8 @@ void PrintByTemplate(int Tag, QWidget* Caller, const PrintData& extra = {}, cons
 
 // Prints a template file named by its path (the fixed slips of the program folder) with the
 // caller's data at once, without a dialog. False when the file is missing or has no pages,
-// so the caller can say that nothing was printed.
+// so the caller can say that nothing was printed. Without a printer name the print goes to
+// the printer the template names, or else to the default printer.
 bool printTemplateFile(const QString& path, QWidget* Caller, const PrintData& extra = {},
                        const QString& printerName = {});
 

@@ -296,6 +296,10 @@ TFrmReportDesign::TFrmReportDesign(const QString& path, const PrintData& data, Q
     cbPaper->setObjectName(QStringLiteral("cbPaper"));
     for (PaperKind p : kPapers)
         cbPaper->addItem(paperCaption(p), int(p));
+    edtPrinter = new QLineEdit(this);
+    edtPrinter->setObjectName(QStringLiteral("edtPrinter"));
+    edtPrinter->setPlaceholderText(QStringLiteral("默认打印机"));
+    edtPrinter->setToolTip(QStringLiteral("直接打印时使用的打印机名称，空为默认打印机"));
     btnAddBand = new QToolButton(this);
     btnAddBand->setObjectName(QStringLiteral("btnAddBand"));
     btnAddBand->setText(QStringLiteral("加数据带"));
@@ -321,6 +325,7 @@ TFrmReportDesign::TFrmReportDesign(const QString& path, const PrintData& data, Q
     btnDelete->setShortcut(QKeySequence::Delete);
     auto* tools = new QHBoxLayout;
     tools->addWidget(cbPaper);
+    tools->addWidget(edtPrinter);
     tools->addWidget(btnAddBand);
     for (QPushButton* b : {btnText, btnLine, btnRect, btnBarcode, btnImage, btnDelete, btnUndo, btnRedo})
         tools->addWidget(b);
@@ -452,6 +457,7 @@ TFrmReportDesign::TFrmReportDesign(const QString& path, const PrintData& data, Q
     connect(btnSave, &QPushButton::clicked, this, &TFrmReportDesign::btnSaveClick);
     connect(btnPreview, &QPushButton::clicked, this, &TFrmReportDesign::btnPreviewClick);
     connect(btnClose, &QPushButton::clicked, this, &TFrmReportDesign::reject);
+    connect(edtPrinter, &QLineEdit::editingFinished, this, [this] { setPrinter(edtPrinter->text()); });
     connect(cbPaper, &QComboBox::activated, this,
             [this](int i) { setPaper(PaperKind(cbPaper->itemData(i).toInt())); });
     connect(tvFields, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
@@ -642,6 +648,11 @@ void TFrmReportDesign::setPaper(PaperKind paper)
     });
 }
 
+void TFrmReportDesign::setPrinter(const QString& printer)
+{
+    change([&] { m_report.printer = printer.trimmed(); });
+}
+
 void TFrmReportDesign::insertField(const QString& dataset, const QString& field)
 {
     const QString text = dataset.isEmpty() ? QStringLiteral("[%1]").arg(field)
@@ -683,6 +694,8 @@ void TFrmReportDesign::rebuild()
     scene->setSceneRect(-2, -2, width + 4, bandTop(int(p.bands.size())) + 4);
     const int paperIndex = cbPaper->findData(int(p.paper));
     cbPaper->setCurrentIndex(paperIndex);
+    if (edtPrinter->text() != m_report.printer)
+        edtPrinter->setText(m_report.printer);
     m_rebuilding = false;
     showProperties();
     refreshPreview();

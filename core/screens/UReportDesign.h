@@ -51,6 +51,8 @@ public:
     void setBandHeight(int band, double height);
     void deleteSelected();
     void setPaper(PaperKind paper);
+    // The printer a print made at once goes to; empty: the default printer.
+    void setPrinter(const QString& printer);
     // Puts "[Dataset.Field]" as a new text into the selected band.
     void insertField(const QString& dataset, const QString& field);
 
@@ -58,6 +60,7 @@ public:
     QGraphicsScene* scene;
     QTreeWidget* tvFields;
     QComboBox* cbPaper;
+    QLineEdit* edtPrinter;
     QToolButton* btnAddBand;
     QPushButton* btnText;
     QPushButton* btnLine;

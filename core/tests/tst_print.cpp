@@ -265,6 +265,7 @@ void TstPrint::templateRoundTrip()
 {
     PrintReport r;
     r.title = QStringLiteral("收款单");
+    r.printer = QStringLiteral("厨房打印机 2");
     PrintPage p = pageFor(PaperKind::Roll80);
     PrintBand t = band(BandKind::Title, 12, {}, {text(0, 0, 76, QStringLiteral("[CompanyName] <&> \"x\""))});
     t.objects[0].bold = true;

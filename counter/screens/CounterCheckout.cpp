@@ -1,4 +1,5 @@
 #include "counter/screens/CounterCheckout.h"
+#include "counter/screens/CounterCommands.h"
 #include "counter/screens/UBasePosBill.h"
 #include "ui_UBasePosBill.h"
 
@@ -515,8 +516,10 @@ void TCounterCheckout::okKey()
     core::guarded([&] {
         if (!result.alreadySaved)
             frontdesk::openStationDrawer(frontdesk::readPosSettings(QString::fromLatin1(kCounterSection)));
-        // The receipt and the kitchen slips print here once they exist; practice mode prints none.
     });
+    // After the commit: a failed print is shown and logged, and the sale stands.
+    if (!result.alreadySaved)
+        printAfterCounterSale(result.Aut_ID);
     display(QStringLiteral("找赎:"), change.toString(2));
     display(QStringLiteral("欢迎光临"), QString());
     ui->pcRight->setCurrentWidget(ui->tsGraphic);   // leaves the page, which unlocks the ordering side

@@ -12,6 +12,7 @@
 #include "core/screens/UBaseMemo.h"
 #include "counter/logic/CounterLines.h"
 #include "counter/screens/CounterCheckout.h"
+#include "counter/screens/CounterCommands.h"
 #include "counter/screens/RegisterScreens.h"
 #include "counter/screens/UBaseSelVIP.h"
 #include "counter/screens/UBaseVIPInf.h"
@@ -119,7 +120,10 @@ TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
         TFrmBaseVIPInf screen(db(), clientKey, this);
         screen.exec();
     };
-    showOnDisplay = [](const frontdesk::DisplayStep&) {};
+    showOnDisplay = [this](const frontdesk::DisplayStep& step) {
+        if (m_customerDisplay)
+            m_customerDisplay->show(step);
+    };
 
     // The bars and panels scroll by the keys of the screen, not by keys of their own.
     for (TButtonPanel* p : {ui->pnlType, ui->pnlSub, static_cast<TButtonPanel*>(ui->ChuPin), ui->SPJGWay, ui->pnlPayWays,
@@ -214,6 +218,18 @@ TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &TFrmBasePosBill::ClockTimer);
     m_checkout = new TCounterCheckout(*this);
+    // The sale's two steps on the station's display ("找赎:" leaves the welcome on it), and
+    // the command codes typed into the amount box.
+    m_checkout->display = [this](const QString& label, const QString& amount) {
+        if (!m_customerDisplay)
+            return;
+        if (label == QStringLiteral("实收:"))
+            m_customerDisplay->saving(amount);
+        else if (label == QStringLiteral("找赎:"))
+            m_customerDisplay->saved(amount);
+    };
+    if (auto* amountBox = findChild<QLineEdit*>(QStringLiteral("Edit1")))
+        attachCounterCommands(amountBox, {this, [this] { return m_lastBNo; }});
 }
 
 TFrmBasePosBill::~TFrmBasePosBill()
@@ -248,6 +264,11 @@ void TFrmBasePosBill::FormShow()
         header.setColor(QPalette::Button, palette().color(QPalette::Window));
         ui->grdSearch->setPalette(header);
         m_displayStarted = false;
+        // Once per opening, however often the window is shown again.
+        if (!m_customerDisplay) {
+            m_customerDisplay = std::make_unique<CounterScreenDisplay>();
+            m_customerDisplay->opened(m_values.displayPort);
+        }
         ClockTimer();
         m_clock.start();
         // 3 and 4: the category bar; the cooking ways unless they wait for a dish.
@@ -306,6 +327,8 @@ void TFrmBasePosBill::done(int r)
     // The caller-id box and the counter's own display model close with the screen once
     // they are started here; the clock stops now.
     m_clock.stop();
+    if (m_customerDisplay)
+        m_customerDisplay->closed();
     core::TFrmBase::done(r);
 }
 

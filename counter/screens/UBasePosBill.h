@@ -18,6 +18,7 @@ namespace counter {
 namespace Ui {
 class TFrmBasePosBill;
 }
+class CounterScreenDisplay;
 
 // Opened by the login station after each login under kCounterBillScreen, shown modally and
 // freed by it. No bill is started at opening: the first dish or set meal starts one, taking
@@ -86,6 +87,8 @@ public:
     bool busy() const { return m_busy; }
     bool displayStarted() const { return m_displayStarted; }
     const QString& lastBillNo() const { return m_lastBNo; }
+    // The customer display of this opening (started at the show, closed with the screen).
+    CounterScreenDisplay* customerDisplay() const { return m_customerDisplay.get(); }
     // The search list's rows shown (rows of searchDishes()).
     const QList<int>& searchRowsShown() const { return m_searchShown; }
     const core::Rows& searchDishes() const { return m_searchDishes; }
@@ -166,6 +169,7 @@ private:
     bool m_shown = false;
     QString m_lastBNo;
     TCounterCheckout* m_checkout = nullptr;
+    std::unique_ptr<CounterScreenDisplay> m_customerDisplay;
 };
 
 } // namespace counter

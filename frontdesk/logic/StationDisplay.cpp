@@ -25,9 +25,116 @@ QByteArray indicator(char lamp)
     return QByteArray("\x1b\x73", 2) + lamp;
 }
 
+core::Error outputError(const QString& portName)
+{
+    return core::Error(QStringLiteral("客显端口 %1 写入失败。").arg(portName));
+}
+
+class NoDisplay : public DisplayModelDriver
+{
+public:
+    void open(DisplayState&) override {}
+    void show(DisplayState&, const DisplayStep&) override {}
+};
+
+// The models written directly share their opening.
+class DirectModel : public DisplayModelDriver
+{
+public:
+    explicit DirectModel(const DisplayModel& m) : m_model(m) {}
+    void open(DisplayState& state) override { openDirectDisplay(state, m_model.baud); }
+
+protected:
+    DisplayModel m_model;
+};
+
+// The pole displays that take the amount after a prefix and a reset once per screen.
+class DirectWriteDisplay : public DirectModel
+{
+public:
+    using DirectModel::DirectModel;
+    void show(DisplayState& state, const DisplayStep& step) override
+    {
+        if (state.portName.isEmpty())
+            return;
+        QByteArray bytes;
+        const bool first = !state.initialised;
+        if (first)
+            bytes += m_model.prefix + displayBytes::reset();
+        bytes += displayBytes::clear() + displayBytes::amount(step.amount);
+        writeDirectDisplay(state, m_model.baud, bytes);
+        if (first)
+            state.initialised = true;
+    }
+};
+
+// The display that is only reset and cleared at each show.
+class ResetClearDisplay : public DirectModel
+{
+public:
+    using DirectModel::DirectModel;
+    void show(DisplayState& state, const DisplayStep&) override
+    {
+        if (state.portName.isEmpty())
+            return;
+        writeDirectDisplay(state, m_model.baud, displayBytes::reset() + displayBytes::clear());
+        state.initialised = true;
+    }
+};
+
+// The display whose port is tested before each amount, which it shows under its lamp.
+class DataPortDisplay : public DirectModel
+{
+public:
+    using DirectModel::DirectModel;
+    void show(DisplayState& state, const DisplayStep& step) override
+    {
+        if (state.portName.isEmpty())
+            return;
+        OpenDataPort(state.portName);
+        writeDirectDisplay(state, m_model.baud,
+                    displayBytes::reset() + displayBytes::clear() + displayBytes::amount(step.amount)
+                        + displayLamp(step.label, false));
+    }
+};
+
+// The display whose driver opens the line once and keeps it open for the screen; this
+// platform's form of that driver writes the same bytes on a serial line of ours.
+class IndicatorLineDisplay : public DisplayModelDriver
+{
+public:
+    explicit IndicatorLineDisplay(const DisplayModel& m) : m_model(m) {}
+    void open(DisplayState& state) override
+    {
+        const std::optional<QString> device =
+            platform::comPortNumber(state.portName) ? platform::portDevice(state.portName) : std::nullopt;
+        if (!device || m_line.open(*device, m_model.baud) != platform::SerialLine::Opened::Ok)
+            throw core::UserError(kNoDriverPort);
+        send(state, displayBytes::reset());
+    }
+    void show(DisplayState& state, const DisplayStep& step) override
+    {
+        send(state, displayLamp(step.label, true));
+        send(state, displayBytes::amount(step.amount));
+    }
+
+private:
+    // A line that did not open takes nothing, as the driver's send does.
+    void send(const DisplayState& state, const QByteArray& bytes)
+    {
+        if (!bytes.isEmpty() && m_line.isOpen() && !m_line.write(bytes))
+            throw outputError(state.portName);
+    }
+
+    DisplayModel m_model;
+    platform::SerialLine m_line;
+};
+
+} // namespace
+
 // The lamp a label lights: "合计:" 合计, "实收:" 实收, "找赎:" 找赎, "单价:" 单价; "小计:" the
 // total's lamp where the model has one for it, other labels none.
-QByteArray lamp(const QString& label, bool subtotalLit)
+QByteArray displayLamp(const QString& label, bool subtotalLit)
 {
     static const QHash<QString, char> lamps{{QStringLiteral("合计:"), '2'}, {QStringLiteral("实收:"), '3'},
                                             {QStringLiteral("找赎:"), '4'}, {QStringLiteral("单价:"), '1'}};
@@ -37,14 +144,9 @@ QByteArray lamp(const QString& label, bool subtotalLit)
     return l == lamps.constEnd() ? QByteArray() : indicator(*l);
 }
 
-core::Error outputError(const QString& portName)
-{
-    return core::Error(QStringLiteral("客显端口 %1 写入失败。").arg(portName));
-}
-
 // The opening of every model written directly: the port (COM1 when none is named) set to
 // the model's speed, 8 data bits, no parity, 1 stop bit, then reset.
-void openDirect(const DisplayState& state, qint32 baud)
+void openDirectDisplay(const DisplayState& state, qint32 baud)
 {
     const QString name = state.portName.isEmpty() ? QStringLiteral("Com1") : state.portName;
     const std::optional<QString> device = platform::portDevice(name);
@@ -67,173 +169,72 @@ void openDirect(const DisplayState& state, qint32 baud)
 
 // A show of a model written directly goes to the port named at the opening; without one
 // nothing is sent (the opening's COM1 is a guess that a show does not repeat).
-void writeDirect(const DisplayState& state, qint32 baud, const QByteArray& bytes)
+void writeDirectDisplay(const DisplayState& state, qint32 baud, const QByteArray& bytes)
 {
     const std::optional<QString> device = platform::portDevice(state.portName);
     if (!device || platform::writeSerial(*device, baud, bytes) != platform::SerialWrite::Written)
         throw outputError(state.portName);
 }
 
-class NoDisplay : public DisplayModelDriver
+Vfd210Display::Vfd210Display(const DisplayModel& m, std::shared_ptr<platform::Vfd210Driver> d)
+    : m_model(m), m_driver(std::move(d))
 {
-public:
-    void open(DisplayState&) override {}
-    void show(DisplayState&, const DisplayStep&) override {}
-};
+}
 
-// The models written directly share their opening.
-class DirectModel : public DisplayModelDriver
+void Vfd210Display::open(DisplayState& state)
 {
-public:
-    explicit DirectModel(const DisplayModel& m) : m_model(m) {}
-    void open(DisplayState& state) override { openDirect(state, m_model.baud); }
+    const int port = platform::comPortNumber(state.portName);
+    if (port == 0 || !m_driver->com_init(port, m_model.baud))
+        throw core::UserError(kNoDriverPort);
+    m_driver->clear_vfd();
+    m_driver->display_num1(platform::toGbk(kWelcome));
+    m_driver->display_num2(platform::toGbk(kZero));
+}
 
-protected:
-    DisplayModel m_model;
-};
-
-// The pole displays that take the amount after a prefix and a reset once per screen.
-class DirectWriteDisplay : public DirectModel
+void Vfd210Display::show(DisplayState&, const DisplayStep& step)
 {
-public:
-    using DirectModel::DirectModel;
-    void show(DisplayState& state, const DisplayStep& step) override
-    {
-        if (state.portName.isEmpty())
-            return;
-        QByteArray bytes;
-        const bool first = !state.initialised;
-        if (first)
-            bytes += m_model.prefix + displayBytes::reset();
-        bytes += displayBytes::clear() + displayBytes::amount(step.amount);
-        writeDirect(state, m_model.baud, bytes);
-        if (first)
-            state.initialised = true;
-    }
-};
+    m_driver->display_num1(platform::toGbk(kWelcome));
+    m_driver->display_num2(platform::toGbk(step.label + step.amount));
+}
 
-// The display that is only reset and cleared at each show.
-class ResetClearDisplay : public DirectModel
+LcdVfdDisplay::LcdVfdDisplay(const DisplayModel& m, std::shared_ptr<platform::LcdVfdDriver> d)
+    : m_model(m), m_driver(std::move(d))
 {
-public:
-    using DirectModel::DirectModel;
-    void show(DisplayState& state, const DisplayStep&) override
-    {
-        if (state.portName.isEmpty())
-            return;
-        writeDirect(state, m_model.baud, displayBytes::reset() + displayBytes::clear());
-        state.initialised = true;
-    }
-};
+}
 
-// The display whose port is tested before each amount, which it shows under its lamp.
-class DataPortDisplay : public DirectModel
+void LcdVfdDisplay::open(DisplayState& state)
 {
-public:
-    using DirectModel::DirectModel;
-    void show(DisplayState& state, const DisplayStep& step) override
-    {
-        if (state.portName.isEmpty())
-            return;
-        OpenDataPort(state.portName);
-        writeDirect(state, m_model.baud,
-                    displayBytes::reset() + displayBytes::clear() + displayBytes::amount(step.amount)
-                        + lamp(step.label, false));
-    }
-};
+    const int port = platform::comPortNumber(state.portName);
+    if (port == 0 || !m_driver->OpenPort(port, m_model.baud))
+        throw core::UserError(kNoDriverPort);
+    clearAll();
+    send(2, 1, platform::toGbk(kLcdWelcome));
+    send(2, 2, platform::toGbk(kZero));
+}
 
-// The display whose driver opens the line once and keeps it open for the screen; this
-// platform's form of that driver writes the same bytes on a serial line of ours.
-class IndicatorLineDisplay : public DisplayModelDriver
+void LcdVfdDisplay::show(DisplayState&, const DisplayStep& step)
 {
-public:
-    explicit IndicatorLineDisplay(const DisplayModel& m) : m_model(m) {}
-    void open(DisplayState& state) override
-    {
-        const std::optional<QString> device =
-            platform::comPortNumber(state.portName) ? platform::portDevice(state.portName) : std::nullopt;
-        if (!device || m_line.open(*device, m_model.baud) != platform::SerialLine::Opened::Ok)
-            throw core::UserError(kNoDriverPort);
-        send(state, displayBytes::reset());
-    }
-    void show(DisplayState& state, const DisplayStep& step) override
-    {
-        send(state, lamp(step.label, true));
-        send(state, displayBytes::amount(step.amount));
-    }
+    clearAll();
+    send(1, 1, platform::toGbk(kWelcome));
+    send(2, 2, platform::toGbk(step.label + step.amount));
+}
 
-private:
-    // A line that did not open takes nothing, as the driver's send does.
-    void send(const DisplayState& state, const QByteArray& bytes)
-    {
-        if (!bytes.isEmpty() && m_line.isOpen() && !m_line.write(bytes))
-            throw outputError(state.portName);
-    }
-
-    DisplayModel m_model;
-    platform::SerialLine m_line;
-};
-
-class Vfd210Display : public DisplayModelDriver
+void LcdVfdDisplay::close(DisplayState&)
 {
-public:
-    Vfd210Display(const DisplayModel& m, std::shared_ptr<platform::Vfd210Driver> d) : m_model(m), m_driver(std::move(d)) {}
-    void open(DisplayState& state) override
-    {
-        const int port = platform::comPortNumber(state.portName);
-        if (port == 0 || !m_driver->com_init(port, m_model.baud))
-            throw core::UserError(kNoDriverPort);
-        m_driver->clear_vfd();
-        m_driver->display_num1(platform::toGbk(kWelcome));
-        m_driver->display_num2(platform::toGbk(kZero));
-    }
-    void show(DisplayState&, const DisplayStep& step) override
-    {
-        m_driver->display_num1(platform::toGbk(kWelcome));
-        m_driver->display_num2(platform::toGbk(step.label + step.amount));
-    }
+    m_driver->ClosePort();
+}
 
-private:
-    DisplayModel m_model;
-    std::shared_ptr<platform::Vfd210Driver> m_driver;
-};
-
-class LcdVfdDisplay : public DisplayModelDriver
+void LcdVfdDisplay::clearAll()
 {
-public:
-    LcdVfdDisplay(const DisplayModel& m, std::shared_ptr<platform::LcdVfdDriver> d) : m_model(m), m_driver(std::move(d)) {}
-    void open(DisplayState& state) override
-    {
-        const int port = platform::comPortNumber(state.portName);
-        if (port == 0 || !m_driver->OpenPort(port, m_model.baud))
-            throw core::UserError(kNoDriverPort);
-        if (!m_driver->CLSALL())
-            throw core::UserError(kNotCleared);
-        send(2, 1, kLcdWelcome);
-        send(2, 2, kZero);
-    }
-    void show(DisplayState&, const DisplayStep& step) override
-    {
-        if (!m_driver->CLSALL())
-            throw core::UserError(kNotCleared);
-        send(1, 1, kWelcome);
-        send(2, 2, step.label + step.amount);
-    }
-    void close(DisplayState&) override { m_driver->ClosePort(); }
+    if (!m_driver->CLSALL())
+        throw core::UserError(kNotCleared);
+}
 
-private:
-    void send(int first, int second, const QString& text)
-    {
-        const QByteArray bytes = platform::toGbk(text);
-        m_driver->SetCursorPosition(first, second);
-        m_driver->SendData(bytes, int(bytes.size()));
-    }
-
-    DisplayModel m_model;
-    std::shared_ptr<platform::LcdVfdDriver> m_driver;
-};
-
-} // namespace
+void LcdVfdDisplay::send(int first, int second, const QByteArray& bytes)
+{
+    m_driver->SetCursorPosition(first, second);
+    m_driver->SendData(bytes, int(bytes.size()));
+}
 
 namespace displayBytes {
 
@@ -309,8 +310,8 @@ std::unique_ptr<DisplayModelDriver> makeModelDriver(const DisplayModel& model, c
 }
 
 StationDisplay::StationDisplay(const DisplayModels& models, std::function<QString()> modelCode,
-                                 platform::DisplayDrivers drivers)
-    : m_models(models), m_modelCode(std::move(modelCode)), m_drivers(std::move(drivers))
+                                 platform::DisplayDrivers drivers, DisplayDriverFactory factory)
+    : m_models(models), m_modelCode(std::move(modelCode)), m_drivers(std::move(drivers)), m_factory(std::move(factory))
 {
     if (!m_drivers.vfd210)
         m_drivers.vfd210 = std::make_shared<platform::AbsentVfd210Driver>();
@@ -325,7 +326,7 @@ DisplayModelDriver* StationDisplay::driver()
     const QString code = m_modelCode ? m_modelCode().trimmed() : QString();
     if (!m_driver || code != m_code) {
         m_code = code;
-        m_driver = makeModelDriver(m_models.of(code), m_drivers);
+        m_driver = m_factory ? m_factory(m_models.of(code), m_drivers) : makeModelDriver(m_models.of(code), m_drivers);
     }
     return m_driver.get();
 }

@@ -71,6 +71,46 @@ public:
 
 // The protocol object of a model row, on the drivers given.
 std::unique_ptr<DisplayModelDriver> makeModelDriver(const DisplayModel& model, const platform::DisplayDrivers& drivers);
+// How a program makes the protocol object of its models (makeModelDriver unless it has
+// models of its own).
+using DisplayDriverFactory =
+    std::function<std::unique_ptr<DisplayModelDriver>(const DisplayModel&, const platform::DisplayDrivers&)>;
+
+// What the programs' own models share with these: the opening of a model written to its
+// port (COM1 when none is named; "无法打开串口", "初始串口失败！"), one write to the port
+// named at the opening (an output error when it fails), and the lamp a label lights.
+void openDirectDisplay(const DisplayState& state, qint32 baud);
+void writeDirectDisplay(const DisplayState& state, qint32 baud, const QByteArray& bytes);
+QByteArray displayLamp(const QString& label, bool subtotalLit);
+
+// The two driver models; a program whose displays show other lines overrides show().
+class Vfd210Display : public DisplayModelDriver
+{
+public:
+    Vfd210Display(const DisplayModel& m, std::shared_ptr<platform::Vfd210Driver> d);
+    void open(DisplayState& state) override;
+    void show(DisplayState& state, const DisplayStep& step) override;
+
+protected:
+    DisplayModel m_model;
+    std::shared_ptr<platform::Vfd210Driver> m_driver;
+};
+
+class LcdVfdDisplay : public DisplayModelDriver
+{
+public:
+    LcdVfdDisplay(const DisplayModel& m, std::shared_ptr<platform::LcdVfdDriver> d);
+    void open(DisplayState& state) override;
+    void show(DisplayState& state, const DisplayStep& step) override;
+    void close(DisplayState&) override;
+
+protected:
+    void clearAll();                        // "清屏不成功！" when the driver refuses
+    void send(int first, int second, const QByteArray& bytes);
+
+    DisplayModel m_model;
+    std::shared_ptr<platform::LcdVfdDriver> m_driver;
+};
 
 // The display of one checkout screen: opened when the screen shows, written while it is
 // open, closed when it closes. Every operation reads the model code again, so a code of
@@ -79,7 +119,8 @@ class StationDisplay
 {
 public:
     StationDisplay(const DisplayModels& models, std::function<QString()> modelCode,
-                    platform::DisplayDrivers drivers = platform::displayDrivers());
+                    platform::DisplayDrivers drivers = platform::displayDrivers(),
+                    DisplayDriverFactory factory = makeModelDriver);
     ~StationDisplay();
 
     void InitCustomerDisplay(const QString& portName);
@@ -96,6 +137,7 @@ private:
     const DisplayModels& m_models;
     std::function<QString()> m_modelCode;
     platform::DisplayDrivers m_drivers;
+    DisplayDriverFactory m_factory;
     DisplayState m_state;
     QString m_code;
     std::unique_ptr<DisplayModelDriver> m_driver;
