@@ -3,6 +3,7 @@
 #include "core/screens/FunctionRegistry.h"
 #include "counter/screens/UBasePosBill.h"
 #include "counter/screens/UBasePosSet.h"
+#include "counter/screens/UBaseZuoFeiBill.h"
 #include "frontdesk/logic/Station.h"
 
 namespace counter {
@@ -11,6 +12,7 @@ void registerScreens()
 {
     core::registerFunction(frontdesk::kStationSettingsScreen, [] { return new TFrmBasePosSet; });
     core::registerFunction(frontdesk::kCounterBillScreen, [] { return new TFrmBasePosBill; });
+    core::registerFunction(kCounterVoidScreen, [] { return new TFrmBaseZuoFeiBill; });
 }
 
 } // namespace counter
