@@ -3,6 +3,7 @@
 #include "core/screens/FunctionRegistry.h"
 #include "counter/screens/UBasePosBill.h"
 #include "counter/screens/UBasePosSet.h"
+#include "counter/screens/UBaseYJCollect.h"
 #include "counter/screens/UBaseZuoFeiBill.h"
 #include "frontdesk/logic/Station.h"
 
@@ -13,6 +14,7 @@ void registerScreens()
     core::registerFunction(frontdesk::kStationSettingsScreen, [] { return new TFrmBasePosSet; });
     core::registerFunction(frontdesk::kCounterBillScreen, [] { return new TFrmBasePosBill; });
     core::registerFunction(kCounterVoidScreen, [] { return new TFrmBaseZuoFeiBill; });
+    core::registerFunction(kCounterTakingsScreen, [] { return new TFrmBaseYJCollect; });
 }
 
 } // namespace counter
