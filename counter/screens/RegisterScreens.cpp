@@ -1,6 +1,7 @@
 #include "counter/screens/RegisterScreens.h"
 
 #include "core/screens/FunctionRegistry.h"
+#include "counter/screens/UBaseAD.h"
 #include "counter/screens/UBasePosBill.h"
 #include "counter/screens/UBasePosSet.h"
 #include "counter/screens/UBaseYJCollect.h"
@@ -15,6 +16,7 @@ void registerScreens()
     core::registerFunction(frontdesk::kCounterBillScreen, [] { return new TFrmBasePosBill; });
     core::registerFunction(kCounterVoidScreen, [] { return new TFrmBaseZuoFeiBill; });
     core::registerFunction(kCounterTakingsScreen, [] { return new TFrmBaseYJCollect; });
+    core::registerFunction(frontdesk::kAdvertScreen, [] { return new TFrmBaseAD; });
 }
 
 } // namespace counter
