@@ -39,6 +39,9 @@ bool catalogHasColumns(core::Db& db, const Index& ix)
 QStringList upgradeCatalog(core::Db& db)
 {
     const Model& m = model();
+    QStringList converted;
+    if (const int n = core::clearEmptyCardTexts(db))
+        converted << QStringLiteral("B_Client 的 CCIP：%1 行空白改为无").arg(n);
     const QSet<QString> present = existingIndexes(db);
     QList<const Index*> missing;
     for (const Index& ix : m.indexes) {
@@ -61,11 +64,20 @@ QStringList upgradeCatalog(core::Db& db)
         throw core::UserError(QStringLiteral("帐套 %1 没有升级：以下资料应当唯一却有重复，请先修改或删除重复的行再升级。\n%2")
                                   .arg(db.databaseName(), repeats.join(QLatin1Char('\n'))));
 
-    QStringList done;
+    QStringList done = converted;
     core::Transaction tx(db);
     for (const Index* ix : missing) {
         db.execStored(indexStatement(*ix));
         done << QStringLiteral("建立索引 %1").arg(ix->name());
+        // A plain index on the same columns, from before the index became unique, only
+        // costs every write now.
+        if (ix->unique) {
+            Index plain = *ix;
+            plain.unique = false;
+            plain.where.clear();
+            if (present.contains(plain.name().toLower()))
+                db.execStored(QStringLiteral("DROP INDEX %1").arg(plain.name()));
+        }
     }
     // A print the programs make needs its template listed; catalogs made before a template
     // shipped do not list it. A tag that already has a default keeps it.

@@ -528,6 +528,13 @@ QStringList repeatedValues(Db& db, const UniqueIndex& ix)
     return out;
 }
 
+int clearEmptyCardTexts(Db& db)
+{
+    if (!db.hasTable(QStringLiteral("B_Client")) || !db.hasColumn(QStringLiteral("B_Client"), QStringLiteral("CCIP")))
+        return 0;
+    return db.exec(QStringLiteral("UPDATE B_Client SET CCIP = NULL WHERE TRIM(CCIP) = ''"));
+}
+
 QString repeatedValuesLine(Db& db, const UniqueIndex& ix)
 {
     const QStringList values = repeatedValues(db, ix);
@@ -645,6 +652,7 @@ void RepairDatabase(TDM& dm, const RepairProgress& progress)
         }
         db.exec(QStringLiteral("ATTACH DATABASE :file AS upg"), {{QStringLiteral(":file"), fresh}});
         attached = true;
+        clearEmptyCardTexts(db);
         refuseRepeats(db, rows);
         const Rows prints = templatePrints(db);
         {

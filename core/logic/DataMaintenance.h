@@ -37,6 +37,11 @@ QStringList repeatedValues(Db& db, const UniqueIndex& ix);
 // One line of a refusal: "B_Ticket 的 TID：A001（2 行）、A002（3 行）"; empty when nothing repeats.
 QString repeatedValuesLine(Db& db, const UniqueIndex& ix);
 
+// Older catalogs kept "" for a customer without a card text (B_Client.CCIP); the card text is
+// unique now and only nulls may repeat, so the upgrade and the repair make those null first.
+// Answers the rows changed.
+int clearEmptyCardTexts(Db& db);
+
 // Single machine only: the network mode's server keeps its own backups (pg_dump).
 bool isNetworkMode();
 

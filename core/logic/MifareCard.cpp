@@ -78,7 +78,7 @@ QStringList cardKeyHistory(Db& db, const QString& Kind)
     QStringList keys;
     // Older rows may carry no kind at all; they belong to the kind without a name.
     for (const Row& r : db.query(QStringLiteral("SELECT epwd FROM S_CardPwdHistory "
-                                                "WHERE COALESCE(ctype, '') = :kind ORDER BY Aut_ID"),
+                                                "WHERE COALESCE(ctype, '') = COALESCE(:kind, '') ORDER BY Aut_ID"),
                                  {{QStringLiteral(":kind"), Kind}}))
         keys.append(openStoredKey(r.text(QStringLiteral("epwd"))));
     return keys;
@@ -103,7 +103,7 @@ bool ChangeCardKey(Db& db, platform::CardReader& reader, const QString& OldKeyTe
         return false;
     }
     if (!known)
-        db.exec(QStringLiteral("INSERT INTO S_CardPwdHistory (ctype, epwd) VALUES (:kind, :key)"),
+        db.exec(QStringLiteral("INSERT INTO S_CardPwdHistory (ctype, epwd) VALUES (COALESCE(:kind, ''), :key)"),
                 {{QStringLiteral(":kind"), Kind}, {QStringLiteral(":key"), sealSecret(NewKeyText)}});
     reader.beep(platform::kCardBeepMs);
     return true;

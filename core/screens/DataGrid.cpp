@@ -590,6 +590,16 @@ void DataGrid::keepCurrentRow(const std::function<void()>& change)
     m_view->setCurrentIndex(m_model->index(at, before.column()));
 }
 
+void DataGrid::commitEdit()
+{
+    QWidget* editor = m_view->indexWidget(m_view->currentIndex());
+    if (!editor)
+        return;
+    QMetaObject::invokeMethod(m_view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+    QMetaObject::invokeMethod(m_view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+}
+
 void DataGrid::setCurrentRow(int row)
 {
     const int at = m_model->shownPosition(row);

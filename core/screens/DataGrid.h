@@ -163,6 +163,8 @@ public:
     // Puts the cursor on a row (a row as read), wherever it is shown; nothing when the
     // filter hides it.
     void setCurrentRow(int row);
+    // Ends a cell edit in progress, keeping what was typed, so a save counts it.
+    void commitEdit();
 
     bool isSortable() const { return m_sortable; }
     void setSortable(bool on) { m_sortable = on; }

@@ -17,10 +17,12 @@ namespace core {
 
 ChoiceColors choiceButtonColors(const TZuzOvoPublic& pub)
 {
-    // Quillet keeps its station settings in another section, but these two it reads here too.
-    const QString section = QStringLiteral("set");
-    return {storedColor(pub.ReadIniValue(QStringLiteral("PosSet"), section, QStringLiteral("panel11"))),
-            storedColor(pub.ReadIniValue(QStringLiteral("PosSet"), section, QStringLiteral("panel12")))};
+    // Each program's station colours: Quillet's counter keeps its own in "KCset".
+    const bool counter = pub.programKind() == ProgramKind::Quillet;
+    const QString section = counter ? QStringLiteral("KCset") : QStringLiteral("set");
+    const QString key = counter ? QStringLiteral("Panel%1") : QStringLiteral("panel%1");
+    return {storedColor(pub.ReadIniValue(QStringLiteral("PosSet"), section, key.arg(11))),
+            storedColor(pub.ReadIniValue(QStringLiteral("PosSet"), section, key.arg(12)))};
 }
 
 TFrmBaseMemo::TFrmBaseMemo(TZuzOvoPublic& pub, int memoKind, QWidget* parent)

@@ -16,8 +16,9 @@ class TFrmBaseMemo;
 
 namespace core {
 
-// The colours of the choice buttons: keys panel11 (button) and panel12 (font) of section
-// "set" of "PosSet", read afresh each time; invalid colours leave the style's own.
+// The colours of the choice buttons: keys panel11 (button) and panel12 (font) of the
+// program's station section of "PosSet" ("set"; Quillet's "KCset"), read afresh each time;
+// invalid colours leave the style's own.
 struct ChoiceColors
 {
     QColor button, font;

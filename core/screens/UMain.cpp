@@ -448,6 +448,8 @@ void TFrmMain::buildReportNavFromTable()
         pnlNav->hide();
         navShown = false;
         bsSkinCheckRadioBox1->hide();
+    } else {
+        bsSkinCheckRadioBox1->show();
     }
 }
 
@@ -547,8 +549,12 @@ void TFrmMain::lblLastDblClick()
     guarded([&] {
         // The designer edits the SQL that every report runs: administrators only.
         requireAdministrator(m_pub ? m_pub->currentOperator : Operator{});
-        if (const ReportDesigner designer = services().reportDesigner)
+        if (const ReportDesigner designer = services().reportDesigner) {
             designer(this);
+            // The designer may have added, renamed or moved reports.
+            const MainWindowSteps steps = services().mainWindow;
+            steps.BuildReportNav ? steps.BuildReportNav(*this) : buildReportNavFromTable();
+        }
     });
 }
 

@@ -215,6 +215,10 @@ void TstCards::changeCardKey()
     reader.putCard("E02", "");
     QVERIFY(ChangeCardKey(db, reader, "", "staff1", ""));
     QCOMPARE(rows(), 1);
+    // The operator-card screen names no kind at all: the same history as the empty kind.
+    QVERIFY(ChangeCardKey(db, reader, "staff1", "staff1", QString()));
+    QCOMPARE(rows(), 1);
+    QCOMPARE(cardKeyHistory(db, QString()), QStringList{"staff1"});
     QVERIFY(ChangeCardKey(db, reader, "staff1", "vip9", "会员卡"));
     QCOMPARE(rows(), 2);
     QCOMPARE(cardKeyHistory(db, "会员卡"), QStringList{"vip9"});

@@ -296,6 +296,9 @@ void TstMaintenance::repairKeepsEveryRow()
     addBill(db(), 501, "XF501");
     db().exec("INSERT INTO B_ChuPin (Aut_ID, C_ID, C_Name) VALUES (42, '042', '蒸鱼')");
     db().exec("INSERT INTO B_Client (C_ID, C_Name, YMoney) VALUES ('V1', '王', 0)");
+    // An older catalog's customers without a card kept an empty text, which may not repeat now.
+    db().execStored("DROP INDEX ux_B_Client_CCIP");
+    db().exec("INSERT INTO B_Client (C_ID, C_Name, CCIP) VALUES ('V2', '李', ''), ('V3', '张', '')");
     db().exec("INSERT INTO P_VIPMoney (VIP, CMoney) VALUES ('V1', 100), ('V1', -30)");
     db().exec("INSERT INTO B_User (UserID, UName, RType) VALUES ('clerk', '收银', 2)");
     db().exec("UPDATE D_BID SET LastID = 9 WHERE BillType = 'XFMaster'");
@@ -337,6 +340,7 @@ void TstMaintenance::repairKeepsEveryRow()
     QCOMPARE(db().scalar("SELECT LastID FROM D_BID WHERE BillType = 'XFMaster'").toInt(), 9);
     QCOMPARE(db().scalar("SELECT CompanyName FROM S_Option").toString(), QStringLiteral("老店"));
     QCOMPARE(db().scalar("SELECT YMoney FROM B_Client WHERE C_ID = 'V1'").toInt(), 70);
+    QCOMPARE(count(db(), "B_Client", "CCIP IS NULL"), 3);
     const qint64 functions = count(db(), "B_Model");
     QCOMPARE(count(db(), "B_UMRight", "U_ID = (SELECT U_ID FROM B_User WHERE UserID = 'clerk')"), functions);
     QCOMPARE(count(db(), "B_UMRight", "U_ID = 1 AND bBrower = 1 AND bExec = 1 AND bRed = 1"), functions);

@@ -287,9 +287,16 @@ void TstShell::administratorWorksTheShell()
     type("skin");
     QCOMPARE(qApp->styleSheet(), QStringLiteral("QLabel { color: red; }"));
 
-    // The last status panel opens the report designer for an administrator.
+    // The last status panel opens the report designer for an administrator; the report
+    // bar shows what the designer left.
+    services().reportDesigner = [&](QWidget*) {
+        ++m_designs;
+        pub.db().exec("UPDATE S_Rep SET RName = :n WHERE iTag = '101'", {{":n", QStringLiteral("营业周报")}});
+    };
     QTest::mouseDClick(main.lblLast, Qt::LeftButton);
     QCOMPARE(m_designs, 2);
+    QCOMPARE(main.reportList.size(), 1);
+    QCOMPARE(main.reportList.first().RName, QStringLiteral("营业周报"));
 
     // Ticks: the 301st runs the reservation check and starts the count again.
     main.tickCount = 299;

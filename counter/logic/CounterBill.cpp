@@ -21,6 +21,7 @@ CounterBillValues readCounterBillValues()
     v.typeHeight = s.KCsetTypeHeight;
     v.showPrices = s.bsSkinCheckRadioBox9;
     v.ownWaysOnly = s.bsSkinCheckRadioBox10;
+    v.tasteAfterDish = s.bsSkinCheckRadioBox5;
     return v;
 }
 

@@ -23,6 +23,7 @@ struct CounterBillValues
     int typeHeight = 0;             // KCsetTypeHeight: read, used nowhere
     bool showPrices = false;        // bsSkinCheckRadioBox9
     bool ownWaysOnly = false;       // bsSkinCheckRadioBox10
+    bool tasteAfterDish = false;    // bsSkinCheckRadioBox5: the item-note picker after a dish
 };
 CounterBillValues readCounterBillValues();
 
@@ -58,6 +59,7 @@ struct CounterHeader
     QString Remark;
     qint64 CAut_ID = 0;             // the member, none yet
     QString C_Name;
+    QString V_ID;                   // the member's card number
 };
 
 struct CounterBillDefaults

@@ -9,13 +9,21 @@
 #include "core/screens/Keypad.h"
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UBaseKeyBoard.h"
+#include "core/screens/UBaseMemo.h"
+#include "counter/logic/CounterLines.h"
 #include "counter/screens/RegisterScreens.h"
+#include "counter/screens/UBaseSelVIP.h"
+#include "counter/screens/UBaseVIPInf.h"
+#include "frontdesk/logic/LineKeys.h"
 #include "frontdesk/logic/Station.h"
 #include "frontdesk/screens/DishPanel.h"
 #include "frontdesk/screens/SearchKeys.h"
 #include "frontdesk/screens/TouchKit.h"
+#include "frontdesk/screens/UBasePosBillKW.h"
+#include "frontdesk/screens/UBasePosBillYWY.h"
 #include "frontdesk/screens/UBaseTaoCanBOM.h"
 #include "tableservice/screens/RowsGrid.h"
+#include "tableservice/screens/USoftKeypad.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -77,6 +85,40 @@ TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
     frontdesk::applyTouchFont(this, 12);
     now = [] { return QDateTime::currentDateTime(); };
     chooseSetMeal = [this](const QString& T_ID) { return runTaoCanBOM(T_ID, this); };
+    chooseTaste = [this](const QString& note, qint64 dishKey) -> std::optional<TasteChoice> {
+        frontdesk::TFrmBasePosBillKW dialog(db(), dishKey, note, core::ProgramKind::Quillet, this);
+        dialog.exec();
+        if (!dialog.confirmed())
+            return std::nullopt;
+        return TasteChoice{dialog.note(), dialog.charge()};
+    };
+    approveGift = [this]() -> std::optional<QString> {
+        core::TFrmBaseMemo dialog(core::golPub(), core::MemoGift, this);
+        dialog.exec();
+        if (!dialog.confirmed())
+            return std::nullopt;
+        return dialog.resultText();
+    };
+    chooseSalesperson = [this]() -> std::optional<Salesperson> {
+        frontdesk::TFrmBasePosBillYWY dialog(db(), core::ProgramKind::Quillet, this);
+        dialog.exec();
+        if (!dialog.confirmed())
+            return std::nullopt;
+        return Salesperson{dialog.employeeKey(), dialog.employeeName()};
+    };
+    typeNumber = [this] { return tableservice::SoftKeypad(tableservice::KeypadVariant::Counter, {}, this); };
+    findMember = [this]() -> std::optional<Row> {
+        TFrmBaseSelVIP dialog(db(), this);
+        dialog.exec();
+        if (!dialog.found())
+            return std::nullopt;
+        return dialog.client();
+    };
+    showMember = [this](qint64 clientKey) {
+        TFrmBaseVIPInf screen(db(), clientKey, this);
+        screen.exec();
+    };
+    showOnDisplay = [](const frontdesk::DisplayStep&) {};
 
     // The bars and panels scroll by the keys of the screen, not by keys of their own.
     for (TButtonPanel* p : {ui->pnlType, ui->pnlSub, static_cast<TButtonPanel*>(ui->ChuPin), ui->SPJGWay, ui->pnlPayWays,
@@ -147,13 +189,26 @@ TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
     ui->grdSearch->view()->installEventFilter(this);
     ui->DBCtrlGrid1->viewport()->installEventFilter(this);
 
-    // What the bill's line keys, the checkout, the delivery orders and the caller-id box do
-    // is not on this screen yet: their keys stay in their places and take no press.
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             ui->sbtAdd, ui->sbtRedure, ui->sbtdelete, ui->sbtAmount, ui->sbtGive, ui->sbtChupinType, ui->sbtUnit1,
-             ui->sbtUnit2, ui->sbtUnit3, ui->sbtPrice, ui->btnYWY, ui->btnTS, ui->btnWM, ui->btnGath, ui->btnSongCan,
-             ui->btnKW, ui->bsSkinEdit1})
+    connect(ui->sbtAdd, &QPushButton::clicked, this, &TFrmBasePosBill::sbtAddClick);
+    connect(ui->sbtRedure, &QPushButton::clicked, this, &TFrmBasePosBill::sbtRedureClick);
+    connect(ui->sbtAmount, &QPushButton::clicked, this, &TFrmBasePosBill::sbtAmountClick);
+    connect(ui->sbtdelete, &QPushButton::clicked, this, &TFrmBasePosBill::sbtdeleteClick);
+    connect(ui->sbtGive, &QPushButton::clicked, this, &TFrmBasePosBill::sbtGiveClick);
+    connect(ui->sbtPrice, &QPushButton::clicked, this, &TFrmBasePosBill::sbtPriceClick);
+    connect(ui->sbtUnit1, &QPushButton::clicked, this, [this] { unitKeyClick(1); });
+    connect(ui->sbtUnit2, &QPushButton::clicked, this, [this] { unitKeyClick(2); });
+    connect(ui->sbtUnit3, &QPushButton::clicked, this, [this] { unitKeyClick(3); });
+    connect(ui->btnKW, &QPushButton::clicked, this, &TFrmBasePosBill::sbtKWClick);
+    connect(ui->btnYWY, &QPushButton::clicked, this, &TFrmBasePosBill::sbtYWYClick);
+    connect(ui->btnTS, &QPushButton::clicked, this, [this] { eatWayClick(kEatIn); });
+    connect(ui->btnWM, &QPushButton::clicked, this, [this] { eatWayClick(kTakeAway); });
+    connect(ui->sbtChupinType, &QPushButton::clicked, this, &TFrmBasePosBill::sbtChupinTypeClick);
+
+    // What the checkout, the delivery orders and the caller-id box do is not on this screen
+    // yet: their keys stay in their places and take no press.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->btnGath, ui->btnSongCan, ui->bsSkinEdit1})
         w->setEnabled(false);
+    showLineKeys();
 
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &TFrmBasePosBill::ClockTimer);
@@ -420,15 +475,19 @@ void TFrmBasePosBill::AddCounterDish(const QString& C_ID)
 {
     if (C_ID.trimmed().isEmpty())
         return;
+    bool added = false;
     core::guarded([&] {
         startBillIfNone();
         if (!m_order->addDish(db(), C_ID, {}, now()))
             return;
+        added = true;
         ShowCookingWays(m_order->lines().last().B_ChuPinAut_ID);
-        showLines();
-        selectLine(linePanelCount() - 1);
+        linePosted(int(m_order->lines().size()) - 1);
         ui->edtKw->clear();
     });
+    // The station may ask for the dish's notes as soon as it is on the bill.
+    if (added && m_values.tasteAfterDish)
+        sbtKWClick();
 }
 
 void TFrmBasePosBill::AddCounterSetMeal(const QString& T_ID)
@@ -446,25 +505,191 @@ void TFrmBasePosBill::AddCounterSetMeal(const QString& T_ID)
         if (!meal)
             throw core::UserError(QStringLiteral("套餐已被删除，请刷新后再试"));
         m_order->addSetMeal(*meal, choice->chosen, now());
-        showLines();
-        selectLine(linePanelCount() - 1);
+        linePosted(int(m_order->lines().size()) - 1);
     });
 }
 
 void TFrmBasePosBill::cookingWayChosen(const QVariant& charge, const QString& caption)
 {
-    if (!m_order || m_currentLine < 0 || m_currentLine >= m_order->lines().size())
+    const int row = currentRow();
+    if (row < 0)
         return;
-    const int row = m_currentLine;
-    core::guarded([&] {
-        const OrderLine& l = m_order->lines()[row];
-        // A way is on the line once, its charge with it.
-        if (l.JGWay.split(QLatin1Char(';'), Qt::SkipEmptyParts).contains(caption))
-            return;
-        const QString note = l.JGWay.isEmpty() ? caption : l.JGWay + QLatin1Char(';') + caption;
-        m_order->setNotes(row, l.TypeName, note, l.notePrice + core::Money::parse(charge.toString()));
-        showLines();
+    changeLine(row, [&] {
+        frontdesk::addCookingWay(*m_order, row, caption, core::Money::parse(charge.toString()));
+    });
+}
+
+// ---------------------------------------------------------------- the line keys
+
+int TFrmBasePosBill::currentRow() const
+{
+    return m_order && m_currentLine >= 0 && m_currentLine < m_order->lines().size() ? m_currentLine : -1;
+}
+
+void TFrmBasePosBill::changeLine(int row, const std::function<void()>& change)
+{
+    // A refused change leaves the line as it was, and it stays current.
+    if (core::guarded(change))
+        linePosted(row);
+    else
         selectLine(row);
+}
+
+void TFrmBasePosBill::linePosted(int row)
+{
+    showLines();
+    selectLine(row);
+    if (m_busy || row < 0 || row >= m_order->lines().size())
+        return;
+    const OrderLine& l = m_order->lines()[row];
+    showOnDisplay({QStringLiteral("合计:"), ui->lblDue->text(), l.SPrice.toString(2), l.C_Name});
+}
+
+void TFrmBasePosBill::lineDeleted()
+{
+    showLines();
+    selectLine(linePanelCount() - 1);
+    if (!m_busy)
+        showOnDisplay({QStringLiteral("合计:"), ui->lblDue->text(), QString(), QStringLiteral("欢迎光临")});
+}
+
+void TFrmBasePosBill::showLineKeys()
+{
+    // The unit keys act on a dish line, with the units of its dish; "价格" on a line whose
+    // dish takes a price at ordering.
+    const int row = currentRow();
+    const OrderLine* l = row >= 0 ? &m_order->lines()[row] : nullptr;
+    std::array<UnitKey, 3> keys{};
+    if (l && takesUnitKeys(*l))
+        for (const Row& d : std::as_const(m_searchDishes))
+            if (d.integer(QStringLiteral("Aut_ID")) == l->B_ChuPinAut_ID) {
+                keys = unitKeysOf(d);
+                break;
+            }
+    TSkinButton* const unitKeys[] = {ui->sbtUnit1, ui->sbtUnit2, ui->sbtUnit3};
+    for (int k = 0; k < 3; ++k) {
+        unitKeys[k]->setText(keys[k].caption);
+        unitKeys[k]->setValue(keys[k].price.toVariant());
+        unitKeys[k]->setEnabled(!keys[k].caption.isEmpty());
+    }
+    ui->sbtPrice->setEnabled(l && l->isPrice);
+}
+
+void TFrmBasePosBill::unitKeyClick(int unit)
+{
+    const int row = currentRow();
+    if (row < 0 || !takesUnitKeys(m_order->lines()[row]))
+        return;
+    changeLine(row, [&] { m_order->setUnit(db(), row, unit, now()); });
+}
+
+void TFrmBasePosBill::sbtAddClick()
+{
+    const int row = currentRow();
+    if (row >= 0)
+        changeLine(row, [&] { frontdesk::addOne(*m_order, row); });
+}
+
+void TFrmBasePosBill::sbtRedureClick()
+{
+    const int row = currentRow();
+    if (row >= 0)
+        changeLine(row, [&] { frontdesk::takeOne(*m_order, row); });
+}
+
+void TFrmBasePosBill::sbtAmountClick()
+{
+    const int row = currentRow();
+    if (row < 0 || m_order->lines()[row].isMember())
+        return;
+    const QString typed = typeNumber();
+    changeLine(row, [&] { typeAmount(*m_order, row, typed); });
+}
+
+void TFrmBasePosBill::sbtPriceClick()
+{
+    const int row = currentRow();
+    if (row < 0 || !m_order->lines()[row].isPrice)
+        return;
+    const QString typed = typeNumber();
+    changeLine(row, [&] { typePrice(*m_order, row, typed); });
+}
+
+void TFrmBasePosBill::sbtdeleteClick()
+{
+    if (m_order && m_order->lines().isEmpty()) {
+        // Nothing left to delete: the bill is given up, its number stays used.
+        m_order.reset();
+        m_header.reset();
+        ui->bsSkinEdit1->clear();
+        showHeader();
+        showLines();
+        return;
+    }
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    if (core::guarded([&] { frontdesk::deleteLine(*m_order, row); }))
+        lineDeleted();
+}
+
+void TFrmBasePosBill::sbtGiveClick()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    const std::optional<QString> reason = approveGift();
+    if (!reason)
+        return;
+    changeLine(row, [&] { giveCounterLine(*m_order, row, *reason); });
+}
+
+void TFrmBasePosBill::sbtKWClick()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    const OrderLine l = m_order->lines()[row];
+    const std::optional<TasteChoice> taste = chooseTaste(l.JGWay, l.B_ChuPinAut_ID);
+    if (!taste)
+        return;
+    // The picker's charge replaces the line's.
+    changeLine(row, [&] { m_order->setNotes(row, l.TypeName, taste->note, taste->charge); });
+}
+
+void TFrmBasePosBill::sbtYWYClick()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    const std::optional<Salesperson> who = chooseSalesperson();
+    if (!who)
+        return;
+    changeLine(row, [&] { m_order->setEmployee(row, who->key, who->name); });
+}
+
+void TFrmBasePosBill::eatWayClick(const QString& word)
+{
+    core::guarded([&] {
+        startBillIfNone();
+        setEatWay(*m_header, word);
+        showHeader();
+    });
+}
+
+void TFrmBasePosBill::sbtChupinTypeClick()
+{
+    if (m_header && m_header->CAut_ID != 0) {
+        showMember(m_header->CAut_ID);
+        return;
+    }
+    const std::optional<Row> client = findMember();
+    if (!client)
+        return;
+    core::guarded([&] {
+        startBillIfNone();
+        attachMember(db(), *m_header, *client);
+        showHeader();
     });
 }
 
@@ -557,6 +782,7 @@ void TFrmBasePosBill::selectLine(int index)
     }
     if (QWidget* p = linePanel(index))
         ui->DBCtrlGrid1->ensureWidgetVisible(p);
+    showLineKeys();
 }
 
 // ---------------------------------------------------------------- the search page
@@ -633,6 +859,17 @@ bool TFrmBasePosBill::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return core::TFrmBase::eventFilter(watched, event);
+}
+
+void TFrmBasePosBill::keyPressEvent(QKeyEvent* e)
+{
+    // The arrows move the line the line keys act on, as a press on a line does.
+    if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && linePanelCount() > 0) {
+        const int step = e->key() == Qt::Key_Up ? -1 : 1;
+        selectLine(qBound(0, m_currentLine + step, linePanelCount() - 1));
+        return;
+    }
+    core::TFrmBase::keyPressEvent(e);
 }
 
 // ---------------------------------------------------------------- leaving, voiding, the clock

@@ -4,6 +4,7 @@
 #include "core/screens/UBase.h"
 #include "counter/logic/CounterBill.h"
 #include "frontdesk/logic/PosBill.h"
+#include "frontdesk/logic/StationDisplay.h"
 #include "tableservice/logic/Ordering.h"
 
 #include <QDateTime>
@@ -48,6 +49,29 @@ public:
         core::Rows chosen;
     };
     std::function<std::optional<SetMealChoice>(const QString& T_ID)> chooseSetMeal;
+    // The line-key dialogs, shown modally over the screen: the item-note picker (its note
+    // and charge), the gift's approval (its reason), the salesperson picker (key -1
+    // clears), the soft keypad's text, the member lookup (the customer's B_Client row) and
+    // a customer's details.
+    struct TasteChoice
+    {
+        QString note;
+        core::Money charge;
+    };
+    std::function<std::optional<TasteChoice>(const QString& note, qint64 dishKey)> chooseTaste;
+    std::function<std::optional<QString>()> approveGift;
+    struct Salesperson
+    {
+        qint64 key = 0;
+        QString name;
+    };
+    std::function<std::optional<Salesperson>()> chooseSalesperson;
+    std::function<QString()> typeNumber;
+    std::function<std::optional<core::Row>()> findMember;
+    std::function<void(qint64 clientKey)> showMember;
+    // What the customer display is handed after each line posted or deleted; the counter's
+    // display models take it (none yet: nothing is shown).
+    std::function<void(const frontdesk::DisplayStep& step)> showOnDisplay;
     // The clock's time, the day the specials are in force and the bill's opening (tests
     // fix it).
     std::function<QDateTime()> now;
@@ -76,6 +100,17 @@ public slots:
     void AddCounterDish(const QString& C_ID);
     void AddCounterSetMeal(const QString& T_ID);
     void btnSearchOKClick();
+    void sbtAddClick();
+    void sbtRedureClick();
+    void sbtAmountClick();
+    void sbtdeleteClick();
+    void sbtGiveClick();
+    void sbtPriceClick();
+    void unitKeyClick(int unit);
+    void sbtKWClick();
+    void sbtYWYClick();
+    void eatWayClick(const QString& word);
+    void sbtChupinTypeClick();
     void btnExitClick();
     void btnZuoFeiClick();
     void ClockTimer();
@@ -86,6 +121,7 @@ protected:
     void changeEvent(QEvent* e) override;
     void done(int r) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void colourKeys();
@@ -99,6 +135,11 @@ private:
     void showLines();
     void fitLines();
     void selectLine(int index);
+    void showLineKeys();
+    int currentRow() const;
+    void changeLine(int row, const std::function<void()>& change);
+    void linePosted(int row);
+    void lineDeleted();
     void cookingWayChosen(const QVariant& charge, const QString& caption);
     void FormActivate();
     core::Db& db() const;

@@ -6,6 +6,7 @@
 #include "core/screens/GolPub.h"
 #include "core/screens/Keypad.h"
 #include "core/screens/ShowMessage.h"
+#include "frontdesk/logic/LineKeys.h"
 #include "frontdesk/logic/Station.h"
 #include "frontdesk/logic/TouchBoard.h"
 #include "frontdesk/screens/DishPanel.h"
@@ -58,19 +59,6 @@ std::optional<TFrmBasePosBill::TasteChoice> runPosBillKW(const QString& note, qi
     if (!dialog.confirmed())
         return std::nullopt;
     return TFrmBasePosBill::TasteChoice{dialog.note(), dialog.charge()};
-}
-
-// A number typed for a quantity, a price or the guests: empty changes nothing, anything
-// that is no number is refused and the value kept.
-std::optional<core::Money> typedNumber(const QString& typed)
-{
-    const QString t = typed.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    core::Money m;
-    if (!core::Money::tryParse(t, &m))
-        throw core::UserError(QStringLiteral("“%1” 不是数字。").arg(t));
-    return m;
 }
 
 // One line of the bill as its panel shows it.
@@ -519,12 +507,8 @@ void TFrmBasePosBill::cookingWayChosen(const QVariant& charge, const QString& ca
     if (row < 0)
         return;
     core::guarded([&] {
-        const OrderLine& l = m_order->lines()[row];
-        const QStringList ways = l.JGWay.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        if (ways.contains(caption))
+        if (!addCookingWay(*m_order, row, caption, core::Money::parse(charge.toString())))
             return;
-        const QString note = l.JGWay.isEmpty() ? caption : l.JGWay + QLatin1Char(';') + caption;
-        m_order->setNotes(row, l.TypeName, note, l.notePrice + core::Money::parse(charge.toString()));
         showLines();
         selectLine(saved + row);
     });
@@ -766,9 +750,7 @@ void TFrmBasePosBill::btnAddOneClick()
     if (row < 0 || m_order->lines()[row].isMember())
         return;
     // A set meal's dishes follow its quantity; the set meal stays current.
-    changeLines([&] {
-        m_order->setAmount(row, m_order->lines()[row].Amount.truncated(0) + core::Money::fromInt(1));
-    });
+    changeLines([&] { addOne(*m_order, row); });
 }
 
 void TFrmBasePosBill::btnSubOneClick()
@@ -776,10 +758,7 @@ void TFrmBasePosBill::btnSubOneClick()
     const int row = currentNewRow();
     if (row < 0 || m_order->lines()[row].isMember())
         return;
-    const core::Money less = m_order->lines()[row].Amount.truncated(0) - core::Money::fromInt(1);
-    if (less < core::Money::fromInt(1))
-        return;
-    changeLines([&] { m_order->setAmount(row, less); });
+    changeLines([&] { takeOne(*m_order, row); });
 }
 
 void TFrmBasePosBill::btnAmountClick()
@@ -845,11 +824,8 @@ void TFrmBasePosBill::btnDeleteClick()
     const int row = currentNewRow();
     if (row < 0)
         return;
-    if (m_order->lines()[row].isMember()) {
-        core::ShowDlg(QStringLiteral("套餐出品不可以删除，要删除必须删除整个套餐!"), false);
+    if (!core::guarded([&] { deleteLine(*m_order, row); }))
         return;
-    }
-    m_order->removeLine(row);
     showLines();
     selectLine(linePanelCount() - 1);
 }

@@ -3,6 +3,7 @@
 #include "core/logic/Errors.h"
 #include "core/logic/Procedures.h"
 #include "core/logic/UserRights.h"
+#include "reports/logic/ReportDesign.h"
 
 #include <QDir>
 #include <QFile>
@@ -350,6 +351,9 @@ StoredReport ImportReport(core::Db& business, core::Db& local, const QString& fi
     // transaction commits, and vanish with it.
     core::Transaction localTx(local);
     core::Transaction tx(business);
+    // Taken as the designer's save takes it, so a second station's import or save of the
+    // same names waits and then finds them.
+    lockReportDefinitions(business);
     refuseClashes(business, r);
     r.Aut_ID = business.insertRow(QStringLiteral("S_Rep"), core::columnValues(r, storedReportColumns()),
                                   QStringLiteral("Aut_ID"));

@@ -5,6 +5,7 @@
 #include "core/logic/Services.h"
 #include "reports/screens/UBaseRepCenter.h"
 #include "reports/screens/UFrmRep.h"
+#include "reports/screens/UFrmRepDesign.h"
 
 namespace reports {
 
@@ -18,6 +19,10 @@ void registerScreens()
     core::services().reportRunner = [](QWidget* owner, const core::ReportDefinition& report) {
         TFrmRep runner(owner);
         runner.ShowReport(report);
+    };
+    core::services().reportDesigner = [](QWidget* owner) {
+        TFrmRepDesign designer(owner);
+        designer.exec();
     };
 }
 

@@ -17,7 +17,10 @@ ReportReader::ReportReader(core::Db& db, QWidget* over)
             break;
         case core::BackgroundQuery::Failed:
             m_statements.clear();
-            core::reportError(m_query->errorText());
+            if (m_onFailure)
+                m_onFailure(m_query->errorText());
+            else
+                core::reportError(m_query->errorText());
             emit stopped();
             break;
         default:
@@ -41,6 +44,16 @@ void ReportReader::start(const QList<core::Statement>& statements)
     }
     const core::Statement st = m_statements.takeFirst();
     m_query->start(st.sql, st.params);
+}
+
+void ReportReader::startRun(core::Db& db, const ReportRun& run)
+{
+    if (!run.procedure) {
+        start({run.statement});
+        return;
+    }
+    cancel();
+    emit done({runReportProcedure(db, run)});
 }
 
 void ReportReader::next()

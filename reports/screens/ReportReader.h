@@ -3,9 +3,11 @@
 #include "core/logic/Db.h"
 #include "core/logic/GridModel.h"
 #include "core/logic/Statement.h"
+#include "reports/logic/ReportRunner.h"
 
 #include <QList>
 #include <QObject>
+#include <functional>
 
 class QWidget;
 
@@ -25,6 +27,11 @@ public:
     ~ReportReader() override;
 
     void start(const QList<core::Statement>& statements);
+    // A report's run: a statement in the background, a procedure at once (its failure
+    // thrown to the caller); both end in done() with the one result.
+    void startRun(core::Db& db, const ReportRun& run);
+    // Where a background failure goes instead of the application's error handler.
+    void setFailureHandler(std::function<void(const QString& text)> handler) { m_onFailure = std::move(handler); }
     void cancel();
     bool isRunning() const;
     core::BackgroundQuery* query() const { return m_query; }
@@ -43,6 +50,7 @@ private:
     core::QueryProgress* m_progress;
     QList<core::Statement> m_statements;
     QList<core::GridRows> m_read;
+    std::function<void(const QString&)> m_onFailure;
 };
 
 } // namespace reports

@@ -9,13 +9,11 @@
 #include "core/screens/GridServices.h"
 #include "core/screens/UFunctions.h"
 #include "reports/screens/ReportChart.h"
+#include "reports/screens/ReportFilterPanel.h"
 #include "reports/screens/ReportReader.h"
 #include "reports/screens/UBaseRepCenter.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleValidator>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,21 +57,8 @@ TFrmRep::TFrmRep(QWidget* parent) : core::TFrmBase(parent)
     sbtPeriod = new QToolButton(gbRange);
     sbtPeriod->setObjectName(QStringLiteral("sbtPeriod"));
     sbtPeriod->setText(QStringLiteral("时段"));
-    sbtPeriod->setPopupMode(QToolButton::InstantPopup);
-    pmPeriod = new QMenu(sbtPeriod);
-    const std::pair<const char*, DatePreset> presets[] = {
-        {"今天", DatePreset::Today},         {"本周", DatePreset::ThisWeek},  {"本月", DatePreset::ThisMonth},
-        {"本年", DatePreset::ThisYear},      {"上一周", DatePreset::LastWeek}, {"上一月", DatePreset::LastMonth},
-        {"上一年", DatePreset::LastYear},
-    };
-    for (const auto& [text, preset] : presets) {
-        const DatePreset p = preset;
-        QAction* a = pmPeriod->addAction(QString::fromUtf8(text));
-        // The runner leaves the previous week to the designer.
-        if (p != DatePreset::LastWeek)
-            connect(a, &QAction::triggered, this, [this, p] { choosePreset(p); });
-    }
-    sbtPeriod->setMenu(pmPeriod);
+    // The runner leaves the previous week to the designer.
+    pmPeriod = addPeriodMenu(sbtPeriod, [this](DatePreset p) { choosePreset(p); }, false);
     sbtFind = button(QStringLiteral("查找"), "sbtFind", gbRange);
     auto* rangeLayout = new QHBoxLayout(gbRange);
     rangeLayout->addWidget(new QLabel(QStringLiteral("起始"), gbRange));
@@ -105,6 +90,7 @@ TFrmRep::TFrmRep(QWidget* parent) : core::TFrmBase(parent)
     pnlFilter->setObjectName(QStringLiteral("pnlFilter"));
     pnlFilterFields = new QWidget(pnlFilter);
     pnlFilterFields->setObjectName(QStringLiteral("pnlFilterFields"));
+    m_panel = std::make_unique<ReportFilterPanel>(pnlFilterFields);
     sbtFilter = button(QStringLiteral("按内容查询"), "sbtFilter", pnlFilter);
     mmConditions = new QPlainTextEdit(pnlFilter);
     mmConditions->setObjectName(QStringLiteral("mmConditions"));
@@ -206,106 +192,22 @@ void TFrmRep::prepareReport(const core::ReportDefinition& report)
 
 void TFrmRep::BuildFilterPanel()
 {
-    qDeleteAll(m_controls);
-    m_controls.clear();
-    qDeleteAll(m_labels);
-    m_labels.clear();
     const bool any = !m_filters.isEmpty();
     pnlFilter->setVisible(any);
     sbtToggle->setVisible(any);
     if (QSplitterHandle* h = splResult->handle(1))
         h->setVisible(any);
-    core::Db& db = core::golPub().db();
-    int k = 0;
-    int bottom = 0;
-    for (const ReportFilterDef& f : m_filters) {
-        auto* label = new QLabel(f.FieldTitle, pnlFilterFields);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->adjustSize();
-        label->move(60 - label->width(), 35 + 28 * k);
-        QWidget* control = nullptr;
-        switch (f.DataType) {
-        case ReportFilterDef::Number: {
-            auto* e = new QLineEdit(pnlFilterFields);
-            e->setValidator(new QDoubleValidator(e));
-            control = e;
-            break;
-        }
-        case ReportFilterDef::Date: {
-            auto* e = new QLineEdit(pnlFilterFields);
-            e->setInputMask(QStringLiteral("9999-99-99;_"));
-            control = e;
-            break;
-        }
-        case ReportFilterDef::Lookup: {
-            auto* c = new QComboBox(pnlFilterFields);
-            c->addItem(QString(), QVariant());
-            for (const auto& [key, shown] : filterSourceItems(db, f))
-                c->addItem(shown, key);
-            control = c;
-            break;
-        }
-        case ReportFilterDef::Choice: {
-            auto* c = new QComboBox(pnlFilterFields);
-            c->setEditable(true);
-            for (const auto& item : filterSourceItems(db, f))
-                if (c->findText(item.second) < 0)
-                    c->addItem(item.second);
-            c->setCurrentIndex(-1);
-            c->setEditText(QString());
-            control = c;
-            break;
-        }
-        case ReportFilterDef::Check:
-            control = new QCheckBox(pnlFilterFields);
-            break;
-        default:
-            control = new QLineEdit(pnlFilterFields);
-            break;
-        }
-        control->setObjectName(QStringLiteral("filter%1").arg(k));
-        control->setToolTip(f.FieldName);
-        control->setGeometry(70, 30 + 28 * k, f.iWidth > 0 ? f.iWidth : 120, 24);
-        m_controls.append(control);
-        m_labels.append(label);
-        bottom = 30 + 28 * k + 24;
-        ++k;
-    }
-    pnlFilterFields->setMinimumHeight(bottom + 5);
+    m_panel->build(core::golPub().db(), m_filters);
 }
 
 FilterWhere TFrmRep::BuildFilterWhere() const
 {
-    QList<FilterInput> inputs;
-    for (int i = 0; i < m_filters.size(); ++i) {
-        QWidget* w = m_controls.value(i);
-        FilterInput in;
-        in.def = m_filters.at(i);
-        if (auto* c = qobject_cast<QCheckBox*>(w)) {
-            in.value = c->isChecked();
-            in.shown = c->isChecked() ? QStringLiteral("是") : QStringLiteral("否");
-        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            if (c->isEditable()) {
-                in.value = c->currentText();
-            } else {
-                in.value = c->currentData();
-            }
-            in.shown = c->currentText();
-        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            if (in.def.DataType == ReportFilterDef::Date) {
-                const QDate d = QDate::fromString(e->text(), QStringLiteral("yyyy-MM-dd"));
-                if (d.isValid())
-                    in.value = d;
-                else if (e->text().remove(QLatin1Char('-')).trimmed().size() > 0)
-                    throw core::UserError(in.def.FieldTitle + QStringLiteral("不是有效的日期"));
-            } else {
-                in.value = e->text();
-            }
-            in.shown = e->text();
-        }
-        inputs.append(in);
-    }
-    return reports::BuildFilterWhere(inputs);
+    return m_panel->where();
+}
+
+QList<QWidget*> TFrmRep::filterControls() const
+{
+    return m_panel->controls();
 }
 
 std::optional<ReportPeriod> TFrmRep::range() const
@@ -355,11 +257,7 @@ void TFrmRep::ExecuteReport(const FilterWhere& filter)
         return;
     closeResult();
     m_lastFilter = filter;
-    if (run->procedure) {
-        showResult(runReportProcedure(core::golPub().db(), *run));
-        return;
-    }
-    m_reader->start({run->statement});
+    m_reader->startRun(core::golPub().db(), *run);
 }
 
 void TFrmRep::showResult(core::GridRows rows)

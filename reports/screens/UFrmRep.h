@@ -5,6 +5,8 @@
 #include "core/screens/UBase.h"
 #include "reports/logic/ReportRunner.h"
 
+#include <memory>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -27,6 +29,7 @@ class DataGrid;
 namespace reports {
 
 class ReportChart;
+class ReportFilterPanel;
 class ReportReader;
 
 class TFrmRep : public core::TFrmBase
@@ -48,7 +51,7 @@ public:
     bool hasResult() const { return m_open; }
     ReportReader* reader() const { return m_reader; }
     // The filter controls in creation order.
-    QList<QWidget*> filterControls() const { return m_controls; }
+    QList<QWidget*> filterControls() const;
 
     QGroupBox* gbRange;         // *按时间段查询
     QDateEdit* BeginDate;
@@ -107,8 +110,7 @@ private:
 
     core::ReportDefinition m_report;
     QList<ReportFilterDef> m_filters;
-    QList<QWidget*> m_controls;
-    QList<QWidget*> m_labels;
+    std::unique_ptr<ReportFilterPanel> m_panel;
     ReportReader* m_reader = nullptr;
     core::GridRows m_result;
     bool m_open = false;

@@ -109,15 +109,17 @@ index B_AddressTel(CTel)
 
 # ---------------------------------------------------------------- customers and members
 
+# C_ID is the member's card number, which the journal keeps in its VIP column (30 wide);
+# a customer without a card text has CCIP null, so the unique index lets any number of them be.
 table B_Client
-  Aut_ID:key C_ID C_Name CCIP:text(100) CardPWD:text(128) iType:int UseState:text(10)
+  Aut_ID:key C_ID:text(30) C_Name CCIP:text(100) CardPWD:text(128) iType:int UseState:text(10)
   VAut_ID:int LAut_ID:int ZAut_ID:int isCZ:bit YMoney:money isGZ:bit GZMoney:money
   GZTotal:money isTime:bit Times:int dqDate:datetime XFTotal:money RecordTotal:money
   ZhXFDate:datetime disFAAut_ID:int Tel Mobile aName LinkMan CarNo:text(30)
   B_EmployeeAut_ID:int photoimg:blob Sex:text(4) Addr:text(255) PostCode BirthDate:datetime
   xgtz:memo Remark:text(100) Company:text(100) Pro isYJ:bit UseTime:int isShenHe:bit
-index B_Client(C_ID)
-index B_Client(CCIP)
+unique B_Client(C_ID)
+unique B_Client(CCIP)
 
 table B_ClientList
   Aut_ID:key B_ClientAut_ID:int MName Sex:text(4) ZW CarNo:text(30) Tel

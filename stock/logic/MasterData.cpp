@@ -119,6 +119,9 @@ const TableReferences kReferences[] = {
     {"disFA", "折扣方案", "disName",
      {{"S_Option", "disFAAut_ID", "系统参数的默认折扣方案"}, {"B_Client", "disFAAut_ID", "客户资料"},
       {"B_ClientRecordRuleDetail", "disFAAut_ID", "积分等级"}}},
+    {"B_Client", "客户", "C_Name",
+     {{"C_GuaZhang", "B_ClientAut_ID", "挂账记录"}, {"XFMaster", "CAut_ID", "消费单"},
+      {"B_ClientRecordUse", "CAut_ID", "积分使用记录"}}},
 };
 
 // Rows that belong to a master row and go with it when it is deleted.

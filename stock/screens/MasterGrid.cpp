@@ -3,8 +3,6 @@
 #include "core/screens/DataGrid.h"
 #include "tableservice/screens/RowsGrid.h"
 
-#include <QAbstractItemDelegate>
-
 namespace stock {
 
 namespace {
@@ -67,13 +65,7 @@ void MasterGrid::load(const QList<PendingRow>& rows)
 
 void MasterGrid::post()
 {
-    core::GridView* view = m_grid->view();
-    QWidget* editor = view->indexWidget(view->currentIndex());
-    if (!editor)
-        return;
-    QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
-    QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
-                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    m_grid->commitEdit();
 }
 
 void MasterGrid::append(const PendingRow& row, const QString& focusField)

@@ -18,6 +18,10 @@
 #include "stock/screens/UBaseQTSet.h"
 #include "stock/screens/UBaseRemarkBill.h"
 #include "stock/screens/UBaseSJTiaoZheng.h"
+#include "stock/screens/UBaseClient.h"
+#include "stock/screens/UBaseCreateVIP.h"
+#include "stock/screens/UBaseOpeVIPCard.h"
+#include "stock/screens/UBaseVIPMoneySet.h"
 
 namespace stock {
 
@@ -53,6 +57,10 @@ void registerScreens()
     core::registerMasterEditor(kEditDish, [] { return new TFrmBaseEditListChuPin; });
     core::registerFunction(kTagDiscountSchemes, [] { return new TFrmBaseDisFA; });
     core::registerFunction(kTagDailySpecials, [] { return new TFrmBaseMRTJ; });
+    core::registerFunction(kTagClients, [] { return new TFrmBaseClient; });
+    core::registerFunction(kScreenOpeVIPCard, [] { return new TFrmBaseOpeVIPCard; });
+    core::registerFunction(kTagCreateVIP, [] { return new TFrmBaseCreateVIP; });
+    core::registerFunction(kTagVIPMoneySet, [] { return new TFrmBaseVIPMoneySet; });
 }
 
 } // namespace stock

@@ -359,6 +359,9 @@ bool DishOrder::addDish(Db& db, const QString& C_ID, const Ask& ask, const QDate
     l.isTJ = l.SPrice != l.DYPrice;
     l.isPrice = dish->flag(QStringLiteral("isPrice"));
     l.isZJ = dish->flag(QStringLiteral("isZJ"));
+    l.C_BarCode = dish->text(QStringLiteral("CodeBar"));
+    l.isKCPrint = dish->flag(QStringLiteral("isKCPrint"));
+    l.isPrint = core::newLineKitchen(m_opts.kitchen).isPrint;
     newLineDefaults(l, now);
     recompute(l);
     if (m_opts.numberAtAdding)
@@ -429,6 +432,7 @@ void DishOrder::addSetMeal(const Row& setMeal, const Rows& chosen, const QDateTi
             m.No = nextNumber();
         m.B_TaoCanAut_ID = key;
         m.TNo = tno;
+        m.isPrint = core::newLineKitchen(m_opts.kitchen).isPrint;
         newLineDefaults(m, now);
         recompute(m);
         m_lines.append(m);
@@ -463,12 +467,14 @@ void DishOrder::setAmount(int row, Money amount)
     recompute(l);
 }
 
-void DishOrder::setPrice(int row, Money price)
+void DishOrder::setPrice(int row, Money price, bool markSpecial)
 {
     OrderLine& l = m_lines[row];
     if (!l.isPrice)
         throw core::UserError(QStringLiteral("此出品不允许改价。"));
     l.SPrice = l.YPrice = price;
+    if (markSpecial)
+        l.isTJ = true;
     recompute(l);
 }
 

@@ -24,6 +24,7 @@ struct OrderLine
 {
     qint64 B_ChuPinAut_ID = 0;
     QString C_ID, C_Name, Unit;
+    QString C_BarCode;              // the dish's bar code
     core::Money DYPrice, YPrice, SPrice;
     bool isTJ = false;
     core::Money Amount = core::Money::fromInt(1);
@@ -42,10 +43,13 @@ struct OrderLine
     qint64 B_TaoCanAut_ID = 0;      // set by member lines
     int TNo = 0;
     int No = 0;
-    bool isPrint = false;
+    bool isPrint = false;           // released to the kitchen when saved (set meals: never)
+    bool isKCPrint = false;         // the dish stays off the counter's kitchen slips
     QString Remark1;                // the approval of a gift
 
     bool isMember() const { return B_TaoCanAut_ID != 0 && !isTaoCan; }
+    // The line at its list price, as the bill's discount shows it.
+    core::Money YTotal() const { return core::mulHalfEven(DYPrice, Amount); }
 };
 
 struct OrderOptions
@@ -198,7 +202,8 @@ public:
 
     // A quantity of 0 or below is refused (UserError).
     void setAmount(int row, core::Money amount);
-    void setPrice(int row, core::Money price);
+    // `markSpecial`: the line then counts as priced apart from its list price (isTJ).
+    void setPrice(int row, core::Money price, bool markSpecial = false);
     void setDiscount(int row, core::Money rate);
     // Unit 1 to 3 of the line's dish, with its special price.
     void setUnit(core::Db& db, int row, int unit, const QDateTime& now);
