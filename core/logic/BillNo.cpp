@@ -1,5 +1,6 @@
 #include "core/logic/BillNo.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace core {
@@ -41,7 +42,12 @@ bool billNoAlwaysNumbered(const QString& key)
 {
     static const QStringList kinds{QStringLiteral("XFMaster"), QStringLiteral("XFMasterWF"),
                                    QStringLiteral("KCMaster"), QStringLiteral("C_GuaZhang")};
-    return kinds.contains(key, Qt::CaseInsensitive);
+    if (kinds.contains(key, Qt::CaseInsensitive))
+        return true;
+    // Stock documents join their lines and stock history by number as well.
+    static const QRegularExpression stockKind(QStringLiteral("^BillMaster[0-9]+$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return stockKind.match(key).hasMatch();
 }
 
 QString GetBillNo(Db& db, const QString& key, const QString& field, int mode, const BillNoContext& ctx)

@@ -28,7 +28,8 @@ struct BillNoContext
 //
 // Kinds whose numbers join bills to their reservations and on-account rows (XFMaster,
 // XFMasterWF, KCMaster, C_GuaZhang) are numbered by their rule even when it is switched
-// off: an empty number there would tie unrelated bills together.
+// off: an empty number there would tie unrelated bills together. So are the stock documents
+// (BillMaster followed by the kind), whose lines and stock history hang on the number.
 QString GetBillNo(Db& db, const QString& key, const QString& field, int mode,
                   const BillNoContext& ctx = {});
 

@@ -629,6 +629,8 @@ QString GridModel::footerText(int col) const
     const Column& c = m_columns.at(col);
     if (c.footer == FooterKind::None)
         return {};
+    if (c.footer == FooterKind::Label && !c.footerLabel.isEmpty())
+        return c.footerLabel;
     return core::footerText(c.footer, c.format, c.footer == FooterKind::Sum ? sum(col) : Money(),
                             shownRows());
 }

@@ -52,6 +52,7 @@ public:
         FooterKind footer = FooterKind::None;
         bool readOnly = false;
         int dataType = 1;       // 1 text, 2 number, 3 date
+        QString footerLabel;    // a label footer's own text; empty: the grid's "合计"
     };
 
     explicit GridModel(QObject* parent = nullptr);

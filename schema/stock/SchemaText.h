@@ -181,7 +181,7 @@ table BillMaster
   Total:money FTotal:money disCount:money
   isCheck:bit isRed:bit isShenHe:bit isFinish:bit isGPFinish:bit isCite:bit isPrint:bit isUp:bit
   L_ID
-index BillMaster(BNo)
+unique BillMaster(BNo)
 index BillMaster(BillType, BDate)
 
 table BillDetail
@@ -217,7 +217,7 @@ table B_Area
 table S_StoreSum
   Aut_ID:key B_StoreAut_ID:int S_ID S_Name B_GoodsAut_ID:int C_ID C_Name Unit1:text(10)
   Amount1:money Amount2:money Amount3:money
-index S_StoreSum(B_StoreAut_ID, B_GoodsAut_ID)
+unique S_StoreSum(B_StoreAut_ID, B_GoodsAut_ID)
 index S_StoreSum(B_GoodsAut_ID)
 
 table tmpBOMStore

@@ -264,13 +264,18 @@ const DishRef* findDishByCode(const QList<DishRef>& dishes, const QString& C_ID)
     return found;
 }
 
-QString dishPictureFolder(const QString& pictureFolder)
+QString pictureSubfolder(const QString& pictureFolder, const QString& folder)
 {
     const QDir dir(pictureFolder);
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (name.compare(QLatin1String("chupin"), Qt::CaseInsensitive) == 0)
+        if (name.compare(folder, Qt::CaseInsensitive) == 0)
             return dir.filePath(name);
-    return dir.filePath(QStringLiteral("chupin"));
+    return dir.filePath(folder);
+}
+
+QString dishPictureFolder(const QString& pictureFolder)
+{
+    return pictureSubfolder(pictureFolder, QStringLiteral("chupin"));
 }
 
 core::Rows pickerRows(Db& db, bool rawMaterials)

@@ -61,6 +61,9 @@ QList<DishRef> loadDishRefs(core::Db& db);
 // The one dish of `C_ID` among `dishes`; nullptr when none or more than one has it.
 const DishRef* findDishByCode(const QList<DishRef>& dishes, const QString& C_ID);
 
+// The folder `folder` under the picture folder: an existing one whatever its letter case,
+// else `folder` as given.
+QString pictureSubfolder(const QString& pictureFolder, const QString& folder);
 // The folder of the dishes' pictures under the picture folder: an existing "chupin" whatever
 // its letter case, else "chupin".
 QString dishPictureFolder(const QString& pictureFolder);

@@ -2,6 +2,7 @@
 
 #include "core/logic/CategoryTree.h"
 #include "core/logic/Errors.h"
+#include "core/logic/Money.h"
 #include "core/logic/RoomStatus.h"
 
 namespace stock {
@@ -133,6 +134,7 @@ struct OwnedRows
 };
 const OwnedRows kOwnedRows[] = {
     {"B_XF", "B_XFTime", "B_XFAut_ID"},
+    {"B_TaoCan", "B_TaoCanBOM", "B_TalCanAut_ID"},
 };
 
 void deleteOwnedRows(Db& db, const QString& table, qint64 key)
@@ -151,7 +153,11 @@ void deleteOwnedRows(Db& db, const QString& table, qint64 key)
 void checkUseByCode(Db& db, const QString& table, qint64 key)
 {
     const core::Params k{{QStringLiteral(":k"), key}};
-    if (same(table, "B_CRoom")) {
+    if (same(table, "B_JG")) {
+        // The pickers show a note category as a tab of its notes; its own message says so.
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM B_JGWay WHERE B_JGAut_ID = :k"), k).isNull())
+            throw core::UserError::numbered(QStringLiteral("1072"));
+    } else if (same(table, "B_CRoom")) {
         const std::optional<core::Row> room =
             db.one(QStringLiteral("SELECT R_ID, iType, BNo FROM B_CRoom WHERE Aut_ID = :k"), k);
         if (!room)
@@ -223,6 +229,15 @@ bool equalValues(const QVariant& a, const QVariant& b)
     const bool bn = b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isEmpty());
     if (an || bn)
         return an == bn;
+    // An editor holds its amounts as Money; the database gives them as text or numbers.
+    const int money = qMetaTypeId<core::Money>();
+    if (a.typeId() == money || b.typeId() == money) {
+        try {
+            return core::Money::fromVariant(a) == core::Money::fromVariant(b);
+        } catch (const core::UserError&) {
+            return false;
+        }
+    }
     bool okA = false, okB = false;
     const double x = a.toString().toDouble(&okA);
     const double y = b.toString().toDouble(&okB);
@@ -441,6 +456,14 @@ void saveMasterRows(Db& db, const QString& table, const QString& codeColumn, QLi
                 values.append({it.key(), it.value()});
             }
             row.key = db.insertRow(t, values, QStringLiteral("Aut_ID"));
+            // Columns left empty take the table's defaults: the row shown from now on is
+            // the stored one, or its next save would find it "changed meanwhile".
+            if (values.size() < row.values.size())
+                if (const std::optional<core::Row> stored = db.one(QStringLiteral("SELECT * FROM %1 WHERE Aut_ID = :k").arg(t),
+                                                                   {{QStringLiteral(":k"), row.key}}))
+                    for (auto it = row.values.begin(); it != row.values.end(); ++it)
+                        if (it.value().isNull())
+                            it.value() = valueOf(*stored, it.key());
             break;
         }
         }
@@ -509,6 +532,28 @@ QList<std::pair<qint64, QString>> lookupChoices(core::Db& db, const QString& tab
     for (const core::Row& r : db.query(QStringLiteral("SELECT Aut_ID, %1 FROM %2 ORDER BY %1, Aut_ID").arg(c, t)))
         out.append({r.integer(QStringLiteral("Aut_ID")), r.value(1).toString()});
     return out;
+}
+
+} // namespace stock
+
+namespace stock {
+
+QVariant pendingValue(const PendingRow& row, const QString& field)
+{
+    for (auto it = row.values.constBegin(); it != row.values.constEnd(); ++it)
+        if (it.key().compare(field, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+void setPendingValue(PendingRow& row, const QString& field, const QVariant& value)
+{
+    for (auto it = row.values.begin(); it != row.values.end(); ++it)
+        if (it.key().compare(field, Qt::CaseInsensitive) == 0) {
+            it.value() = value;
+            return;
+        }
+    row.values.insert(field, value);
 }
 
 } // namespace stock

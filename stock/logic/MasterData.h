@@ -60,8 +60,10 @@ void saveMasterRows(core::Db& db, const QString& table, const QString& codeColum
 // stock documents, a department, store, kitchen department or employee that others name, a
 // dish with bills, stock, recipes or set meals, a set meal on bills; a table that is not
 // free or has an open bill, a table type with tables, a consumption type that tables, open
-// bills or the options' default use, a pay way with money paid in it or on an open bill.
-// Rows that belong to a deleted row (a consumption type's periods) go with it.
+// bills or the options' default use, a pay way with money paid in it or on an open bill; a
+// note category that still has notes (1072).
+// Rows that belong to a deleted row (a consumption type's periods, a set meal's content)
+// go with it.
 void checkMasterDelete(core::Db& db, const QString& table, qint64 key);
 // Deletes one row of a list at once after its check, in one transaction.
 void deleteMasterRow(core::Db& db, const QString& table, qint64 key);
@@ -89,5 +91,13 @@ namespace stock {
 QList<PendingRow> readMasterRows(core::Db& db, const QString& table, const QString& key);
 // The choices of a lookup: the rows' keys and the named column, in that column's order.
 QList<std::pair<qint64, QString>> lookupChoices(core::Db& db, const QString& table, const QString& column);
+
+} // namespace stock
+
+namespace stock {
+
+// The value of `field` in a pending row (its column names match without case).
+QVariant pendingValue(const PendingRow& row, const QString& field);
+void setPendingValue(PendingRow& row, const QString& field, const QVariant& value);
 
 } // namespace stock

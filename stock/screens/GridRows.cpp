@@ -36,24 +36,6 @@ void showMasterRows(core::DataGrid* grid, const QString& table, const core::Rows
     applyCaptions(grid, table);
 }
 
-QVariant pendingValue(const PendingRow& row, const QString& field)
-{
-    for (auto it = row.values.constBegin(); it != row.values.constEnd(); ++it)
-        if (it.key().compare(field, Qt::CaseInsensitive) == 0)
-            return it.value();
-    return {};
-}
-
-void setPendingValue(PendingRow& row, const QString& field, const QVariant& value)
-{
-    for (auto it = row.values.begin(); it != row.values.end(); ++it)
-        if (it.key().compare(field, Qt::CaseInsensitive) == 0) {
-            it.value() = value;
-            return;
-        }
-    row.values.insert(field, value);
-}
-
 QList<int> showPendingRows(core::DataGrid* grid, const QString& table, const QStringList& fields,
                            const QList<PendingRow>& rows)
 {

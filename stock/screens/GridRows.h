@@ -18,8 +18,5 @@ void showMasterRows(core::DataGrid* grid, const QString& table, const core::Rows
 // of each grid row.
 QList<int> showPendingRows(core::DataGrid* grid, const QString& table, const QStringList& fields,
                            const QList<PendingRow>& rows);
-// The value of `field` in a pending row (its column names match without case).
-QVariant pendingValue(const PendingRow& row, const QString& field);
-void setPendingValue(PendingRow& row, const QString& field, const QVariant& value);
 
 } // namespace stock

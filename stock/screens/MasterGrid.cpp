@@ -102,6 +102,21 @@ bool MasterGrid::removeCurrent()
     return true;
 }
 
+void MasterGrid::dropWritten(qint64 key)
+{
+    post();
+    if (key <= 0)
+        return;
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (m_rows.at(r).key == key) {
+            m_rows.removeAt(r);
+            m_grid->model()->removeRowAt(r);
+            break;
+        }
+    m_loaded.removeIf([key](const PendingRow& p) { return p.key == key; });
+    m_deleted.removeIf([key](const PendingRow& p) { return p.key == key; });
+}
+
 QList<PendingRow> MasterGrid::pending()
 {
     post();

@@ -39,6 +39,9 @@ public:
     void append(const PendingRow& row, const QString& focusField);
     // Marks the current row deleted (pending); false when there is none.
     bool removeCurrent();
+    // Takes the row of `key` out of the set without a pending delete: it is already gone from
+    // the database (a row deleted at once). Other pending changes stay.
+    void dropWritten(qint64 key);
     // Ends an edit in progress, so what is typed counts.
     void post();
     // The rows as the grid holds them now, with their states, and the deleted ones.

@@ -18,10 +18,15 @@
 #include "stock/screens/UBaseQTSet.h"
 #include "stock/screens/UBaseRemarkBill.h"
 #include "stock/screens/UBaseSJTiaoZheng.h"
+#include "stock/logic/CookingNotes.h"
+#include "stock/screens/UBaseEditListTalCan.h"
+#include "stock/screens/UBaseJGWay.h"
 #include "stock/screens/UBaseClient.h"
 #include "stock/screens/UBaseCreateVIP.h"
 #include "stock/screens/UBaseOpeVIPCard.h"
 #include "stock/screens/UBaseVIPMoneySet.h"
+#include "stock/logic/StockPosting.h"
+#include "stock/screens/UBaseEditBill.h"
 
 namespace stock {
 
@@ -57,10 +62,14 @@ void registerScreens()
     core::registerMasterEditor(kEditDish, [] { return new TFrmBaseEditListChuPin; });
     core::registerFunction(kTagDiscountSchemes, [] { return new TFrmBaseDisFA; });
     core::registerFunction(kTagDailySpecials, [] { return new TFrmBaseMRTJ; });
+    core::registerMasterEditor(kEditSetMeal, [] { return new TFrmBaseEditListTalCan; });
+    core::registerFunction(kTagCookingNotes, [] { return new TFrmBaseJGWay; });
     core::registerFunction(kTagClients, [] { return new TFrmBaseClient; });
     core::registerFunction(kScreenOpeVIPCard, [] { return new TFrmBaseOpeVIPCard; });
     core::registerFunction(kTagCreateVIP, [] { return new TFrmBaseCreateVIP; });
     core::registerFunction(kTagVIPMoneySet, [] { return new TFrmBaseVIPMoneySet; });
+    registerStockProcedures();
+    registerStockEditors();
 }
 
 } // namespace stock

@@ -80,6 +80,7 @@ void TFrmBOMSelChuPin::pickCurrent()
     if (ui->DBGrid1->model()->shownRows() == 0 || ui->DBGrid1->currentRow() < 0)
         return;
     m_code = ui->DBGrid1->currentValue(QStringLiteral("C_ID")).toString();
+    m_key = ui->DBGrid1->currentValue(QStringLiteral("Aut_ID")).toLongLong();
     m_picked = true;
     accept();
 }

@@ -24,6 +24,8 @@ public:
 
     bool picked() const { return m_picked; }
     QString pickedCode() const { return m_code; }
+    // The row key of the dish picked (codes need not be unique).
+    qint64 pickedKey() const { return m_key; }
     core::DataGrid* grid() const;
 
 public slots:
@@ -43,6 +45,7 @@ private:
     bool m_loaded = false;
     bool m_picked = false;
     QString m_code;
+    qint64 m_key = 0;
 };
 
 } // namespace stock

@@ -291,6 +291,16 @@ void TFrmBaseEditList::cbtSaveClick()
     });
 }
 
+void TFrmBaseEditList::useGoodsFlag()
+{
+    const bool goods = core::golPub().option.isGoods;
+    ui->cbtSave->setVisible(goods);
+    ui->chkContinue->setVisible(goods);
+    for (QShortcut* key : findChildren<QShortcut*>())
+        if (key->key() == QKeySequence(Qt::Key_F4))
+            key->setEnabled(goods);
+}
+
 QWidget* TFrmBaseEditList::nameField() const
 {
     return m_fields.size() > 1 ? field(m_fields[1].column) : nullptr;

@@ -90,6 +90,9 @@ protected:
     QPushButton* addDeviceButton(const QString& name, const QString& text);
     // The row shown (the last of the set); -1 when the set is empty.
     int currentIndex() const { return int(m_rows.size()) - 1; }
+    // Save, F4 and "连续新增" only where the goods are kept (always in the back office): the
+    // editors of dishes and set meals.
+    void useGoodsFlag();
 
 private:
     std::unique_ptr<Ui::TFrmBaseEditList> ui;

@@ -20,8 +20,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QShortcut>
 #include <QTableView>
 
 namespace stock {
@@ -188,14 +186,7 @@ void TFrmBaseEditListChuPin::showEvent(QShowEvent* e)
         }
         panel->GridUnit->applyGridOptions(core::golPub().option);
         panel->DBGridEh1->applyGridOptions(core::golPub().option);
-        // Dishes are kept where the goods are (always in the back office).
-        const bool goods = core::golPub().option.isGoods;
-        if (auto* save = findChild<QPushButton*>(QStringLiteral("cbtSave")))
-            save->setVisible(goods);
-        continueBox()->setVisible(goods);
-        for (QShortcut* key : findChildren<QShortcut*>())
-            if (key->key() == QKeySequence(Qt::Key_F4))
-                key->setEnabled(goods);
+        useGoodsFlag();
         QueryAfterOpen();
     });
 }

@@ -12,6 +12,7 @@
 #include "core/screens/UBaseEmpPWD.h"
 #include "core/screens/UFunctions.h"
 #include "core/screens/UPrintDesign.h"
+#include "stock/screens/UBaseChuPinDepartmentSet.h"
 #include "ui_UBaseList.h"
 
 #include <QCursor>
@@ -135,6 +136,18 @@ QPushButton* TFrmBaseList::addExtraButton(const QString& name, const QString& te
 QWidget* TFrmBaseList::extraPanel() const
 {
     return ui->pnlExtra;
+}
+
+void TFrmBaseList::useGoodsFlag()
+{
+    const bool goods = core::golPub().option.isGoods;
+    if (auto* popup = findChild<QMenu*>(QStringLiteral("pmList")))
+        for (QAction* a : popup->actions())
+            if (a->text() == QStringLiteral("增加") || a->text() == QStringLiteral("删除"))
+                a->setEnabled(goods);
+    for (QShortcut* s : findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(Qt::CTRL | Qt::Key_N) || s->key() == QKeySequence(Qt::CTRL | Qt::Key_D))
+            s->setEnabled(goods);
 }
 
 void TFrmBaseList::useDefinition()
@@ -416,6 +429,24 @@ bool TFrmBaseList::eventFilter(QObject* watched, QEvent* e)
 TFrmBaseListDepartMentChuPin::TFrmBaseListDepartMentChuPin(QWidget* parent)
     : TFrmBaseList(kTagKitchenDepartmentList, parent)
 {
+    connect(addExtraButton(QStringLiteral("btnSetChuPin"), QStringLiteral("设置出品")), &QPushButton::clicked, this,
+            &TFrmBaseListDepartMentChuPin::btnSetChuPinClick);
+}
+
+void TFrmBaseListDepartMentChuPin::btnSetChuPinClick()
+{
+    guarded([&] {
+        core::CheckRight(kRightAdd, rightsMask(), true);
+        TFrmBaseChuPinDepartmentSet dlg(this);
+        dlg.setRightsMask(rightsMask());
+        dlg.exec();
+    });
+}
+
+void TFrmBaseListTaoCan::FormShow()
+{
+    TFrmBaseList::FormShow();
+    useGoodsFlag();
 }
 
 TFrmBaseListEmployee::TFrmBaseListEmployee(QWidget* parent) : TFrmBaseList(kTagEmployeeList, parent)

@@ -87,6 +87,9 @@ protected:
     QPushButton* addExtraButton(const QString& name, const QString& text);
     // The panel of the list's own controls beside the toolbar.
     QWidget* extraPanel() const;
+    // 增加 and 删除 of the popup and Ctrl+N, Ctrl+D only where the goods are kept (always the
+    // back office, the head office): the lists of dishes and set meals.
+    void useGoodsFlag();
 
 private:
     QString currentKey() const;
@@ -118,6 +121,9 @@ class TFrmBaseListDepartMentChuPin : public TFrmBaseList
 public:
     explicit TFrmBaseListDepartMentChuPin(QWidget* parent = nullptr);
     void InitList() override { useDefinition(); }
+public slots:
+    // "设置出品": the batch assignment of dishes, under the add right.
+    void btnSetChuPinClick();
 };
 // The dish list: its flag radios, "生成简拼" and its own category editor.
 class TFrmBaseListChuPin : public TFrmBaseList
@@ -141,6 +147,9 @@ class TFrmBaseListTaoCan : public TFrmBaseList
 public:
     explicit TFrmBaseListTaoCan(QWidget* parent = nullptr) : TFrmBaseList(kTagSetMealList, parent) {}
     void InitList() override { useDefinition(); }
+
+protected:
+    void FormShow() override;
 };
 class TFrmBaseListStore : public TFrmBaseList
 {

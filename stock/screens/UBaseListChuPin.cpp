@@ -10,13 +10,10 @@
 #include "stock/screens/UBaseList.h"
 #include "stock/screens/UBaseListChuPinTypeEdit.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QTreeWidget>
 
 namespace stock {
@@ -41,16 +38,7 @@ TFrmBaseListChuPin::TFrmBaseListChuPin(QWidget* parent) : TFrmBaseList(kTagDishL
 void TFrmBaseListChuPin::FormShow()
 {
     TFrmBaseList::FormShow();
-    // Adding and deleting dishes belongs to a station that keeps the goods (always the back
-    // office, the head office).
-    const bool goods = core::golPub().option.isGoods;
-    if (auto* popup = findChild<QMenu*>(QStringLiteral("pmList")))
-        for (QAction* a : popup->actions())
-            if (a->text() == QStringLiteral("增加") || a->text() == QStringLiteral("删除"))
-                a->setEnabled(goods);
-    for (QShortcut* s : findChildren<QShortcut*>())
-        if (s->key() == QKeySequence(Qt::CTRL | Qt::Key_N) || s->key() == QKeySequence(Qt::CTRL | Qt::Key_D))
-            s->setEnabled(goods);
+    useGoodsFlag();
 }
 
 void TFrmBaseListChuPin::filterClick(const QString& caption)
