@@ -566,6 +566,7 @@ void TstCounterBill::clockVoidAndExit()
     QVERIFY(clock->isVisible());
 
     // No void screen installed: a notice. One registered: opened modally.
+    core::registerFunction(kCounterVoidScreen, [] { return nullptr; });
     QTest::mouseClick(W<QPushButton>(screen.get(), "btnZuoFei"), Qt::LeftButton);
     QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("作废单据暂不可用，请联系软件供应商。")});
     core::registerFunction(kCounterVoidScreen, [] { return new Probe; });
