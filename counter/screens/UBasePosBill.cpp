@@ -14,6 +14,7 @@
 #include "counter/screens/CounterCheckout.h"
 #include "counter/screens/CounterCommands.h"
 #include "counter/screens/RegisterScreens.h"
+#include "counter/screens/UBaseAD.h"
 #include "counter/screens/UBaseSelVIP.h"
 #include "counter/screens/UBaseVIPInf.h"
 #include "frontdesk/logic/LineKeys.h"
@@ -123,6 +124,15 @@ TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
     showOnDisplay = [this](const frontdesk::DisplayStep& step) {
         if (m_customerDisplay)
             m_customerDisplay->show(step);
+        // The advert window's band follows the bill's lines.
+        if (TFrmBaseAD* ad = TFrmBaseAD::instance()) {
+            QList<AdvertLine> shown;
+            if (m_order)
+                for (const tableservice::OrderLine& l : m_order->lines())
+                    shown.append({QString::number(l.No), l.C_Name, l.Amount.toString(), l.SPrice.toString(2),
+                                  l.JPrice.toString(2), l.JGWay});
+            ad->showLines(shown);
+        }
     };
 
     // The bars and panels scroll by the keys of the screen, not by keys of their own.
@@ -267,6 +277,10 @@ void TFrmBasePosBill::FormShow()
         // Once per opening, however often the window is shown again.
         if (!m_customerDisplay) {
             m_customerDisplay = std::make_unique<CounterScreenDisplay>();
+            m_customerDisplay->display().advert = [](const QString& label, const QString& amount) {
+                if (TFrmBaseAD* ad = TFrmBaseAD::instance())
+                    ad->showAmount(label, amount);
+            };
             m_customerDisplay->opened(m_values.displayPort);
         }
         ClockTimer();
