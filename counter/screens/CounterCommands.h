@@ -2,6 +2,7 @@
 #pragma once
 #include "counter/logic/CounterDisplay.h"
 #include "counter/logic/CounterPrints.h"
+#include "counter/screens/RegisterScreens.h"
 
 #include <QString>
 #include <functional>
@@ -10,9 +11,6 @@ class QLineEdit;
 class QWidget;
 
 namespace counter {
-
-// The takings summary "营业汇总" the code "..5" opens, beside the void screen's tag.
-inline constexpr int kCounterTakingsScreen = 92022;
 
 // What a command code needs of the counter bill.
 struct CounterCommandContext
