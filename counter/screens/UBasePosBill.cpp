@@ -542,11 +542,7 @@ void TFrmBasePosBill::AddCounterSetMeal(const QString& T_ID)
     if (!choice)
         return;
     core::guarded([&] {
-        // The set meal as it stands now.
-        const std::optional<Row> meal = tableservice::findSetMeal(db(), choice->setMeal.integer(QStringLiteral("Aut_ID")));
-        if (!meal)
-            throw core::UserError(QStringLiteral("套餐已被删除，请刷新后再试"));
-        m_order->addSetMeal(*meal, choice->chosen, now());
+        frontdesk::addChosenSetMeal(db(), *m_order, choice->setMeal.integer(QStringLiteral("Aut_ID")), choice->chosen, now());
         linePosted(int(m_order->lines().size()) - 1);
     });
 }

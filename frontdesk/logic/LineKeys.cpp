@@ -57,4 +57,12 @@ void deleteLine(DishOrder& order, int row)
     order.removeLine(row);
 }
 
+void addChosenSetMeal(core::Db& db, DishOrder& order, qint64 setMealKey, const core::Rows& chosen, const QDateTime& now)
+{
+    const std::optional<core::Row> meal = tableservice::findSetMeal(db, setMealKey);
+    if (!meal)
+        throw core::UserError(QStringLiteral("套餐已被删除，请刷新后再试"));
+    order.addSetMeal(*meal, chosen, now);
+}
+
 } // namespace frontdesk

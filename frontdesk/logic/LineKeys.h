@@ -28,4 +28,9 @@ inline const QString kSetMealPartDelete = QStringLiteral("套餐出品不可以�
 // kSetMealPartDelete (UserError).
 void deleteLine(tableservice::DishOrder& order, int row);
 
+// Adds a set meal with the dishes chosen for it, the set meal as it stands in the database
+// now: one deleted meanwhile is refused (UserError).
+void addChosenSetMeal(core::Db& db, tableservice::DishOrder& order, qint64 setMealKey, const core::Rows& chosen,
+                      const QDateTime& now);
+
 } // namespace frontdesk

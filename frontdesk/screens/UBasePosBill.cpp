@@ -489,11 +489,7 @@ void TFrmBasePosBill::AddSetMealLines(const QString& T_ID)
     if (!choice)
         return;
     core::guarded([&] {
-        // The set meal as it stands now, with its number of portions for the check.
-        const std::optional<Row> meal = tableservice::findSetMeal(db(), choice->setMeal.integer(QStringLiteral("Aut_ID")));
-        if (!meal)
-            throw core::UserError(QStringLiteral("套餐已被删除，请刷新后再试"));
-        m_order->addSetMeal(*meal, choice->chosen, now());
+        addChosenSetMeal(db(), *m_order, choice->setMeal.integer(QStringLiteral("Aut_ID")), choice->chosen, now());
         showLines();
         selectLine(linePanelCount() - 1);
     });
