@@ -117,6 +117,12 @@ Money counterDue(Db& db, const CounterHeader& header, const QList<OrderLine>& li
     return s.due();
 }
 
+core::Rows counterDiscountSchemes(core::Db& db)
+{
+    return db.query(
+        QStringLiteral("SELECT Aut_ID, disName, discount FROM disFA WHERE COALESCE(discount, 1) <> 1 ORDER BY Aut_ID"));
+}
+
 QList<CounterPayRow> buildCounterPayRows(Db& db, qint64 operatorId)
 {
     QList<CounterPayRow> rows;

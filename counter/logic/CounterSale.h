@@ -70,6 +70,10 @@ void CalcCounterTotals(core::Db& db, CounterSale& sale, const tableservice::Chec
 core::Money counterDue(core::Db& db, const CounterHeader& header, const QList<tableservice::OrderLine>& lines,
                        const tableservice::CheckoutOptions& opts);
 
+// The schemes the checkout offers as keys, those that discount (rate not 1), in their order:
+// Aut_ID, disName, discount.
+core::Rows counterDiscountSchemes(core::Db& db);
+
 // One pay row per pay way (B_PayWay, in its order), none with an amount, under the
 // placeholder key of the operator.
 QList<CounterPayRow> buildCounterPayRows(core::Db& db, qint64 operatorId);

@@ -278,8 +278,7 @@ void TCounterCheckout::BuildPayRows()
 void TCounterCheckout::buildSchemeKeys()
 {
     QList<TButtonPanel::Item> items;
-    for (const core::Row& r : core::golPub().db().query(
-             QStringLiteral("SELECT Aut_ID, disName, discount FROM disFA WHERE COALESCE(discount, 1) <> 1 ORDER BY Aut_ID")))
+    for (const core::Row& r : counterDiscountSchemes(core::golPub().db()))
         items.append({r.text(QStringLiteral("disName")),
                       QVariantList{r.integer(QStringLiteral("Aut_ID")), QVariant::fromValue(r.money(QStringLiteral("discount")))}});
     TButtonPanel* panel = m_bill.ui->pnlSchemes;
