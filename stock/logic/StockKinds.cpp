@@ -51,6 +51,23 @@ QList<StockMovement> into(StockMovement::Store s) { return {{s, 1}}; }
 QList<StockMovement> outOf(StockMovement::Store s) { return {{s, -1}}; }
 QList<StockMovement> from(StockMovement::Store a, StockMovement::Store b) { return {{a, -1}, {b, 1}}; }
 
+ListTree listTreeOf(int type)
+{
+    auto tree = [](const char* radio, const LookupTable& t, const char* TField) {
+        return ListTree{QString::fromUtf8(radio), t.table, t.display, t.code, QString::fromLatin1(TField), t.display};
+    };
+    switch (type) {
+    case 0: return tree("申购部门", kitchenDepartmentLookup(), "B_DepMentChuPinAut_ID");
+    case 1: return tree("供货商", vendorLookup(), "B_VendorAut_ID");
+    case 4: return tree("类别", storeLookup(), "B_StoreAut_ID");
+    case 5: return tree("类别", departmentLookup(), "B_DepmentAut_ID");
+    case 6: return tree("部门", departmentLookup(), "B_DepmentAut_ID");
+    case 10: return tree("领料部门", kitchenDepartmentLookup(), "B_DepMentChuPinAut_ID");
+    case 11: return tree("出品部门", kitchenDepartmentLookup(), "B_DepMentChuPinAut_ID");
+    default: return tree("仓库", storeLookup(), "B_StoreAut_ID");     // 2, 3, 7, 8
+    }
+}
+
 QList<StockKind> makeKinds()
 {
     using S = StockMovement::Store;
@@ -69,6 +86,8 @@ QList<StockKind> makeKinds()
                                                    {5, "BMDB"}, {6, "BMTH"}, {7, "HPBS"}, {8, "HPPD"}, {10, "LX"},
                                                    {11, "TL"}};
         kind.editorName = QStringLiteral("FrmBaseEditBill") + QString::fromLatin1(names.value(type));
+        kind.listName = QStringLiteral("FrmBaseBill") + QString::fromLatin1(names.value(type));
+        kind.listTree = listTreeOf(type);
         kind.listTag = list;
         kind.editorTag = editor;
         kind.ioType = io;
@@ -150,6 +169,15 @@ const StockKind& stockKindOfEditor(int editorTag)
     static const StockKind none;
     for (const StockKind& k : stockKinds())
         if (k.editorTag == editorTag)
+            return k;
+    return none;
+}
+
+const StockKind& stockKindOfList(int listTag)
+{
+    static const StockKind none;
+    for (const StockKind& k : stockKinds())
+        if (k.listTag == listTag)
             return k;
     return none;
 }

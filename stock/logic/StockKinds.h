@@ -40,6 +40,18 @@ struct StockMovement
     int sign = 1;
 };
 
+// The flat category tree of a kind's list: one node per name of `table`, a node choosing the
+// documents whose `TField` holds the key of the row of that name (`PField`).
+struct ListTree
+{
+    QString radioCaption;   // "仓库"
+    QString table;
+    QString nameColumn;
+    QString codeColumn;
+    QString TField;
+    QString PField;
+};
+
 struct StockKind
 {
     int billType = -1;
@@ -54,6 +66,8 @@ struct StockKind
     // Empty for the kinds that only set their flags. Two movements take from the first's
     // store and put into the second's.
     QList<StockMovement> movements;
+    QString listName;           // the list's component name, key of its layout and find fields
+    ListTree listTree;
 
     bool isValid() const { return billType >= 0; }
     bool isCount() const { return billType == 8; }
@@ -65,6 +79,7 @@ const QList<StockKind>& stockKinds();
 // An invalid kind for a number that is none of them.
 const StockKind& stockKind(int billType);
 const StockKind& stockKindOfEditor(int editorTag);
+const StockKind& stockKindOfList(int listTag);
 
 // The placeholder number of a document not saved yet.
 inline QString unsavedBillNo() { return QStringLiteral("999999999"); }

@@ -28,6 +28,7 @@
 #include "stock/screens/UBaseVIPMoneyCZ.h"
 #include "stock/logic/StockPosting.h"
 #include "stock/screens/UBaseEditBill.h"
+#include "stock/screens/UBaseBill.h"
 
 namespace stock {
 
@@ -72,6 +73,7 @@ void registerScreens()
     core::registerFunction(kTagVIPRecharge, [] { return new TFrmBaseVIPMoneyCZ; });
     registerStockProcedures();
     registerStockEditors();
+    registerStockLists();
 }
 
 } // namespace stock

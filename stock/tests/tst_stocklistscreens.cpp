@@ -1,0 +1,373 @@
+#include "core/logic/Db.h"
+#include "core/logic/Services.h"
+#include "core/screens/DataGrid.h"
+#include "core/screens/RegisterScreens.h"
+#include "core/screens/UFunctions.h"
+#include "stock/logic/StockPosting.h"
+#include "stock/screens/RegisterScreens.h"
+#include "stock/screens/UBaseBill.h"
+#include "stock/screens/UBaseEditBill.h"
+#include "testsupport/ScreenDriver.h"
+#include "testsupport/ScreenEnvironment.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace stock;
+using testsupport::press;
+using testsupport::typeKeys;
+using testsupport::whenModal;
+
+namespace {
+
+const testsupport::MessageTexts kMessages = {
+    {"1029", "保存成功！"}, {"1031", "是否要删除所选择的数据，请确认！"}, {"1032", "删除数据失败！"},
+    {"1053", "单据审核过账成功！"}, {"1064", "你没有操作此功能的权限！"}, {"1138", "此单据已经审核，不可以删除！"},
+    {"1139", "此单据已经冲红，不可以删除！"}, {"1150", "确定要审核过账此单据吗？"}};
+
+struct Env
+{
+    explicit Env(const QString& engine) : env(engine, kMessages)
+    {
+        core::registerScreens();
+        env.registerGridScreens();
+        stock::registerScreens();
+        // The previews are kept for the test, not shown.
+        core::services().previewDocument = [this](QWidget*, const core::DisplayDocument& d) { env.previewed << d; };
+        core::Db& db = env.db();
+        store = db.insertRow("B_Store", {{"S_ID", "01"}, {"S_Name", QStringLiteral("总仓")}}, "Aut_ID");
+        kitchen = db.insertRow("B_Store", {{"S_ID", "02"}, {"S_Name", QStringLiteral("厨房仓")}}, "Aut_ID");
+        vendor = db.insertRow("B_Vendor", {{"V_ID", "V01"}, {"V_Name", QStringLiteral("鲜达供应")}}, "Aut_ID");
+        department = db.insertRow("B_DepartMent", {{"DepID", "D01"}, {"DepName", QStringLiteral("采购部")}}, "Aut_ID");
+        employee = db.insertRow("B_Employee", {{"E_ID", "E01"}, {"E_Name", QStringLiteral("王五")}}, "Aut_ID");
+        beer = db.insertRow("B_ChuPin", {{"C_ID", "G01"}, {"C_Name", QStringLiteral("啤酒")}, {"CodeBar", "6901"},
+                                         {"isStore", 1}, {"Unit1", QStringLiteral("瓶")}, {"Price", 3}},
+                             "Aut_ID");
+        today = db.serverNow().date();
+    }
+
+    // A receipt into `storeKey` with every head lookup filled and one line of 2 bottles.
+    void addReceipt(const QString& no, qint64 storeKey, int posted = 0, int reversed = 0, int daysAgo = 0)
+    {
+        core::Db& db = env.db();
+        db.exec("INSERT INTO BillMaster (BNo, BillType, IOType, BDate, B_VendorAut_ID, B_DepmentAut_ID, "
+                "B_EmployeeAut_ID, B_StoreAut_ID, isShenHe, isRed) VALUES (:b, 2, 1, :d, :v, :dep, :e, :s, :p, :r)",
+                {{":b", no}, {":d", QDateTime(today.addDays(-daysAgo), QTime(12, 0))}, {":v", vendor},
+                 {":dep", department}, {":e", employee}, {":s", storeKey}, {":p", posted}, {":r", reversed}});
+        db.exec("INSERT INTO BillDetail (BNo, BillType, B_GoodsAut_ID, G_ID, G_Name, Amount_1, Amount) "
+                "VALUES (:b, 2, :g, 'G01', :n, 2, 2)",
+                {{":b", no}, {":g", beer}, {":n", QStringLiteral("啤酒")}});
+    }
+
+    testsupport::ScreenEnvironment env;
+    qint64 store = 0, kitchen = 0, vendor = 0, department = 0, employee = 0, beer = 0;
+    QDate today;
+};
+
+// The document numbers as the list shows them, in the order shown.
+QStringList shownNumbers(core::DataGrid* g)
+{
+    QStringList out;
+    for (int i = 0; i < g->model()->shownRows(); ++i)
+        out << g->model()->value(g->model()->shownRow(i), QStringLiteral("BNo")).toString();
+    return out;
+}
+
+int rowOf(core::DataGrid* g, const QString& no)
+{
+    for (int r = 0; r < g->model()->totalRows(); ++r)
+        if (g->model()->value(r, QStringLiteral("BNo")).toString() == no)
+            return r;
+    return -1;
+}
+
+void clickNode(QTreeWidget* tree, const QString& text)
+{
+    const QList<QTreeWidgetItem*> items = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    QVERIFY2(items.size() == 1, qPrintable(text));
+    tree->scrollToItem(items.first());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(items.first()).center());
+}
+
+void clickRow(core::DataGrid* g, const QString& no)
+{
+    const int row = rowOf(g, no);
+    QVERIFY(row >= 0);
+    const QModelIndex at = g->model()->rowIndex(row, g->logicalColumn(QStringLiteral("BNo")));
+    g->view()->scrollTo(at);
+    QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, g->view()->visualRect(at).center());
+}
+
+void typeCode(TFrmBaseEditBill* ed, const QString& column, const QString& code)
+{
+    QLineEdit* box = ed->codeBox(column);
+    QVERIFY(box);
+    box->setFocus();
+    box->clear();
+    typeKeys(box, code);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+// A list of goods receipts as the shell opens it, under `mask`.
+std::unique_ptr<TFrmBaseBill> openReceipts(int mask)
+{
+    auto list = std::make_unique<TFrmBaseBillYSRK>();
+    list->setRightsMask(mask);
+    list->setFunctionTag(3003);
+    list->PrepareList();
+    list->show();
+    return list;
+}
+
+} // namespace
+
+class TstStockListScreens : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newReceiptShowsBlueOncePosted_data() { testsupport::engineRows(); }
+    void newReceiptShowsBlueOncePosted();
+    void filtersReplaceEachOther_data() { testsupport::engineRows(); }
+    void filtersReplaceEachOther();
+    void postedInTheEditorThenDeleted_data() { testsupport::engineRows(); }
+    void postedInTheEditorThenDeleted();
+    void commandsAndTheirRights_data();
+    void commandsAndTheirRights();
+};
+
+// The shell opens list 3003; 新增 opens the receipt editor, which saves and posts; the list
+// comes back with the document in blue.
+void TstStockListScreens::newReceiptShowsBlueOncePosted()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    core::OpenFunction(3003);
+    auto* list = qobject_cast<TFrmBaseBill*>(core::openChildWindow(3003));
+    QVERIFY(list);
+    QCOMPARE(list->objectName(), QStringLiteral("FrmBaseBillYSRK"));
+    QCOMPARE(list->windowTitle(), QStringLiteral("购货入库"));
+    QCOMPARE(list->grid()->model()->totalRows(), 0);
+    QCOMPARE(list->findChild<QRadioButton*>("RBType")->text(), QStringLiteral("仓库"));
+
+    bool driven = false;
+    whenModal([&](QDialog* d) {
+        auto* ed = qobject_cast<TFrmBaseEditBill*>(d);
+        QVERIFY(ed);
+        QCOMPARE(ed->kind().billType, 2);
+        typeCode(ed, "B_VendorAut_ID", "V01");
+        typeCode(ed, "B_DepmentAut_ID", "D01");
+        typeCode(ed, "B_EmployeeAut_ID", "E01");
+        auto* bar = ed->findChild<QLineEdit*>("edtBarCode");
+        bar->setFocus();
+        typeKeys(bar, "6901");
+        QTest::keyClick(bar, Qt::Key_Return);
+        QCOMPARE(ed->lines().size(), 1);
+        press(ed, "btnSave");
+        press(ed, "btnPost");
+        QVERIFY2(e.env.shown().contains(QStringLiteral("单据审核过账成功！")), qPrintable(e.env.shown()));
+        driven = true;
+        press(ed, "btnClose");
+    });
+    press(list, "sbtNew");
+    QVERIFY(driven);
+    core::DataGrid* g = list->grid();
+    QCOMPARE(g->model()->totalRows(), 1);
+    QCOMPARE(g->rowColours(0).text, QColor(Qt::blue));
+    QCOMPARE(g->model()->value(0, "B_StoreAut_ID").toLongLong(), e.store);
+    list->close();
+}
+
+// The state radios and the tree nodes: the last one clicked is in force, a refresh keeps
+// it, the root clears it; reversed documents are red and listed under 冲红.
+void TstStockListScreens::filtersReplaceEachOther()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    e.addReceipt("A1", e.store);
+    e.addReceipt("A2", e.store, 1);
+    e.addReceipt("B1", e.kitchen, 1, 1);
+    e.addReceipt("B2", e.kitchen);
+    e.addReceipt("A0", e.store, 0, 0, 1);      // yesterday: the first day of the period
+    e.addReceipt("OLD", e.store, 0, 0, 2);     // before it
+    auto list = openReceipts(0xFFFF);
+    core::DataGrid* g = list->grid();
+    QTreeWidget* tv = list->tree();
+    auto radio = [&](const char* name) {
+        auto* r = list->findChild<QRadioButton*>(name);
+        QTest::mouseClick(r, Qt::LeftButton);
+    };
+    QCOMPARE(shownNumbers(g), (QStringList{"A0", "A1", "A2", "B1", "B2"}));
+    QCOMPARE(g->rowColours(rowOf(g, "A2")).text, QColor(Qt::blue));
+    QCOMPARE(g->rowColours(rowOf(g, "B1")).text, QColor(Qt::red));
+    QVERIFY(!g->rowColours(rowOf(g, "A1")).text.isValid());
+
+    clickNode(tv, QStringLiteral("厨房仓"));
+    QCOMPARE(shownNumbers(g), (QStringList{"B1", "B2"}));
+    radio("RB2");      // 已审核 replaces the node; a reversed document stays posted
+    QCOMPARE(shownNumbers(g), (QStringList{"A2", "B1"}));
+    radio("RB4");
+    QCOMPARE(shownNumbers(g), QStringList{"B1"});
+    press(list.get(), "cbtRefresh");
+    QCOMPARE(shownNumbers(g), QStringList{"B1"});
+    clickNode(tv, QStringLiteral("总仓"));
+    QCOMPARE(shownNumbers(g), (QStringList{"A0", "A1", "A2"}));
+    clickNode(tv, QStringLiteral("全部"));
+    QCOMPARE(shownNumbers(g), (QStringList{"A0", "A1", "A2", "B1", "B2"}));
+    radio("RB1");
+    QCOMPARE(shownNumbers(g), (QStringList{"A0", "A1", "B2"}));
+
+    // A click on a title sorts by it, a second the other way.
+    QHeaderView* h = g->view()->horizontalHeader();
+    const int bno = h->visualIndex(g->logicalColumn("BNo"));
+    const QPoint title(h->sectionViewportPosition(h->logicalIndex(bno)) + 5, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, title);
+    QCOMPARE(shownNumbers(g), (QStringList{"B2", "A1", "A0"}));
+
+    // A period ending before the documents: an empty list, on which edit and delete do nothing.
+    auto* eDate = list->findChild<QDateEdit*>("eDate");
+    eDate->setFocus();
+    eDate->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(eDate, Qt::Key_Down);
+    QTest::keyClick(eDate, Qt::Key_Down);
+    QTest::keyClick(eDate, Qt::Key_Down);
+    press(list.get(), "sbtRefresh");
+    QCOMPARE(g->model()->totalRows(), 0);
+    e.env.prompter().clear();
+    press(list.get(), "sbtEnter");
+    press(list.get(), "sbtDelete");
+    QCOMPARE(e.env.shown(), QString());
+}
+
+// Posting in the editor without a save leaves the list as it was; the delete that follows is
+// refused by what is stored, and the document keeps its lines.
+void TstStockListScreens::postedInTheEditorThenDeleted()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    e.addReceipt("RK1", e.store);
+    auto list = openReceipts(0xFFFF);
+    core::DataGrid* g = list->grid();
+    clickRow(g, "RK1");
+    bool edited = false;
+    whenModal([&](QDialog* d) {
+        auto* ed = qobject_cast<TFrmBaseEditBill*>(d);
+        QVERIFY(ed);
+        QCOMPARE(ed->head().value("BNo").toString(), QStringLiteral("RK1"));
+        press(ed, "btnPost");
+        QCOMPARE(ed->head().value("isShenHe").toInt(), 1);
+        edited = true;
+        press(ed, "btnClose");
+    });
+    QTest::keyClick(g->view(), Qt::Key_Return);
+    QVERIFY(edited);
+    QCOMPARE(e.env.db().scalar("SELECT isShenHe FROM BillMaster WHERE BNo = 'RK1'").toInt(), 1);
+    QCOMPARE(g->model()->value(rowOf(g, "RK1"), "isShenHe").toInt(), 0);     // not reloaded
+    QVERIFY(!g->rowColours(rowOf(g, "RK1")).text.isValid());
+
+    e.env.prompter().clear();
+    list->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list.get()));
+    g->view()->setFocus();
+    QTest::keyClick(g->view(), Qt::Key_D, Qt::ControlModifier);
+    QVERIFY2(e.env.shown().contains(QStringLiteral("此单据已经审核，不可以删除！")), qPrintable(e.env.shown()));
+    QCOMPARE(e.env.db().scalar("SELECT COUNT(*) FROM BillDetail WHERE BNo = 'RK1'").toInt(), 1);
+    // The refusal brought the list up to date.
+    QCOMPARE(g->rowColours(rowOf(g, "RK1")).text, QColor(Qt::blue));
+}
+
+void TstStockListScreens::commandsAndTheirRights_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("kept");
+    const int all = 0xFFFF;
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("new without its right") << "new" << (all & ~4) << "" << true << "你没有操作此功能的权限！" << true;
+        row("delete without its right") << "delete" << (all & ~16) << "open" << true << "你没有操作此功能的权限！" << true;
+        row("delete, declined") << "delete" << all << "open" << false << "是否要删除所选择的数据，请确认！" << true;
+        row("delete") << "delete" << all << "open" << true << "是否要删除所选择的数据，请确认！" << false;
+        row("delete a posted one") << "delete" << all << "posted" << true << "此单据已经审核，不可以删除！" << true;
+        row("delete a reversed one") << "delete" << all << "reversed" << true << "此单据已经冲红，不可以删除！" << true;
+        row("print without its right") << "print" << (all & ~32) << "open" << true << "你没有操作此功能的权限！" << true;
+        row("print") << "print" << all << "open" << true << "" << true;
+        row("export without its right") << "export" << (all & ~128) << "open" << true << "你没有操作此功能的权限！" << true;
+        row("export") << "export" << all << "open" << true << "" << true;
+    });
+}
+
+void TstStockListScreens::commandsAndTheirRights()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, command);
+    QFETCH(int, mask);
+    QFETCH(QString, document);
+    QFETCH(bool, confirm);
+    QFETCH(QString, said);
+    QFETCH(bool, kept);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    if (!document.isEmpty())
+        e.addReceipt("RK1", e.store, document != "open", document == "reversed");
+    auto list = openReceipts(mask);
+    core::DataGrid* g = list->grid();
+    if (!document.isEmpty())
+        clickRow(g, "RK1");
+    e.env.prompter().clear();
+    e.env.prompter().queueConfirm(confirm);
+    const QString file = e.env.dir() + QStringLiteral("/receipts");
+    if (command == "new") {
+        press(list.get(), "sbtNew");      // no editor opens: nothing to drive
+    } else if (command == "delete") {
+        press(list.get(), "sbtDelete");
+    } else if (command == "print") {
+        auto* print = list->findChild<QToolButton*>("cbtPrint");
+        QTest::mouseClick(print, Qt::LeftButton, {}, QPoint(4, print->height() / 2));
+    } else {
+        e.env.prompter().queueFile(file);
+        QAction* excel = list->findChild<QToolButton*>("cbtExcel")->menu()->findChild<QAction*>("miText");
+        QVERIFY(excel);
+        excel->trigger();
+    }
+    if (said.isEmpty())
+        QVERIFY2(e.env.shown().isEmpty(), qPrintable(e.env.shown()));
+    else
+        QVERIFY2(e.env.shown().startsWith(said), qPrintable(e.env.shown()));
+    const bool refused = said.contains(QStringLiteral("权限"));
+    if (command == "print")
+        QCOMPARE(e.env.previewed.size(), refused ? 0 : 1);
+    if (command == "print" && !refused)
+        QVERIFY(e.env.previewed.first().pages.value(0).texts().contains(QStringLiteral("购货入库")));
+    if (command == "export") {
+        QFile out(file + QStringLiteral(".txt"));
+        QCOMPARE(out.exists(), !refused);
+        if (!refused) {
+            QVERIFY(out.open(QIODevice::ReadOnly));
+            QVERIFY(QString::fromUtf8(out.readAll()).contains(QStringLiteral("RK1")));
+        }
+    }
+    if (!document.isEmpty()) {
+        QCOMPARE(e.env.db().scalar("SELECT COUNT(*) FROM BillMaster WHERE BNo = 'RK1'").toInt(), kept ? 1 : 0);
+        QCOMPARE(e.env.db().scalar("SELECT COUNT(*) FROM BillDetail WHERE BNo = 'RK1'").toInt(), kept ? 1 : 0);
+        QCOMPARE(g->model()->totalRows(), kept ? 1 : 0);
+    }
+}
+
+QTEST_MAIN(TstStockListScreens)
+#include "tst_stocklistscreens.moc"
