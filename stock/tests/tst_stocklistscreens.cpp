@@ -56,13 +56,16 @@ struct Env
     }
 
     // A receipt into `storeKey` with every head lookup filled and one line of 2 bottles.
-    void addReceipt(const QString& no, qint64 storeKey, int posted = 0, int reversed = 0, int daysAgo = 0)
+    void addReceipt(const QString& no, qint64 storeKey, int posted = 0, int reversed = 0, int daysAgo = 0,
+                    const QString& remark = {})
     {
         core::Db& db = env.db();
         db.exec("INSERT INTO BillMaster (BNo, BillType, IOType, BDate, B_VendorAut_ID, B_DepmentAut_ID, "
-                "B_EmployeeAut_ID, B_StoreAut_ID, isShenHe, isRed) VALUES (:b, 2, 1, :d, :v, :dep, :e, :s, :p, :r)",
+                "B_EmployeeAut_ID, B_StoreAut_ID, isShenHe, isRed, MRemark) "
+                "VALUES (:b, 2, 1, :d, :v, :dep, :e, :s, :p, :r, :m)",
                 {{":b", no}, {":d", QDateTime(today.addDays(-daysAgo), QTime(12, 0))}, {":v", vendor},
-                 {":dep", department}, {":e", employee}, {":s", storeKey}, {":p", posted}, {":r", reversed}});
+                 {":dep", department}, {":e", employee}, {":s", storeKey}, {":p", posted}, {":r", reversed},
+                 {":m", remark}});
         db.exec("INSERT INTO BillDetail (BNo, BillType, B_GoodsAut_ID, G_ID, G_Name, Amount_1, Amount) "
                 "VALUES (:b, 2, :g, 'G01', :n, 2, 2)",
                 {{":b", no}, {":g", beer}, {":n", QStringLiteral("啤酒")}});
@@ -142,6 +145,10 @@ private slots:
     void postedInTheEditorThenDeleted();
     void commandsAndTheirRights_data();
     void commandsAndTheirRights();
+    void gesturesOpenTheEditor_data();
+    void gesturesOpenTheEditor();
+    void findTakesTypedTextLiterally_data() { testsupport::engineRows(); }
+    void findTakesTypedTextLiterally();
 };
 
 // The shell opens list 3003; 新增 opens the receipt editor, which saves and posts; the list
@@ -367,6 +374,93 @@ void TstStockListScreens::commandsAndTheirRights()
         QCOMPARE(e.env.db().scalar("SELECT COUNT(*) FROM BillDetail WHERE BNo = 'RK1'").toInt(), kept ? 1 : 0);
         QCOMPARE(g->model()->totalRows(), kept ? 1 : 0);
     }
+}
+
+void TstStockListScreens::gesturesOpenTheEditor_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("isNew");
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("新增") << "sbtNew" << true;
+        row("Ctrl+N") << "Ctrl+N" << true;
+        row("确定") << "sbtEnter" << false;
+        row("Ctrl+E") << "Ctrl+E" << false;
+        row("Enter") << "Enter" << false;
+        row("double-click") << "double-click" << false;
+    });
+}
+
+// Each way to the editor: a new document, or the current one; a save there reloads the list
+// and keeps the cursor on the row it was on.
+void TstStockListScreens::gesturesOpenTheEditor()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, gesture);
+    QFETCH(bool, isNew);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    for (const char* no : {"RK1", "RK2", "RK3"})
+        e.addReceipt(no, e.store);
+    auto list = openReceipts(0xFFFF);
+    list->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list.get()));
+    core::DataGrid* g = list->grid();
+    clickRow(g, "RK2");
+    bool opened = false;
+    whenModal([&](QDialog* d) {
+        auto* ed = qobject_cast<TFrmBaseEditBill*>(d);
+        QVERIFY(ed);
+        QCOMPARE(ed->kind().billType, 2);
+        QCOMPARE(ed->head().value("BNo").toString(), isNew ? unsavedBillNo() : QStringLiteral("RK2"));
+        opened = true;
+        if (!isNew) {
+            auto* remark = ed->findChild<QLineEdit*>("edtMRemark");
+            remark->setFocus();
+            typeKeys(remark, QStringLiteral("改过"));
+            press(ed, "btnSave");
+        }
+        press(ed, "btnClose");
+    });
+    QWidget* view = g->view();
+    if (gesture == "Ctrl+N")
+        QTest::keyClick(view, Qt::Key_N, Qt::ControlModifier);
+    else if (gesture == "Ctrl+E")
+        QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+    else if (gesture == "Enter")
+        QTest::keyClick(view, Qt::Key_Return);
+    else if (gesture == "double-click") {
+        const QModelIndex at = g->model()->rowIndex(rowOf(g, "RK2"), g->logicalColumn(QStringLiteral("BNo")));
+        QTest::mouseDClick(g->view()->viewport(), Qt::LeftButton, {}, g->view()->visualRect(at).center());
+    } else
+        press(list.get(), gesture);
+    QVERIFY(opened);
+    QCOMPARE(g->currentValue("BNo").toString(), QStringLiteral("RK2"));
+    QCOMPARE(g->currentValue("MRemark").toString(), isNew ? QString() : QStringLiteral("改过"));
+}
+
+// The find panel's fields come from the list's own name; typed "_" and "%" match only
+// themselves. A refresh drops the find again.
+void TstStockListScreens::findTakesTypedTextLiterally()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    e.env.db().exec("INSERT INTO RepQuery (ID, SOrder, LName, ControlType, iWidth, Hint, isShow) "
+                    "VALUES ('FrmBaseBillYSRK', 1, :l, 1, 80, :h, 1)",
+                    {{":l", QStringLiteral("备注")}, {":h", QStringLiteral("MRemark like '%【备注")}});
+    e.addReceipt("RK1", e.store, 0, 0, 0, QStringLiteral("整箱_5%"));
+    e.addReceipt("RK2", e.store, 0, 0, 0, QStringLiteral("整箱A5x"));
+    auto list = openReceipts(0xFFFF);
+    core::DataGrid* g = list->grid();
+    const QList<QLineEdit*> fields = list->findChild<QWidget*>("pnlQuery")->findChildren<QLineEdit*>();
+    QCOMPARE(fields.size(), 1);
+    fields.first()->setFocus();
+    typeKeys(fields.first(), QStringLiteral("_5%"));
+    press(list.get(), "sbtFind");
+    QCOMPARE(shownNumbers(g), QStringList{"RK1"});
+    press(list.get(), "cbtRefresh");
+    QCOMPARE(shownNumbers(g), (QStringList{"RK1", "RK2"}));
 }
 
 QTEST_MAIN(TstStockListScreens)
