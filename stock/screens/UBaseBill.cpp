@@ -15,6 +15,7 @@
 #include "ui_UBaseBill.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
 #include <QTreeWidget>
@@ -78,6 +79,8 @@ TFrmBaseBill::TFrmBaseBill(QWidget* parent) : core::TFrmBase(parent), ui(std::ma
     connect(ui->TV, &QTreeWidget::itemClicked, this, &TFrmBaseBill::TVClick);
     ui->TV->installEventFilter(this);
     ui->pnlQuery->installEventFilter(this);
+    ui->bDate->installEventFilter(this);
+    ui->eDate->installEventFilter(this);
 
     auto key = [this](QKeySequence seq, void (TFrmBaseBill::*slot)()) {
         auto* s = new QShortcut(seq, this);
@@ -380,6 +383,14 @@ void TFrmBaseBill::done(int r)
 
 bool TFrmBaseBill::eventFilter(QObject* watched, QEvent* e)
 {
+    // Delete empties a date box (its lowest date shows as blank), as the operator may leave
+    // one open; a refresh then asks for both.
+    if ((watched == ui->bDate || watched == ui->eDate) && e->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
+        auto* box = static_cast<QDateEdit*>(watched);
+        box->setDate(box->minimumDate());
+        return true;
+    }
     if (watched == ui->TV && e->type() == QEvent::KeyRelease)
         TVClick();
     if (watched == ui->pnlQuery && e->type() == QEvent::MouseButtonDblClick)

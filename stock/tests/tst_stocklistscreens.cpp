@@ -1,6 +1,7 @@
 #include "core/logic/Db.h"
 #include "core/logic/Services.h"
 #include "core/screens/DataGrid.h"
+#include "core/screens/GridServices.h"
 #include "core/screens/RegisterScreens.h"
 #include "core/screens/UFunctions.h"
 #include "stock/logic/StockPosting.h"
@@ -191,7 +192,15 @@ void TstStockListScreens::newReceiptShowsBlueOncePosted()
     QCOMPARE(g->model()->totalRows(), 1);
     QCOMPARE(g->rowColours(0).text, QColor(Qt::blue));
     QCOMPARE(g->model()->value(0, "B_StoreAut_ID").toLongLong(), e.store);
+
+    // Closing keeps the layout the operator left under the list's name.
+    QHeaderView* h = g->view()->horizontalHeader();
+    h->resizeSection(g->logicalColumn("BNo"), 171);
     list->close();
+    bool stored = false;
+    for (const core::GridDictRow& c : core::readGridDict(core::gridDictionaryDb(), "FrmBaseBillYSRK"))
+        stored = stored || (c.Fileld.compare("BNo", Qt::CaseInsensitive) == 0 && c.iWidth == 171);
+    QVERIFY(stored);
 }
 
 // The state radios and the tree nodes: the last one clicked is in force, a refresh keeps
@@ -460,6 +469,15 @@ void TstStockListScreens::findTakesTypedTextLiterally()
     press(list.get(), "sbtFind");
     QCOMPARE(shownNumbers(g), QStringList{"RK1"});
     press(list.get(), "cbtRefresh");
+    QCOMPARE(shownNumbers(g), (QStringList{"RK1", "RK2"}));
+
+    // A date box emptied: the refresh asks for both days and keeps the rows shown.
+    auto* bDate = list->findChild<QDateEdit*>("bDate");
+    bDate->setFocus();
+    QTest::keyClick(bDate, Qt::Key_Delete);
+    e.env.prompter().clear();
+    press(list.get(), "sbtRefresh");
+    QCOMPARE(e.env.shown(), QStringLiteral("请输入完整的起始日期和结止日期"));
     QCOMPARE(shownNumbers(g), (QStringList{"RK1", "RK2"}));
 }
 
