@@ -150,6 +150,8 @@ private slots:
     void gesturesOpenTheEditor();
     void findTakesTypedTextLiterally_data() { testsupport::engineRows(); }
     void findTakesTypedTextLiterally();
+    void eachKindsListAndTree_data();
+    void eachKindsListAndTree();
 };
 
 // The shell opens list 3003; 新增 opens the receipt editor, which saves and posts; the list
@@ -479,6 +481,68 @@ void TstStockListScreens::findTakesTypedTextLiterally()
     press(list.get(), "sbtRefresh");
     QCOMPARE(e.env.shown(), QStringLiteral("请输入完整的起始日期和结止日期"));
     QCOMPARE(shownNumbers(g), (QStringList{"RK1", "RK2"}));
+}
+
+void TstStockListScreens::eachKindsListAndTree_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("billType");
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("node");
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("配送申购") << 3001 << 0 << "申购部门" << "B_DepMentChuPinAut_ID" << "热菜厨房";
+        row("采购订单") << 3002 << 1 << "供货商" << "B_VendorAut_ID" << "鲜达供应";
+        row("购货入库") << 3003 << 2 << "仓库" << "B_StoreAut_ID" << "厨房仓";
+        row("退货出库") << 3004 << 3 << "仓库" << "B_StoreAut_ID" << "厨房仓";
+        row("仓库调拨") << 5001 << 4 << "类别" << "B_StoreAut_ID" << "厨房仓";
+        row("部门调拨") << 4001 << 5 << "类别" << "B_DepmentAut_ID" << "采购部";
+        row("部门退货") << 4002 << 6 << "部门" << "B_DepmentAut_ID" << "采购部";
+        row("货品报损") << 3005 << 7 << "仓库" << "B_StoreAut_ID" << "厨房仓";
+        row("货品盘点") << 3006 << 8 << "仓库" << "B_StoreAut_ID" << "厨房仓";
+        row("厨部领料单") << 9003 << 10 << "领料部门" << "B_DepMentChuPinAut_ID" << "热菜厨房";
+        row("厨部退料单") << 9004 << 11 << "出品部门" << "B_DepMentChuPinAut_ID" << "热菜厨房";
+    });
+}
+
+// The shell opens each kind's list by its tag: its own documents only, its tree, and a node
+// choosing the documents that name that row in the kind's column.
+void TstStockListScreens::eachKindsListAndTree()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, tag);
+    QFETCH(int, billType);
+    QFETCH(QString, radio);
+    QFETCH(QString, column);
+    QFETCH(QString, node);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    core::Db& db = e.env.db();
+    const qint64 kitchenDepartment =
+        db.insertRow("B_DepartMentChuPin", {{"DepC_ID", "K01"}, {"DepCName", QStringLiteral("热菜厨房")}}, "Aut_ID");
+    const QHash<QString, qint64> keys{{QStringLiteral("热菜厨房"), kitchenDepartment}, {QStringLiteral("鲜达供应"), e.vendor},
+                                      {QStringLiteral("厨房仓"), e.kitchen}, {QStringLiteral("采购部"), e.department}};
+    const QDateTime noon(e.today, QTime(12, 0));
+    // IN names the node's row, OUT another one, and OTHER is of another kind.
+    const QString insert = QStringLiteral("INSERT INTO BillMaster (BNo, BillType, BDate, %1) VALUES (:b, :k, :d, :v)").arg(column);
+    db.exec(insert, {{":b", "IN"}, {":k", billType}, {":d", noon}, {":v", keys.value(node)}});
+    db.exec(insert, {{":b", "OUT"}, {":k", billType}, {":d", noon}, {":v", keys.value(node) + 100}});
+    db.exec(insert, {{":b", "OTHER"}, {":k", billType == 2 ? 3 : 2}, {":d", noon}, {":v", keys.value(node)}});
+
+    core::OpenFunction(tag);
+    auto* list = qobject_cast<TFrmBaseBill*>(core::openChildWindow(tag));
+    QVERIFY(list);
+    QCOMPARE(list->kind().billType, billType);
+    QCOMPARE(list->windowTitle(), QString::fromUtf8(QTest::currentDataTag()).section(':', 1));
+    QCOMPARE(list->findChild<QRadioButton*>("RBType")->text(), radio);
+    QCOMPARE(list->findChild<QPushButton*>("btnCountSheet") != nullptr, billType == 8);
+    core::DataGrid* g = list->grid();
+    QCOMPARE(shownNumbers(g), (QStringList{"IN", "OUT"}));
+    clickNode(list->tree(), node);
+    QCOMPARE(shownNumbers(g), QStringList{"IN"});
+    QCOMPARE(list->TValue, QString::number(keys.value(node)));
+    list->close();
 }
 
 QTEST_MAIN(TstStockListScreens)
