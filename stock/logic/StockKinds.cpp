@@ -173,13 +173,4 @@ const StockKind& stockKindOfEditor(int editorTag)
     return none;
 }
 
-const StockKind& stockKindOfList(int listTag)
-{
-    static const StockKind none;
-    for (const StockKind& k : stockKinds())
-        if (k.listTag == listTag)
-            return k;
-    return none;
-}
-
 } // namespace stock

@@ -79,7 +79,6 @@ const QList<StockKind>& stockKinds();
 // An invalid kind for a number that is none of them.
 const StockKind& stockKind(int billType);
 const StockKind& stockKindOfEditor(int editorTag);
-const StockKind& stockKindOfList(int listTag);
 
 // The placeholder number of a document not saved yet.
 inline QString unsavedBillNo() { return QStringLiteral("999999999"); }

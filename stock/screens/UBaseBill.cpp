@@ -4,6 +4,7 @@
 #include "core/logic/Guard.h"
 #include "core/logic/Prompter.h"
 #include "core/logic/Rights.h"
+#include "core/logic/StartUp.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/GolPub.h"
@@ -314,7 +315,8 @@ void TFrmBaseBill::sbtDeleteClick()
             ReloadDocumentList(currentKey());
             throw;
         } catch (const core::DbError& e) {
-            qWarning("delete of %s failed: %s", qPrintable(number), qPrintable(e.text()));
+            // The transaction kept the document whole; the driver's words go to the log.
+            core::writeErrorLog(core::ProgramKind::Corvane, e.text());
             core::ShowMsg(1032);
             return;
         }

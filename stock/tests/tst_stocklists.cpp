@@ -147,6 +147,7 @@ void TstStockLists::deleteGoesByTheStoredHeader_data()
         row("posted since the list read it") << "posted" << "1138";
         row("reversed since") << "reversed" << "1139";
         row("deleted elsewhere") << "gone" << "conflict";
+        row("lines fail: the header comes back") << "lines fail" << "db";
     });
 }
 
@@ -168,6 +169,15 @@ void TstStockLists::deleteGoesByTheStoredHeader()
         QCOMPARE(postStockDocument(db, "RK1", QStringLiteral("李四"), PostMode::Reverse, false), QString());
     if (stored == "gone")
         deleteStockDocument(db, "RK1");
+    if (stored == "lines fail") {
+        if (db.engine() == core::Engine::Sqlite) {
+            db.exec("CREATE TRIGGER keepLines BEFORE DELETE ON BillDetail BEGIN SELECT RAISE(ABORT, 'lines kept'); END");
+        } else {
+            db.execStored("CREATE FUNCTION keep_lines() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'lines kept'; END $$ "
+                    "LANGUAGE plpgsql");
+            db.execStored("CREATE TRIGGER keepLines BEFORE DELETE ON BillDetail FOR EACH ROW EXECUTE FUNCTION keep_lines()");
+        }
+    }
 
     QString said;
     try {
@@ -176,9 +186,11 @@ void TstStockLists::deleteGoesByTheStoredHeader()
         said = "conflict";
     } catch (const core::UserError& e) {
         said = e.messageNumber();
+    } catch (const core::DbError&) {
+        said = "db";
     }
     QCOMPARE(said, refusal);
-    const bool kept = stored == "posted" || stored == "reversed";
+    const bool kept = stored == "posted" || stored == "reversed" || stored == "lines fail";
     QCOMPARE(headCount(db, "RK1"), kept ? 1 : 0);
     QCOMPARE(lineCount(db, "RK1"), kept ? 1 : 0);
     QCOMPARE(lineCount(db, "RK2"), 1);      // another document's lines untouched
