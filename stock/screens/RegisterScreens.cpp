@@ -26,6 +26,7 @@
 #include "stock/screens/UBaseOpeVIPCard.h"
 #include "stock/screens/UBaseVIPMoneySet.h"
 #include "stock/screens/UBaseVIPMoneyCZ.h"
+#include "stock/screens/UBaseVIPMoneyFind.h"
 #include "stock/logic/StockPosting.h"
 #include "stock/screens/UBaseEditBill.h"
 
@@ -70,6 +71,7 @@ void registerScreens()
     core::registerFunction(kTagCreateVIP, [] { return new TFrmBaseCreateVIP; });
     core::registerFunction(kTagVIPMoneySet, [] { return new TFrmBaseVIPMoneySet; });
     core::registerFunction(kTagVIPRecharge, [] { return new TFrmBaseVIPMoneyCZ; });
+    core::registerFunction(kTagVIPQuery, [] { return new TFrmBaseVIPMoneyFind; });
     registerStockProcedures();
     registerStockEditors();
 }
