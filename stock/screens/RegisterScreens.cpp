@@ -27,6 +27,7 @@
 #include "stock/screens/UBaseVIPMoneySet.h"
 #include "stock/screens/UBaseVIPMoneyCZ.h"
 #include "stock/screens/UBaseVIPMoneyFind.h"
+#include "stock/screens/UBaseClientRecordRule.h"
 #include "stock/logic/StockPosting.h"
 #include "stock/screens/UBaseEditBill.h"
 
@@ -72,6 +73,7 @@ void registerScreens()
     core::registerFunction(kTagVIPMoneySet, [] { return new TFrmBaseVIPMoneySet; });
     core::registerFunction(kTagVIPRecharge, [] { return new TFrmBaseVIPMoneyCZ; });
     core::registerFunction(kTagVIPQuery, [] { return new TFrmBaseVIPMoneyFind; });
+    core::registerFunction(kTagPointsRules, [] { return new TFrmBaseClientRecordRule; });
     registerStockProcedures();
     registerStockEditors();
 }
