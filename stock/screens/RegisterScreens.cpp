@@ -28,6 +28,8 @@
 #include "stock/screens/UBaseVIPMoneyCZ.h"
 #include "stock/screens/UBaseVIPMoneyFind.h"
 #include "stock/screens/UBaseClientRecordRule.h"
+#include "stock/screens/UBaseVIPRecordUse.h"
+#include "stock/logic/MemberPoints.h"
 #include "stock/logic/StockPosting.h"
 #include "stock/screens/UBaseEditBill.h"
 
@@ -74,6 +76,7 @@ void registerScreens()
     core::registerFunction(kTagVIPRecharge, [] { return new TFrmBaseVIPMoneyCZ; });
     core::registerFunction(kTagVIPQuery, [] { return new TFrmBaseVIPMoneyFind; });
     core::registerFunction(kTagPointsRules, [] { return new TFrmBaseClientRecordRule; });
+    core::registerFunction(kTagPointsHandling, [] { return new TFrmBaseVIPRecordUse; });
     registerStockProcedures();
     registerStockEditors();
 }
