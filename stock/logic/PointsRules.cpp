@@ -2,6 +2,9 @@
 
 #include "core/logic/Errors.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace stock {
 
 using core::Db;

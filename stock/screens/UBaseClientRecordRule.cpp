@@ -7,6 +7,7 @@
 #include "core/screens/ShowMessage.h"
 #include "ui_UBaseClientRecordRule.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
@@ -153,8 +154,11 @@ void TFrmBaseClientRecordRule::btnSaveClick()
 {
     core::guarded([&] {
         core::CheckRight(core::kRightSave, rightsMask(), true);
-        if (QWidget* editor = grdLevels->focusWidget(); editor && editor != grdLevels)
-            grdLevels->setFocus();   // ends a cell edit, keeping what was typed
+        // A cell still being edited (F4 pressed in it) counts with what it holds.
+        const QModelIndex at = grdLevels->currentIndex();
+        if (at.isValid() && at.column() != colScheme)
+            if (QWidget* editor = grdLevels->indexWidget(at))
+                grdLevels->itemDelegate()->setModelData(editor, grdLevels->model(), at);
         PointsRules edited = typedRules();
         try {
             savePointsRules(core::golPub().db(), m_seen, edited);

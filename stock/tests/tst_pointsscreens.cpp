@@ -62,17 +62,6 @@ void typeOver(QLineEdit* box, const QString& text)
     typeKeys(box, text);
 }
 
-// Typing on the current cell opens its editor; Tab ends it.
-void typeCell(QTableWidget* g, const QString& text)
-{
-    g->setFocus();
-    typeKeys(g, text.left(1));
-    QWidget* editor = QApplication::focusWidget();
-    QVERIFY(editor && editor != g);
-    typeKeys(editor, text.mid(1));
-    QTest::keyClick(editor, Qt::Key_Tab);
-}
-
 void key(QWidget* form, Qt::Key k)
 {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, k);
@@ -107,7 +96,6 @@ void TstPointsScreens::rulesByTheirKeys()
     typeOver(form.edtRecord, "5");
     key(&form, Qt::Key_F2);
     QCOMPARE(form.grdLevels->rowCount(), 1);
-    typeCell(form.grdLevels, "300");
     QComboBox* box = form.schemeBox(0);
     box->setFocus();
     const int at = box->findText(QStringLiteral("金卡八折"));
@@ -115,6 +103,13 @@ void TstPointsScreens::rulesByTheirKeys()
     for (int i = 0; i < at; ++i)
         QTest::keyClick(box, Qt::Key_Down);
     QCOMPARE(form.grdLevels->item(0, TFrmBaseClientRecordRule::colDiscount)->text(), QStringLiteral("0.8"));
+    // F4 while the cell's editor is still open saves what it holds.
+    form.grdLevels->setCurrentCell(0, TFrmBaseClientRecordRule::colRecord);
+    form.grdLevels->setFocus();
+    typeKeys(form.grdLevels, "3");   // opens the cell's editor, which takes the rest
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != form.grdLevels);
+    typeKeys(editor, "00");
     key(&form, Qt::Key_F4);
     QCOMPARE(env.last(), QStringLiteral("保存成功！"));
     QCOMPARE(tableservice::settlePoints(db, Money::fromInt(250)), Money::parse("12.5"));

@@ -195,15 +195,19 @@ void TstVIPQueryScreen::exportOnTheJournalPageByRight()
     QVERIFY(!form.btnExport->isVisible());
 }
 
-// The member read by a swiped card; the PIN dialog opens with the card number as the old
+// Lookups by card only: the member read by a swiped card; the PIN dialog opens with the card number as the old
 // PIN of a new member, and the new PIN is stored.
 void TstVIPQueryScreen::pinChangedThroughTheQuery()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     Env env(engine);
+    VIPSettings s = loadVIPSettings(env.db());
+    s.isFindCard = true;
+    saveVIPSettings(env.db(), s);
     TFrmBaseVIPMoneyFind form;
     open(form);
+    QVERIFY(!form.pnlFind->isVisible());
     swipeNext("CARD1");
     click(form.btnReadCard);
     QCOMPARE(form.members().size(), 1);
