@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -152,6 +154,8 @@ private slots:
     void findTakesTypedTextLiterally();
     void eachKindsListAndTree_data();
     void eachKindsListAndTree();
+    void inTheFrameWithoutTheNavigator_data() { testsupport::engineRows(); }
+    void inTheFrameWithoutTheNavigator();
 };
 
 // The shell opens list 3003; 新增 opens the receipt editor, which saves and posts; the list
@@ -543,6 +547,34 @@ void TstStockListScreens::eachKindsListAndTree()
     QCOMPARE(shownNumbers(g), QStringList{"IN"});
     QCOMPARE(list->TValue, QString::number(keys.value(node)));
     list->close();
+}
+
+// In the main window's frame the list is maximised and the report navigator makes way; on
+// close the navigator comes back.
+void TstStockListScreens::inTheFrameWithoutTheNavigator()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    core::setDispatchFrame(&area);
+    QList<bool> navigator;
+    core::services().dispatchFrame.showNavPanel = [&](bool shown) { navigator << shown; };
+    core::services().dispatchFrame.navPanelKept = [] { return true; };
+    core::OpenFunction(3003);
+    auto* list = qobject_cast<TFrmBaseBill*>(core::openChildWindow(3003));
+    QVERIFY(list);
+    auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget());
+    QVERIFY(sub);
+    QTRY_VERIFY(sub->isMaximized());
+    QVERIFY(!navigator.isEmpty());
+    QCOMPARE(navigator.last(), false);
+    QCOMPARE(sub->windowTitle(), QStringLiteral("购货入库"));
+    press(list, "btnClose");
+    QCOMPARE(navigator.last(), true);
+    core::setDispatchFrame(nullptr);
 }
 
 QTEST_MAIN(TstStockListScreens)
