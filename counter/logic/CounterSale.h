@@ -78,6 +78,10 @@ core::Rows counterDiscountSchemes(core::Db& db);
 // placeholder key of the operator.
 QList<CounterPayRow> buildCounterPayRows(core::Db& db, qint64 operatorId);
 
+// Writes the pay rows under the bill's key as the sale stores them (inside the caller's
+// transaction).
+void writeCounterPayRows(core::Db& db, qint64 billKey, const QList<CounterPayRow>& pays);
+
 // Books `amount` on a pay row: YTotal the amount, pTotal at the way's rate. A negative
 // amount is refused.
 void payOnRow(CounterSale& sale, int row, core::Money amount, const QString& card = {});
