@@ -396,6 +396,11 @@ void writeCounterPayRows(Db& db, qint64 billKey, const QList<CounterPayRow>& pay
     writePayRows(db, billKey, pays);
 }
 
+int counterShiftForSale(Db& db, const CounterSaleContext& ctx)
+{
+    return shiftForSale(db, ctx);
+}
+
 CounterSaveResult SettleCounterBill(Db& db, const CounterSale& sale, const CounterSaleContext& ctx)
 {
     checkSale(sale);

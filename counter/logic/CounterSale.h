@@ -107,6 +107,11 @@ struct CounterSaleContext
     std::function<void(int step)> afterStep;
 };
 
+// The shift takings received now are booked into, read inside the caller's transaction: the
+// one the cashier was on when the screen opened, still open; with shifts not required and
+// none open, 0. A shift handed over since refuses (1156).
+int counterShiftForSale(core::Db& db, const CounterSaleContext& ctx);
+
 struct CounterSaveResult
 {
     bool alreadySaved = false;      // a retry of a sale saved before: nothing written

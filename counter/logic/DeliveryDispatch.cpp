@@ -117,7 +117,7 @@ DeliveryBill loadDeliveryBill(Db& db, qint64 billKey)
             r->money(QStringLiteral("Total"))};
 }
 
-void settleDeliveries(Db& db, const QList<DeliverySettlement>& bills, const QString& P_ID, const core::Operator& op)
+void settleDeliveries(Db& db, const QList<DeliverySettlement>& bills, const QString& P_ID, const CounterSaleContext& ctx)
 {
     // Bills are locked in key order, so two stations settling overlapping sets never wait
     // on each other in a circle; the bill's row goes before its record's, as the void takes them.
@@ -133,6 +133,11 @@ void settleDeliveries(Db& db, const QList<DeliverySettlement>& bills, const QStr
     // Settling here swipes no card: a stored-value payment would book money never taken off one.
     if (way->PName == QString::fromUtf8(tableservice::kStoredValuePayWay))
         throw core::UserError(QString::fromUtf8(kDeliveryNoStoredValue));
+    // The money comes in now, so it belongs to the shift of the cashier taking it, not to the
+    // one the order was placed on.
+    tableservice::SettleContext shift = ctx.settle;
+    shift.classId = counterShiftForSale(db, ctx);
+    tableservice::holdShift(db, shift);
     const QDateTime now = db.serverNow();
     for (const DeliverySettlement& s : ordered) {
         tableservice::lockOpenBill(db, s.billKey);
@@ -150,8 +155,13 @@ void settleDeliveries(Db& db, const QList<DeliverySettlement>& bills, const QStr
         if (bill.integer(QStringLiteral("KType")) != 0 || total != s.shownTotal)
             throw core::ConflictError(tableservice::kChangedMeanwhile);
         db.exec(QStringLiteral("UPDATE XFMaster SET GathTotal = :t, isFinish = 1, GathRate = 100, GathDate = :d, "
-                               "GathUID = :u, GathName = :n WHERE Aut_ID = :k"),
-                {{":t", QVariant::fromValue(total)}, {":d", now}, {":u", op.U_ID.toLongLong()}, {":n", op.UName}, {":k", s.billKey}});
+                               "GathUID = :u, GathName = :n, ClassID = COALESCE(:c, ClassID) WHERE Aut_ID = :k"),
+                {{":t", QVariant::fromValue(total)},
+                 {":d", now},
+                 {":u", ctx.settle.operatorId.toLongLong()},
+                 {":n", ctx.settle.operatorName},
+                 {":c", shift.classId != 0 ? QVariant(qint64(shift.classId)) : QVariant(QMetaType(QMetaType::LongLong))},
+                 {":k", s.billKey}});
 
         QList<CounterPayRow> pays = ways;
         for (CounterPayRow& p : pays) {

@@ -2,7 +2,7 @@
 #pragma once
 #include "core/logic/Db.h"
 #include "core/logic/Money.h"
-#include "core/logic/Operator.h"
+#include "counter/logic/CounterSale.h"
 
 #include <QDateTime>
 #include <QList>
@@ -72,13 +72,15 @@ struct DeliverySettlement
 };
 
 // Settles the bills with the pay way `P_ID` in one transaction: each bill, locked, is closed
-// at its total (GathTotal, GathRate 100, the server's time, the operator), its record marked
+// at its total (GathTotal, GathRate 100, the server's time, the operator of `ctx.settle`, the
+// shift the money is taken on, held until the commit, as a counter sale's), its record marked
 // settled only if it was not yet, and one pay row written per pay way with the whole amount
 // on the chosen one (there YTotal is the total in the way's currency, so that PTotal is the
 // total collected). A bill closed, voided or changed meanwhile, a record settled meanwhile,
 // or a pay way gone refuses the whole settlement with kChangedMeanwhile (ConflictError); the
-// stored-value way is refused (kDeliveryNoStoredValue), as no card is swiped here.
+// stored-value way is refused (kDeliveryNoStoredValue), as no card is swiped here, and a shift
+// handed over since the screen opened with 1156.
 void settleDeliveries(core::Db& db, const QList<DeliverySettlement>& bills, const QString& P_ID,
-                      const core::Operator& op);
+                      const CounterSaleContext& ctx);
 
 } // namespace counter

@@ -2,6 +2,7 @@
 
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
+#include "core/logic/Shifts.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/GolPub.h"
 #include "core/screens/Keypad.h"
@@ -356,7 +357,13 @@ void TFrmBaseSongCanJS::payWayClick(const QString& P_ID)
     }
     if (!dropped) {
         try {
-            settleDeliveries(pub.db(), bills, P_ID, pub.currentOperator);
+            CounterSaleContext ctx;
+            ctx.settle.operatorId = pub.currentOperator.U_ID;
+            ctx.settle.operatorName = pub.currentOperator.UName;
+            ctx.settle.classId = pub.openShift;
+            ctx.settle.shiftRequired = pub.option.GathClass;
+            ctx.stationShift = core::readStationShift();
+            settleDeliveries(pub.db(), bills, P_ID, ctx);
         } catch (const core::UserError& e) {
             notice(e.text());
         } catch (const core::Error&) {

@@ -62,12 +62,23 @@ int count(Db& db, const QString& sql, const core::Params& params = {})
     return db.scalar(sql, params).toInt();
 }
 
-core::Operator cashier(const QString& id = QStringLiteral("7"), const QString& name = QStringLiteral("李收银"))
+// The cashier taking the money, on no shift unless one is given.
+CounterSaleContext cashier(const QString& id = QStringLiteral("7"), const QString& name = QStringLiteral("李收银"),
+                           int shift = 0)
 {
-    core::Operator op;
-    op.U_ID = id;
-    op.UName = name;
-    return op;
+    CounterSaleContext ctx;
+    ctx.settle.operatorId = id;
+    ctx.settle.operatorName = name;
+    ctx.settle.classId = shift;
+    return ctx;
+}
+
+// A shift of the cashier 7, open or handed over.
+int addShift(Db& db, bool open)
+{
+    return int(db.insert(QStringLiteral("INSERT INTO S_PosClass (ClassName, U_ID, UName, PosID, BeginDate, InMoney, isFinish) "
+                                        "VALUES ('早班', 7, '李收银', 'P1', :b, 0, :f) RETURNING Aut_ID"),
+                         {{":b", QDateTime(QDate(2024, 5, 6), QTime(8, 0))}, {":f", open ? 0 : 1}}));
 }
 
 QList<DeliverySettlement> settlementsOf(Db& db, const QList<DeliveryRecord>& records)
@@ -264,7 +275,7 @@ void TstDeliveryDispatch::dispatchSavesOpenRecordsOnly()
 }
 
 // Three bills of one delivery man, one of them never dispatched, settled in cash: each bill
-// closed at its total by the cashier, one pay row per pay way with the amount on cash only,
+// closed at its total by the cashier on his shift, one pay row per pay way with the amount on cash only,
 // the three records settled and the undispatched one still undispatched.
 void TstDeliveryDispatch::threeBillsOfOneManInCash()
 {
@@ -284,9 +295,10 @@ void TstDeliveryDispatch::threeBillsOfOneManInCash()
     QCOMPARE(loadSettlementList(db).size(), 4);
 
     const QDateTime before = db.serverNow().addSecs(-1);
-    settleDeliveries(db, settlementsOf(db, mine), QStringLiteral("01"), cashier());
+    const int shift = addShift(db, true);
+    settleDeliveries(db, settlementsOf(db, mine), QStringLiteral("01"), cashier(QStringLiteral("7"), QStringLiteral("李收银"), shift));
 
-    const core::Rows bills = db.query(QStringLiteral("SELECT BNo, GathTotal, isFinish, GathRate, GathDate, GathUID, GathName "
+    const core::Rows bills = db.query(QStringLiteral("SELECT BNo, GathTotal, isFinish, GathRate, GathDate, GathUID, GathName, ClassID "
                                                      "FROM XFMaster WHERE isFinish = 1 ORDER BY BNo"));
     QCOMPARE(bills.size(), 3);
     const char* const totals[] = {"35.5", "20", "12.25"};
@@ -296,6 +308,7 @@ void TstDeliveryDispatch::threeBillsOfOneManInCash()
         QVERIFY(bills[i].dateTime(QStringLiteral("GathDate")) >= before);
         QCOMPARE(bills[i].integer(QStringLiteral("GathUID")), 7);
         QCOMPARE(bills[i].text(QStringLiteral("GathName")), QStringLiteral("李收银"));
+        QCOMPARE(bills[i].integer(QStringLiteral("ClassID")), shift);
     }
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFPayList")),
              3 * count(db, QStringLiteral("SELECT COUNT(*) FROM B_PayWay")));
@@ -351,6 +364,7 @@ void TstDeliveryDispatch::refusedSettlementWritesNothing_data()
         row("second bill's amount changed") << "amount";
         row("pay way deleted") << "payway";
         row("stored value") << "card";
+        row("shift handed over") << "shift";
     });
 }
 
@@ -366,6 +380,7 @@ void TstDeliveryDispatch::refusedSettlementWritesNothing()
     const Delivery second = addDelivery(db, QStringLiteral("KC002"), QStringLiteral("30"), QStringLiteral("中山路2号"));
     const QList<DeliverySettlement> bills = settlementsOf(db, loadSettlementList(db));
     QString way = QStringLiteral("01");
+    CounterSaleContext ctx = cashier();
     if (meanwhile == QLatin1String("void")) {
         voidCounterBill(db, second.bill, QStringLiteral("经理 点错菜"));
     } else if (meanwhile == QLatin1String("settled")) {
@@ -374,18 +389,22 @@ void TstDeliveryDispatch::refusedSettlementWritesNothing()
         db.exec(QStringLiteral("UPDATE XFMaster SET Total = 31 WHERE Aut_ID = :k"), {{":k", second.bill}});
     } else if (meanwhile == QLatin1String("payway")) {
         db.exec(QStringLiteral("DELETE FROM B_PayWay WHERE P_ID = '01'"));
-    } else {
+    } else if (meanwhile == QLatin1String("card")) {
         way = QStringLiteral("03");
+    } else {
+        ctx.settle.classId = addShift(db, false);
     }
     try {
-        settleDeliveries(db, bills, way, cashier());
+        settleDeliveries(db, bills, way, ctx);
         QFAIL("the settlement went through");
     } catch (const core::ConflictError& e) {
-        QVERIFY(meanwhile != QLatin1String("card"));
+        QVERIFY(meanwhile != QLatin1String("card") && meanwhile != QLatin1String("shift"));
         QCOMPARE(e.text(), tableservice::kChangedMeanwhile);
     } catch (const core::UserError& e) {
-        QCOMPARE(meanwhile, QStringLiteral("card"));
-        QCOMPARE(e.text(), QString::fromUtf8(kDeliveryNoStoredValue));
+        if (meanwhile == QLatin1String("shift"))
+            QCOMPARE(e.messageNumber(), QStringLiteral("1156"));
+        else
+            QCOMPARE(e.text(), QString::fromUtf8(kDeliveryNoStoredValue));
     }
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFPayList")), 0);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE GathName IS NOT NULL")), 0);
