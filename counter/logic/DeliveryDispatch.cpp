@@ -133,14 +133,15 @@ void settleDeliveries(Db& db, const QList<DeliverySettlement>& bills, const QStr
     // Settling here swipes no card: a stored-value payment would book money never taken off one.
     if (way->PName == QString::fromUtf8(tableservice::kStoredValuePayWay))
         throw core::UserError(QString::fromUtf8(kDeliveryNoStoredValue));
+    for (const DeliverySettlement& s : ordered)
+        tableservice::lockOpenBill(db, s.billKey);
     // The money comes in now, so it belongs to the shift of the cashier taking it, not to the
-    // one the order was placed on.
+    // one the order was placed on. Its row is taken after the bills' rows.
     tableservice::SettleContext shift = ctx.settle;
     shift.classId = counterShiftForSale(db, ctx);
     tableservice::holdShift(db, shift);
     const QDateTime now = db.serverNow();
     for (const DeliverySettlement& s : ordered) {
-        tableservice::lockOpenBill(db, s.billKey);
         if (db.exec(QStringLiteral("UPDATE XFSongCan SET isGath = 1 WHERE Aut_ID = :k AND XFMasterAut_ID = :b "
                                    "AND COALESCE(isGath, 0) = 0"),
                     {{":k", s.recordKey}, {":b", s.billKey}})
