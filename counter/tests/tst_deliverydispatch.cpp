@@ -15,10 +15,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 
 using namespace counter;
 using core::Db;
@@ -28,6 +31,7 @@ using testsupport::TestCatalog;
 namespace {
 
 constexpr const char kSettleMode[] = "--settle-station";
+constexpr const char kSettleLoopMode[] = "--settle-loop-station";
 
 Money m(const char* text)
 {
@@ -125,6 +129,27 @@ int settleStation(int argc, char** argv)
     }
 }
 
+// Child mode: a station settling the open deliveries three at a time until it is killed.
+int settleLoopStation(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        auto db = testsupport::openCatalogAt(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;;) {
+            const QList<DeliveryRecord> open = loadSettlementList(*db);
+            if (open.isEmpty())
+                break;
+            settleDeliveries(*db, settlementsOf(*db, open.mid(0, 3)), QStringLiteral("01"), cashier());
+        }
+        return testsupport::StationWon;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "station: %s\n", e.what());
+        return testsupport::StationFailed;
+    }
+}
+
 QPushButton* button(QWidget* form, const char* name)
 {
     auto* b = form->findChild<QPushButton*>(QString::fromLatin1(name));
@@ -182,6 +207,8 @@ private slots:
     void refusedSettlementWritesNothing();
     void twoProcessesSettleTheSameRecords_data() { testsupport::engineRows(); }
     void twoProcessesSettleTheSameRecords();
+    void killedStationSettlesWhollyOrNot_data() { testsupport::engineRows(); }
+    void killedStationSettlesWhollyOrNot();
     void dispatchAndSettleByKeys_data() { testsupport::engineRows(); }
     void dispatchAndSettleByKeys();
 };
@@ -438,6 +465,41 @@ void TstDeliveryDispatch::twoProcessesSettleTheSameRecords()
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM XFSongCan WHERE isGath = 1")), 3);
 }
 
+// Killed at any moment, a station leaves every delivery either settled with its bill closed
+// and one set of pay rows, or open with nothing of the settlement.
+void TstDeliveryDispatch::killedStationSettlesWhollyOrNot()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    {
+        core::Transaction tx(db);
+        for (int i = 1; i <= 600; ++i)
+            addDelivery(db, QStringLiteral("KC%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("20"), QStringLiteral("中山路"));
+        tx.commit();
+    }
+    const int ways = count(db, QStringLiteral("SELECT COUNT(*) FROM B_PayWay"));
+    const QString halfDone = QStringLiteral(
+        "SELECT COUNT(*) FROM XFMaster m WHERE NOT ((m.isFinish = 1 AND EXISTS (SELECT 1 FROM XFSongCan s "
+        "WHERE s.XFMasterAut_ID = m.Aut_ID AND s.isGath = 1) AND (SELECT COUNT(*) FROM XFPayList p "
+        "WHERE p.XFMasterAut_ID = m.Aut_ID) = :w) OR (m.isFinish = 0 AND NOT EXISTS (SELECT 1 FROM XFSongCan s "
+        "WHERE s.XFMasterAut_ID = m.Aut_ID AND s.isGath = 1) AND NOT EXISTS (SELECT 1 FROM XFPayList p "
+        "WHERE p.XFMasterAut_ID = m.Aut_ID)))");
+    for (int round = 0; round < 5; ++round) {
+        QProcess station;
+        station.start(QCoreApplication::applicationFilePath(),
+                      {QString::fromLatin1(kSettleLoopMode), engine, testsupport::catalogLocation(cat)});
+        QVERIFY2(station.waitForReadyRead(30000), qPrintable(station.readAllStandardError()));
+        QThread::msleep(20 + QRandomGenerator::global()->bounded(120));
+        station.kill();
+        QVERIFY(station.waitForFinished(30000));
+        QCOMPARE(station.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(count(db, halfDone, {{":w", ways}}), 0);
+    }
+    QVERIFY(count(db, QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE isFinish = 1")) > 0);
+}
+
 // The screen as the counter opens it, by keys and clicks: a mark refused without a delivery
 // man, the arrow keys and "确定" dispatching one record with its address in the filter,
 // "过滤", the erase key, "确定送餐"; then the settlement page: his list, all, a mark by double
@@ -582,6 +644,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 6 && qstrcmp(argv[1], kSettleMode) == 0)
         return settleStation(argc, argv);
+    if (argc >= 4 && qstrcmp(argv[1], kSettleLoopMode) == 0)
+        return settleLoopStation(argc, argv);
     QApplication app(argc, argv);
     TstDeliveryDispatch t;
     return QTest::qExec(&t, argc, argv);
