@@ -28,6 +28,9 @@
 #include "stock/screens/UBaseVIPMoneyCZ.h"
 #include "stock/logic/StockPosting.h"
 #include "stock/screens/UBaseEditBill.h"
+#include "stock/screens/UBaseStoreInOutHistory.h"
+#include "stock/screens/UBaseStoreSum.h"
+#include "stock/screens/UBaseStoreTotalSum.h"
 
 namespace stock {
 
@@ -70,6 +73,9 @@ void registerScreens()
     core::registerFunction(kTagCreateVIP, [] { return new TFrmBaseCreateVIP; });
     core::registerFunction(kTagVIPMoneySet, [] { return new TFrmBaseVIPMoneySet; });
     core::registerFunction(kTagVIPRecharge, [] { return new TFrmBaseVIPMoneyCZ; });
+    core::registerFunction(kTagStoreSum, [] { return new TFrmBaseStoreSum; });
+    core::registerFunction(kTagStoreTotalSum, [] { return new TFrmBaseStoreTotalSum; });
+    core::registerFunction(kTagStoreInOutHistory, [] { return new TFrmBaseStoreInOutHistory; });
     registerStockProcedures();
     registerStockEditors();
 }
