@@ -161,6 +161,9 @@ core::Statement stockHistoryStatement(const core::Db& db, const QDate& first, co
     }
 
     const QString amount = wholeQuantity(QStringLiteral("h.Q1"), QStringLiteral("h.Q2"), QStringLiteral("h.Q3"));
+    // The captions' table is read grouped so that a kind entered twice never doubles its
+    // movements. The rows stay in the order read: sorting a year of movements costs more
+    // than reading them, and the grid sorts by any title.
     st.sql = QStringLiteral("SELECT h.StoreID AS B_StoreAut_ID, s.S_Name AS S_Name, g.B_ChuPinTypeAut_ID AS B_ChuPinTypeAut_ID, "
                             "b.Caption AS Caption, h.BDate AS BDate, g.C_ID AS C_ID, g.C_Name AS C_Name, "
                             "g.Unit1 AS Unit1, h.Q1 AS Amount_1, g.Unit2 AS Unit2, h.Q2 AS Amount_2, "
@@ -169,7 +172,7 @@ core::Statement stockHistoryStatement(const core::Db& db, const QDate& first, co
                             "FROM (%2) h JOIN B_ChuPin g ON g.Aut_ID = h.GoodsID "
                             "LEFT JOIN B_Store s ON s.Aut_ID = h.StoreID "
                             "LEFT JOIN (SELECT iBillType, MIN(Caption) AS Caption FROM S_Bill GROUP BY iBillType) b "
-                            "ON b.iBillType = h.BillType%3 ORDER BY h.BDate, h.BillType, h.LineID")
+                            "ON b.iBillType = h.BillType%3")
                  .arg(amount, parts.join(QStringLiteral(" UNION ALL ")), where);
     return st;
 }

@@ -5,6 +5,7 @@
 #include "core/screens/DataGrid.h"
 #include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
+#include "core/screens/UFunctions.h"
 #include "stock/logic/MasterData.h"
 #include "stock/screens/UBaseStoreTotalSum.h"
 #include "tableservice/screens/ReportWindow.h"
@@ -43,6 +44,7 @@ TFrmBaseStoreInOutHistory::TFrmBaseStoreInOutHistory(QWidget* parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmBaseStoreInOutHistory"));
+    connect(this, &core::TFrmBase::closed, this, [this] { core::restoreNavPanelFor(this); });
     ui->DBGrid1->setSortable(true);
     connect(ui->btnFind, &QPushButton::clicked, this, &TFrmBaseStoreInOutHistory::btnFindClick);
     connect(ui->btnPrint, &QPushButton::clicked, this, &TFrmBaseStoreInOutHistory::btnPrintClick);

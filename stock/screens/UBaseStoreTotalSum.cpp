@@ -5,6 +5,7 @@
 #include "core/screens/DataGrid.h"
 #include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
+#include "core/screens/UFunctions.h"
 #include "stock/logic/MasterData.h"
 #include "tableservice/screens/ReportWindow.h"
 #include "ui_UBaseStoreTotalSum.h"
@@ -59,33 +60,20 @@ void titleStockColumns(core::DataGrid* grid, const QList<StockColumn>& columns)
 
 QList<StockColumn> quantityColumns(QuantityList list)
 {
-    const bool sheet = list == QuantityList::CountSheet;
     const ColumnFormat q = ColumnFormat::Quantity;
     const FooterKind sum = FooterKind::Sum;
     QList<StockColumn> cols{{"S_Name", "仓库名称"}, {"C_ID", "编号"}, {"C_Name", "货品名称", ColumnFormat::Text, FooterKind::Label, "总量："},
                             {"CodeBar", "条码"}};
-    const char* const units[3][5] = {{"Unit1", "Amount_1", "A1", "小单位 单位", "小单位 "},
-                                     {"Unit2", "Amount_2", "A2", "中单位 单位", "中单位 "},
-                                     {"Unit3", "Amount_3", "A3", "大单位 单位", "大单位 "}};
-    static const QList<QByteArray> titles = [] {
-        QList<QByteArray> t;
-        for (const char* group : {"小单位 ", "中单位 ", "大单位 ", "总库存 "})
-            for (const char* what : {"数量", "库存量", "实际量"})
-                t << QByteArray(group) + what;
-        return t;
-    }();
-    for (int u = 0; u < 3; ++u) {
-        cols << StockColumn{units[u][0], units[u][3]};
-        cols << StockColumn{units[u][1], titles[u * 3 + (sheet ? 1 : 0)].constData(), q, sum};
-        if (sheet)
-            cols << StockColumn{units[u][2], titles[u * 3 + 2].constData(), q};
-    }
-    if (sheet) {
-        cols << StockColumn{"Amount", titles[9 + 1].constData(), q, sum} << StockColumn{"A", titles[9 + 2].constData(), q};
-    } else {
-        cols << StockColumn{"Amount", "总量", q, sum} << StockColumn{"Total", "金额", ColumnFormat::Money, sum};
-    }
-    return cols;
+    if (list == QuantityList::Stock)
+        return cols + QList<StockColumn>{{"Unit1", "小单位 单位"}, {"Amount_1", "小单位 数量", q, sum},
+                                         {"Unit2", "中单位 单位"}, {"Amount_2", "中单位 数量", q, sum},
+                                         {"Unit3", "大单位 单位"}, {"Amount_3", "大单位 数量", q, sum},
+                                         {"Amount", "总量", q, sum}, {"Total", "金额", ColumnFormat::Money, sum}};
+    // The count sheet leaves a column beside each book quantity for what is counted.
+    return cols + QList<StockColumn>{{"Unit1", "小单位 单位"}, {"Amount_1", "小单位 库存量", q, sum}, {"A1", "小单位 实际量", q},
+                                     {"Unit2", "中单位 单位"}, {"Amount_2", "中单位 库存量", q, sum}, {"A2", "中单位 实际量", q},
+                                     {"Unit3", "大单位 单位"}, {"Amount_3", "大单位 库存量", q, sum}, {"A3", "大单位 实际量", q},
+                                     {"Amount", "总库存 库存量", q, sum}, {"A", "总库存 实际量", q}};
 }
 
 TFrmStoreQuantities::TFrmStoreQuantities(QuantityList list, QWidget* parent) : core::TFrmBase(parent), m_list(list)
@@ -200,6 +188,7 @@ TFrmBaseStoreTotalSum::TFrmBaseStoreTotalSum(QWidget* parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmBaseStoreTotalSum"));
     setWidgets(ui->DBGrid1, ui->edtFind, ui->tvType, ui->tvStore, ui->lblCaption, ui->btnPrint, ui->btnClose);
+    connect(this, &core::TFrmBase::closed, this, [this] { core::restoreNavPanelFor(this); });
     ui->DBGrid1->setSortable(true);
     core::addExportMenu(ui->btnExport, [this](int kind) { exportGrid(kind); });
     // A double-click on the category panel's title shows every category, stock or not.
