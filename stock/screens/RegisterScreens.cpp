@@ -26,6 +26,10 @@
 #include "stock/screens/UBaseOpeVIPCard.h"
 #include "stock/screens/UBaseVIPMoneySet.h"
 #include "stock/screens/UBaseVIPMoneyCZ.h"
+#include "stock/screens/UBaseVIPMoneyFind.h"
+#include "stock/screens/UBaseClientRecordRule.h"
+#include "stock/screens/UBaseVIPRecordUse.h"
+#include "stock/logic/MemberPoints.h"
 #include "stock/logic/StockPosting.h"
 #include "stock/screens/UBaseEditBill.h"
 #include "stock/screens/UBaseStoreInOutHistory.h"
@@ -76,6 +80,9 @@ void registerScreens()
     core::registerFunction(kTagStoreSum, [] { return new TFrmBaseStoreSum; });
     core::registerFunction(kTagStoreTotalSum, [] { return new TFrmBaseStoreTotalSum; });
     core::registerFunction(kTagStoreInOutHistory, [] { return new TFrmBaseStoreInOutHistory; });
+    core::registerFunction(kTagVIPQuery, [] { return new TFrmBaseVIPMoneyFind; });
+    core::registerFunction(kTagPointsRules, [] { return new TFrmBaseClientRecordRule; });
+    core::registerFunction(kTagPointsHandling, [] { return new TFrmBaseVIPRecordUse; });
     registerStockProcedures();
     registerStockEditors();
 }
