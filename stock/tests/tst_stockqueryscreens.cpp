@@ -266,11 +266,16 @@ void TstStockQueryScreens::storeSumTrees()
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     Env e(engine);
+    e.env.db().exec("INSERT INTO RepQuery (ID, SOrder, LName, ControlType, iWidth, Hint, isShow) VALUES "
+                    "('FrmBaseStoreSum', 0, :l, 1, 90, :h, 1)",
+                    {{":l", QStringLiteral("货品名称")}, {":h", QStringLiteral("C_Name like '%【货品名称")}});
     TFrmBaseStoreSum form;
     form.setRightsMask(2);
     form.PrepareList();
     form.resize(1000, 600);
     form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     QCOMPARE(form.grid()->model()->totalRows(), 3);
     clickNode(form.findChild<QTreeWidget*>("tvTree"), QStringLiteral("厨房仓"));
     QCOMPARE(sorted(shown(form.grid())), (QStringList{"G01", "M01"}));
@@ -279,8 +284,20 @@ void TstStockQueryScreens::storeSumTrees()
     QCOMPARE(shown(form.grid()), (QStringList{"G01", "G01"}));
     clickNode(form.findChild<QTreeWidget*>("tvTree"), QStringLiteral("全部"));
     QCOMPARE(form.grid()->model()->shownRows(), 3);
+    // The query panel's text reaches the statement bound; Ctrl+R runs the same query again.
+    auto* box = form.findChild<QLineEdit*>("edtQuery0");
+    QVERIFY(box);
+    box->setFocus();
+    typeKeys(box, QStringLiteral("猪'"));
+    QTest::keyClick(box, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(form.grid()->model()->totalRows(), 0);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::mouseClick(form.findChild<QPushButton*>("btnQuery"), Qt::LeftButton);
+    QCOMPARE(shown(form.grid()), QStringList{"M01"});
+    addStoreQuantities(e.env.db(), e.main, e.env.db().scalar("SELECT Aut_ID FROM B_ChuPin WHERE C_ID = 'M01'").toLongLong(),
+                       Money::fromInt(1), {}, {});
     QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
-    QCOMPARE(form.grid()->model()->totalRows(), 3);
+    QCOMPARE(shown(form.grid()), (QStringList{"M01", "M01"}));
     QTest::mouseClick(form.findChild<QPushButton*>("btnPrint"), Qt::LeftButton);
     QCOMPARE(e.env.shown(), QStringLiteral("你没有操作此功能的权限！"));
     form.setRightsMask(kAllRights);
