@@ -12,6 +12,7 @@
 #include "core/screens/ShowMessage.h"
 #include "core/screens/UFunctions.h"
 #include "stock/logic/MasterData.h"
+#include "stock/screens/UBaseStoreToolSumPrint.h"
 #include "tableservice/screens/ReportWindow.h"
 #include "ui_UBaseBill.h"
 
@@ -411,13 +412,6 @@ TFrmBaseBillHPPD::TFrmBaseBillHPPD(QWidget* parent) : TFrmBaseBill(parent)
 void TFrmBaseBillHPPD::btnCountSheetClick()
 {
     guarded([&] { openStockCountSheet(this, rightsMask()); });
-}
-
-void openStockCountSheet(QWidget* parent, int mask)
-{
-    // The count sheet is wired here once its screen lands.
-    Q_UNUSED(parent);
-    Q_UNUSED(mask);
 }
 
 void registerStockLists()

@@ -131,9 +131,6 @@ public slots:
     void btnCountSheetClick();
 };
 
-// The stock-count sheet, modal, under the list's rights mask.
-void openStockCountSheet(QWidget* parent, int mask);
-
 // Registers the eleven lists by their function tags.
 void registerStockLists();
 

@@ -546,6 +546,16 @@ void TstStockListScreens::eachKindsListAndTree()
     clickNode(list->tree(), node);
     QCOMPARE(shownNumbers(g), QStringList{"IN"});
     QCOMPARE(list->TValue, QString::number(keys.value(node)));
+    if (billType == 8) {
+        int sheetMask = -1;
+        whenModal([&](QDialog* d) {
+            QCOMPARE(d->objectName(), QStringLiteral("FrmBaseStoreToolSumPrint"));
+            sheetMask = qobject_cast<core::TFrmBase*>(d)->rightsMask();
+            d->reject();
+        });
+        press(list, "btnCountSheet");
+        QCOMPARE(sheetMask, list->rightsMask());
+    }
     list->close();
 }
 
