@@ -1,0 +1,467 @@
+#include "stock/logic/Costing.h"
+
+#include "core/logic/Procedures.h"
+#include "stock/logic/StockPosting.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QSqlRecord>
+#include <QThread>
+
+namespace stock {
+
+using core::Db;
+using core::Money;
+using core::mulHalfEven;
+
+namespace {
+
+// A bill waits for costing while it is closed, neither merged nor voided (kind 1) and not
+// costed yet.
+const QString kWaiting = QStringLiteral("m.isFinish = 1 AND COALESCE(m.KType, 0) <> 1 AND COALESCE(m.isCal, 0) = 0");
+
+// A recipe unit converts to its material's first unit: the first unit itself (or no unit,
+// as old recipes have), else the second or third unit with its rate.
+const QString kUnitKnown = QStringLiteral(
+    "(COALESCE(b.G_Unit, '') = '' OR b.G_Unit = g.Unit1 OR (b.G_Unit = g.Unit2 AND g.Rate2 > 0) "
+    "OR (b.G_Unit = g.Unit3 AND g.Rate3 > 0))");
+
+bool recipeRate(const QString& unit, const QVariantList& v, int unit1, Money* rate)
+{
+    if (unit.isEmpty() || unit == v.at(unit1).toString()) {
+        *rate = Money::fromInt(1);
+        return true;
+    }
+    for (int i : {1, 2}) {
+        const Money r = Money::fromVariant(v.at(unit1 + 2 + i));
+        if (unit == v.at(unit1 + i).toString() && r > Money()) {
+            *rate = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString inList(const QList<qint64>& keys, core::Params* params)
+{
+    QStringList names;
+    for (int i = 0; i < keys.size(); ++i) {
+        names << QStringLiteral(":b%1").arg(i);
+        params->append({names.last(), keys.at(i)});
+    }
+    return names.join(QLatin1Char(','));
+}
+
+core::Rows incompleteRows(Db& db, const QString& bills, const core::Params& params)
+{
+    const QString from = QStringLiteral(
+        "FROM XFMaster m JOIN XFDetail d ON d.XFMasterAut_ID = m.Aut_ID "
+        "JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
+        "LEFT JOIN B_DepartMentChuPin k ON k.Aut_ID = c.B_DepartMentChuPinAut_ID "
+        "LEFT JOIN B_Store s ON s.Aut_ID = k.B_StoreAut_ID ");
+    // Set-meal header lines name a set meal, not a dish.
+    const QString where = QStringLiteral("WHERE %1 AND COALESCE(d.isTaoCan, 0) = 0 ").arg(bills);
+    const QString shown = QStringLiteral("c.C_ID AS C_ID, c.C_Name AS CC_Name, d.Unit AS Unit, k.DepCName AS DepCName, "
+                                         "s.S_ID AS S_ID, s.S_Name AS S_Name");
+    core::Rows out;
+    QSet<QString> seen;
+    auto add = [&](const core::Row& r, const QString& reason) {
+        const QString key = QStringList{r.text("C_ID"), r.text("Unit"), reason}.join(QChar(1));
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
+        out << core::makeRow({{QStringLiteral("C_ID"), r.value("C_ID")}, {QStringLiteral("CC_Name"), r.value("CC_Name")},
+                              {QStringLiteral("Unit"), r.value("Unit")}, {QStringLiteral("DepCName"), r.value("DepCName")},
+                              {QStringLiteral("S_ID"), r.value("S_ID")}, {QStringLiteral("S_Name"), r.value("S_Name")},
+                              {QStringLiteral("Reason"), reason}});
+    };
+    const core::Rows noStore = db.query(
+        QStringLiteral("SELECT DISTINCT %1, k.Aut_ID AS DepKey, s.Aut_ID AS StoreKey %2 %3"
+                       "AND (c.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM b WHERE b.CAut_ID = c.Aut_ID)) "
+                       "AND COALESCE(s.S_ID, '') = '' ORDER BY 1, 3")
+            .arg(shown, from, where),
+        params);
+    for (const core::Row& r : noStore)
+        add(r, r.isNull("DepKey") ? QStringLiteral("出品没有所属出品部门")
+               : r.isNull("StoreKey") ? QStringLiteral("出品部门没有所属仓库")
+                                      : QStringLiteral("仓库没有编号"));
+    const core::Rows units = db.query(
+        QStringLiteral("SELECT DISTINCT %1, b.G_Name AS GName, b.G_Unit AS GUnit, g.Aut_ID AS GKey %2"
+                       "JOIN B_ChuPinBOM b ON b.CAut_ID = c.Aut_ID LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
+                       "%3 AND (g.Aut_ID IS NULL OR NOT %4) ORDER BY 1, 3")
+            .arg(shown, from, where, kUnitKnown),
+        params);
+    for (const core::Row& r : units)
+        add(r, r.isNull("GKey") ? QStringLiteral("用料“%1”已不存在").arg(r.text("GName"))
+                                : QStringLiteral("用料“%1”没有单位“%2”").arg(r.text("GName"), r.text("GUnit")));
+    return out;
+}
+
+struct StockKey
+{
+    qint64 store = 0;
+    qint64 goods = 0;
+    friend bool operator<(const StockKey& a, const StockKey& b)
+    {
+        return a.store != b.store ? a.store < b.store : a.goods < b.goods;
+    }
+};
+
+// Deductions summed per store and material and applied in key order, so two runs (or a
+// run and a posting) take the rows' locks in one order.
+void deduct(Db& db, const QMap<StockKey, Money>& amounts)
+{
+    for (auto it = amounts.cbegin(); it != amounts.cend(); ++it)
+        addStoreQuantities(db, it.key().store, it.key().goods, -it.value(), {}, {});
+}
+
+// The cost price of a dish in the unit it was sold in; null for a unit it does not have.
+QVariant unitCostPrice(const QString& unit, const QString& u1, const QString& u2, const QString& u3, Money price,
+                       Money rate2, Money rate3)
+{
+    if (unit == u1)
+        return QVariant::fromValue(price);
+    if (unit == u2)
+        return QVariant::fromValue(mulHalfEven(price, rate2));
+    if (unit == u3)
+        return QVariant::fromValue(mulHalfEven(price, rate3));
+    return {};
+}
+
+const char* const kMaterialColumns[] = {"BillAut_ID", "X_Date", "B_ChuPinAut_ID", "CC_ID", "CC_Name", "Unit",
+                                        "CAmount", "B_ChuPinTypeAut_ID", "B_DepartMentChuPinAut_ID", "B_StoreAut_ID",
+                                        "S_ID", "S_Name", "GAut_ID", "G_ID", "G_Name", "G_Unit", "GAmount", "isCal"};
+constexpr int kMaterialColumnCount = int(std::size(kMaterialColumns));
+constexpr int kRowsPerInsert = 32;
+
+// Rows go many to a statement: a year of sales is a million rows.
+void insertMaterialRows(Db& db, const QList<QVariantList>& rows)
+{
+    QStringList columns;
+    for (const char* c : kMaterialColumns)
+        columns << QString::fromLatin1(c);
+    for (int first = 0; first < rows.size(); first += kRowsPerInsert) {
+        const int n = std::min<int>(kRowsPerInsert, int(rows.size()) - first);
+        QStringList tuples;
+        core::Params params;
+        params.reserve(n * kMaterialColumnCount);
+        for (int r = 0; r < n; ++r) {
+            QStringList names;
+            const QVariantList& values = rows.at(first + r);
+            for (int c = 0; c < kMaterialColumnCount; ++c) {
+                names << QStringLiteral(":v%1_%2").arg(r).arg(c);
+                params.append({names.last(), values.at(c)});
+            }
+            tuples << QLatin1Char('(') + names.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        db.execKept(QStringLiteral("INSERT INTO tmpBOMStore (%1) VALUES %2").arg(columns.join(QLatin1Char(',')),
+                                                                                 tuples.join(QLatin1Char(','))),
+                    params);
+    }
+}
+
+struct LineCost
+{
+    qint64 line = 0;
+    Money consumed;
+    Money total;          // the materials at their cost prices
+    bool hasRows = false;
+    QVariant price;       // as stored
+    QVariant fallback;    // the dish's cost price in the unit sold
+};
+
+void writeLinePrices(Db& db, const QList<LineCost>& lines)
+{
+    const QString sql = QStringLiteral("UPDATE XFDetail SET Price = :p WHERE Aut_ID = :k");
+    for (const LineCost& l : lines) {
+        QVariant price;
+        if (l.hasRows)
+            price = QVariant::fromValue(l.consumed.isZero() ? Money() : core::divHalfEven(l.total, l.consumed, 4));
+        else
+            price = l.price;
+        // A line left without a cost (nothing consumed, no recipe) takes the dish's price.
+        if (price.isNull() || Money::fromVariant(price).isZero())
+            price = l.fallback;
+        if (!l.hasRows && price.isNull() == l.price.isNull()
+            && Money::fromVariant(price) == Money::fromVariant(l.price))
+            continue;
+        db.execKept(sql, {{":p", price}, {":k", l.line}});
+    }
+}
+
+} // namespace
+
+core::Rows incompleteCostingData(Db& db)
+{
+    return incompleteRows(db, kWaiting, {});
+}
+
+QList<qint64> billsToCost(Db& db)
+{
+    QList<qint64> keys;
+    db.forEachValues(QStringLiteral("SELECT m.Aut_ID FROM XFMaster m WHERE %1 ORDER BY m.Aut_ID").arg(kWaiting), {},
+                     [&](QVariantList& v) { keys << v.at(0).toLongLong(); });
+    return keys;
+}
+
+CostedBills costBills(Db& db, const QList<qint64>& bills)
+{
+    CostedBills out;
+    core::Transaction tx(db);
+    QList<qint64> claimed;
+    QList<qint64> ordered = bills;
+    std::sort(ordered.begin(), ordered.end());
+    for (qint64 bill : std::as_const(ordered))
+        if (db.execKept(QStringLiteral("UPDATE XFMaster SET isCal = 1 WHERE Aut_ID = :k AND isFinish = 1 "
+                                       "AND COALESCE(KType, 0) <> 1 AND COALESCE(isCal, 0) = 0"),
+                        {{":k", bill}}) == 1)
+            claimed << bill;
+    if (claimed.isEmpty()) {
+        tx.commit();
+        return out;
+    }
+    core::Params params;
+    const QString keys = inList(claimed, &params);
+    // The master data may have changed since the run's check.
+    out.incomplete = incompleteRows(db, QStringLiteral("m.Aut_ID IN (%1)").arg(keys), params);
+    if (!out.incomplete.isEmpty())
+        return out;
+
+    enum Col {
+        Line, XDate, Unit, Amount, Tui, Fei, LinePrice, Dish, DishCode, DishName, U1, U2, U3, R2, R3, DishPrice,
+        IsStore, Type, Dep, Store, StoreCode, StoreName, Bom, GKey, GCode, GName, GUnit, GQty, GU1, GU2, GU3, GR2,
+        GR3, GPrice
+    };
+    const QString sql = QStringLiteral(
+        "SELECT d.Aut_ID, m.X_Date, d.Unit, d.Amount, d.TuiAmount, d.FeiAmount, d.Price, "
+        "c.Aut_ID, c.C_ID, c.C_Name, c.Unit1, c.Unit2, c.Unit3, c.Rate2, c.Rate3, c.Price, c.isStore, "
+        "c.B_ChuPinTypeAut_ID, c.B_DepartMentChuPinAut_ID, k.B_StoreAut_ID, s.S_ID, s.S_Name, "
+        "b.Aut_ID, b.B_ChuPinAut_ID, b.G_ID, b.G_Name, b.G_Unit, b.Amount, g.Unit1, g.Unit2, g.Unit3, g.Rate2, "
+        "g.Rate3, g.Price "
+        "FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
+        "LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
+        "LEFT JOIN B_DepartMentChuPin k ON k.Aut_ID = c.B_DepartMentChuPinAut_ID "
+        "LEFT JOIN B_Store s ON s.Aut_ID = k.B_StoreAut_ID "
+        "LEFT JOIN B_ChuPinBOM b ON b.CAut_ID = c.Aut_ID "
+        "LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
+        "WHERE d.XFMasterAut_ID IN (%1) AND COALESCE(d.isTaoCan, 0) = 0 "
+        "ORDER BY m.X_Date, d.Aut_ID, b.Aut_ID").arg(keys);
+
+    QList<QVariantList> rows;
+    QList<LineCost> lines;
+    QMap<StockKey, Money> amounts;
+    Money factor;
+    auto addRow = [&](const QVariantList& v, const QVariant& goods, const QVariant& code, const QVariant& name,
+                      const QVariant& unit, Money amount, Money price) {
+        const bool coded = !v.at(DishCode).toString().isEmpty();
+        rows << QVariantList{v.at(Line), v.at(XDate), v.at(Dish), v.at(DishCode), coded ? v.at(DishName) : QVariant(),
+                             coded ? v.at(Unit) : QVariant(), QVariant::fromValue(lines.last().consumed), v.at(Type),
+                             v.at(Dep), v.at(Store), v.at(StoreCode), v.at(StoreName), goods, code, name, unit,
+                             QVariant::fromValue(amount), 1};
+        amounts[{v.at(Store).toLongLong(), goods.toLongLong()}] += amount;
+        lines.last().total += mulHalfEven(amount, price);
+        lines.last().hasRows = true;
+    };
+    db.forEachValues(sql, params, [&](QVariantList& v) {
+        const qint64 line = v.at(Line).toLongLong();
+        if (v.at(Dish).isNull())
+            return;     // a dish deleted since: nothing to explode, no price to fall back on
+        if (lines.isEmpty() || lines.last().line != line) {
+            LineCost l;
+            l.line = line;
+            // Gifts are consumed too; returns and voids are not.
+            l.consumed = Money::fromVariant(v.at(Amount)) - Money::fromVariant(v.at(Tui)) - Money::fromVariant(v.at(Fei));
+            l.price = v.at(LinePrice);
+            const QString unit = v.at(Unit).toString();
+            const Money r2 = Money::fromVariant(v.at(R2)), r3 = Money::fromVariant(v.at(R3));
+            l.fallback = unitCostPrice(unit, v.at(U1).toString(), v.at(U2).toString(), v.at(U3).toString(),
+                                       Money::fromVariant(v.at(DishPrice)), r2, r3);
+            // Base units in one sold unit; a missing rate counts as none.
+            factor = unit == v.at(U1).toString() ? Money::fromInt(1)
+                   : unit == v.at(U2).toString() ? r2
+                   : unit == v.at(U3).toString() ? r3
+                                                 : Money::fromInt(1);
+            lines << l;
+            if (v.at(IsStore).toInt() == 1)
+                addRow(v, v.at(Dish), v.at(DishCode), v.at(DishName), v.at(U1), mulHalfEven(l.consumed, factor),
+                       Money::fromVariant(v.at(DishPrice)));
+        }
+        if (v.at(Bom).isNull())
+            return;
+        Money rate;
+        if (!recipeRate(v.at(GUnit).toString(), v, GU1, &rate))
+            return;     // the check above has refused such a bill
+        // Kept in the material's first unit, as stock, history and cost prices count it.
+        const Money amount = mulHalfEven(Money::fromVariant(v.at(GQty)), lines.last().consumed, mulHalfEven(factor, rate));
+        addRow(v, v.at(GKey), v.at(GCode), v.at(GName), v.at(GU1), amount, Money::fromVariant(v.at(GPrice)));
+    });
+    insertMaterialRows(db, rows);
+    deduct(db, amounts);
+    writeLinePrices(db, lines);
+    tx.commit();
+    out.bills = int(claimed.size());
+    out.rows = int(rows.size());
+    return out;
+}
+
+int deductPendingRows(Db& db, int limit, int* seen)
+{
+    core::Transaction tx(db);
+    const core::Rows pending = db.query(
+        QStringLiteral("SELECT Aut_ID, BillAut_ID, B_StoreAut_ID, GAut_ID, GAmount FROM tmpBOMStore "
+                       "WHERE COALESCE(isCal, 0) = 0 AND B_StoreAut_ID > 0 AND GAut_ID > 0 ORDER BY Aut_ID LIMIT :n"),
+        {{":n", limit}});
+    if (seen)
+        *seen = int(pending.size());
+    QMap<StockKey, Money> amounts;
+    QList<qint64> billLines;
+    int deducted = 0;
+    for (const core::Row& r : pending) {
+        if (db.execKept(QStringLiteral("UPDATE tmpBOMStore SET isCal = 1 WHERE Aut_ID = :k AND COALESCE(isCal, 0) = 0"),
+                        {{":k", r.integer("Aut_ID")}}) != 1)
+            continue;
+        ++deducted;
+        amounts[{r.integer("B_StoreAut_ID"), r.integer("GAut_ID")}] += r.money("GAmount");
+        if (!billLines.contains(r.integer("BillAut_ID")))
+            billLines << r.integer("BillAut_ID");
+    }
+    deduct(db, amounts);
+    QList<LineCost> lines;
+    for (qint64 key : std::as_const(billLines)) {
+        const auto line = db.one(QStringLiteral(
+            "SELECT d.Amount, d.TuiAmount, d.FeiAmount, d.Price, d.Unit, c.Unit1, c.Unit2, c.Unit3, c.Price AS DishPrice, "
+            "c.Rate2, c.Rate3, (SELECT SUM(t.GAmount * g.Price) FROM tmpBOMStore t LEFT JOIN B_ChuPin g "
+            "ON g.Aut_ID = t.GAut_ID WHERE t.BillAut_ID = d.Aut_ID) AS Total "
+            "FROM XFDetail d LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID WHERE d.Aut_ID = :k"),
+            {{":k", key}});
+        if (!line)
+            continue;
+        LineCost l;
+        l.line = key;
+        l.hasRows = true;
+        l.consumed = line->money("Amount") - line->money("TuiAmount") - line->money("FeiAmount");
+        l.total = line->money("Total").rounded(4);
+        l.price = line->value("Price");
+        l.fallback = unitCostPrice(line->text("Unit"), line->text("Unit1"), line->text("Unit2"), line->text("Unit3"),
+                                   line->money("DishPrice"), line->money("Rate2"), line->money("Rate3"));
+        lines << l;
+    }
+    writeLinePrices(db, lines);
+    tx.commit();
+    return deducted;
+}
+
+CostingOutcome costSales(Db& db, const std::function<void(const CostingProgress&)>& progress,
+                         const std::atomic<bool>* cancel, int batchBills)
+{
+    CostingOutcome out;
+    auto cancelled = [&] { return cancel && cancel->load(); };
+    try {
+        // Every bill of the run is checked before anything is written, so a fault in the
+        // data leaves nothing half done.
+        out.incomplete = incompleteCostingData(db);
+        if (!out.incomplete.isEmpty()) {
+            out.state = CostingOutcome::Incomplete;
+            return out;
+        }
+        const QList<qint64> bills = billsToCost(db);
+        const int pending = db.scalar(QStringLiteral("SELECT COUNT(*) FROM tmpBOMStore WHERE COALESCE(isCal, 0) = 0 "
+                                                     "AND B_StoreAut_ID > 0 AND GAut_ID > 0"))
+                                .toInt();
+        CostingProgress p;
+        p.total = pending + int(bills.size());
+        if (progress)
+            progress(p);
+        for (int seen = pending; seen > 0 && !cancelled();) {
+            const int n = deductPendingRows(db, 500, &seen);
+            out.pendingRows += n;
+            p.done = std::min(p.total, p.done + seen);
+            p.rowsDone = p.rowsTotal = seen;
+            if (progress)
+                progress(p);
+        }
+        p.done = pending;
+        for (int first = 0; first < bills.size() && !cancelled(); first += batchBills) {
+            const CostedBills batch = costBills(db, bills.mid(first, batchBills));
+            if (!batch.incomplete.isEmpty()) {
+                out.state = CostingOutcome::Incomplete;
+                out.incomplete = batch.incomplete;
+                return out;
+            }
+            out.bills += batch.bills;
+            out.rows += batch.rows;
+            p.done = pending + std::min<int>(int(bills.size()), first + batchBills);
+            p.rowsDone = p.rowsTotal = batch.rows;
+            if (progress)
+                progress(p);
+        }
+        if (cancelled() && p.done < p.total)
+            out.state = CostingOutcome::Cancelled;
+    } catch (const core::Error& e) {
+        out.state = CostingOutcome::Failed;
+        out.error = e.text();
+    }
+    return out;
+}
+
+CostingRun::CostingRun(Db& db, QObject* parent) : QObject(parent), m_engine(db.engine())
+{
+    // Where to connect is read here, on the caller's thread, which owns its connection.
+    if (m_engine == core::Engine::Sqlite) {
+        m_file = db.databaseName();
+    } else {
+        const QSqlDatabase& h = db.handle();
+        m_server = {h.hostName(), h.port(), h.userName(), h.password(), h.databaseName()};
+    }
+}
+
+CostingRun::~CostingRun()
+{
+    m_cancel = true;
+    wait();
+}
+
+void CostingRun::start()
+{
+    if (m_thread)
+        return;
+    m_cancel = false;
+    m_outcome = {};
+    m_thread = QThread::create([this] {
+        CostingOutcome outcome;
+        try {
+            std::unique_ptr<Db> own = m_engine == core::Engine::Sqlite ? Db::openSqlite(m_file) : Db::openPostgres(m_server);
+            outcome = costSales(*own, [this](const CostingProgress& p) {
+                QMetaObject::invokeMethod(this, [this, p] { emit progress(p); }, Qt::QueuedConnection);
+            }, &m_cancel);
+        } catch (const core::Error& e) {
+            outcome.state = CostingOutcome::Failed;
+            outcome.error = e.text();
+        }
+        m_ended = outcome;
+        QMetaObject::invokeMethod(this, [this] { workerEnded(); }, Qt::QueuedConnection);
+    });
+    m_thread->setObjectName(QStringLiteral("CostingRun"));
+    m_thread->start();
+}
+
+void CostingRun::wait()
+{
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_outcome = m_ended;
+}
+
+void CostingRun::workerEnded()
+{
+    if (!m_thread)
+        return;     // waited for already
+    wait();
+    emit finished();
+}
+
+} // namespace stock
