@@ -28,6 +28,7 @@
 #include "stock/screens/UBaseVIPMoneyCZ.h"
 #include "stock/logic/StockPosting.h"
 #include "stock/screens/UBaseEditBill.h"
+#include "stock/screens/UBaseCalCPMertic.h"
 
 namespace stock {
 
@@ -70,6 +71,7 @@ void registerScreens()
     core::registerFunction(kTagCreateVIP, [] { return new TFrmBaseCreateVIP; });
     core::registerFunction(kTagVIPMoneySet, [] { return new TFrmBaseVIPMoneySet; });
     core::registerFunction(kTagVIPRecharge, [] { return new TFrmBaseVIPMoneyCZ; });
+    core::registerFunction(kTagCosting, [] { return new TFrmBaseCalCPMertic; });
     registerStockProcedures();
     registerStockEditors();
 }
