@@ -53,6 +53,40 @@ QString inList(const QList<qint64>& keys, core::Params* params)
     return names.join(QLatin1Char(','));
 }
 
+// The rows of the incomplete-data list, one per dish, unit sold and fault.
+class IncompleteList
+{
+public:
+    void add(const QVariant& code, const QVariant& name, const QVariant& unit, const QVariant& kitchen,
+             const QVariant& storeCode, const QVariant& storeName, const QString& reason)
+    {
+        const QString key = QStringList{code.toString(), unit.toString(), reason}.join(QChar(1));
+        if (m_seen.contains(key))
+            return;
+        m_seen.insert(key);
+        m_rows << core::makeRow({{QStringLiteral("C_ID"), code}, {QStringLiteral("CC_Name"), name},
+                                 {QStringLiteral("Unit"), unit}, {QStringLiteral("DepCName"), kitchen},
+                                 {QStringLiteral("S_ID"), storeCode}, {QStringLiteral("S_Name"), storeName},
+                                 {QStringLiteral("Reason"), reason}});
+    }
+    static QString noStore(bool kitchenFound, bool storeFound)
+    {
+        return !kitchenFound ? QStringLiteral("出品没有所属出品部门")
+             : !storeFound   ? QStringLiteral("出品部门没有所属仓库")
+                             : QStringLiteral("仓库没有编号");
+    }
+    static QString badUnit(bool materialFound, const QString& material, const QString& unit)
+    {
+        return !materialFound ? QStringLiteral("用料“%1”已不存在").arg(material)
+                              : QStringLiteral("用料“%1”没有单位“%2”").arg(material, unit);
+    }
+    const core::Rows& rows() const { return m_rows; }
+
+private:
+    core::Rows m_rows;
+    QSet<QString> m_seen;
+};
+
 core::Rows incompleteRows(Db& db, const QString& bills, const core::Params& params)
 {
     const QString from = QStringLiteral(
@@ -64,17 +98,10 @@ core::Rows incompleteRows(Db& db, const QString& bills, const core::Params& para
     const QString where = QStringLiteral("WHERE %1 AND COALESCE(d.isTaoCan, 0) = 0 ").arg(bills);
     const QString shown = QStringLiteral("c.C_ID AS C_ID, c.C_Name AS CC_Name, d.Unit AS Unit, k.DepCName AS DepCName, "
                                          "s.S_ID AS S_ID, s.S_Name AS S_Name");
-    core::Rows out;
-    QSet<QString> seen;
+    IncompleteList out;
     auto add = [&](const core::Row& r, const QString& reason) {
-        const QString key = QStringList{r.text("C_ID"), r.text("Unit"), reason}.join(QChar(1));
-        if (seen.contains(key))
-            return;
-        seen.insert(key);
-        out << core::makeRow({{QStringLiteral("C_ID"), r.value("C_ID")}, {QStringLiteral("CC_Name"), r.value("CC_Name")},
-                              {QStringLiteral("Unit"), r.value("Unit")}, {QStringLiteral("DepCName"), r.value("DepCName")},
-                              {QStringLiteral("S_ID"), r.value("S_ID")}, {QStringLiteral("S_Name"), r.value("S_Name")},
-                              {QStringLiteral("Reason"), reason}});
+        out.add(r.value("C_ID"), r.value("CC_Name"), r.value("Unit"), r.value("DepCName"), r.value("S_ID"),
+                r.value("S_Name"), reason);
     };
     const core::Rows noStore = db.query(
         QStringLiteral("SELECT DISTINCT %1, k.Aut_ID AS DepKey, s.Aut_ID AS StoreKey %2 %3"
@@ -83,9 +110,7 @@ core::Rows incompleteRows(Db& db, const QString& bills, const core::Params& para
             .arg(shown, from, where),
         params);
     for (const core::Row& r : noStore)
-        add(r, r.isNull("DepKey") ? QStringLiteral("出品没有所属出品部门")
-               : r.isNull("StoreKey") ? QStringLiteral("出品部门没有所属仓库")
-                                      : QStringLiteral("仓库没有编号"));
+        add(r, IncompleteList::noStore(!r.isNull("DepKey"), !r.isNull("StoreKey")));
     const core::Rows units = db.query(
         QStringLiteral("SELECT DISTINCT %1, b.G_Name AS GName, b.G_Unit AS GUnit, g.Aut_ID AS GKey %2"
                        "JOIN B_ChuPinBOM b ON b.CAut_ID = c.Aut_ID LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
@@ -93,9 +118,8 @@ core::Rows incompleteRows(Db& db, const QString& bills, const core::Params& para
             .arg(shown, from, where, kUnitKnown),
         params);
     for (const core::Row& r : units)
-        add(r, r.isNull("GKey") ? QStringLiteral("用料“%1”已不存在").arg(r.text("GName"))
-                                : QStringLiteral("用料“%1”没有单位“%2”").arg(r.text("GName"), r.text("GUnit")));
-    return out;
+        add(r, IncompleteList::badUnit(!r.isNull("GKey"), r.text("GName"), r.text("GUnit")));
+    return out.rows();
 }
 
 struct StockKey
@@ -129,34 +153,60 @@ QVariant unitCostPrice(const QString& unit, const QString& u1, const QString& u2
     return {};
 }
 
-const char* const kMaterialColumns[] = {"BillAut_ID", "X_Date", "B_ChuPinAut_ID", "CC_ID", "CC_Name", "Unit",
-                                        "CAmount", "B_ChuPinTypeAut_ID", "B_DepartMentChuPinAut_ID", "B_StoreAut_ID",
-                                        "S_ID", "S_Name", "GAut_ID", "G_ID", "G_Name", "G_Unit", "GAmount", "isCal"};
-constexpr int kMaterialColumnCount = int(std::size(kMaterialColumns));
-constexpr int kRowsPerInsert = 32;
+const QStringList& placeholders(int rows, int columns);
 
-// Rows go many to a statement: a year of sales is a million rows.
-void insertMaterialRows(Db& db, const QList<QVariantList>& rows)
+// A material row: the bill line, the recipe line (0: the dish itself, kept in stock) and
+// the quantity in the material's first unit.
+struct MaterialRow
 {
-    QStringList columns;
-    for (const char* c : kMaterialColumns)
-        columns << QString::fromLatin1(c);
+    qint64 line = 0;
+    qint64 recipe = 0;
+    Money amount;
+};
+
+constexpr int kRowsPerInsert = 400;
+
+// The rows go many to a statement with only what was worked out here; the names, units
+// and stores come from the same rows the quantities were worked out from, in the same
+// transaction. A year of sales is a million rows.
+void insertMaterialRows(Db& db, const QList<MaterialRow>& rows)
+{
     for (int first = 0; first < rows.size(); first += kRowsPerInsert) {
         const int n = std::min<int>(kRowsPerInsert, int(rows.size()) - first);
+        const QStringList& names = placeholders(n, 4);
         QStringList tuples;
         core::Params params;
-        params.reserve(n * kMaterialColumnCount);
+        params.reserve(n * 4);
         for (int r = 0; r < n; ++r) {
-            QStringList names;
-            const QVariantList& values = rows.at(first + r);
-            for (int c = 0; c < kMaterialColumnCount; ++c) {
-                names << QStringLiteral(":v%1_%2").arg(r).arg(c);
-                params.append({names.last(), values.at(c)});
-            }
-            tuples << QLatin1Char('(') + names.join(QLatin1Char(',')) + QLatin1Char(')');
+            const MaterialRow& row = rows.at(first + r);
+            const QString* v = &names.at(r * 4);
+            tuples << (r == 0 ? QStringLiteral("(CAST(%1 AS BIGINT), CAST(%2 AS BIGINT), CAST(%3 AS DECIMAL(19,4)), "
+                                               "CAST(%4 AS INTEGER))").arg(v[0], v[1], v[2], v[3])
+                              : QStringLiteral("(%1, %2, %3, %4)").arg(v[0], v[1], v[2], v[3]));
+            params.append({v[0], row.line});
+            params.append({v[1], row.recipe});
+            params.append({v[2], QVariant::fromValue(row.amount)});
+            params.append({v[3], first + r});
         }
-        db.execKept(QStringLiteral("INSERT INTO tmpBOMStore (%1) VALUES %2").arg(columns.join(QLatin1Char(',')),
-                                                                                 tuples.join(QLatin1Char(','))),
+        db.execKept(QStringLiteral(
+            "INSERT INTO tmpBOMStore (BillAut_ID, X_Date, B_ChuPinAut_ID, CC_ID, CC_Name, Unit, CAmount, "
+            "B_ChuPinTypeAut_ID, B_DepartMentChuPinAut_ID, B_StoreAut_ID, S_ID, S_Name, GAut_ID, G_ID, G_Name, G_Unit, "
+            "GAmount, isCal) "
+            "SELECT d.Aut_ID, m.X_Date, c.Aut_ID, c.C_ID, "
+            "CASE WHEN COALESCE(c.C_ID, '') = '' THEN NULL ELSE c.C_Name END, "
+            "CASE WHEN COALESCE(c.C_ID, '') = '' THEN NULL ELSE d.Unit END, "
+            "COALESCE(d.Amount, 0) - COALESCE(d.TuiAmount, 0) - COALESCE(d.FeiAmount, 0), "
+            "c.B_ChuPinTypeAut_ID, c.B_DepartMentChuPinAut_ID, k.B_StoreAut_ID, s.S_ID, s.S_Name, "
+            "CASE WHEN b.Aut_ID IS NULL THEN c.Aut_ID ELSE b.B_ChuPinAut_ID END, "
+            "CASE WHEN b.Aut_ID IS NULL THEN c.C_ID ELSE b.G_ID END, "
+            "CASE WHEN b.Aut_ID IS NULL THEN c.C_Name ELSE b.G_Name END, "
+            "CASE WHEN b.Aut_ID IS NULL THEN c.Unit1 ELSE g.Unit1 END, v.column3, 1 "
+            "FROM (VALUES %1) AS v JOIN XFDetail d ON d.Aut_ID = v.column1 "
+            "JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
+            "LEFT JOIN B_DepartMentChuPin k ON k.Aut_ID = c.B_DepartMentChuPinAut_ID "
+            "LEFT JOIN B_Store s ON s.Aut_ID = k.B_StoreAut_ID "
+            "LEFT JOIN B_ChuPinBOM b ON b.Aut_ID = v.column2 LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
+            "ORDER BY v.column4").arg(tuples.join(QLatin1Char(','))),
                     params);
     }
 }
@@ -171,9 +221,23 @@ struct LineCost
     QVariant fallback;    // the dish's cost price in the unit sold
 };
 
+const QStringList& placeholders(int rows, int columns)
+{
+    // Named once: a run binds millions of values.
+    thread_local QHash<int, QStringList> made;
+    QStringList& names = made[rows * 1000 + columns];
+    if (names.isEmpty())
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                names << QStringLiteral(":v%1_%2").arg(r).arg(c);
+    return names;
+}
+
+constexpr int kPricesPerUpdate = 200;
+
 void writeLinePrices(Db& db, const QList<LineCost>& lines)
 {
-    const QString sql = QStringLiteral("UPDATE XFDetail SET Price = :p WHERE Aut_ID = :k");
+    QList<std::pair<qint64, QVariant>> changed;
     for (const LineCost& l : lines) {
         QVariant price;
         if (l.hasRows)
@@ -186,7 +250,26 @@ void writeLinePrices(Db& db, const QList<LineCost>& lines)
         if (!l.hasRows && price.isNull() == l.price.isNull()
             && Money::fromVariant(price) == Money::fromVariant(l.price))
             continue;
-        db.execKept(sql, {{":p", price}, {":k", l.line}});
+        changed.append({l.line, price});
+    }
+    // Many lines to a statement; the casts give PostgreSQL the values' types.
+    for (int first = 0; first < changed.size(); first += kPricesPerUpdate) {
+        const int n = std::min<int>(kPricesPerUpdate, int(changed.size()) - first);
+        const QStringList& names = placeholders(n, 2);
+        QStringList tuples;
+        core::Params params;
+        params.reserve(n * 2);
+        for (int r = 0; r < n; ++r) {
+            const QString& k = names.at(r * 2);
+            const QString& p = names.at(r * 2 + 1);
+            tuples << (r == 0 ? QStringLiteral("(CAST(%1 AS BIGINT), CAST(%2 AS DECIMAL(19,4)))").arg(k, p)
+                              : QStringLiteral("(%1, %2)").arg(k, p));
+            params.append({k, changed.at(first + r).first});
+            params.append({p, changed.at(first + r).second});
+        }
+        db.execKept(QStringLiteral("UPDATE XFDetail SET Price = v.column2 FROM (VALUES %1) AS v "
+                                   "WHERE XFDetail.Aut_ID = v.column1").arg(tuples.join(QLatin1Char(','))),
+                    params);
     }
 }
 
@@ -209,36 +292,34 @@ CostedBills costBills(Db& db, const QList<qint64>& bills)
 {
     CostedBills out;
     core::Transaction tx(db);
-    QList<qint64> claimed;
+    // One compare-and-set takes the bills still waiting; the others were reopened, voided
+    // or costed by another station since they were selected.
     QList<qint64> ordered = bills;
     std::sort(ordered.begin(), ordered.end());
-    for (qint64 bill : std::as_const(ordered))
-        if (db.execKept(QStringLiteral("UPDATE XFMaster SET isCal = 1 WHERE Aut_ID = :k AND isFinish = 1 "
-                                       "AND COALESCE(KType, 0) <> 1 AND COALESCE(isCal, 0) = 0"),
-                        {{":k", bill}}) == 1)
-            claimed << bill;
+    core::Params params;
+    const QString keys = inList(ordered, &params);
+    QList<qint64> claimed;
+    db.forEachValues(QStringLiteral("UPDATE XFMaster SET isCal = 1 WHERE Aut_ID IN (%1) AND isFinish = 1 "
+                                    "AND COALESCE(KType, 0) <> 1 AND COALESCE(isCal, 0) = 0 RETURNING Aut_ID").arg(keys),
+                     params, [&](QVariantList& v) { claimed << v.at(0).toLongLong(); });
     if (claimed.isEmpty()) {
         tx.commit();
         return out;
     }
-    core::Params params;
-    const QString keys = inList(claimed, &params);
-    // The master data may have changed since the run's check.
-    out.incomplete = incompleteRows(db, QStringLiteral("m.Aut_ID IN (%1)").arg(keys), params);
-    if (!out.incomplete.isEmpty())
-        return out;
+    core::Params readParams;
+    const QString claimedKeys = inList(claimed, &readParams);
 
     enum Col {
         Line, XDate, Unit, Amount, Tui, Fei, LinePrice, Dish, DishCode, DishName, U1, U2, U3, R2, R3, DishPrice,
         IsStore, Type, Dep, Store, StoreCode, StoreName, Bom, GKey, GCode, GName, GUnit, GQty, GU1, GU2, GU3, GR2,
-        GR3, GPrice
+        GR3, GPrice, DepKey, DepName, StoreKey, GFound
     };
     const QString sql = QStringLiteral(
         "SELECT d.Aut_ID, m.X_Date, d.Unit, d.Amount, d.TuiAmount, d.FeiAmount, d.Price, "
         "c.Aut_ID, c.C_ID, c.C_Name, c.Unit1, c.Unit2, c.Unit3, c.Rate2, c.Rate3, c.Price, c.isStore, "
         "c.B_ChuPinTypeAut_ID, c.B_DepartMentChuPinAut_ID, k.B_StoreAut_ID, s.S_ID, s.S_Name, "
         "b.Aut_ID, b.B_ChuPinAut_ID, b.G_ID, b.G_Name, b.G_Unit, b.Amount, g.Unit1, g.Unit2, g.Unit3, g.Rate2, "
-        "g.Rate3, g.Price "
+        "g.Rate3, g.Price, k.Aut_ID, k.DepCName, s.Aut_ID, g.Aut_ID "
         "FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
         "LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
         "LEFT JOIN B_DepartMentChuPin k ON k.Aut_ID = c.B_DepartMentChuPinAut_ID "
@@ -246,24 +327,22 @@ CostedBills costBills(Db& db, const QList<qint64>& bills)
         "LEFT JOIN B_ChuPinBOM b ON b.CAut_ID = c.Aut_ID "
         "LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
         "WHERE d.XFMasterAut_ID IN (%1) AND COALESCE(d.isTaoCan, 0) = 0 "
-        "ORDER BY m.X_Date, d.Aut_ID, b.Aut_ID").arg(keys);
+        "ORDER BY m.X_Date, d.Aut_ID, b.Aut_ID").arg(claimedKeys);
 
-    QList<QVariantList> rows;
+    QList<MaterialRow> rows;
     QList<LineCost> lines;
     QMap<StockKey, Money> amounts;
     Money factor;
-    auto addRow = [&](const QVariantList& v, const QVariant& goods, const QVariant& code, const QVariant& name,
-                      const QVariant& unit, Money amount, Money price) {
-        const bool coded = !v.at(DishCode).toString().isEmpty();
-        rows << QVariantList{v.at(Line), v.at(XDate), v.at(Dish), v.at(DishCode), coded ? v.at(DishName) : QVariant(),
-                             coded ? v.at(Unit) : QVariant(), QVariant::fromValue(lines.last().consumed), v.at(Type),
-                             v.at(Dep), v.at(Store), v.at(StoreCode), v.at(StoreName), goods, code, name, unit,
-                             QVariant::fromValue(amount), 1};
+    // The master data may have changed since the run's check: what would make the bills'
+    // rows wrong keeps the whole batch back.
+    IncompleteList incomplete;
+    auto addRow = [&](const QVariantList& v, qint64 recipe, const QVariant& goods, Money amount, Money price) {
+        rows << MaterialRow{v.at(Line).toLongLong(), recipe, amount};
         amounts[{v.at(Store).toLongLong(), goods.toLongLong()}] += amount;
         lines.last().total += mulHalfEven(amount, price);
         lines.last().hasRows = true;
     };
-    db.forEachValues(sql, params, [&](QVariantList& v) {
+    db.forEachValues(sql, readParams, [&](QVariantList& v) {
         const qint64 line = v.at(Line).toLongLong();
         if (v.at(Dish).isNull())
             return;     // a dish deleted since: nothing to explode, no price to fall back on
@@ -283,19 +362,28 @@ CostedBills costBills(Db& db, const QList<qint64>& bills)
                    : unit == v.at(U3).toString() ? r3
                                                  : Money::fromInt(1);
             lines << l;
+            if ((v.at(IsStore).toInt() == 1 || !v.at(Bom).isNull()) && v.at(StoreCode).toString().isEmpty())
+                incomplete.add(v.at(DishCode), v.at(DishName), v.at(Unit), v.at(DepName), v.at(StoreCode),
+                               v.at(StoreName), IncompleteList::noStore(!v.at(DepKey).isNull(), !v.at(StoreKey).isNull()));
             if (v.at(IsStore).toInt() == 1)
-                addRow(v, v.at(Dish), v.at(DishCode), v.at(DishName), v.at(U1), mulHalfEven(l.consumed, factor),
-                       Money::fromVariant(v.at(DishPrice)));
+                addRow(v, 0, v.at(Dish), mulHalfEven(l.consumed, factor), Money::fromVariant(v.at(DishPrice)));
         }
         if (v.at(Bom).isNull())
             return;
         Money rate;
-        if (!recipeRate(v.at(GUnit).toString(), v, GU1, &rate))
-            return;     // the check above has refused such a bill
+        if (v.at(GFound).isNull() || !recipeRate(v.at(GUnit).toString(), v, GU1, &rate)) {
+            incomplete.add(v.at(DishCode), v.at(DishName), v.at(Unit), v.at(DepName), v.at(StoreCode), v.at(StoreName),
+                           IncompleteList::badUnit(!v.at(GFound).isNull(), v.at(GName).toString(), v.at(GUnit).toString()));
+            return;
+        }
         // Kept in the material's first unit, as stock, history and cost prices count it.
         const Money amount = mulHalfEven(Money::fromVariant(v.at(GQty)), lines.last().consumed, mulHalfEven(factor, rate));
-        addRow(v, v.at(GKey), v.at(GCode), v.at(GName), v.at(GU1), amount, Money::fromVariant(v.at(GPrice)));
+        addRow(v, v.at(Bom).toLongLong(), v.at(GKey), amount, Money::fromVariant(v.at(GPrice)));
     });
+    if (!incomplete.rows().isEmpty()) {
+        out.incomplete = incomplete.rows();
+        return out;     // rolled back
+    }
     insertMaterialRows(db, rows);
     deduct(db, amounts);
     writeLinePrices(db, lines);

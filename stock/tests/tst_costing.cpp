@@ -460,7 +460,7 @@ void TstCosting::runInTheBackground()
     QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
     QCOMPARE(run.outcome().state, CostingOutcome::Done);
     QCOMPARE(run.outcome().bills, 200);
-    QVERIFY(told.size() >= 4);
+    QVERIFY(told.size() >= 2);
     QCOMPARE(told.last().done, 200);
     QCOMPARE(told.last().total, 200);
     QCOMPARE(stockOf(db, f.store, f.beer), money("-200"));
