@@ -1,5 +1,6 @@
 #include "stock/logic/Costing.h"
 
+#include "core/logic/Errors.h"
 #include "core/logic/Procedures.h"
 #include "stock/logic/StockPosting.h"
 
@@ -288,6 +289,43 @@ QList<qint64> billsToCost(Db& db)
     return keys;
 }
 
+namespace {
+
+// A recipe line as the costing uses it: the quantity already in the material's first unit.
+struct RecipeLine
+{
+    qint64 key = 0;
+    qint64 material = 0;
+    Money amount;
+    Money price;     // the material's cost price
+    bool known = false;
+};
+
+// The recipes of the dishes sold on these bills, by dish, in recipe-line order.
+QHash<qint64, QList<RecipeLine>> recipesOf(Db& db, const QString& bills, const core::Params& params)
+{
+    QHash<qint64, QList<RecipeLine>> out;
+    db.forEachValues(QStringLiteral(
+        "SELECT b.CAut_ID, b.Aut_ID, b.B_ChuPinAut_ID, b.G_Unit, b.Amount, g.Aut_ID, g.Unit1, g.Unit2, g.Unit3, "
+        "g.Rate2, g.Rate3, g.Price FROM B_ChuPinBOM b LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
+        "WHERE b.CAut_ID IN (SELECT d.B_ChuPinAut_ID FROM XFDetail d WHERE d.XFMasterAut_ID IN (%1)) "
+        "ORDER BY b.CAut_ID, b.Aut_ID").arg(bills),
+        params, [&](QVariantList& v) {
+            RecipeLine r;
+            r.key = v.at(1).toLongLong();
+            r.material = v.at(2).toLongLong();
+            Money rate;
+            r.known = !v.at(5).isNull() && recipeRate(v.at(3).toString(), v, 6, &rate);
+            if (r.known)
+                r.amount = mulHalfEven(Money::fromVariant(v.at(4)), rate);
+            r.price = Money::fromVariant(v.at(11));
+            out[v.at(0).toLongLong()] << r;
+        });
+    return out;
+}
+
+} // namespace
+
 CostedBills costBills(Db& db, const QList<qint64>& bills)
 {
     CostedBills out;
@@ -308,80 +346,71 @@ CostedBills costBills(Db& db, const QList<qint64>& bills)
     }
     core::Params readParams;
     const QString claimedKeys = inList(claimed, &readParams);
+    const QHash<qint64, QList<RecipeLine>> recipes = recipesOf(db, claimedKeys, readParams);
 
-    enum Col {
-        Line, XDate, Unit, Amount, Tui, Fei, LinePrice, Dish, DishCode, DishName, U1, U2, U3, R2, R3, DishPrice,
-        IsStore, Type, Dep, Store, StoreCode, StoreName, Bom, GKey, GCode, GName, GUnit, GQty, GU1, GU2, GU3, GR2,
-        GR3, GPrice, DepKey, DepName, StoreKey, GFound
-    };
+    enum Col { Line, Unit, Amount, Tui, Fei, LinePrice, Dish, U1, U2, U3, R2, R3, DishPrice, IsStore, Store, StoreCode };
     const QString sql = QStringLiteral(
-        "SELECT d.Aut_ID, m.X_Date, d.Unit, d.Amount, d.TuiAmount, d.FeiAmount, d.Price, "
-        "c.Aut_ID, c.C_ID, c.C_Name, c.Unit1, c.Unit2, c.Unit3, c.Rate2, c.Rate3, c.Price, c.isStore, "
-        "c.B_ChuPinTypeAut_ID, c.B_DepartMentChuPinAut_ID, k.B_StoreAut_ID, s.S_ID, s.S_Name, "
-        "b.Aut_ID, b.B_ChuPinAut_ID, b.G_ID, b.G_Name, b.G_Unit, b.Amount, g.Unit1, g.Unit2, g.Unit3, g.Rate2, "
-        "g.Rate3, g.Price, k.Aut_ID, k.DepCName, s.Aut_ID, g.Aut_ID "
+        "SELECT d.Aut_ID, d.Unit, d.Amount, d.TuiAmount, d.FeiAmount, d.Price, "
+        "c.Aut_ID, c.Unit1, c.Unit2, c.Unit3, c.Rate2, c.Rate3, c.Price, c.isStore, k.B_StoreAut_ID, s.S_ID "
         "FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
         "LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
         "LEFT JOIN B_DepartMentChuPin k ON k.Aut_ID = c.B_DepartMentChuPinAut_ID "
         "LEFT JOIN B_Store s ON s.Aut_ID = k.B_StoreAut_ID "
-        "LEFT JOIN B_ChuPinBOM b ON b.CAut_ID = c.Aut_ID "
-        "LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
         "WHERE d.XFMasterAut_ID IN (%1) AND COALESCE(d.isTaoCan, 0) = 0 "
-        "ORDER BY m.X_Date, d.Aut_ID, b.Aut_ID").arg(claimedKeys);
+        "ORDER BY m.X_Date, d.Aut_ID").arg(claimedKeys);
 
     QList<MaterialRow> rows;
     QList<LineCost> lines;
     QMap<StockKey, Money> amounts;
-    Money factor;
     // The master data may have changed since the run's check: what would make the bills'
     // rows wrong keeps the whole batch back.
-    IncompleteList incomplete;
-    auto addRow = [&](const QVariantList& v, qint64 recipe, const QVariant& goods, Money amount, Money price) {
-        rows << MaterialRow{v.at(Line).toLongLong(), recipe, amount};
-        amounts[{v.at(Store).toLongLong(), goods.toLongLong()}] += amount;
-        lines.last().total += mulHalfEven(amount, price);
-        lines.last().hasRows = true;
-    };
+    bool incomplete = false;
     db.forEachValues(sql, readParams, [&](QVariantList& v) {
-        const qint64 line = v.at(Line).toLongLong();
         if (v.at(Dish).isNull())
             return;     // a dish deleted since: nothing to explode, no price to fall back on
-        if (lines.isEmpty() || lines.last().line != line) {
-            LineCost l;
-            l.line = line;
-            // Gifts are consumed too; returns and voids are not.
-            l.consumed = Money::fromVariant(v.at(Amount)) - Money::fromVariant(v.at(Tui)) - Money::fromVariant(v.at(Fei));
-            l.price = v.at(LinePrice);
-            const QString unit = v.at(Unit).toString();
-            const Money r2 = Money::fromVariant(v.at(R2)), r3 = Money::fromVariant(v.at(R3));
-            l.fallback = unitCostPrice(unit, v.at(U1).toString(), v.at(U2).toString(), v.at(U3).toString(),
-                                       Money::fromVariant(v.at(DishPrice)), r2, r3);
-            // Base units in one sold unit; a missing rate counts as none.
-            factor = unit == v.at(U1).toString() ? Money::fromInt(1)
-                   : unit == v.at(U2).toString() ? r2
-                   : unit == v.at(U3).toString() ? r3
-                                                 : Money::fromInt(1);
-            lines << l;
-            if ((v.at(IsStore).toInt() == 1 || !v.at(Bom).isNull()) && v.at(StoreCode).toString().isEmpty())
-                incomplete.add(v.at(DishCode), v.at(DishName), v.at(Unit), v.at(DepName), v.at(StoreCode),
-                               v.at(StoreName), IncompleteList::noStore(!v.at(DepKey).isNull(), !v.at(StoreKey).isNull()));
-            if (v.at(IsStore).toInt() == 1)
-                addRow(v, 0, v.at(Dish), mulHalfEven(l.consumed, factor), Money::fromVariant(v.at(DishPrice)));
-        }
-        if (v.at(Bom).isNull())
-            return;
-        Money rate;
-        if (v.at(GFound).isNull() || !recipeRate(v.at(GUnit).toString(), v, GU1, &rate)) {
-            incomplete.add(v.at(DishCode), v.at(DishName), v.at(Unit), v.at(DepName), v.at(StoreCode), v.at(StoreName),
-                           IncompleteList::badUnit(!v.at(GFound).isNull(), v.at(GName).toString(), v.at(GUnit).toString()));
-            return;
-        }
-        // Kept in the material's first unit, as stock, history and cost prices count it.
-        const Money amount = mulHalfEven(Money::fromVariant(v.at(GQty)), lines.last().consumed, mulHalfEven(factor, rate));
-        addRow(v, v.at(Bom).toLongLong(), v.at(GKey), amount, Money::fromVariant(v.at(GPrice)));
+        LineCost l;
+        l.line = v.at(Line).toLongLong();
+        // Gifts are consumed too; returns and voids are not.
+        l.consumed = Money::fromVariant(v.at(Amount)) - Money::fromVariant(v.at(Tui)) - Money::fromVariant(v.at(Fei));
+        l.price = v.at(LinePrice);
+        const QString unit = v.at(Unit).toString();
+        const Money r2 = Money::fromVariant(v.at(R2)), r3 = Money::fromVariant(v.at(R3));
+        const Money dishPrice = Money::fromVariant(v.at(DishPrice));
+        l.fallback = unitCostPrice(unit, v.at(U1).toString(), v.at(U2).toString(), v.at(U3).toString(), dishPrice, r2, r3);
+        // Base units in one sold unit; a missing rate counts as none.
+        const Money factor = unit == v.at(U1).toString() ? Money::fromInt(1)
+                           : unit == v.at(U2).toString() ? r2
+                           : unit == v.at(U3).toString() ? r3
+                                                         : Money::fromInt(1);
+        const qint64 dish = v.at(Dish).toLongLong();
+        const bool kept = v.at(IsStore).toInt() == 1;
+        const auto recipe = recipes.constFind(dish);
+        const qint64 store = v.at(Store).toLongLong();
+        if ((kept || recipe != recipes.cend()) && v.at(StoreCode).toString().isEmpty())
+            incomplete = true;
+        auto add = [&](qint64 recipeKey, qint64 goods, Money amount, Money price) {
+            rows << MaterialRow{l.line, recipeKey, amount};
+            amounts[{store, goods}] += amount;
+            l.total += mulHalfEven(amount, price);
+            l.hasRows = true;
+        };
+        if (kept)
+            add(0, dish, mulHalfEven(l.consumed, factor), dishPrice);
+        if (recipe != recipes.cend())
+            for (const RecipeLine& r : *recipe) {
+                if (!r.known) {
+                    incomplete = true;
+                    continue;
+                }
+                // Kept in the material's first unit, as stock, history and cost prices count it.
+                add(r.key, r.material, mulHalfEven(r.amount, l.consumed, factor), r.price);
+            }
+        lines << l;
     });
-    if (!incomplete.rows().isEmpty()) {
-        out.incomplete = incomplete.rows();
+    if (incomplete) {
+        out.incomplete = incompleteRows(db, QStringLiteral("m.Aut_ID IN (%1)").arg(claimedKeys), readParams);
+        if (out.incomplete.isEmpty())     // changed back meanwhile: the next run takes these bills
+            throw core::UserError(QStringLiteral("出品资料已被其他站点修改，请重新核算用料"));
         return out;     // rolled back
     }
     insertMaterialRows(db, rows);
