@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
-#include <QSqlRecord>
 #include <QThread>
 
 namespace stock {
@@ -28,6 +27,8 @@ const QString kUnitKnown = QStringLiteral(
     "(COALESCE(b.G_Unit, '') = '' OR b.G_Unit = g.Unit1 OR (b.G_Unit = g.Unit2 AND g.Rate2 > 0) "
     "OR (b.G_Unit = g.Unit3 AND g.Rate3 > 0))");
 
+// The rate of a recipe unit to the material's first unit; `v` holds the material's Unit1,
+// Unit2, Unit3, Rate2 and Rate3 from `unit1` on. False for a unit the material lacks.
 bool recipeRate(const QString& unit, const QVariantList& v, int unit1, Money* rate)
 {
     if (unit.isEmpty() || unit == v.at(unit1).toString()) {
@@ -448,9 +449,7 @@ int deductPendingRows(Db& db, int limit, int* seen)
     for (qint64 key : std::as_const(billLines)) {
         const auto line = db.one(QStringLiteral(
             "SELECT d.Amount, d.TuiAmount, d.FeiAmount, d.Price, d.Unit, c.Unit1, c.Unit2, c.Unit3, c.Price AS DishPrice, "
-            "c.Rate2, c.Rate3, (SELECT SUM(t.GAmount * g.Price) FROM tmpBOMStore t LEFT JOIN B_ChuPin g "
-            "ON g.Aut_ID = t.GAut_ID WHERE t.BillAut_ID = d.Aut_ID) AS Total "
-            "FROM XFDetail d LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID WHERE d.Aut_ID = :k"),
+            "c.Rate2, c.Rate3 FROM XFDetail d LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID WHERE d.Aut_ID = :k"),
             {{":k", key}});
         if (!line)
             continue;
@@ -458,7 +457,11 @@ int deductPendingRows(Db& db, int limit, int* seen)
         l.line = key;
         l.hasRows = true;
         l.consumed = line->money("Amount") - line->money("TuiAmount") - line->money("FeiAmount");
-        l.total = line->money("Total").rounded(4);
+        db.forEachValues(QStringLiteral("SELECT t.GAmount, g.Price FROM tmpBOMStore t LEFT JOIN B_ChuPin g "
+                                        "ON g.Aut_ID = t.GAut_ID WHERE t.BillAut_ID = :k"),
+                         {{":k", key}}, [&](QVariantList& v) {
+                             l.total += mulHalfEven(Money::fromVariant(v.at(0)), Money::fromVariant(v.at(1)));
+                         });
         l.price = line->value("Price");
         l.fallback = unitCostPrice(line->text("Unit"), line->text("Unit1"), line->text("Unit2"), line->text("Unit3"),
                                    line->money("DishPrice"), line->money("Rate2"), line->money("Rate3"));

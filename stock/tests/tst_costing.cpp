@@ -180,6 +180,8 @@ private slots:
     void secondRunChangesNothing();
     void billReopenedAfterSelection_data() { testsupport::engineRows(); }
     void billReopenedAfterSelection();
+    void dataChangedAfterTheCheck_data() { testsupport::engineRows(); }
+    void dataChangedAfterTheCheck();
     void pendingRowsDeductedOnce_data() { testsupport::engineRows(); }
     void pendingRowsDeductedOnce();
     void historySumsToStock_data() { testsupport::engineRows(); }
@@ -351,6 +353,28 @@ void TstCosting::billReopenedAfterSelection()
     QCOMPARE(stockOf(db, f.store, f.pork), Money());
     QCOMPARE(stockOf(db, f.store, f.beer), money("-2"));
     QCOMPARE(costBills(db, selected).bills, 0);     // and nothing twice
+}
+
+// Master data broken by another station after the run's check keeps the batch back whole
+// and says why.
+void TstCosting::dataChangedAfterTheCheck()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    Fixture f(db);
+    const qint64 first = bill(db, {{f.beer, "瓶", "1"}});
+    bill(db, {{f.stew, "份", "1"}});
+    QVERIFY(incompleteCostingData(db).isEmpty());
+    const QList<qint64> selected = billsToCost(db);
+    cat.openAnother()->exec("UPDATE B_ChuPinBOM SET G_Unit = :u WHERE CAut_ID = :d", {{":u", QStringLiteral("两")}, {":d", f.stew}});
+    const CostedBills done = costBills(db, selected);
+    QCOMPARE(done.bills, 0);
+    QCOMPARE(done.incomplete.size(), 1);
+    QCOMPARE(done.incomplete.first().text("Reason"), QStringLiteral("用料“猪肉”没有单位“两”"));
+    QCOMPARE(costedFlag(db, first), 0);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM tmpBOMStore").toInt() + db.scalar("SELECT COUNT(*) FROM S_StoreSum").toInt(), 0);
 }
 
 // Rows written but not deducted (a run that stopped in between, on an older version) are
