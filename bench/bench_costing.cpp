@@ -66,7 +66,7 @@ struct Fixture
                     "WITH RECURSIVE seq(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM seq WHERE n < :last) "
                     "SELECT m.Aut_ID, c.Aut_ID, CASE WHEN n % 10 = 0 THEN '例' ELSE '份' END, 1 + n % 3, "
                     "CASE WHEN n % 20 = 0 THEN 1 ELSE 0 END, 0, 0, 0, 0 FROM seq "
-                    "JOIN XFMaster m ON m.BNo = 'B' || CAST(n * :bills / :lines AS VARCHAR(12)) "
+                    "JOIN XFMaster m ON m.BNo = 'B' || CAST(CAST(n AS BIGINT) * :bills / :lines AS VARCHAR(12)) "
                     "JOIN B_ChuPin c ON c.C_ID = 'D' || CAST(n % :dishes AS VARCHAR(12))"),
                 {{":last", lines - 1}, {":bills", bills}, {":lines", lines}, {":dishes", kDishes}});
         tx.commit();

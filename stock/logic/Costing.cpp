@@ -105,10 +105,15 @@ core::Rows incompleteRows(Db& db, const QString& bills, const core::Params& para
         out.add(r.value("C_ID"), r.value("CC_Name"), r.value("Unit"), r.value("DepCName"), r.value("S_ID"),
                 r.value("S_Name"), reason);
     };
+    // The faulty dishes are found first, among the few dishes, and then their lines: a
+    // year's lines are read only through the index of their dish.
     const core::Rows noStore = db.query(
         QStringLiteral("SELECT DISTINCT %1, k.Aut_ID AS DepKey, s.Aut_ID AS StoreKey %2 %3"
-                       "AND (c.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM b WHERE b.CAut_ID = c.Aut_ID)) "
-                       "AND COALESCE(s.S_ID, '') = '' ORDER BY 1, 3")
+                       "AND d.B_ChuPinAut_ID IN (SELECT c2.Aut_ID FROM B_ChuPin c2 "
+                       "LEFT JOIN B_DepartMentChuPin k2 ON k2.Aut_ID = c2.B_DepartMentChuPinAut_ID "
+                       "LEFT JOIN B_Store s2 ON s2.Aut_ID = k2.B_StoreAut_ID "
+                       "WHERE (c2.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM b WHERE b.CAut_ID = c2.Aut_ID)) "
+                       "AND COALESCE(s2.S_ID, '') = '') ORDER BY 1, 3")
             .arg(shown, from, where),
         params);
     for (const core::Row& r : noStore)
@@ -116,7 +121,9 @@ core::Rows incompleteRows(Db& db, const QString& bills, const core::Params& para
     const core::Rows units = db.query(
         QStringLiteral("SELECT DISTINCT %1, b.G_Name AS GName, b.G_Unit AS GUnit, g.Aut_ID AS GKey %2"
                        "JOIN B_ChuPinBOM b ON b.CAut_ID = c.Aut_ID LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
-                       "%3 AND (g.Aut_ID IS NULL OR NOT %4) ORDER BY 1, 3")
+                       "%3 AND (g.Aut_ID IS NULL OR NOT %4) AND d.B_ChuPinAut_ID IN (SELECT b.CAut_ID "
+                       "FROM B_ChuPinBOM b LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
+                       "WHERE g.Aut_ID IS NULL OR NOT %4) ORDER BY 1, 3")
             .arg(shown, from, where, kUnitKnown),
         params);
     for (const core::Row& r : units)
