@@ -173,7 +173,7 @@ struct MaterialRow
     Money amount;
 };
 
-constexpr int kRowsPerInsert = 400;
+constexpr int kRowsPerInsert = 2000;
 
 // The rows go many to a statement with only what was worked out here; the names, units
 // and stores come from the same rows the quantities were worked out from, in the same
@@ -242,7 +242,7 @@ const QStringList& placeholders(int rows, int columns)
     return names;
 }
 
-constexpr int kPricesPerUpdate = 200;
+constexpr int kPricesPerUpdate = 1000;
 
 void writeLinePrices(Db& db, const QList<LineCost>& lines)
 {
