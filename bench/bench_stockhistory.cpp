@@ -9,8 +9,6 @@
 #include "stock/logic/StockQueries.h"
 
 #include <QCoreApplication>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 
@@ -77,26 +75,6 @@ Fixture& fixture(const QString& engine)
 }
 
 // Reads every value of every row straight from the driver into one list, as a grid keeps them.
-int readBare(QSqlDatabase& h, const QString& sql, const QList<std::pair<QString, QVariant>>& params)
-{
-    QSqlQuery q(h);
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    for (const auto& [k, v] : params)
-        q.bindValue(k, v);
-    q.exec();
-    const int columns = q.record().count();
-    QList<QVariant> cells;
-    int rows = 0;
-    while (q.next()) {
-        for (int c = 0; c < columns; ++c)
-            cells.append(q.value(c));
-        ++rows;
-    }
-    benchmark::DoNotOptimize(cells);
-    return rows;
-}
-
 int expectedRows(core::Db& db)
 {
     static std::map<QString, int> counts;
@@ -155,7 +133,7 @@ void historyBare(benchmark::State& state, QString engine)
     }
     const int want = expectedRows(db);
     for (auto _ : state)
-        if (readBare(db.handle(), sql, params) != want)
+        if (benchsupport::readAllBare(db.handle(), sql, params) != want)
             state.SkipWithError("wrong number of rows");
 }
 

@@ -33,6 +33,7 @@
 #include "stock/logic/StockPosting.h"
 #include "stock/screens/UBaseEditBill.h"
 #include "stock/screens/UBaseBill.h"
+#include "stock/screens/UBaseCalCPMertic.h"
 #include "stock/screens/UBaseStoreInOutHistory.h"
 #include "stock/screens/UBaseStoreSum.h"
 #include "stock/screens/UBaseStoreTotalSum.h"
@@ -84,6 +85,7 @@ void registerScreens()
     core::registerFunction(kTagVIPQuery, [] { return new TFrmBaseVIPMoneyFind; });
     core::registerFunction(kTagPointsRules, [] { return new TFrmBaseClientRecordRule; });
     core::registerFunction(kTagPointsHandling, [] { return new TFrmBaseVIPRecordUse; });
+    core::registerFunction(kTagCosting, [] { return new TFrmBaseCalCPMertic; });
     registerStockProcedures();
     registerStockEditors();
     registerStockLists();
