@@ -28,6 +28,8 @@
 #include "stock/screens/UBaseVIPMoneyCZ.h"
 #include "stock/logic/StockPosting.h"
 #include "stock/screens/UBaseEditBill.h"
+#include "stock/screens/UBaseStoreChuPinAnalyse.h"
+#include "stock/screens/UBaseStoreChuPinDepartmentBOM.h"
 
 namespace stock {
 
@@ -70,6 +72,9 @@ void registerScreens()
     core::registerFunction(kTagCreateVIP, [] { return new TFrmBaseCreateVIP; });
     core::registerFunction(kTagVIPMoneySet, [] { return new TFrmBaseVIPMoneySet; });
     core::registerFunction(kTagVIPRecharge, [] { return new TFrmBaseVIPMoneyCZ; });
+    core::registerFunction(kTagDishUsage, [] { return new TFrmBaseStoreChuPinBOM; });
+    core::registerFunction(kTagDepartmentUsage, [] { return new TFrmBaseStoreChuPinDepartmentBOM; });
+    core::registerFunction(kTagUsageAnalysis, [] { return new TFrmBaseStoreChuPinAnalyse; });
     registerStockProcedures();
     registerStockEditors();
 }

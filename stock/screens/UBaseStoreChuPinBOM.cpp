@@ -1,0 +1,178 @@
+#include "stock/screens/UBaseStoreChuPinBOM.h"
+
+#include "core/logic/Guard.h"
+#include "core/logic/Rights.h"
+#include "core/screens/DataGrid.h"
+#include "core/screens/GolPub.h"
+#include "core/screens/GridServices.h"
+#include "stock/logic/MasterData.h"
+#include "stock/screens/UsageGrids.h"
+#include "tableservice/screens/ReportWindow.h"
+#include "ui_UBaseStoreChuPinBOM.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace stock {
+
+TFrmBaseStoreChuPinBOM::TFrmBaseStoreChuPinBOM(QWidget* parent) : TFrmBaseStoreChuPinBOM(UsageGrouping::Category, parent)
+{
+    ui = std::make_unique<Ui::TFrmBaseStoreChuPinBOM>();
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("FrmBaseStoreChuPinBOM"));
+    takeWidgets(*ui, ui->rbType);
+}
+
+TFrmBaseStoreChuPinBOM::TFrmBaseStoreChuPinBOM(UsageGrouping grouping, QWidget* parent)
+    : core::TFrmBase(parent), m_grouping(grouping)
+{
+}
+
+TFrmBaseStoreChuPinBOM::~TFrmBaseStoreChuPinBOM() = default;
+
+void TFrmBaseStoreChuPinBOM::connectWidgets()
+{
+    pmExport = core::addExportMenu(sbtExport, [this](int kind) { exportClick(kind); });
+    connect(sbtRefresh, &QPushButton::clicked, this, &TFrmBaseStoreChuPinBOM::sbtRefreshClick);
+    connect(sbtFind, &QPushButton::clicked, this, &TFrmBaseStoreChuPinBOM::sbtFindClick);
+    connect(edtCode, &QLineEdit::returnPressed, this, &TFrmBaseStoreChuPinBOM::sbtFindClick);
+    connect(sbtPrint, &QPushButton::clicked, this, &TFrmBaseStoreChuPinBOM::sbtPrintClick);
+    connect(sbtClose, &QPushButton::clicked, this, &QDialog::close);
+    // Esc closes this window only: a child window's own shortcut, not one of the main window.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, &QDialog::close);
+    connect(tvType, &QTreeWidget::itemClicked, this, [this] { tvTypeClick(); });
+    connect(rbTree, &QRadioButton::clicked, this, [this] { core::guarded([&] { fillTree(); }); });
+}
+
+void TFrmBaseStoreChuPinBOM::showEvent(QShowEvent* e)
+{
+    core::TFrmBase::showEvent(e);
+    tableservice::showAsReportWindow(this);
+}
+
+void TFrmBaseStoreChuPinBOM::FormShow()
+{
+    core::TFrmBase::FormShow();
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    core::guarded([&] {
+        core::TZuzOvoPublic& pub = core::golPub();
+        gridSum->applyGridOptions(pub.option);
+        gridDetail->applyGridOptions(pub.option);
+        const QDate today = pub.db().serverNow().date();
+        dtpBegin->setDate(today);
+        dtpEnd->setDate(today);
+        showUsageLines(gridSum, {}, m_grouping, false);
+        showUsageLines(gridDetail, {}, m_grouping, true);
+        pcMain->setCurrentIndex(0);
+        fillTree();
+    });
+}
+
+void TFrmBaseStoreChuPinBOM::fillTree()
+{
+    if (byCategory())
+        core::FillTypeTree(tvType, QStringLiteral("B_ChuPinType"), QStringLiteral("ID"), QStringLiteral("TName"), true);
+    else
+        core::FillTypeTree(tvType, QStringLiteral("B_DepartMentChuPin"), QStringLiteral("DepC_ID"),
+                           QStringLiteral("DepCName"), true);
+}
+
+void TFrmBaseStoreChuPinBOM::load(const QString& dishCode)
+{
+    QList<UsageLine> rows = readUsageDetail(core::golPub().db(), {dtpBegin->date(), dtpEnd->date(), dishCode});
+    m_summary = summariseUsage(rows, m_grouping);
+    if (byCategory())
+        blankNamelessDishCodes(rows);
+    m_detail = rows;
+    m_loaded = true;
+    showUsageLines(gridSum, m_summary, m_grouping, false);
+    showUsageLines(gridDetail, m_detail, m_grouping, true);
+    showFiltered();
+}
+
+void TFrmBaseStoreChuPinBOM::sbtRefreshClick()
+{
+    core::guarded([&] { load(QString()); });
+}
+
+void TFrmBaseStoreChuPinBOM::sbtFindClick()
+{
+    core::guarded([&] { load(edtCode->text().trimmed()); });
+}
+
+void TFrmBaseStoreChuPinBOM::tvTypeClick()
+{
+    core::guarded([&] {
+        if (!m_loaded)
+            load(QString());
+        else
+            showFiltered();
+    });
+}
+
+// The tree's node selects among the rows loaded: a category with its sub-categories, or a
+// kitchen department by its name.
+void TFrmBaseStoreChuPinBOM::showFiltered()
+{
+    const QTreeWidgetItem* item = tvType->currentItem();
+    const QString node = item ? item->text(0) : QString();
+    if (node.isEmpty() || node == core::allCategoriesText()) {
+        gridSum->model()->setRowPredicate({});
+        gridDetail->model()->setRowPredicate({});
+        return;
+    }
+    std::function<bool(const UsageLine&)> keeps;
+    if (byCategory()) {
+        const TreeSelection sel = treeSelection(core::golPub().db(), node, QStringLiteral("B_ChuPinType"),
+                                                QStringLiteral("B_ChuPinTypeAut_ID"), QStringLiteral("ID"));
+        keeps = [sel](const UsageLine& l) { return sel.accepts(l.category); };
+    } else {
+        keeps = [node](const UsageLine& l) { return inDepartmentNode(l.DepCName, node); };
+    }
+    gridSum->model()->setRowPredicate([this, keeps](const core::GridModel&, int row) {
+        return row < m_summary.size() && keeps(m_summary[row]);
+    });
+    gridDetail->model()->setRowPredicate([this, keeps](const core::GridModel&, int row) {
+        return row < m_detail.size() && keeps(m_detail[row]);
+    });
+}
+
+core::DataGrid* TFrmBaseStoreChuPinBOM::printedGrid() const
+{
+    if (!byCategory())
+        return gridSum;
+    return pcMain->currentWidget() == gridSum->parentWidget() ? gridSum : gridDetail;
+}
+
+core::DataGrid* TFrmBaseStoreChuPinBOM::exportedGrid() const
+{
+    return byCategory() ? gridDetail : gridSum;
+}
+
+void TFrmBaseStoreChuPinBOM::sbtPrintClick()
+{
+    core::guarded([&] {
+        core::CheckRight(core::kRightPrint, rightsMask(), true);
+        printUsageGrid(printedGrid(), m_loaded, windowTitle());
+    });
+}
+
+void TFrmBaseStoreChuPinBOM::exportClick(int kind)
+{
+    core::guarded([&] {
+        core::CheckRight(core::kRightExport, rightsMask(), true);
+        core::ExportGrid(exportedGrid(), kind);
+    });
+}
+
+} // namespace stock
