@@ -1,6 +1,7 @@
 #include "stock/logic/UsageReports.h"
 
 #include "core/logic/CategoryTree.h"
+#include "core/logic/Errors.h"
 #include "core/logic/QueryPanel.h"
 
 #include <QHash>
@@ -14,13 +15,6 @@ using core::Db;
 using core::Money;
 
 namespace {
-
-std::optional<Money> moneyOrEmpty(const core::Row& r, const QString& field)
-{
-    if (r.isNull(field))
-        return std::nullopt;
-    return r.money(field);
-}
 
 // Days are compared as a range of times, so the statement is the same on both engines and
 // an index on the time column serves it.
@@ -64,9 +58,10 @@ Money firstUnitQuantity(const core::Row& r, const char* a1, const char* a2, cons
 
 } // namespace
 
-QList<UsageLine> readUsageDetail(Db& db, const UsageQuery& query)
+core::Statement usageDetailStatement(const UsageQuery& query)
 {
-    QString sql = QStringLiteral(
+    core::Statement st;
+    st.sql = QStringLiteral(
         "SELECT t.X_Date, t.B_ChuPinTypeAut_ID, k.DepCName, t.CC_ID, t.CC_Name, t.Unit, t.CAmount, "
         "d.SPrice, d.Total, t.G_ID, t.G_Name, t.G_Unit, t.GAmount, g.Price "
         "FROM tmpBOMStore t "
@@ -74,37 +69,67 @@ QList<UsageLine> readUsageDetail(Db& db, const UsageQuery& query)
         "LEFT JOIN B_ChuPin g ON g.Aut_ID = t.GAut_ID "
         "LEFT JOIN B_DepartMentChuPin k ON k.Aut_ID = t.B_DepartMentChuPinAut_ID "
         "WHERE t.X_Date >= :from AND t.X_Date < :to");
-    core::Params params = dayRange(query.from, query.to);
+    st.params = dayRange(query.from, query.to);
     if (!query.dishCode.isEmpty()) {
-        sql += QStringLiteral(" AND t.CC_ID LIKE :code ESCAPE '!'");
-        params.append({QStringLiteral(":code"), core::escapeLike(query.dishCode) + QLatin1Char('%')});
+        st.sql += QStringLiteral(" AND t.CC_ID LIKE :code ESCAPE '!'");
+        st.params.append({QStringLiteral(":code"), core::escapeLike(query.dishCode) + QLatin1Char('%')});
     }
-    sql += QStringLiteral(" ORDER BY t.X_Date, t.BillAut_ID, t.Aut_ID");
+    st.sql += QStringLiteral(" ORDER BY t.X_Date, t.BillAut_ID, t.Aut_ID");
+    return st;
+}
+
+QList<UsageLine> usageLines(const core::GridRows& rows)
+{
+    const int width = int(rows.fields.size());
+    auto column = [&](const char* name) {
+        // PostgreSQL answers the names in lower case.
+        for (int c = 0; c < width; ++c)
+            if (rows.fields.at(c).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return c;
+        throw core::DbError(QStringLiteral("usage rows without %1").arg(QString::fromLatin1(name)));
+    };
+    const int cDate = column("X_Date"), cType = column("B_ChuPinTypeAut_ID"), cDep = column("DepCName"),
+              cCode = column("CC_ID"), cName = column("CC_Name"), cUnit = column("Unit"), cAmount = column("CAmount"),
+              cSPrice = column("SPrice"), cTotal = column("Total"), cGID = column("G_ID"), cGName = column("G_Name"),
+              cGUnit = column("G_Unit"), cGAmount = column("GAmount"), cPrice = column("Price");
     QList<UsageLine> out;
-    for (const core::Row& r : db.query(sql, params)) {
+    out.reserve(rows.rows);
+    for (int i = 0; i < rows.rows; ++i) {
+        const auto at = [&](int c) -> const QVariant& { return rows.cells.at(qsizetype(i) * width + c); };
+        const auto money = [&](int c) -> std::optional<Money> {
+            if (at(c).isNull())
+                return std::nullopt;
+            return Money::fromVariant(at(c));
+        };
         UsageLine l;
-        l.X_Date = r.dateTime(QStringLiteral("X_Date"));
-        l.category = r.integer(QStringLiteral("B_ChuPinTypeAut_ID"));
-        l.DepCName = r.text(QStringLiteral("DepCName"));
-        l.CC_ID = r.text(QStringLiteral("CC_ID"));
-        l.CC_Name = r.text(QStringLiteral("CC_Name"));
-        l.Unit = r.text(QStringLiteral("Unit"));
+        l.X_Date = core::parseDbDateTime(at(cDate));
+        l.category = at(cType).toLongLong();
+        l.DepCName = at(cDep).toString();
+        l.CC_ID = at(cCode).toString();
+        l.CC_Name = at(cName).toString();
+        l.Unit = at(cUnit).toString();
         // Rows without a dish name carry no sale of their own: their dish values stay
         // empty and add nothing to the sums.
         if (!l.CC_Name.isEmpty()) {
-            l.CAmount = moneyOrEmpty(r, QStringLiteral("CAmount"));
-            l.SPrice = moneyOrEmpty(r, QStringLiteral("SPrice"));
-            l.Total = moneyOrEmpty(r, QStringLiteral("Total"));
+            l.CAmount = money(cAmount);
+            l.SPrice = money(cSPrice);
+            l.Total = money(cTotal);
         }
-        l.G_ID = r.text(QStringLiteral("G_ID"));
-        l.G_Name = r.text(QStringLiteral("G_Name"));
-        l.G_Unit = r.text(QStringLiteral("G_Unit"));
-        l.GAmount = r.money(QStringLiteral("GAmount"));
-        l.Price = moneyOrEmpty(r, QStringLiteral("Price"));
+        l.G_ID = at(cGID).toString();
+        l.G_Name = at(cGName).toString();
+        l.G_Unit = at(cGUnit).toString();
+        l.GAmount = money(cGAmount).value_or(Money());
+        l.Price = money(cPrice);
         l.CTotal = l.Price ? core::mulHalfEven(l.GAmount, *l.Price) : Money();
         out.append(l);
     }
     return out;
+}
+
+QList<UsageLine> readUsageDetail(Db& db, const UsageQuery& query)
+{
+    const core::Statement st = usageDetailStatement(query);
+    return usageLines(core::readGridRows(db, st.sql, st.params));
 }
 
 void blankNamelessDishCodes(QList<UsageLine>& detail)

@@ -1,6 +1,8 @@
 // The material-usage reports over the costed rows: what the sold dishes used by dish category or kitchen department, the kitchens' requisitions against that usage, and goods short of their minimum or over their maximum stock.
 #pragma once
 #include "core/logic/Db.h"
+#include "core/logic/GridModel.h"
+#include "core/logic/Statement.h"
 #include "core/logic/Money.h"
 
 #include <QDate>
@@ -45,8 +47,11 @@ struct UsageLine
     core::Money CTotal;                     // GAmount × Price, summed in a summary
 };
 
-// The costed rows of the query, in the order the bills were opened.
+// The costed rows of the query, in the order the bills were opened: read here, or by a
+// screen's background read of the statement and turned into lines by usageLines.
 QList<UsageLine> readUsageDetail(core::Db& db, const UsageQuery& query);
+core::Statement usageDetailStatement(const UsageQuery& query);
+QList<UsageLine> usageLines(const core::GridRows& rows);
 // The category report's detail shows no dish code either on rows without a dish name.
 void blankNamelessDishCodes(QList<UsageLine>& detail);
 // The detail grouped by the grouping, dish and material: quantities and totals summed,

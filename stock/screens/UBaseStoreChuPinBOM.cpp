@@ -1,10 +1,12 @@
 #include "stock/screens/UBaseStoreChuPinBOM.h"
 
+#include "core/logic/BackgroundQuery.h"
 #include "core/logic/Guard.h"
 #include "core/logic/Rights.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
+#include "core/screens/QueryProgress.h"
 #include "stock/logic/MasterData.h"
 #include "stock/screens/UsageGrids.h"
 #include "tableservice/screens/ReportWindow.h"
@@ -66,6 +68,9 @@ void TFrmBaseStoreChuPinBOM::FormShow()
     m_prepared = true;
     core::guarded([&] {
         core::TZuzOvoPublic& pub = core::golPub();
+        m_query = new core::BackgroundQuery(pub.db(), this);
+        m_progress = new core::QueryProgress(m_query, pcMain);
+        connect(m_query, &core::BackgroundQuery::finished, this, [this] { core::guarded([&] { loadFinished(); }); });
         gridSum->applyGridOptions(pub.option);
         gridDetail->applyGridOptions(pub.option);
         const QDate today = pub.db().serverNow().date();
@@ -89,7 +94,26 @@ void TFrmBaseStoreChuPinBOM::fillTree()
 
 void TFrmBaseStoreChuPinBOM::load(const QString& dishCode)
 {
-    QList<UsageLine> rows = readUsageDetail(core::golPub().db(), {dtpBegin->date(), dtpEnd->date(), dishCode});
+    if (!m_query)
+        return;
+    const core::Statement st = usageDetailStatement({dtpBegin->date(), dtpEnd->date(), dishCode});
+    m_loading = true;
+    m_query->start(st.sql, st.params);
+}
+
+void TFrmBaseStoreChuPinBOM::loadFinished()
+{
+    m_loading = false;
+    switch (m_query->state()) {
+    case core::BackgroundQuery::Done:
+        break;
+    case core::BackgroundQuery::Failed:
+        core::reportError(m_query->errorText());
+        return;
+    default:
+        return;   // cancelled: the rows shown stay
+    }
+    QList<UsageLine> rows = usageLines(m_query->takeResult());
     m_summary = summariseUsage(rows, m_grouping);
     if (byCategory())
         blankNamelessDishCodes(rows);
@@ -113,9 +137,10 @@ void TFrmBaseStoreChuPinBOM::sbtFindClick()
 void TFrmBaseStoreChuPinBOM::tvTypeClick()
 {
     core::guarded([&] {
-        if (!m_loaded)
+        // The filter follows the node once the rows are in.
+        if (!m_loaded && !m_loading)
             load(QString());
-        else
+        else if (m_loaded)
             showFiltered();
     });
 }

@@ -19,7 +19,9 @@ class TFrmBaseStoreChuPinBOM;
 }
 
 namespace core {
+class BackgroundQuery;
 class DataGrid;
+class QueryProgress;
 }
 
 namespace stock {
@@ -27,6 +29,7 @@ namespace stock {
 inline constexpr int kTagDishUsage = 9005;
 
 // Reads only. The tree selects among the rows loaded; 查询 loads again with the code typed.
+// A cancelled load keeps the rows shown.
 class TFrmBaseStoreChuPinBOM : public core::TFrmBase
 {
     Q_OBJECT
@@ -35,6 +38,9 @@ public:
     ~TFrmBaseStoreChuPinBOM() override;
 
     bool isLoaded() const { return m_loaded; }
+    // A load reads in the background, with its progress and "取消" over the pages.
+    bool isLoading() const { return m_loading; }
+    core::QueryProgress* queryProgress() const { return m_progress; }
     const QList<UsageLine>& summary() const { return m_summary; }
     const QList<UsageLine>& detail() const { return m_detail; }
     // The grids 打印 and 导出 use.
@@ -91,6 +97,7 @@ private:
     void connectWidgets();
     void fillTree();
     void load(const QString& dishCode);
+    void loadFinished();
     void showFiltered();
     bool byCategory() const { return m_grouping == UsageGrouping::Category; }
 
@@ -98,7 +105,10 @@ private:
     UsageGrouping m_grouping;
     QList<UsageLine> m_summary;
     QList<UsageLine> m_detail;
+    core::BackgroundQuery* m_query = nullptr;
+    core::QueryProgress* m_progress = nullptr;
     bool m_loaded = false;
+    bool m_loading = false;
     bool m_prepared = false;
 };
 

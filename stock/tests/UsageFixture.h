@@ -18,7 +18,7 @@ inline const QDate kDay(2026, 3, 5);
 
 // 热菜部 (store 厨房仓) cooks 宫保鸡丁 (category 0101 under 01) and 回锅肉 (01); 凉菜部 cooks
 // 拍黄瓜 (02). On kDay: 宫保鸡丁 sold twice (2 at 28, 1 at 28.01), 回锅肉 once, 拍黄瓜 once; a row
-// whose dish name is empty (code "C_9"); a 回锅肉 of the day before. Pork (M01) costs 13 and
+// whose dish name is empty (code "C_9"); a 回锅肉 of the day before; a bill of the day not costed yet. Pork (M01) costs 13 and
 // chicken (M02) 20 when costed; `reprice` changes them afterwards.
 struct UsageFixture
 {
@@ -48,6 +48,9 @@ struct UsageFixture
         const qint64 phg = line(late, "C03", "拍黄瓜", "1", "12", "12");
         const qint64 odd = line(late, "C_9", "", "1", "5", "5");
         const qint64 old = line(before, "C02", "回锅肉", "1", "38", "38");
+        // Sold today but not costed yet: the reports read costed rows only.
+        const qint64 open = db.insertRow("XFMaster", {{"BNo", "B3"}, {"X_Date", noon}, {"isFinish", 1}, {"isCal", 0}}, "Aut_ID");
+        line(open, "C03", "拍黄瓜", "4", "12", "48");
         row(gb1, noon, "C01", "宫保鸡丁", catSichuan, hot, pork, "M01", "猪肉", "2", "0.6");
         row(gb1, noon, "C01", "宫保鸡丁", catSichuan, hot, chicken, "M02", "鸡肉", "2", "0.5");
         row(gb2, evening, "C01", "宫保鸡丁", catSichuan, hot, pork, "M01", "猪肉", "1", "0.3");

@@ -65,6 +65,9 @@ Form* openReport(int tag)
     return form;
 }
 
+// The usage reports read in the background.
+#define WAIT_LOADED(form) QTRY_VERIFY((form)->isLoaded() && !(form)->isLoading())
+
 void clickNode(QTreeWidget* tree, const QString& text)
 {
     const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
@@ -128,7 +131,7 @@ void TstUsageScreens::dishUsageReport()
     // 热菜 holds 回锅肉 and, through 川菜, 宫保鸡丁.
     QVERIFY(!form->isLoaded());
     clickNode(form->tvType, QStringLiteral("[01]热菜"));
-    QVERIFY(form->isLoaded());
+    WAIT_LOADED(form);
     QCOMPARE(shown(form->gridSum, "CC_Name"), (QStringList{"宫保鸡丁", "宫保鸡丁", "回锅肉"}));
     QCOMPARE(shown(form->gridDetail, "CC_Name").size(), 5);
     QCOMPARE(footer(form->gridSum, "CTotal"), QStringLiteral("￥36.00"));   // 13.5 + 15 + 7.5 at today's prices
@@ -140,6 +143,7 @@ void TstUsageScreens::dishUsageReport()
     form->edtCode->setFocus();
     typeKeys(form->edtCode, QStringLiteral("C0"));
     press(form, QStringLiteral("sbtFind"));
+    WAIT_LOADED(form);
     QCOMPARE(shown(form->gridSum, "CC_ID"), (QStringList{"C03", "C01", "C01", "C02"}));
     clickNode(form->tvType, QStringLiteral("[02]凉菜"));
     QCOMPARE(shown(form->gridSum, "CC_Name"), QStringList{"拍黄瓜"});
@@ -187,6 +191,7 @@ void TstUsageScreens::departmentUsageReport()
     QVERIFY(e.env.previewed.isEmpty());
 
     press(form, QStringLiteral("sbtRefresh"));
+    WAIT_LOADED(form);
     QCOMPARE(shown(form->gridSum, "DepCName"), (QStringList{"凉菜部", "热菜部", "热菜部", "热菜部", "凉菜部"}));
     clickNode(form->tvType, QStringLiteral("[02]凉菜部"));
     QCOMPARE(shown(form->gridSum, "CC_ID"), (QStringList{"C03", "C_9"}));
