@@ -13,6 +13,8 @@
 
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -46,9 +48,21 @@ struct Env
             if (core::TFrmBase* open = core::openChildWindow(tag))
                 open->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (frame)
+            core::setDispatchFrame(nullptr);
+    }
+    // Child windows open in a main window's frame from here on.
+    QMdiArea* useFrame()
+    {
+        frame = std::make_unique<QMdiArea>();
+        frame->resize(1200, 800);
+        frame->show();
+        core::setDispatchFrame(frame.get());
+        return frame.get();
     }
     testsupport::ScreenEnvironment env;
     UsageFixture fixture;
+    std::unique_ptr<QMdiArea> frame;
 };
 
 // Opens a report through the dispatcher, as the menu does, for the dates of the fixture.
@@ -177,15 +191,20 @@ void TstUsageScreens::dishUsageReport()
     QVERIFY(!core::openChildWindow(kTagDishUsage));
 }
 
-// 9006: kitchen departments by the name after the code; print and export take the summary
-// whichever page is shown; nothing prints before a load.
+// 9006 in the main window's frame, maximised: kitchen departments by the name after the
+// code; print and export take the summary whichever page is shown; nothing prints before a
+// load.
 void TstUsageScreens::departmentUsageReport()
 {
     QFETCH(QString, engine);
     KALO_SKIP_UNLESS_ENGINE(engine);
     Env e(engine);
+    e.useFrame();
     auto* form = openReport<TFrmBaseStoreChuPinDepartmentBOM>(kTagDepartmentUsage);
     QVERIFY(form);
+    auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    QVERIFY(sub);
+    QTRY_VERIFY(sub->isMaximized());
     QCOMPARE(form->windowTitle(), QStringLiteral("出品部门用料情况"));
     press(form, QStringLiteral("sbtPrint"));
     QVERIFY(e.env.previewed.isEmpty());
