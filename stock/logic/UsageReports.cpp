@@ -280,7 +280,7 @@ QList<StockLimitRow> stockBeyond(Db& db, Limit limit)
              QStringLiteral("SELECT s.S_ID, s.S_Name, g.C_ID, g.C_Name, g.Unit1, s.Amount1, s.Amount2, s.Amount3, "
                             "g.Rate2, g.Rate3, g.%1 AS Limit1 "
                             "FROM S_StoreSum s JOIN B_ChuPin g ON g.Aut_ID = s.B_GoodsAut_ID "
-                            "WHERE g.%1 > 0 ORDER BY s.S_ID, s.B_StoreAut_ID, g.C_ID, g.Aut_ID")
+                            "WHERE g.%1 > 0 ORDER BY s.B_StoreAut_ID, g.Aut_ID")
                  .arg(column))) {
         const Money onHand = firstUnitQuantity(r, "Amount1", "Amount2", "Rate2", "Amount3", "Rate3");
         const Money bound = r.money(QStringLiteral("Limit1"));
@@ -290,6 +290,10 @@ QList<StockLimitRow> stockBeyond(Db& db, Limit limit)
         out.append({r.text(QStringLiteral("S_ID")), r.text(QStringLiteral("S_Name")), r.text(QStringLiteral("C_ID")),
                     r.text(QStringLiteral("C_Name")), r.text(QStringLiteral("Unit1")), onHand, bound, beyond});
     }
+    // In code order here, whatever the database's collation.
+    std::stable_sort(out.begin(), out.end(), [](const StockLimitRow& a, const StockLimitRow& b) {
+        return std::tie(a.S_ID, a.C_ID) < std::tie(b.S_ID, b.C_ID);
+    });
     return out;
 }
 

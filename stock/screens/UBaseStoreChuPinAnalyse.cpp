@@ -2,7 +2,6 @@
 
 #include "core/logic/CategoryTree.h"
 #include "core/logic/Guard.h"
-#include "core/logic/Rights.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
@@ -14,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -43,11 +41,7 @@ TFrmBaseStoreChuPinAnalyse::TFrmBaseStoreChuPinAnalyse(QWidget* parent)
     pmExport = core::addExportMenu(sbtExport, [this](int kind) { exportClick(kind); });
     connect(sbtRefresh, &QPushButton::clicked, this, &TFrmBaseStoreChuPinAnalyse::sbtRefreshClick);
     connect(sbtPrint, &QPushButton::clicked, this, &TFrmBaseStoreChuPinAnalyse::sbtPrintClick);
-    connect(sbtClose, &QPushButton::clicked, this, &QDialog::close);
-    // Esc closes this window only: a child window's own shortcut, not one of the main window.
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QDialog::close);
+    connectCloseKeys(this, sbtClose);
     connect(tvType, &QTreeWidget::itemClicked, this, [this] { tvTypeClick(); });
     connect(rbDepartment, &QRadioButton::clicked, this, [this] { core::guarded([&] { fillTree(); }); });
     connect(edtGoodsCode, &QLineEdit::textChanged, this, [this] { core::guarded([&] { showFiltered(); }); });
@@ -141,16 +135,14 @@ core::DataGrid* TFrmBaseStoreChuPinAnalyse::shownGrid() const
 void TFrmBaseStoreChuPinAnalyse::sbtPrintClick()
 {
     core::guarded([&] {
-        core::CheckRight(core::kRightPrint, rightsMask(), true);
-        printUsageGrid(shownGrid(), m_loaded, windowTitle());
+        printUsageGrid(shownGrid(), m_loaded, windowTitle(), rightsMask());
     });
 }
 
 void TFrmBaseStoreChuPinAnalyse::exportClick(int kind)
 {
     core::guarded([&] {
-        core::CheckRight(core::kRightExport, rightsMask(), true);
-        core::ExportGrid(shownGrid(), kind);
+        exportUsageGrid(shownGrid(), kind, rightsMask());
     });
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/logic/BackgroundQuery.h"
 #include "core/logic/Guard.h"
-#include "core/logic/Rights.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/GolPub.h"
 #include "core/screens/GridServices.h"
@@ -16,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -45,11 +43,7 @@ void TFrmBaseStoreChuPinBOM::connectWidgets()
     connect(sbtFind, &QPushButton::clicked, this, &TFrmBaseStoreChuPinBOM::sbtFindClick);
     connect(edtCode, &QLineEdit::returnPressed, this, &TFrmBaseStoreChuPinBOM::sbtFindClick);
     connect(sbtPrint, &QPushButton::clicked, this, &TFrmBaseStoreChuPinBOM::sbtPrintClick);
-    connect(sbtClose, &QPushButton::clicked, this, &QDialog::close);
-    // Esc closes this window only: a child window's own shortcut, not one of the main window.
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QDialog::close);
+    connectCloseKeys(this, sbtClose);
     connect(tvType, &QTreeWidget::itemClicked, this, [this] { tvTypeClick(); });
     connect(rbTree, &QRadioButton::clicked, this, [this] { core::guarded([&] { fillTree(); }); });
 }
@@ -187,16 +181,14 @@ core::DataGrid* TFrmBaseStoreChuPinBOM::exportedGrid() const
 void TFrmBaseStoreChuPinBOM::sbtPrintClick()
 {
     core::guarded([&] {
-        core::CheckRight(core::kRightPrint, rightsMask(), true);
-        printUsageGrid(printedGrid(), m_loaded, windowTitle());
+        printUsageGrid(printedGrid(), m_loaded, windowTitle(), rightsMask());
     });
 }
 
 void TFrmBaseStoreChuPinBOM::exportClick(int kind)
 {
     core::guarded([&] {
-        core::CheckRight(core::kRightExport, rightsMask(), true);
-        core::ExportGrid(exportedGrid(), kind);
+        exportUsageGrid(exportedGrid(), kind, rightsMask());
     });
 }
 

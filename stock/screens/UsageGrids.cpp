@@ -1,8 +1,13 @@
 #include "stock/screens/UsageGrids.h"
 
+#include "core/logic/Rights.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/GridServices.h"
 #include "tableservice/screens/RowsGrid.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QShortcut>
 
 namespace stock {
 
@@ -106,11 +111,26 @@ void showStockLimits(core::DataGrid* grid, const QList<StockLimitRow>& rows, con
     tableservice::showValues(grid, values, fields);
 }
 
-void printUsageGrid(core::DataGrid* grid, bool loaded, const QString& caption)
+void printUsageGrid(core::DataGrid* grid, bool loaded, const QString& caption, int mask)
 {
+    core::CheckRight(core::kRightPrint, mask, true);
     if (!grid || !loaded || grid->model()->totalRows() == 0)
         return;
     core::printGrid(grid, caption, {caption, QString()});
+}
+
+void exportUsageGrid(core::DataGrid* grid, int kind, int mask)
+{
+    core::CheckRight(core::kRightExport, mask, true);
+    core::ExportGrid(grid, kind);
+}
+
+void connectCloseKeys(QDialog* form, QAbstractButton* close)
+{
+    QObject::connect(close, &QAbstractButton::clicked, form, &QDialog::close);
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), form);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(esc, &QShortcut::activated, form, &QDialog::close);
 }
 
 } // namespace stock

@@ -1,9 +1,12 @@
-// The grids of the material-usage reports: their columns with captions, formats and footers, and the grid print they share.
+// What the material-usage report screens share: their grids' columns with captions, formats and footers, the print and export of a grid, and the keys that close them.
 #pragma once
 #include "stock/logic/UsageReports.h"
 
 #include <QList>
 #include <QString>
+
+class QAbstractButton;
+class QDialog;
 
 namespace core {
 class DataGrid;
@@ -20,7 +23,13 @@ void showStockLimits(core::DataGrid* grid, const QList<StockLimitRow>& rows, con
                      const char* amountCaption);
 
 // The grid report of a usage grid under the screen's caption, which heads each page with an
-// empty line below it; nothing before a report is loaded or when it has no rows.
-void printUsageGrid(core::DataGrid* grid, bool loaded, const QString& caption);
+// empty line below it, for a mask with the print right; nothing before a report is loaded
+// or when it has no rows.
+void printUsageGrid(core::DataGrid* grid, bool loaded, const QString& caption, int mask);
+// The grid exported in the kind's format, for a mask with the export right.
+void exportUsageGrid(core::DataGrid* grid, int kind, int mask);
+// "关闭(Esc)": the button and Esc close the report, Esc only while it has the focus (a
+// child window of the main window).
+void connectCloseKeys(QDialog* form, QAbstractButton* close);
 
 } // namespace stock
