@@ -12,6 +12,7 @@
 #include "testsupport/ScreenEnvironment.h"
 
 #include <QDateEdit>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -177,14 +178,21 @@ void TstUsageScreens::dishUsageReport()
     const QString detailText = testsupport::pdfText(e.env.previewed.last());
     QVERIFY2(detailText.contains(QStringLiteral("开单时间")) && detailText.contains(QStringLiteral("19:30:00")),
              qPrintable(detailText));
-    QCOMPARE(form->exportedGrid(), form->gridDetail);
+    // 导出 writes the detail, whichever page is shown: no dish code on the row without a name.
+    showPage(form->pcMain, 0);
+    e.env.prompter().queueFile(e.env.dir() + QStringLiteral("/usage"));
+    form->exportClick(1);
+    QFile exported(e.env.dir() + QStringLiteral("/usage.txt"));
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    const QByteArray bytes = exported.readAll();
+    QVERIFY2(bytes.contains("M02") && bytes.contains("C03") && !bytes.contains("C_9"), bytes.constData());
 
     form->setRightsMask(form->rightsMask() & ~(core::kRightPrint | core::kRightExport));
     press(form, QStringLiteral("sbtPrint"));
     form->exportClick(5);
     QCOMPARE(e.env.previewed.size(), 2);
     QCOMPARE(e.env.prompter().texts(), (QStringList{"你没有操作此功能的权限！", "你没有操作此功能的权限！"}));
-    QVERIFY(e.env.filesAsked().isEmpty());
+    QCOMPARE(e.env.filesAsked().size(), 1);   // the export above
 
     QTest::keyClick(form->gridSum->view(), Qt::Key_Escape);
     QTRY_VERIFY(form.isNull());
