@@ -225,7 +225,6 @@ table tmpBOMStore
   CAmount:money B_ChuPinTypeAut_ID:int B_DepartMentChuPinAut_ID:int B_StoreAut_ID:int S_ID
   S_Name GAut_ID:int G_ID G_Name G_Unit:text(10) GAmount:money isCal:bit
 index tmpBOMStore(BillAut_ID)
-# The usage reports read the rows of a span of bill opening days.
 index tmpBOMStore(X_Date)
 
 table S_Bill
