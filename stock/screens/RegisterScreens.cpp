@@ -32,6 +32,7 @@
 #include "stock/logic/MemberPoints.h"
 #include "stock/logic/StockPosting.h"
 #include "stock/screens/UBaseEditBill.h"
+#include "stock/screens/UBaseCalCPMertic.h"
 #include "stock/screens/UBaseStoreInOutHistory.h"
 #include "stock/screens/UBaseStoreSum.h"
 #include "stock/screens/UBaseStoreTotalSum.h"
@@ -85,6 +86,7 @@ void registerScreens()
     core::registerFunction(kTagVIPQuery, [] { return new TFrmBaseVIPMoneyFind; });
     core::registerFunction(kTagPointsRules, [] { return new TFrmBaseClientRecordRule; });
     core::registerFunction(kTagPointsHandling, [] { return new TFrmBaseVIPRecordUse; });
+    core::registerFunction(kTagCosting, [] { return new TFrmBaseCalCPMertic; });
     core::registerFunction(kTagDishUsage, [] { return new TFrmBaseStoreChuPinBOM; });
     core::registerFunction(kTagDepartmentUsage, [] { return new TFrmBaseStoreChuPinDepartmentBOM; });
     core::registerFunction(kTagUsageAnalysis, [] { return new TFrmBaseStoreChuPinAnalyse; });
