@@ -37,6 +37,8 @@
 #include "stock/screens/UBaseStoreInOutHistory.h"
 #include "stock/screens/UBaseStoreSum.h"
 #include "stock/screens/UBaseStoreTotalSum.h"
+#include "stock/screens/UBaseStoreChuPinAnalyse.h"
+#include "stock/screens/UBaseStoreChuPinDepartmentBOM.h"
 
 namespace stock {
 
@@ -86,6 +88,9 @@ void registerScreens()
     core::registerFunction(kTagPointsRules, [] { return new TFrmBaseClientRecordRule; });
     core::registerFunction(kTagPointsHandling, [] { return new TFrmBaseVIPRecordUse; });
     core::registerFunction(kTagCosting, [] { return new TFrmBaseCalCPMertic; });
+    core::registerFunction(kTagDishUsage, [] { return new TFrmBaseStoreChuPinBOM; });
+    core::registerFunction(kTagDepartmentUsage, [] { return new TFrmBaseStoreChuPinDepartmentBOM; });
+    core::registerFunction(kTagUsageAnalysis, [] { return new TFrmBaseStoreChuPinAnalyse; });
     registerStockProcedures();
     registerStockEditors();
     registerStockLists();
