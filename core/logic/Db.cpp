@@ -621,13 +621,16 @@ void Db::readKeptSqlite(sqlite3* handle, const QString& sql, const Params& param
                 rc = sqlite3_bind_double(stmt, at, v.toDouble());
                 break;
             case QMetaType::QByteArray: {
+                // A null array or text is a null, as the driver binds them.
                 const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob(stmt, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                rc = b.isNull() ? sqlite3_bind_null(stmt, at)
+                                : sqlite3_bind_blob(stmt, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
                 break;
             }
             default: {
                 const QString t = v.toString();
-                rc = sqlite3_bind_text16(stmt, at, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                rc = t.isNull() ? sqlite3_bind_null(stmt, at)
+                                : sqlite3_bind_text16(stmt, at, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
                 break;
             }
             }

@@ -309,6 +309,16 @@ void TstDb::keptReaderGivesWhatTheDriverGives()
             }
     }
     QCOMPARE(kept[0][1].toString(), QStringLiteral("宫保鸡丁 O'Brien 😀"));
+    // A null text bound is a null, an empty one an empty text.
+    const QString byMemo = QStringLiteral("SELECT COUNT(*) FROM Probe WHERE COALESCE(Memo, 'none') = COALESCE(:m, 'none')");
+    const auto count = [&](const QString& m) {
+        int n = -1;
+        db.forEachKeptValues(byMemo, {{":m", m}}, [&](QVariantList& r) { n = r[0].toInt(); });
+        return n;
+    };
+    QCOMPARE(count(QString()), 1);
+    QCOMPARE(count(QStringLiteral("")), 0);
+    QCOMPARE(count(QStringLiteral("x")), 1);
     QCOMPARE(Money::fromVariant(kept[0][3]), Money::parse(QStringLiteral("12.3456")));
     QVERIFY_THROWS_EXCEPTION(core::DbError, db.forEachKeptValues(QStringLiteral("SELECT Nope FROM Probe"), {}, [](QVariantList&) {}));
 }
