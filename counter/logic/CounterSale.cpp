@@ -418,6 +418,16 @@ void recordFailure(const CounterSaleContext& ctx, const CounterSale& sale, const
 
 } // namespace
 
+void writeCounterPayRows(Db& db, qint64 billKey, const QList<CounterPayRow>& pays)
+{
+    writePayRows(db, billKey, pays);
+}
+
+int counterShiftForSale(Db& db, const CounterSaleContext& ctx)
+{
+    return shiftForSale(db, ctx);
+}
+
 CounterSaveResult SettleCounterBill(Db& db, const CounterSale& sale, const CounterSaleContext& ctx)
 {
     checkSale(sale);

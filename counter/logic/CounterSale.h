@@ -78,6 +78,10 @@ core::Rows counterDiscountSchemes(core::Db& db);
 // placeholder key of the operator.
 QList<CounterPayRow> buildCounterPayRows(core::Db& db, qint64 operatorId);
 
+// Writes the pay rows under the bill's key as the sale stores them (inside the caller's
+// transaction).
+void writeCounterPayRows(core::Db& db, qint64 billKey, const QList<CounterPayRow>& pays);
+
 // Books `amount` on a pay row: YTotal the amount, pTotal at the way's rate. A negative
 // amount is refused.
 void payOnRow(CounterSale& sale, int row, core::Money amount, const QString& card = {});
@@ -102,6 +106,11 @@ struct CounterSaleContext
     // 3 pay rows, 4 stored value, 5 member): where a station may stop dead.
     std::function<void(int step)> afterStep;
 };
+
+// The shift takings received now are booked into, read inside the caller's transaction: the
+// one the cashier was on when the screen opened, still open; with shifts not required and
+// none open, 0. A shift handed over since refuses (1156).
+int counterShiftForSale(core::Db& db, const CounterSaleContext& ctx);
 
 struct CounterSaveResult
 {
