@@ -10,16 +10,23 @@
 #include <atomic>
 #include <memory>
 
-class QThread;
 struct sqlite3;
 
 namespace core {
 
-// Reads the rows of one statement at a time for a grid. The worker opens its own connection
+class BackgroundWorker;
+struct BackgroundConnection;
+
+// Reads the rows of one statement at a time for a grid. The worker reads on its own connection
 // to the caller's catalog (on SQLite the same file, on PostgreSQL the same server and
 // catalog), made read-only, so nothing the statement says can write; it sees what is
 // committed, not the caller's open transaction. Signals arrive on the thread that made the
 // object, where its owner reads the result.
+//
+// A few worker threads are kept between reads for any query object of the process, and on
+// PostgreSQL their connections too, since opening one costs about as much as a short
+// report: a read that ends well leaves it for the next, a cancelled or failed one closes it,
+// and a kept one is checked before it serves. The last ones close as the application ends.
 //
 //     auto* q = new BackgroundQuery(db, this);
 //     connect(q, &BackgroundQuery::finished, this, [=] {
@@ -61,7 +68,7 @@ signals:
     void finished();
 
 private:
-    void run(const QString& sql, const Params& params, quint64 generation);
+    void run(BackgroundConnection& own, const QString& sql, const Params& params, quint64 generation);
     void workerFinished(quint64 generation, int state, const QString& error);
     void sendCancel();
     void stopWorker();
@@ -70,10 +77,11 @@ private:
     Engine m_engine;
     QString m_file;                 // SQLite
     ServerAddress m_server;         // PostgreSQL
+    QString m_target;               // which kept workers may serve
     State m_state = Idle;
     QString m_error;
     GridRows m_result;
-    QThread* m_thread = nullptr;
+    std::shared_ptr<BackgroundWorker> m_worker;   // while a read runs
     quint64 m_generation = 0;
     std::atomic<bool> m_cancel{false};
     std::atomic<int> m_rowsRead{0};

@@ -6,8 +6,10 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <sqlite3.h>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace core {
 
@@ -165,6 +167,22 @@ const QRegularExpression& identifierPattern()
 
 } // namespace
 
+QString inListPlaceholders(const QString& prefix, const QVariantList& values, Params& params)
+{
+    qsizetype width = 1;
+    while (width < values.size())
+        width *= 2;
+    QString out;
+    for (qsizetype i = 0; i < width && !values.isEmpty(); ++i) {
+        const QString name = QLatin1Char(':') + prefix + QString::number(i);
+        if (i > 0)
+            out += QLatin1String(", ");
+        out += name;
+        params.append({name, values[qMin(i, values.size() - 1)]});
+    }
+    return out;
+}
+
 QString dbDateTimeText(const QDateTime& dt)
 {
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -181,6 +199,33 @@ QDateTime parseDbDateTime(const QVariant& v)
     QString s = v.toString().trimmed();
     if (s.isEmpty())
         return {};
+    // The stored form itself, read on every row of a board or a report, without the
+    // general parser's cost; anything else goes through the formats below.
+    if (s.size() == 19 || s.size() == 10) {
+        const auto digits = [&s](qsizetype from, qsizetype n, int& out) {
+            out = 0;
+            for (qsizetype i = from; i < from + n; ++i) {
+                const char16_t c = s[i].unicode();
+                if (c < u'0' || c > u'9')
+                    return false;
+                out = out * 10 + int(c - u'0');
+            }
+            return true;
+        };
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+        const bool datePart = s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') && digits(0, 4, y) && digits(5, 2, mo)
+            && digits(8, 2, d);
+        const bool timePart = s.size() == 10
+            || ((s[10] == QLatin1Char(' ') || s[10] == QLatin1Char('T')) && s[13] == QLatin1Char(':') && s[16] == QLatin1Char(':')
+                && digits(11, 2, h) && digits(14, 2, mi) && digits(17, 2, sec));
+        if (datePart && timePart) {
+            const QDate date(y, mo, d);
+            const QTime time(h, mi, sec);
+            const QDateTime dt(date, time);
+            if (dt.isValid())
+                return dt;
+        }
+    }
     s.replace(QLatin1Char('T'), QLatin1Char(' '));
     for (const char* fmt : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm",
                             "yyyy-MM-dd"}) {
@@ -211,6 +256,7 @@ Db::~Db()
     if (m_db.isOpen() && m_txDepth > 0)
         m_db.exec(QStringLiteral("ROLLBACK"));
     m_kept.clear();
+    finalizeKeptSqlite();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -239,6 +285,7 @@ void Db::reopen()
     if (m_txDepth > 0)
         throw DbError(QStringLiteral("事务进行中，不能重新打开数据库"));
     m_kept.clear();
+    finalizeKeptSqlite();
     m_db.close();
     m_writableColumns.clear();   // another file may stand here now
     if (!m_db.open())
@@ -393,25 +440,52 @@ void Db::forEach(const QString& sql, const Params& params, const std::function<v
 
 QSqlQuery* Db::kept(const QString& sql, const Params& params)
 {
-    // A handful of tick readers use this; a caller building endless texts must not make
-    // the connection keep them all.
-    constexpr qsizetype kMostKept = 32;
+    // The readers of a tick and the statements of the frequent saves are kept; a caller
+    // building endless texts must not make the connection keep them all, so the statement
+    // used longest ago makes room.
+    constexpr qsizetype kMostKept = 64;
     auto it = m_kept.find(sql);
     if (it == m_kept.end()) {
-        if (m_kept.size() >= kMostKept)
-            return nullptr;
-        it = m_kept.insert(sql, std::make_shared<QSqlQuery>(prepared(sql, params)));
-        return it->get();
+        if (m_kept.size() >= kMostKept) {
+            auto oldest = m_kept.end();
+            for (auto k = m_kept.begin(); k != m_kept.end(); ++k)
+                if (!k->query->isActive() && (oldest == m_kept.end() || k->lastUse < oldest->lastUse))
+                    oldest = k;
+            if (oldest == m_kept.end())
+                return nullptr;
+            m_kept.erase(oldest);
+        }
+        it = m_kept.insert(sql, KeptStatement{std::make_shared<QSqlQuery>(prepared(sql, params)), ++m_keptUses});
+        return it->query.get();
     }
-    QSqlQuery* q = it->get();
+    QSqlQuery* q = it->query.get();
     if (q->isActive())
         return nullptr;
+    it->lastUse = ++m_keptUses;
     // A text of SQL names the same placeholders on every run, so each is bound again. (Not
     // by position: that would add positional names beside the named ones, and a statement
     // naming a placeholder twice would then count its values wrong.)
     for (const auto& [name, value] : params)
         q->bindValue(name, bindValue(value));
     return q;
+}
+
+template <typename Fn>
+auto Db::withKept(const QString& sql, const Params& params, Fn&& fn)
+{
+    std::optional<QSqlQuery> fresh;
+    QSqlQuery* kept = this->kept(sql, params);
+    if (!kept)
+        kept = &fresh.emplace(prepared(sql, params));
+    QSqlQuery& q = *kept;
+    // A kept statement is let go of whatever happens below: on SQLite a statement left
+    // running holds its read snapshot and keeps a later commit of this connection waiting.
+    struct Finish
+    {
+        QSqlQuery& q;
+        ~Finish() { q.finish(); }
+    } finish{q};
+    return fn(q);
 }
 
 void Db::readValues(QSqlQuery& q, const QString& sql, const std::function<void(QVariantList&)>& fn,
@@ -441,35 +515,204 @@ void Db::forEachValues(const QString& sql, const Params& params, const std::func
 
 void Db::forEachKeptValues(const QString& sql, const Params& params, const std::function<void(QVariantList&)>& fn)
 {
-    std::optional<QSqlQuery> fresh;
-    QSqlQuery* kept = this->kept(sql, params);
-    if (!kept)
-        kept = &fresh.emplace(prepared(sql, params));
-    QSqlQuery& q = *kept;
-    // A kept statement is let go of whatever happens below: on SQLite a statement left
-    // running holds its read snapshot and keeps a later commit of this connection waiting.
-    struct Finish
+    if (isSqlite())
+        if (sqlite3* h = sqliteHandle()) {
+            readKeptSqlite(h, sql, params, fn);
+            return;
+        }
+    withKept(sql, params, [&](QSqlQuery& q) { readValues(q, sql, fn, nullptr); });
+}
+
+sqlite3* Db::sqliteHandle()
+{
+    const QVariant h = m_db.driver() ? m_db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.data());
+}
+
+void Db::finalizeKeptSqlite()
+{
+    // Every statement goes before the connection closes, which it would keep open otherwise.
+    for (const auto& k : std::as_const(m_keptSqlite))
+        sqlite3_finalize(k->stmt);
+    m_keptSqlite.clear();
+}
+
+void Db::readKeptSqlite(sqlite3* handle, const QString& sql, const Params& params,
+                        const std::function<void(QVariantList&)>& fn)
+{
+    constexpr qsizetype kMostKept = 32;
+    const auto fail = [&] { throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)), sql); };
+    std::shared_ptr<KeptSqlite> kept = m_keptSqlite.value(sql);
+    sqlite3_stmt* stmt = nullptr;
+    if (kept && !kept->running) {
+        stmt = kept->stmt;
+    } else {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            fail();
+        }
+        if (kept) {
+            kept.reset();   // its own loop reads it: this run has a statement of its own
+        } else {
+            if (m_keptSqlite.size() >= kMostKept) {
+                auto oldest = m_keptSqlite.end();
+                for (auto k = m_keptSqlite.begin(); k != m_keptSqlite.end(); ++k)
+                    if (!(*k)->running && (oldest == m_keptSqlite.end() || (*k)->lastUse < (*oldest)->lastUse))
+                        oldest = k;
+                if (oldest != m_keptSqlite.end()) {
+                    sqlite3_finalize((*oldest)->stmt);
+                    m_keptSqlite.erase(oldest);
+                }
+            }
+            if (m_keptSqlite.size() < kMostKept) {
+                kept = std::make_shared<KeptSqlite>();
+                kept->stmt = stmt;
+                m_keptSqlite.insert(sql, kept);
+            }
+        }
+    }
+    // A kept statement is reset whatever happens below: one left running holds its read
+    // snapshot and keeps a later commit of this connection waiting.
+    struct Release
     {
-        QSqlQuery& q;
-        ~Finish() { q.finish(); }
-    } finish{q};
-    readValues(q, sql, fn, nullptr);
+        sqlite3_stmt* stmt;
+        KeptSqlite* kept;
+        ~Release()
+        {
+            if (!kept) {
+                sqlite3_finalize(stmt);
+                return;
+            }
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            kept->running = false;
+        }
+    } release{stmt, kept.get()};
+    if (kept) {
+        kept->running = true;
+        kept->lastUse = ++m_keptUses;
+    }
+    for (const auto& [name, raw] : params) {
+        const int at = sqlite3_bind_parameter_index(stmt, name.toUtf8().constData());
+        if (at == 0)
+            continue;   // a value the statement does not name, as the driver ignores it
+        const QVariant v = bindValue(raw);
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(stmt, at);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Bool:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Char:
+            case QMetaType::UChar:
+                rc = sqlite3_bind_int64(stmt, at, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, at, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                // A null array or text is a null, as the driver binds them.
+                const QByteArray b = v.toByteArray();
+                rc = b.isNull() ? sqlite3_bind_null(stmt, at)
+                                : sqlite3_bind_blob(stmt, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QString t = v.toString();
+                rc = t.isNull() ? sqlite3_bind_null(stmt, at)
+                                : sqlite3_bind_text16(stmt, at, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail();
+    }
+    const int columns = sqlite3_column_count(stmt);
+    QVariantList values(columns);
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            fail();
+        // The values as the driver gives them: integers as qlonglong, amounts as doubles,
+        // a null as a null text.
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER:
+                values[i] = qlonglong(sqlite3_column_int64(stmt, i));
+                break;
+            case SQLITE_FLOAT:
+                values[i] = sqlite3_column_double(stmt, i);
+                break;
+            case SQLITE_NULL:
+                values[i] = QVariant(QMetaType::fromType<QString>());
+                break;
+            case SQLITE_BLOB:
+                values[i] = QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
+                break;
+            default:
+                values[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                              sqlite3_column_bytes(stmt, i));
+                break;
+            }
+        }
+        fn(values);
+    }
 }
 
 int Db::execKept(const QString& sql, const Params& params)
 {
-    std::optional<QSqlQuery> fresh;
-    QSqlQuery* kept = this->kept(sql, params);
-    if (!kept)
-        kept = &fresh.emplace(prepared(sql, params));
-    QSqlQuery& q = *kept;
-    struct Finish
-    {
-        QSqlQuery& q;
-        ~Finish() { q.finish(); }
-    } finish{q};
-    run(q, sql);
-    return q.numRowsAffected();
+    return withKept(sql, params, [&](QSqlQuery& q) {
+        run(q, sql);
+        return q.numRowsAffected();
+    });
+}
+
+Rows Db::queryKept(const QString& sql, const Params& params)
+{
+    return withKept(sql, params, [&](QSqlQuery& q) {
+        run(q, sql);
+        Rows rows;
+        while (q.next())
+            rows.append(Row(q.record()));
+        if (q.lastError().isValid())
+            throw DbError(errorText(q.lastError()), sql);
+        return rows;
+    });
+}
+
+std::optional<Row> Db::oneKept(const QString& sql, const Params& params)
+{
+    return withKept(sql, params, [&](QSqlQuery& q) {
+        run(q, sql);
+        std::optional<Row> r;
+        if (q.next())
+            r = Row(q.record());
+        return r;
+    });
+}
+
+QVariant Db::scalarKept(const QString& sql, const Params& params)
+{
+    return withKept(sql, params, [&](QSqlQuery& q) {
+        run(q, sql);
+        QVariant v;
+        if (q.next())
+            v = q.value(0);
+        return v;
+    });
 }
 
 void Db::execStored(const QString& sql)
@@ -523,28 +766,81 @@ const QStringList& Db::writableColumns(const QString& table)
     return *m_writableColumns.insert(key, known);
 }
 
-qint64 Db::insertRow(const QString& table, const Params& columnValues, const QString& keyColumn)
+namespace {
+
+// ":<prefix><i>", made once for the common widths: the saves name dozens of columns.
+QString holderName(QLatin1StringView prefix, qsizetype i)
+{
+    struct Names
+    {
+        QLatin1StringView prefix;
+        QStringList names;
+    };
+    static const std::array<Names, 3> cached = [] {
+        std::array<Names, 3> out{Names{QLatin1StringView(":v"), {}}, Names{QLatin1StringView(":set"), {}},
+                                 Names{QLatin1StringView(":key"), {}}};
+        for (Names& n : out)
+            for (int k = 0; k < 128; ++k)
+                n.names << n.prefix + QString::number(k);
+        return out;
+    }();
+    for (const Names& n : cached)
+        if (n.prefix == prefix && i < n.names.size())
+            return n.names[i];
+    return prefix + QString::number(i);
+}
+
+} // namespace
+
+QString Db::insertRowSql(const QString& table, const Params& columnValues, const QString& keyColumn, Params& params)
 {
     const QStringList& known = writableColumns(table);
     auto check = [&](const QString& column) { checkColumnIn(table, known, column); };
-    QStringList names;
-    QStringList holders;
-    Params params;
+    QString names;
+    QString holders;
     for (qsizetype i = 0; i < columnValues.size(); ++i) {
         check(columnValues[i].first);
-        const QString holder = QStringLiteral(":v%1").arg(i);
-        names << columnValues[i].first;
-        holders << holder;
+        const QString holder = holderName(QLatin1StringView(":v"), i);
+        if (i > 0) {
+            names += QLatin1String(", ");
+            holders += QLatin1String(", ");
+        }
+        names += columnValues[i].first;
+        holders += holder;
         params.append({holder, columnValues[i].second});
     }
-    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(table, names.join(QStringLiteral(", ")), holders.join(QStringLiteral(", ")));
+    QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names + QStringLiteral(") VALUES (") + holders
+        + QLatin1Char(')');
+    if (!keyColumn.isEmpty()) {
+        check(keyColumn);
+        sql += QStringLiteral(" RETURNING ") + keyColumn;
+    }
+    return sql;
+}
+
+qint64 Db::insertRow(const QString& table, const Params& columnValues, const QString& keyColumn)
+{
+    Params params;
+    const QString sql = insertRowSql(table, columnValues, keyColumn, params);
     if (keyColumn.isEmpty()) {
         exec(sql, params);
         return 0;
     }
-    check(keyColumn);
-    return insert(sql + QStringLiteral(" RETURNING ") + keyColumn, params);
+    return insert(sql, params);
+}
+
+qint64 Db::insertRowKept(const QString& table, const Params& columnValues, const QString& keyColumn)
+{
+    Params params;
+    const QString sql = insertRowSql(table, columnValues, keyColumn, params);
+    return withKept(sql, params, [&](QSqlQuery& q) -> qint64 {
+        run(q, sql);
+        if (keyColumn.isEmpty())
+            return 0;
+        if (!q.next())
+            throw DbError(QStringLiteral("插入后没有返回新行的编号"), sql);
+        return q.value(0).toLongLong();
+    });
 }
 
 int Db::updateRow(const QString& table, const Params& columnValues, const Params& where,
@@ -560,13 +856,13 @@ int Db::updateRow(const QString& table, const Params& columnValues, const Params
     Params params;
     for (qsizetype i = 0; i < columnValues.size(); ++i) {
         checkColumnIn(table, known, columnValues[i].first);
-        const QString holder = QStringLiteral(":set%1").arg(i);
+        const QString holder = holderName(QLatin1StringView(":set"), i);
         sets << columnValues[i].first + QStringLiteral(" = ") + holder;
         params.append({holder, columnValues[i].second});
     }
     for (qsizetype i = 0; i < where.size(); ++i) {
         checkColumnIn(table, known, where[i].first);
-        const QString holder = QStringLiteral(":key%1").arg(i);
+        const QString holder = holderName(QLatin1StringView(":key"), i);
         tests << where[i].first + QStringLiteral(" = ") + holder;
         params.append({holder, where[i].second});
     }

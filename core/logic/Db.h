@@ -16,6 +16,9 @@
 #include <optional>
 #include <utility>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace core {
 
 enum class Engine { Sqlite, Postgres };
@@ -125,6 +128,14 @@ public:
     // As exec, the statement staying prepared on the connection (see forEachKeptValues):
     // for one statement run many times in a row with other values, as the lines of a save.
     int execKept(const QString& sql, const Params& params);
+    // As query, one and scalar, the statement staying prepared on the connection: for the
+    // reads of a save that runs again and again (the counter's sale), each read a round
+    // trip less on PostgreSQL and a parse less on SQLite.
+    Rows queryKept(const QString& sql, const Params& params = {});
+    std::optional<Row> oneKept(const QString& sql, const Params& params = {});
+    QVariant scalarKept(const QString& sql, const Params& params = {});
+    // As insertRow, the statement staying prepared on the connection.
+    qint64 insertRowKept(const QString& table, const Params& columnValues, const QString& keyColumn = {});
     // Runs one statement of a stored script in its stored form (no values bound).
     void execStored(const QString& sql);
 
@@ -156,7 +167,18 @@ private:
     // The kept statement of `sql` with `params` bound, prepared on first use; null while it
     // is running (a reader nested in its own loop), when a fresh statement serves instead.
     QSqlQuery* kept(const QString& sql, const Params& params);
+    // Runs `fn` on the kept statement of `sql` (or a fresh one, see kept) and lets it go after.
+    template <typename Fn>
+    auto withKept(const QString& sql, const Params& params, Fn&& fn);
+    // The INSERT statement of insertRow, its names checked.
+    QString insertRowSql(const QString& table, const Params& columnValues, const QString& keyColumn, Params& params);
     void readValues(QSqlQuery& q, const QString& sql, const std::function<void(QVariantList&)>& fn, QSqlRecord* fields);
+    // forEachKeptValues on SQLite, straight on the engine's own statement: the driver would
+    // convert every value of a row twice (to UTF-16 in the engine, then into its cache).
+    void readKeptSqlite(sqlite3* handle, const QString& sql, const Params& params,
+                        const std::function<void(QVariantList&)>& fn);
+    sqlite3* sqliteHandle();
+    void finalizeKeptSqlite();
     void run(QSqlQuery& q, const QString& sql);
     // The columns of `table` for insertRow and updateRow (DbError for a table that is not
     // here), kept per connection: the schema does not change under a running program, and
@@ -176,7 +198,20 @@ private:
     bool m_rollbackOnly = false;
     int m_savepoints = 0;   // numbers the savepoints of this connection
     QHash<QString, QStringList> m_writableColumns;   // by lower-case table name
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_kept;   // by SQL text, see forEachKeptValues
+    struct KeptStatement
+    {
+        std::shared_ptr<QSqlQuery> query;
+        quint64 lastUse = 0;
+    };
+    QHash<QString, KeptStatement> m_kept;   // by SQL text, see forEachKeptValues
+    struct KeptSqlite
+    {
+        sqlite3_stmt* stmt = nullptr;
+        quint64 lastUse = 0;
+        bool running = false;
+    };
+    QHash<QString, std::shared_ptr<KeptSqlite>> m_keptSqlite;   // forEachKeptValues on SQLite
+    quint64 m_keptUses = 0;
 };
 
 // Rolls back unless commit() runs. Nested guards join the outermost one: routines that
@@ -238,6 +273,11 @@ private:
     bool m_rollbackOnlyBefore = false;
     bool m_done = false;
 };
+
+// Placeholders ":<prefix>0, :<prefix>1, ..." for an IN list of `values`, appended to
+// `params`. The list is padded to the next power of two by repeating its last value (the
+// same test), so a kept statement serves every list of about that length.
+QString inListPlaceholders(const QString& prefix, const QVariantList& values, Params& params);
 
 // Date-time values as both engines store them ("YYYY-MM-DD HH:MM:SS").
 QString dbDateTimeText(const QDateTime& dt);

@@ -26,7 +26,7 @@ const QString kGiveBack = QStringLiteral(
 // code that several limited rows share).
 Row limitedRow(Db& db, const QString& cId)
 {
-    const Rows rows = db.query(
+    const Rows rows = db.queryKept(
         QStringLiteral("SELECT Aut_ID, XlAmount, ysAmount FROM B_ChuPin WHERE isXL = 1 AND C_ID = :c"),
         {{":c", cId}});
     return rows.size() == 1 ? rows.first() : Row();
@@ -54,8 +54,8 @@ bool CheckLimitedSale(Db& db, const QString& C_ID, Money& quantity, bool testOnl
         }
         if (testOnly)
             return true;
-        if (db.exec(kBook, {{":q", QVariant::fromValue(quantity)},
-                            {":id", dish.integer(QStringLiteral("Aut_ID"))}})
+        if (db.execKept(kBook, {{":q", QVariant::fromValue(quantity)},
+                                {":id", dish.integer(QStringLiteral("Aut_ID"))}})
             == 1)
             return true;
     }

@@ -76,8 +76,9 @@ std::optional<Shift> shiftById(Db& db, qint64 id)
 
 std::optional<Shift> openShiftOf(Db& db, const QString& operatorId, const QString& stationShift)
 {
-    const Rows rows = db.query(selectShifts(QStringLiteral("WHERE U_ID = :u AND isFinish = 0 ORDER BY Aut_ID")),
-                               {{":u", operatorKey(operatorId)}});
+    // Read again by every counter sale under its lock: kept prepared.
+    const Rows rows = db.queryKept(selectShifts(QStringLiteral("WHERE U_ID = :u AND isFinish = 0 ORDER BY Aut_ID")),
+                                   {{":u", operatorKey(operatorId)}});
     if (rows.isEmpty())
         return std::nullopt;
     const qint64 here = stationShift.trimmed().toLongLong();

@@ -42,6 +42,7 @@ private slots:
     void readsWhatIsCommitted();
     void cancelStopsTheStatement_data();
     void cancelStopsTheStatement();
+    void serverConnectionIsKeptBetweenReads();
 };
 
 void TstBackgroundQuery::statements_data()
@@ -172,6 +173,43 @@ void TstBackgroundQuery::cancelStopsTheStatement()
         QCOMPARE(q->state(), BackgroundQuery::Done);
         QCOMPARE(q->takeResult().rows, 1);
     }
+}
+
+// A read that ends well leaves its server connection to the next query object; one the
+// server has dropped meanwhile is replaced, and a cancelled read's connection is not kept.
+void TstBackgroundQuery::serverConnectionIsKeptBetweenReads()
+{
+    KALO_SKIP_UNLESS_ENGINE(QStringLiteral("postgres"));
+    testsupport::TestCatalog cat(QStringLiteral("postgres"));
+    const auto backend = [&] {
+        BackgroundQuery q(cat.db());
+        q.start("SELECT pg_backend_pid()");
+        if (!finish(q) || q.state() != BackgroundQuery::Done)
+            return qint64(-1);
+        return q.takeResult().cells.value(0).toLongLong();
+    };
+    const qint64 first = backend();
+    QVERIFY(first > 0);
+    QCOMPARE(backend(), first);
+
+    cat.db().scalar("SELECT pg_terminate_backend(:pid)", {{":pid", first}});
+    QTRY_COMPARE_WITH_TIMEOUT(cat.db().scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :pid", {{":pid", first}}).toInt(),
+                              0, 10000);
+    const qint64 second = backend();
+    QVERIFY(second > 0 && second != first);
+    QCOMPARE(backend(), second);
+
+    {
+        BackgroundQuery q(cat.db());
+        QSignalSpy started(&q, &BackgroundQuery::started);
+        q.start(QString::fromLatin1(kLong) + "SELECT COUNT(*) FROM n");
+        QVERIFY(started.wait(20000));
+        q.cancel();
+        QVERIFY(finish(q));
+        QCOMPARE(q.state(), BackgroundQuery::Cancelled);
+    }
+    const qint64 third = backend();
+    QVERIFY(third > 0 && third != second);
 }
 
 QTEST_GUILESS_MAIN(TstBackgroundQuery)

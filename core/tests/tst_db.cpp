@@ -64,6 +64,12 @@ private slots:
     void repeatedPlaceholder();
     void tickReadersKeepTheirStatements_data() { testsupport::engineRows(); }
     void tickReadersKeepTheirStatements();
+    void keptReaderGivesWhatTheDriverGives_data() { testsupport::engineRows(); }
+    void keptReaderGivesWhatTheDriverGives();
+    void keptStatementsOfASave_data() { testsupport::engineRows(); }
+    void keptStatementsOfASave();
+    void storedDateTimesRead_data();
+    void storedDateTimesRead();
     void checkedNames_data() { testsupport::engineRows(); }
     void checkedNames();
     void updateRowChangesOnlyWhatMatches_data() { testsupport::engineRows(); }
@@ -271,6 +277,127 @@ void TstDb::tickReadersKeepTheirStatements()
     QCOMPARE(db.execKept(add, {{":n", QStringLiteral("e")}, {":f", 1}}), 1);
     QCOMPARE(names(QStringLiteral("SELECT Name FROM Probe WHERE Name > :m ORDER BY Aut_ID"), QStringLiteral("b")),
              QStringList({"c", "e"}));
+}
+
+// A kept reader hands the same values, of the same types, as the general one: integers,
+// amounts, nulls, texts of any script, stored date-times.
+void TstDb::keptReaderGivesWhatTheDriverGives()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine, bare());
+    Db& db = cat.db();
+    createProbe(db);
+    db.exec(QStringLiteral("INSERT INTO Probe (Name, Memo, Amount, isFlag, X_Date) VALUES "
+                           "(:n, NULL, :a, 1, :d), ('', 'x', 0, 0, NULL)"),
+            {{":n", QStringLiteral("宫保鸡丁 O'Brien 😀")}, {":a", money("12.3456")},
+             {":d", QDateTime(QDate(2026, 3, 5), QTime(12, 0, 7))}});
+    const QString sql = QStringLiteral("SELECT Aut_ID, Name, Memo, Amount, isFlag, X_Date, Amount * 2, :p FROM Probe "
+                                       "WHERE Aut_ID > :k ORDER BY Aut_ID");
+    const core::Params params{{":k", 0}, {":p", QStringLiteral("参")}, {":unused", 1}};
+    QList<QVariantList> general, kept;
+    db.forEachValues(sql, params, [&](QVariantList& r) { general << r; });
+    for (int run = 0; run < 2; ++run) {
+        kept.clear();
+        db.forEachKeptValues(sql, params, [&](QVariantList& r) { kept << r; });
+        QCOMPARE(kept.size(), 2);
+        for (int row = 0; row < 2; ++row)
+            for (int c = 0; c < general[row].size(); ++c) {
+                QCOMPARE(kept[row][c].metaType(), general[row][c].metaType());
+                QCOMPARE(kept[row][c].isNull(), general[row][c].isNull());
+                QCOMPARE(kept[row][c], general[row][c]);
+            }
+    }
+    QCOMPARE(kept[0][1].toString(), QStringLiteral("宫保鸡丁 O'Brien 😀"));
+    // A null text bound is a null, an empty one an empty text.
+    const QString byMemo = QStringLiteral("SELECT COUNT(*) FROM Probe WHERE COALESCE(Memo, 'none') = COALESCE(:m, 'none')");
+    const auto count = [&](const QString& m) {
+        int n = -1;
+        db.forEachKeptValues(byMemo, {{":m", m}}, [&](QVariantList& r) { n = r[0].toInt(); });
+        return n;
+    };
+    QCOMPARE(count(QString()), 1);
+    QCOMPARE(count(QStringLiteral("")), 0);
+    QCOMPARE(count(QStringLiteral("x")), 1);
+    QCOMPARE(Money::fromVariant(kept[0][3]), Money::parse(QStringLiteral("12.3456")));
+    QVERIFY_THROWS_EXCEPTION(core::DbError, db.forEachKeptValues(QStringLiteral("SELECT Nope FROM Probe"), {}, [](QVariantList&) {}));
+}
+
+// The kept reads and inserts of a save see each run's values and what is stored now; more
+// texts than the connection keeps make room by the oldest, which is prepared again.
+void TstDb::keptStatementsOfASave()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine, bare());
+    Db& db = cat.db();
+    createProbe(db);
+    const auto add = [&](const QString& name, const char* amount) {
+        return db.insertRowKept(QStringLiteral("Probe"), {{"Name", name}, {"Amount", money(amount)}}, QStringLiteral("Aut_ID"));
+    };
+    const qint64 a = add(QStringLiteral("a"), "1.5");
+    const qint64 b = add(QStringLiteral("b"), "2");
+    QCOMPARE(b, a + 1);
+    QCOMPARE(db.insertRowKept(QStringLiteral("Probe"), {{"Name", "c"}}), qint64(0));
+    QVERIFY_THROWS_EXCEPTION(core::DbError, db.insertRowKept(QStringLiteral("Probe"), {{"Nope", "x"}}));
+
+    const QString byName = QStringLiteral("SELECT Aut_ID, Amount FROM Probe WHERE Name = :n");
+    QCOMPARE(db.oneKept(byName, {{":n", QStringLiteral("b")}})->integer("Aut_ID"), b);
+    QVERIFY(!db.oneKept(byName, {{":n", QStringLiteral("z")}}));
+    cat.openAnother()->exec(QStringLiteral("UPDATE Probe SET Amount = 7 WHERE Name = 'a'"));
+    QCOMPARE(db.oneKept(byName, {{":n", QStringLiteral("a")}})->money("Amount"), Money::fromInt(7));
+    QCOMPARE(Money::fromVariant(db.scalarKept(QStringLiteral("SELECT SUM(Amount) FROM Probe WHERE Name <> :n"),
+                                              {{":n", QStringLiteral("-")}})),
+             Money::fromInt(9));
+
+    // Lists of three and four names share one padded text; each finds its own rows.
+    const auto among = [&](const QVariantList& names) {
+        core::Params params;
+        const QString sql = QStringLiteral("SELECT Name FROM Probe WHERE Name IN (%1) ORDER BY Name")
+                                .arg(core::inListPlaceholders(QStringLiteral("n"), names, params));
+        QStringList out;
+        for (const core::Row& r : db.queryKept(sql, params))
+            out << r.text("Name");
+        return out;
+    };
+    QCOMPARE(among({"a", "z", "c"}), QStringList({"a", "c"}));
+    QCOMPARE(among({"b", "c", "y", "x"}), QStringList({"b", "c"}));
+    QCOMPARE(among({"c"}), QStringList{"c"});
+
+    // Seventy texts, then the first again: the oldest made room and is prepared anew.
+    for (int i = 0; i < 70; ++i)
+        QCOMPARE(db.scalarKept(QStringLiteral("SELECT COUNT(*) + %1 FROM Probe WHERE Name <> :n").arg(i),
+                               {{":n", QStringLiteral("-")}})
+                     .toInt(),
+                 3 + i);
+    QCOMPARE(db.oneKept(byName, {{":n", QStringLiteral("c")}})->integer("Aut_ID"), b + 1);
+    QCOMPARE(add(QStringLiteral("d"), "0"), b + 2);
+}
+
+// Stored date-times as the engines give them back, and the other forms still read.
+void TstDb::storedDateTimesRead_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QDateTime>("expected");
+    const QDateTime noon(QDate(2026, 3, 5), QTime(12, 0, 7));
+    QTest::newRow("stored form") << QVariant(QStringLiteral("2026-03-05 12:00:07")) << noon;
+    QTest::newRow("with T") << QVariant(QStringLiteral("2026-03-05T12:00:07")) << noon;
+    QTest::newRow("padded") << QVariant(QStringLiteral(" 2026-03-05 12:00:07 ")) << noon;
+    QTest::newRow("day") << QVariant(QStringLiteral("2026-03-05")) << QDate(2026, 3, 5).startOfDay();
+    QTest::newRow("minutes") << QVariant(QStringLiteral("2026-03-05 12:00")) << QDateTime(QDate(2026, 3, 5), QTime(12, 0));
+    QTest::newRow("milliseconds") << QVariant(QStringLiteral("2026-03-05 12:00:07.250"))
+                                  << QDateTime(QDate(2026, 3, 5), QTime(12, 0, 7, 250));
+    QTest::newRow("no such day") << QVariant(QStringLiteral("2026-02-30 12:00:07")) << QDateTime();
+    QTest::newRow("letters") << QVariant(QStringLiteral("2026-03-0x 12:00:07")) << QDateTime();
+    QTest::newRow("empty") << QVariant(QString()) << QDateTime();
+    QTest::newRow("a date-time") << QVariant(noon) << noon;
+}
+
+void TstDb::storedDateTimesRead()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QDateTime, expected);
+    QCOMPARE(core::parseDbDateTime(stored), expected);
 }
 
 void TstDb::checkedNames()

@@ -215,7 +215,8 @@ qint64 writeHeader(Db& db, const CounterSale& sale, const CheckoutBill& bill, co
     const CounterHeader& h = sale.header;
     const auto col = [](const char* name) { return QString::fromLatin1(name); };
     const QString plate = sale.plate.trimmed();
-    return db.insertRow(
+    // Every sale writes the same columns: the statement stays prepared for the next.
+    return db.insertRowKept(
         QStringLiteral("XFMaster"),
         {{col("BNo"), h.BNo},
          {col("R_ID"), h.R_ID},
@@ -256,14 +257,35 @@ qint64 writeHeader(Db& db, const CounterSale& sale, const CheckoutBill& bill, co
         QStringLiteral("Aut_ID"));
 }
 
+// ":<prefix><row>_<column>" for the rows and columns of a many-row insert, made once.
+QString rowHolder(qsizetype row, qsizetype column)
+{
+    static const QList<QStringList> names = [] {
+        QList<QStringList> out;
+        for (int r = 0; r < 32; ++r) {
+            QStringList row;
+            for (int c = 0; c < 48; ++c)
+                row << QStringLiteral(":v%1_%2").arg(r).arg(c);
+            out << row;
+        }
+        return out;
+    }();
+    if (row < names.size() && column < names[row].size())
+        return names[row][column];
+    return QStringLiteral(":v%1_%2").arg(row).arg(column);
+}
+
 void writeLines(Db& db, qint64 billKey, const CounterSale& sale, const CheckoutBill& bill)
 {
     // At the counter the dishes are handed over at once: nothing waits for the kitchen.
     const core::NewLineKitchen kitchen;
-    // A server takes all lines in one statement, each statement being a round trip; the
-    // embedded engine runs the one-line insert kept prepared for every line and sale.
+    // A server takes all lines in one statement, each statement being a round trip, kept
+    // prepared for the next sale of as many lines (planning a statement of hundreds of
+    // values costs the server more than running it); the embedded engine runs the one-line
+    // insert kept prepared for every line and sale.
     const bool oneStatement = !db.isSqlite();
-    QStringList columns, rows;
+    QString columns, single;
+    QStringList rows;
     core::Params params;
     for (int i = 0; i < sale.lines.size(); ++i) {
         const OrderLine& o = sale.lines[i];
@@ -281,27 +303,33 @@ void writeLines(Db& db, qint64 billKey, const CounterSale& sale, const CheckoutB
         values.append({QStringLiteral("TuiAmount"), mv(Money())});
         values.append({QStringLiteral("FeiAmount"), mv(Money())});
         values.append({QStringLiteral("AddPrice"), mv(Money())});
-        if (columns.isEmpty())
-            for (const auto& v : values)
-                columns << v.first;
-        if (!oneStatement) {
-            rows.clear();
-            params.clear();
-        }
         const int row = oneStatement ? i : 0;
-        QStringList names;
-        for (qsizetype c = 0; c < values.size(); ++c) {
-            names << QStringLiteral(":v%1_%2").arg(row).arg(c);
-            params.append({names.last(), values[c].second});
+        if (columns.isEmpty()) {
+            QStringList names;
+            for (const auto& v : values)
+                names << v.first;
+            columns = names.join(QStringLiteral(", "));
         }
-        rows << QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
         if (!oneStatement)
-            db.execKept(QStringLiteral("INSERT INTO XFDetail (%1) VALUES %2").arg(columns.join(QStringLiteral(", ")), rows.first()),
-                        params);
+            params.clear();
+        QString holders;
+        for (qsizetype c = 0; c < values.size(); ++c) {
+            const QString name = rowHolder(row, c);
+            if (c > 0)
+                holders += QLatin1String(", ");
+            holders += name;
+            params.append({name, std::move(values[c].second)});
+        }
+        if (oneStatement) {
+            rows << QLatin1Char('(') + holders + QLatin1Char(')');
+            continue;
+        }
+        if (single.isEmpty())
+            single = QStringLiteral("INSERT INTO XFDetail (%1) VALUES (%2)").arg(columns, holders);
+        db.execKept(single, params);
     }
     if (oneStatement && !rows.isEmpty())
-        db.exec(QStringLiteral("INSERT INTO XFDetail (%1) VALUES %2").arg(columns.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))),
-                params);
+        db.execKept(QStringLiteral("INSERT INTO XFDetail (%1) VALUES %2").arg(columns, rows.join(QStringLiteral(", "))), params);
 }
 
 // A limited dish sold out by another station since the checkout opened refuses the sale:
@@ -309,15 +337,14 @@ void writeLines(Db& db, qint64 billKey, const CounterSale& sale, const CheckoutB
 void bookLimitedSales(Db& db, const QList<OrderLine>& lines)
 {
     // One read finds the limited dishes among the lines; only those are booked.
-    QStringList names;
+    QVariantList codes;
+    for (const OrderLine& l : lines)
+        codes << l.C_ID;
     core::Params params;
-    for (const OrderLine& l : lines) {
-        names << QStringLiteral(":c%1").arg(names.size());
-        params.append({names.last(), l.C_ID});
-    }
     QSet<QString> limited;
-    for (const Row& r : db.query(QStringLiteral("SELECT C_ID FROM B_ChuPin WHERE isXL = 1 AND C_ID IN (%1)").arg(names.join(QStringLiteral(", "))),
-                                 params))
+    for (const Row& r : db.queryKept(QStringLiteral("SELECT C_ID FROM B_ChuPin WHERE isXL = 1 AND C_ID IN (%1)")
+                                         .arg(core::inListPlaceholders(QStringLiteral("c"), codes, params)),
+                                     params))
         limited.insert(r.text(QStringLiteral("C_ID")));
     for (const OrderLine& l : lines) {
         if (!limited.contains(l.C_ID))
@@ -356,12 +383,12 @@ void writePayRows(Db& db, qint64 billKey, const QList<CounterPayRow>& pays)
     for (const CounterPayRow& p : pays)
         rows << valuesOf(p, int(rows.size()), params);
     if (!rows.isEmpty())
-        db.exec(insert + rows.join(QStringLiteral(", ")), params);
+        db.execKept(insert + rows.join(QStringLiteral(", ")), params);
 }
 
 bool saleSaved(Db& db, const QString& BNo)
 {
-    return db.one(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = :b"), {{":b", BNo}}).has_value();
+    return db.oneKept(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = :b"), {{":b", BNo}}).has_value();
 }
 
 std::optional<tableservice::MemberRow> memberByCardNo(Db& db, const QString& C_ID)

@@ -443,25 +443,26 @@ void loadCheckoutSchemeFor(Db& db, CheckoutBill& bill)
     bill.schemeRate.reset();
     if (scheme == 0 || bill.lines.isEmpty())
         return;
-    const QVariant rate = db.scalar(QStringLiteral("SELECT discount FROM disFA WHERE Aut_ID = :f"), {{":f", scheme}});
+    // Both reads are kept prepared: the counter prices every change of its lines with them,
+    // and its save reads them again.
+    const QVariant rate = db.scalarKept(QStringLiteral("SELECT discount FROM disFA WHERE Aut_ID = :f"), {{":f", scheme}});
     if (!rate.isNull())
         bill.schemeRate = Money::fromVariant(rate);
-    QStringList names;
     Params params{{QStringLiteral(":f"), scheme}};
-    QSet<qint64> dishes;
+    QVariantList dishes;
+    QSet<qint64> seen;
     for (const CheckoutLine& l : bill.lines)
-        if (!dishes.contains(l.B_ChuPinAut_ID)) {
-            dishes.insert(l.B_ChuPinAut_ID);
-            names << QStringLiteral(":d%1").arg(names.size());
-            params.append({names.last(), l.B_ChuPinAut_ID});
+        if (!seen.contains(l.B_ChuPinAut_ID)) {
+            seen.insert(l.B_ChuPinAut_ID);
+            dishes << l.B_ChuPinAut_ID;
         }
-    db.forEach(QStringLiteral("SELECT Expr1, disCount FROM vwm_DisFA WHERE disFAAut_ID = :f AND Expr1 IN (%1)")
-                   .arg(names.join(QStringLiteral(", "))),
-               params, [&](const Row& r) {
-                   const qint64 dish = r.integer(QStringLiteral("Expr1"));
-                   if (!bill.schemeRates.contains(dish))
-                       bill.schemeRates.insert(dish, r.money(QStringLiteral("disCount")));
-               });
+    const QString sql = QStringLiteral("SELECT Expr1, disCount FROM vwm_DisFA WHERE disFAAut_ID = :f AND Expr1 IN (%1)")
+                            .arg(core::inListPlaceholders(QStringLiteral("d"), dishes, params));
+    for (const Row& r : db.queryKept(sql, params)) {
+        const qint64 dish = r.integer(QStringLiteral("Expr1"));
+        if (!bill.schemeRates.contains(dish))
+            bill.schemeRates.insert(dish, r.money(QStringLiteral("disCount")));
+    }
 }
 
 bool writeCheckoutBill(Db& db, const CheckoutBill& bill)

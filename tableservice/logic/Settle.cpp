@@ -303,8 +303,8 @@ void holdShift(Db& db, const SettleContext& ctx)
             throw UserError::numbered(1156);
         return;
     }
-    if (db.exec(QStringLiteral("UPDATE S_PosClass SET isFinish = isFinish WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0"),
-                {{":id", ctx.classId}})
+    if (db.execKept(QStringLiteral("UPDATE S_PosClass SET isFinish = isFinish WHERE Aut_ID = :id AND COALESCE(isFinish, 0) = 0"),
+                    {{":id", ctx.classId}})
         != 1)
         throw UserError::numbered(1156);
 }
@@ -611,13 +611,13 @@ std::optional<MemberRow> findMemberByCardText(Db& db, const QString& CCIP)
 
 std::optional<MemberRow> findClientByKey(Db& db, qint64 key)
 {
-    const auto r = db.one(QStringLiteral("SELECT %1 FROM B_Client WHERE Aut_ID = :k").arg(kMemberColumns), {{":k", key}});
+    const auto r = db.oneKept(QStringLiteral("SELECT %1 FROM B_Client WHERE Aut_ID = :k").arg(kMemberColumns), {{":k", key}});
     return r ? std::optional<MemberRow>(memberOf(*r)) : std::nullopt;
 }
 
 Money settlePoints(Db& db, Money billTotal)
 {
-    const auto rule = db.one(QStringLiteral("SELECT Record, Total FROM B_ClientRecordRule ORDER BY Aut_ID"));
+    const auto rule = db.oneKept(QStringLiteral("SELECT Record, Total FROM B_ClientRecordRule ORDER BY Aut_ID"));
     if (!rule || rule->money(QStringLiteral("Total")) == Money())
         return Money();
     return core::mulDivHalfEven(billTotal, rule->money(QStringLiteral("Record")), rule->money(QStringLiteral("Total")));
@@ -627,20 +627,23 @@ void UpdateMemberTotals(Db& db, qint64 clientKey, const QString& memberNo, Money
 {
     if (clientKey == 0 && memberNo.isEmpty())
         return;
+    // Every settle with a member runs these: kept prepared.
     const auto client = clientKey != 0
-        ? db.one(QStringLiteral("SELECT Aut_ID, disFAAut_ID FROM B_Client WHERE Aut_ID = :k"), {{":k", clientKey}})
-        : db.one(QStringLiteral("SELECT Aut_ID, disFAAut_ID FROM B_Client WHERE C_ID = :c ORDER BY Aut_ID"), {{":c", memberNo}});
+        ? db.oneKept(QStringLiteral("SELECT Aut_ID, disFAAut_ID FROM B_Client WHERE Aut_ID = :k"), {{":k", clientKey}})
+        : db.oneKept(QStringLiteral("SELECT Aut_ID, disFAAut_ID FROM B_Client WHERE C_ID = :c ORDER BY Aut_ID"), {{":c", memberNo}});
     if (!client)
         return;
     const qint64 key = client->integer(QStringLiteral("Aut_ID"));
     const Money points = settlePoints(db, billTotal);
-    db.exec(QStringLiteral("UPDATE B_Client SET XFTotal = COALESCE(XFTotal, 0) + :t, "
-                           "RecordTotal = COALESCE(RecordTotal, 0) + :p, ZhXFDate = :now WHERE Aut_ID = :k"),
-            {{":t", mv(billTotal)}, {":p", mv(points)}, {":now", now}, {":k", key}});
-    const Money record = Money::fromVariant(db.scalar(QStringLiteral("SELECT RecordTotal FROM B_Client WHERE Aut_ID = :k"), {{":k", key}}));
-    const auto level = db.one(QStringLiteral("SELECT disFAAut_ID FROM B_ClientRecordRuleDetail WHERE Record <= :r "
-                                             "ORDER BY disFAAut_ID DESC"),
-                              {{":r", mv(record)}});
+    // The update hands back the points it made, which pick the level.
+    const auto updated = db.oneKept(QStringLiteral("UPDATE B_Client SET XFTotal = COALESCE(XFTotal, 0) + :t, "
+                                                   "RecordTotal = COALESCE(RecordTotal, 0) + :p, ZhXFDate = :now WHERE Aut_ID = :k "
+                                                   "RETURNING RecordTotal"),
+                                    {{":t", mv(billTotal)}, {":p", mv(points)}, {":now", now}, {":k", key}});
+    const Money record = updated ? updated->money(QStringLiteral("RecordTotal")) : Money();
+    const auto level = db.oneKept(QStringLiteral("SELECT disFAAut_ID FROM B_ClientRecordRuleDetail WHERE Record <= :r "
+                                                 "ORDER BY disFAAut_ID DESC"),
+                                  {{":r", mv(record)}});
     if (level && client->integer(QStringLiteral("disFAAut_ID")) < level->integer(QStringLiteral("disFAAut_ID")))
         db.exec(QStringLiteral("UPDATE B_Client SET disFAAut_ID = :f WHERE Aut_ID = :k"),
                 {{":f", level->integer(QStringLiteral("disFAAut_ID"))}, {":k", key}});
