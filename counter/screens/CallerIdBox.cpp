@@ -28,25 +28,26 @@ CallerIdBox::~CallerIdBox()
 void CallerIdBox::open(std::unique_ptr<platform::CallerIdSource> source)
 {
     close();
-    if (!source)
+    m_source = std::move(source);
+    if (!m_source)
         return;
     // The box may signal from a thread of its own: its events are queued to this one.
-    connect(source.get(), &platform::CallerIdSource::boxEvent, this,
+    connect(m_source.get(), &platform::CallerIdSource::boxEvent, this,
             [this](const platform::CallerIdBoxEvent& e) { CallerIdEvent(e.handle, e.code, e.params, e.texts); },
             Qt::QueuedConnection);
-    if (!source->open())
-        return;
-    m_source = std::move(source);
+    m_open = m_source->open();
+    if (!m_open)
+        m_source->disconnect(this);
 }
 
 void CallerIdBox::close()
 {
-    if (!m_source)
+    if (!m_open)
         return;
-    std::unique_ptr<platform::CallerIdSource> source = std::move(m_source);
-    source->disconnect(this);
-    source->stopRecord(m_handle);
-    source->close();
+    m_open = false;
+    m_source->disconnect(this);
+    m_source->stopRecord(m_handle);
+    m_source->close();
 }
 
 void CallerIdBox::CallerIdEvent(quint16 handle, int code, const std::array<qint64, 4>& params, const QStringList& texts)

@@ -37,7 +37,7 @@ public:
     // Takes the box and opens it; none, or one that does not open: the bill has no box.
     void open(std::unique_ptr<platform::CallerIdSource> source);
     void close();
-    bool isOpen() const { return m_source != nullptr; }
+    bool isOpen() const { return m_open; }
     quint16 lastHandle() const { return m_handle; }
 
     // The box's event, on the interface thread: the table's text, for a number the number
@@ -55,7 +55,8 @@ private:
     QLabel* m_lastName;
     QLineEdit* m_phone;
     std::function<core::Db&()> m_db;
-    std::unique_ptr<platform::CallerIdSource> m_source;
+    std::unique_ptr<platform::CallerIdSource> m_source;   // kept until the next opening
+    bool m_open = false;
     quint16 m_handle = 0;
 };
 
