@@ -5,6 +5,7 @@
 #include "core/screens/Keypad.h"
 #include "core/screens/QtServices.h"
 #include "counter/screens/CallerIdBox.h"
+#include "counter/screens/CounterCheckout.h"
 #include "counter/screens/RegisterScreens.h"
 #include "counter/screens/UBasePosBill.h"
 #include "counter/screens/UBaseSongCan.h"
@@ -92,6 +93,8 @@ private slots:
     void deliveryByKeys();
     void deliveryRefused_data();
     void deliveryRefused();
+    void reloadedDeliveryOrder_data() { testsupport::engineRows(); }
+    void reloadedDeliveryOrder();
 };
 
 void TstCallerId::init()
@@ -434,6 +437,57 @@ void TstCallerId::deliveryRefused()
     QVERIFY(!entryOpened);
     QCOMPARE(screen->order()->lines().size(), 1);
     QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster")).toInt(), 0);
+}
+
+// A delivery order whose save failed comes back from its dump with its delivery record, and
+// "送餐" places it once.
+void TstCallerId::reloadedDeliveryOrder()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    begin(engine);
+    m_pub->currentOperator.RType = 1;   // reloading a dump is an administrator's
+    CounterSale dumped;
+    dumped.header.BNo = QStringLiteral("KC-9");
+    dumped.header.X_Date = QDateTime(QDate(2024, 5, 6), QTime(7, 55));
+    dumped.header.R_ID = dumped.header.R_Name = QStringLiteral("No.0");
+    tableservice::OrderLine l;
+    l.B_ChuPinAut_ID = db().scalar(QStringLiteral("SELECT Aut_ID FROM B_ChuPin")).toLongLong();
+    l.C_ID = QStringLiteral("A01");
+    l.C_Name = QStringLiteral("宫保鸡丁");
+    l.Unit = QStringLiteral("份");
+    l.DYPrice = l.YPrice = l.SPrice = m("38.5");
+    l.Amount = m("1");
+    l.Total = m("38.5");
+    l.No = 1;
+    dumped.lines = {l};
+    dumped.delivery = DeliveryRecord{QStringLiteral("钱女士"), QStringLiteral("555"), QStringLiteral("南街 1 号")};
+    dumpCounterSale(QDir(m_cat->programDir()).filePath(QStringLiteral("ErrorBill")), dumped);
+
+    auto screen = openScreen();
+    screen->checkout()->chooseDump = [](const QStringList& names) { return names.value(0); };
+    QTest::mouseDClick(W<QLabel>(screen.get(), "lblClock"), Qt::LeftButton);
+    QVERIFY2(screen->restoredDelivery(), qPrintable(m_prompter->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(W<QLineEdit>(screen.get(), "bsSkinEdit1")->text(), QStringLiteral("555"));
+    QCOMPARE(screen->header()->BNo, QStringLiteral("KC-9"));
+
+    for (int i = 0; i < 2; ++i) {
+        testsupport::whenModal([&](QDialog* d) {
+            auto* entry = qobject_cast<TFrmBaseSongCan*>(d);
+            QVERIFY(entry);
+            QCOMPARE(entry->fields().address, QStringLiteral("南街 1 号"));
+            QCOMPARE(entry->fields().name, QStringLiteral("钱女士"));
+            QTest::mouseClick(W<QPushButton>(entry, "btnOK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(W<QPushButton>(screen.get(), "btnSongCan"), Qt::LeftButton);
+        QVERIFY(!screen->header());
+        QVERIFY(!screen->restoredDelivery());
+        if (i == 0)   // the dump reloaded a second time finds the order placed
+            QTest::mouseDClick(W<QLabel>(screen.get(), "lblClock"), Qt::LeftButton);
+    }
+    QCOMPARE(m_prompter->texts().filter(QStringLiteral("这张单已经保存过了")).size(), 1);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster")).toInt(), 1);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT CName FROM XFSongCan WHERE BNo = 'KC-9'")).toString(), QStringLiteral("钱女士"));
 }
 
 QTEST_MAIN(TstCallerId)
