@@ -1,4 +1,5 @@
 #include "core/logic/Errors.h"
+#include "counter/logic/CounterPrints.h"
 #include "counter/logic/DeliveryOrder.h"
 #include "platform/logic/IniFile.h"
 #include "testsupport/Stations.h"
@@ -262,6 +263,11 @@ void TstDeliveryOrder::placesOrder()
     QCOMPARE(r.value(QStringLiteral("isFinish")).toInt(), 0);
     QVERIFY(r.text(QStringLiteral("SName")).isEmpty());
     QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT ysAmount FROM B_ChuPin WHERE C_ID = 'L1'"))), m("2"));
+    // Its receipt and slips carry the delivery record and no payment.
+    const CounterPrintBill printed = loadCounterPrintBill(db, placed.Aut_ID);
+    QCOMPARE(printed.delivery.size(), 1);
+    QCOMPARE(printed.delivery.first().text(QStringLiteral("Address")), QStringLiteral("东街 8 号"));
+    QVERIFY(printed.pays.isEmpty());
 
     // A retry finds it placed; a plate number goes into X_ID.
     QVERIFY(PlaceDeliveryOrder(db, s, context(cat.programDir())).alreadySaved);
