@@ -83,7 +83,7 @@ private slots:
     void cleanup();
     void noPortNoBox_data();
     void noPortNoBox();
-    void modemOnPseudoTerminal_data() { testsupport::engineRows(); }
+    void modemOnPseudoTerminal_data();
     void modemOnPseudoTerminal();
     void callsOnTheCounterBill_data() { testsupport::engineRows(); }
     void callsOnTheCounterBill();
@@ -184,9 +184,23 @@ void TstCallerId::noPortNoBox()
     QVERIFY(!box.isOpen());
 }
 
+void TstCallerId::modemOnPseudoTerminal_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QStringList>("texts");
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("CR LF, date and time first") << QByteArray("\r\nOK\r\nRING\r\n\r\nDATE = 1227\r\nTIME = 1030\r\nNMBR = 13800001111\r\nNAME = X\r\n")
+                                          << QStringList{"13800001111", "1227", "1030"};
+        row("CR alone, no spaces, in two pieces") << QByteArray("RING\rNMBR=1380000") << QStringList{"13800001111", "", ""};
+    });
+}
+
 void TstCallerId::modemOnPseudoTerminal()
 {
     QFETCH(QString, engine);
+    QFETCH(QByteArray, lines);
+    QFETCH(QStringList, texts);
     KALO_SKIP_UNLESS_ENGINE(engine);
     begin(engine);
     addRecord(db(), "13800001111", "王先生", "东街 8 号");
@@ -204,11 +218,21 @@ void TstCallerId::modemOnPseudoTerminal()
         codes << code;
         onInterfaceThread = onInterfaceThread && QThread::currentThread() == qApp->thread();
     });
-    box.open(platform::callerIdSourceFromSettings());
+    std::unique_ptr<platform::CallerIdSource> modem = platform::callerIdSourceFromSettings();
+    QVERIFY(modem);
+    QStringList gotTexts;
+    connect(modem.get(), &platform::CallerIdSource::boxEvent, this, [&](const platform::CallerIdBoxEvent& e) {
+        if (e.code == platform::kCallerIdNumber)
+            gotTexts = e.texts;
+    });
+    box.open(std::move(modem));
     QVERIFY(box.isOpen());
     QVERIFY(pty.readAll().contains("AT+VCID=1\r"));
-    QVERIFY(pty.write("\r\nOK\r\nRING\r\n\r\nDATE = 1227\r\nTIME = 1030\r\nNMBR = 13800001111\r\n"));
+    QVERIFY(pty.write(lines));
+    if (!lines.endsWith('\n'))
+        QVERIFY(pty.write("1111\r"));
     QTRY_COMPARE(phone.text(), QStringLiteral("13800001111"));
+    QTRY_COMPARE(gotTexts, texts);
     QTRY_COMPARE(codes, (QList<int>{11, 21}));
     QVERIFY(onInterfaceThread);
     QCOMPARE(name.text(), QStringLiteral("李女士"));

@@ -47,16 +47,16 @@ private:
     void readLines()
     {
         m_buffer += m_port->readAll();
-        for (qsizetype end; (end = m_buffer.indexOf('\n')) >= 0;) {
+        // Modems end their lines with CR LF, some with CR alone.
+        for (;;) {
+            qsizetype end = -1;
+            for (qsizetype i = 0; i < m_buffer.size() && end < 0; ++i)
+                if (m_buffer[i] == '\r' || m_buffer[i] == '\n')
+                    end = i;
+            if (end < 0)
+                return;
             const QString line = QString::fromLatin1(m_buffer.left(end)).trimmed();
             m_buffer.remove(0, end + 1);
-            if (!line.isEmpty())
-                lineRead(line);
-        }
-        // A modem that ends its lines with a carriage return alone.
-        if (m_buffer.endsWith('\r')) {
-            const QString line = QString::fromLatin1(m_buffer).trimmed();
-            m_buffer.clear();
             if (!line.isEmpty())
                 lineRead(line);
         }
