@@ -437,6 +437,7 @@ void TstCallerId::deliveryRefused_data()
     QTest::addColumn<QString>("limit");
     QTest::addColumn<QString>("message");
     testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("not on shift") << -1 << "" << "此机不是你当班或者还没有当班，不可以收银！";
         row("no payment right") << core::kPosRightLogin << "" << "你没有操作此功能的权限！";
         row("limited dish sold out") << (core::kPosRightLogin | core::kPosRightPay) << "0.5" << "出品【宫保鸡丁】限量销售，剩下0.5";
     });
@@ -449,7 +450,9 @@ void TstCallerId::deliveryRefused()
     QFETCH(QString, limit);
     QFETCH(QString, message);
     KALO_SKIP_UNLESS_ENGINE(engine);
-    begin(engine, posRight, limit.toLatin1().constData());
+    // -1: every right, but shifts required and none open.
+    begin(engine, posRight < 0 ? core::kPosRightLogin | core::kPosRightPay : posRight, limit.toLatin1().constData());
+    m_pub->option.GathClass = posRight < 0;
     auto screen = openScreen();
     QTest::mouseClick(W<frontdesk::TDishPanel>(screen.get(), "ChuPin")->keyButton(0), Qt::LeftButton);
     QVERIFY(screen->order() && screen->order()->lines().size() == 1);
