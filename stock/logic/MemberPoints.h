@@ -7,6 +7,8 @@
 
 namespace stock {
 
+inline constexpr int kTagPointsHandling = 6111;
+
 // The typed points: a whole number other than 0 (1189 for 0, 1092 for anything else).
 int typedPoints(const QString& text);
 // The history row's number: "R", then hour, minutes, day, hour, minutes, seconds.

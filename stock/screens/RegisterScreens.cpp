@@ -26,6 +26,10 @@
 #include "stock/screens/UBaseOpeVIPCard.h"
 #include "stock/screens/UBaseVIPMoneySet.h"
 #include "stock/screens/UBaseVIPMoneyCZ.h"
+#include "stock/screens/UBaseVIPMoneyFind.h"
+#include "stock/screens/UBaseClientRecordRule.h"
+#include "stock/screens/UBaseVIPRecordUse.h"
+#include "stock/logic/MemberPoints.h"
 #include "stock/logic/StockPosting.h"
 #include "stock/screens/UBaseEditBill.h"
 
@@ -70,6 +74,9 @@ void registerScreens()
     core::registerFunction(kTagCreateVIP, [] { return new TFrmBaseCreateVIP; });
     core::registerFunction(kTagVIPMoneySet, [] { return new TFrmBaseVIPMoneySet; });
     core::registerFunction(kTagVIPRecharge, [] { return new TFrmBaseVIPMoneyCZ; });
+    core::registerFunction(kTagVIPQuery, [] { return new TFrmBaseVIPMoneyFind; });
+    core::registerFunction(kTagPointsRules, [] { return new TFrmBaseClientRecordRule; });
+    core::registerFunction(kTagPointsHandling, [] { return new TFrmBaseVIPRecordUse; });
     registerStockProcedures();
     registerStockEditors();
 }

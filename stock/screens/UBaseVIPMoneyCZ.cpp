@@ -12,6 +12,7 @@
 #include "core/screens/UPrintDesign.h"
 #include "core/screens/UReportDesign.h"
 #include "core/screens/UFunctions.h"
+#include "stock/screens/MemberFields.h"
 #include "ui_UBaseVIPMoneyCZ.h"
 
 #include <QCheckBox>
@@ -30,25 +31,9 @@ using core::Money;
 
 namespace {
 
-const QStringList kMemberFields{QStringLiteral("C_ID"),     QStringLiteral("C_Name"),  QStringLiteral("UseState"),
-                                QStringLiteral("BirthDate"), QStringLiteral("CarNo"),  QStringLiteral("Mobile"),
-                                QStringLiteral("Tel"),      QStringLiteral("YMoney"),  QStringLiteral("XFTotal"),
-                                QStringLiteral("RecordTotal"), QStringLiteral("ZhXFDate")};
-const QStringList kMoneyFields{QStringLiteral("YMoney"), QStringLiteral("XFTotal"), QStringLiteral("RecordTotal")};
-
 // The settings pages of the lower tabs, on which "保存设置" shows.
 constexpr int kPrintPage = 1;
 constexpr int kDevicePage = 2;
-
-QString shown(const core::Row& r, const QString& field)
-{
-    if (kMoneyFields.contains(field))
-        return r.money(field).toString(2);
-    const QVariant v = r.value(field);
-    if (v.metaType().id() == QMetaType::QDateTime || v.metaType().id() == QMetaType::QDate)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString();
-}
 
 } // namespace
 
@@ -123,10 +108,7 @@ void TFrmBaseVIPMoneyCZ::FormShow()
 void TFrmBaseVIPMoneyCZ::showMembers(const core::Rows& rows)
 {
     m_members = rows;
-    for (const QString& f : kMemberFields) {
-        auto* box = findChild<QLineEdit*>(QStringLiteral("edt") + f);
-        box->setText(rows.isEmpty() ? QString() : shown(rows.first(), f));
-    }
+    showMemberFields(this, rows);
     edtBalance->setText(rows.isEmpty() ? QString() : rows.first().money(QStringLiteral("YMoney")).toString(2));
 }
 
