@@ -391,7 +391,12 @@ void recordFailure(const CounterSaleContext& ctx, const CounterSale& sale, const
 
 } // namespace
 
-int counterSaleShift(Db& db, const CounterSaleContext& ctx)
+void writeCounterPayRows(Db& db, qint64 billKey, const QList<CounterPayRow>& pays)
+{
+    writePayRows(db, billKey, pays);
+}
+
+int counterShiftForSale(Db& db, const CounterSaleContext& ctx)
 {
     return shiftForSale(db, ctx);
 }
@@ -801,7 +806,7 @@ CounterSale loadCounterDump(const QString& folder, const QString& name)
         if (records.size() != 1)
             throw UserError(QStringLiteral("文件 %1 不是保存失败的单据。").arg(name + kDelivery));
         const FieldReader r(records.first(), name + kDelivery);
-        s.delivery = DeliveryRecord{r.text("CName"), r.text("Tel"), r.text("Address")};
+        s.delivery = DeliveryRecord{.CName = r.text("CName"), .Tel = r.text("Tel"), .Address = r.text("Address")};
         return s;
     }
     for (const auto& row : readDumpFile(dir.filePath(name + kPay), QStringLiteral("XFPayList"))) {

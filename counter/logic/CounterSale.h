@@ -38,10 +38,15 @@ struct CounterPayRow
     QString Remark;                 // the stored-value card's number, empty for other ways
 };
 
-// The delivery record (XFSongCan) a delivery order writes with its bill.
+// A delivery record (XFSongCan): what a delivery order writes with its bill (CName, Tel,
+// Address) and, on the dispatch screen, the marks there, which start as read.
 struct DeliveryRecord
 {
-    QString CName, Tel, Address;
+    qint64 Aut_ID = 0;
+    qint64 XFMasterAut_ID = 0;
+    QString BNo, CName, Tel, Address, SName;
+    bool isFinish = false;      // dispatched
+    bool isGath = false;        // settled
 };
 
 // The sale as the checkout holds it: the bill's header and lines, what the checkout sets on
@@ -86,6 +91,10 @@ core::Rows counterDiscountSchemes(core::Db& db);
 // placeholder key of the operator.
 QList<CounterPayRow> buildCounterPayRows(core::Db& db, qint64 operatorId);
 
+// Writes the pay rows under the bill's key as the sale stores them (inside the caller's
+// transaction).
+void writeCounterPayRows(core::Db& db, qint64 billKey, const QList<CounterPayRow>& pays);
+
 // Books `amount` on a pay row: YTotal the amount, pTotal at the way's rate. A negative
 // amount is refused.
 void payOnRow(CounterSale& sale, int row, core::Money amount, const QString& card = {});
@@ -111,6 +120,11 @@ struct CounterSaleContext
     std::function<void(int step)> afterStep;
 };
 
+// The shift takings received now are booked into, read inside the caller's transaction: the
+// one the cashier was on when the screen opened, still open; with shifts not required and
+// none open, 0. A shift handed over since refuses (1156).
+int counterShiftForSale(core::Db& db, const CounterSaleContext& ctx);
+
 struct CounterSaveResult
 {
     bool alreadySaved = false;      // a retry of a sale saved before: nothing written
@@ -129,9 +143,8 @@ struct CounterSaveResult
 CounterSaveResult SettleCounterBill(core::Db& db, const CounterSale& sale, const CounterSaleContext& ctx);
 
 // The pieces of the save a delivery order shares, run inside the caller's transaction: the
-// shift the takings go into, read again (0: none, shifts not required); the limited sales of
-// the lines booked (a dish sold out meanwhile refused); the lines written under the bill.
-int counterSaleShift(core::Db& db, const CounterSaleContext& ctx);
+// limited sales of the lines booked (a dish sold out meanwhile refused); the lines written
+// under the bill; whether a bill of that number is stored.
 void bookCounterLimitedSales(core::Db& db, const QList<tableservice::OrderLine>& lines);
 void writeCounterLines(core::Db& db, qint64 billKey, const CounterSale& sale, const tableservice::CheckoutBill& priced);
 bool counterBillSaved(core::Db& db, const QString& BNo);

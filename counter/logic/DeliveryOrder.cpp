@@ -54,7 +54,7 @@ std::optional<DeliveryRecord> lastDelivery(Db& db, const QString& tel)
                           {{":t", tel}});
     if (!r)
         return std::nullopt;
-    return DeliveryRecord{r->text(QStringLiteral("CName")), r->text(QStringLiteral("Tel")), r->text(QStringLiteral("Address"))};
+    return DeliveryRecord{.CName = r->text(QStringLiteral("CName")), .Tel = r->text(QStringLiteral("Tel")), .Address = r->text(QStringLiteral("Address"))};
 }
 
 QString lastDeliveryName(Db& db, const QString& tel)
@@ -179,7 +179,7 @@ DeliveryOrderResult PlaceDeliveryOrder(Db& db, const CounterSale& sale, const Co
     try {
         core::Transaction tx(db);
         tableservice::SettleContext s = ctx.settle;
-        s.classId = counterSaleShift(db, ctx);
+        s.classId = counterShiftForSale(db, ctx);
         tableservice::holdShift(db, s);
         if (counterBillSaved(db, BNo)) {
             result.alreadySaved = true;

@@ -8,11 +8,6 @@
 
 namespace counter {
 
-void openDeliveryDispatch(QWidget*)
-{
-    // The dispatch and settlement screen is linked here when it joins the counter.
-}
-
 CallerIdBox::CallerIdBox(QLabel* events, QLabel* lastName, QLineEdit* phoneBox, std::function<core::Db&()> db,
                          QObject* parent)
     : QObject(parent), m_events(events), m_lastName(lastName), m_phone(phoneBox), m_db(std::move(db))

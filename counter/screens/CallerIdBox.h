@@ -11,17 +11,12 @@
 
 class QLabel;
 class QLineEdit;
-class QWidget;
 
 namespace core {
 class Db;
 }
 
 namespace counter {
-
-// Opens the dispatch and settlement screen of the deliveries over `parent`: what "送餐" does
-// on an empty bill. That screen is built apart; until it is linked here this shows nothing.
-void openDeliveryDispatch(QWidget* parent);
 
 // Works the status panels `events` (panel 3) and `lastName` (panel 4) and the phone box of
 // the counter bill. The box is opened once per opening of the bill and stopped and closed

@@ -21,6 +21,7 @@
 #include "counter/screens/UBaseAD.h"
 #include "counter/screens/UBaseSelVIP.h"
 #include "counter/screens/UBaseSongCan.h"
+#include "counter/screens/UBaseSongCanJS.h"
 #include "counter/screens/UBaseVIPInf.h"
 #include "frontdesk/logic/LineKeys.h"
 #include "frontdesk/logic/Station.h"
@@ -1004,7 +1005,7 @@ void TFrmBasePosBill::btnSongCanClick()
     if (!entry.confirmed())
         return;
     const DeliveryFields f = entry.fields();
-    sale->delivery = DeliveryRecord{f.name, f.tel, f.address};
+    sale->delivery = DeliveryRecord{.CName = f.name, .Tel = f.tel, .Address = f.address};
     if (auto* plate = findChild<QLineEdit*>(QStringLiteral("Edit2")))
         sale->plate = plate->text().trimmed();
     placeDelivery(*sale);

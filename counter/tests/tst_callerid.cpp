@@ -424,8 +424,11 @@ void TstCallerId::deliveryByKeys()
     QCOMPARE(screen->lastBillNo(), BNo);
     QCOMPARE(W<QTabWidget>(screen.get(), "pcRight")->currentWidget(), W<QWidget>(screen.get(), "tsGraphic"));
 
-    // On an empty bill "送餐" turns to the dispatch screen, which is not on the counter yet.
+    // On an empty bill "送餐" opens the dispatch and settlement screen.
+    QString opened;
+    testsupport::whenModal([&](QDialog* d) { opened = d->objectName(); });
     QTest::mouseClick(W<QPushButton>(screen.get(), "btnSongCan"), Qt::LeftButton);
+    QCOMPARE(opened, QStringLiteral("FrmBaseSongCanJS"));
     QVERIFY(m_prompter->texts().isEmpty());
     QVERIFY(!screen->header());
 }
@@ -488,7 +491,7 @@ void TstCallerId::reloadedDeliveryOrder()
     l.Total = m("38.5");
     l.No = 1;
     dumped.lines = {l};
-    dumped.delivery = DeliveryRecord{QStringLiteral("钱女士"), QStringLiteral("555"), QStringLiteral("南街 1 号")};
+    dumped.delivery = DeliveryRecord{.CName = QStringLiteral("钱女士"), .Tel = QStringLiteral("555"), .Address = QStringLiteral("南街 1 号")};
     dumpCounterSale(QDir(m_cat->programDir()).filePath(QStringLiteral("ErrorBill")), dumped);
 
     auto screen = openScreen();

@@ -74,7 +74,7 @@ CounterSale order(Db& db, const QString& bno, const QList<OrderLine>& lines)
     s.header.R_ID = s.header.R_Name = QStringLiteral("No.1");
     s.lines = lines;
     CalcCounterTotals(db, s, {});
-    s.delivery = DeliveryRecord{QStringLiteral("王先生"), QStringLiteral("13800001111"), QStringLiteral("东街 8 号")};
+    s.delivery = DeliveryRecord{.CName = QStringLiteral("王先生"), .Tel = QStringLiteral("13800001111"), .Address = QStringLiteral("东街 8 号")};
     return s;
 }
 
