@@ -35,19 +35,28 @@ void typeKeys(QWidget* widget, const QString& text)
     }
 }
 
-void whenModal(std::function<void(QDialog*)> script, int triesLeft)
+namespace {
+
+void pollForModal(std::function<void(QDialog*)> script, int triesLeft, int delayMs)
 {
-    QTimer::singleShot(triesLeft == 50 ? 0 : 20, [script, triesLeft] {
+    QTimer::singleShot(delayMs, [script, triesLeft] {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!d) {
             if (triesLeft > 0)
-                whenModal(script, triesLeft - 1);
+                pollForModal(script, triesLeft - 1, 20);
             return;
         }
         script(d);
         if (d->isVisible())
             d->reject();
     });
+}
+
+} // namespace
+
+void whenModal(std::function<void(QDialog*)> script, int triesLeft)
+{
+    pollForModal(std::move(script), triesLeft, 0);
 }
 
 } // namespace testsupport

@@ -16,7 +16,9 @@ void pressAll(QWidget* form, const QStringList& names);
 void typeKeys(QWidget* widget, const QString& text);
 
 // Drives the next modal dialog from inside its event loop; whatever the script leaves open
-// is closed, so that no test can hang on a dialog.
-void whenModal(std::function<void(QDialog*)> script, int triesLeft = 50);
+// is closed, so that no test can hang on a dialog. It waits up to ten seconds for the dialog:
+// on a loaded machine the work before it opens can take well over a second, and a dialog
+// that opens after the script gave up would hang the test.
+void whenModal(std::function<void(QDialog*)> script, int triesLeft = 500);
 
 } // namespace testsupport
