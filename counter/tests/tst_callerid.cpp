@@ -463,6 +463,7 @@ void TstCallerId::deliveryRefused()
     bool entryOpened = false;
     testsupport::whenModal([&](QDialog*) { entryOpened = true; }, 3);
     QTest::mouseClick(W<QPushButton>(screen.get(), "btnSongCan"), Qt::LeftButton);
+    QTest::qWait(200);   // the watcher gives up within this test, never finding a later one's dialog
     QCOMPARE(m_prompter->texts(), QStringList{message});
     QVERIFY(!entryOpened);
     QCOMPARE(screen->order()->lines().size(), 1);
