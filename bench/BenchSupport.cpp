@@ -69,7 +69,7 @@ int runWithRatios(int argc, char** argv)
     return 0;
 }
 
-void readAllBare(QSqlDatabase& h, const QString& sql, const QList<std::pair<QString, QVariant>>& params)
+int readAllBare(QSqlDatabase& h, const QString& sql, const QList<std::pair<QString, QVariant>>& params)
 {
     QSqlQuery q(h);
     q.setForwardOnly(true);
@@ -77,11 +77,18 @@ void readAllBare(QSqlDatabase& h, const QString& sql, const QList<std::pair<QStr
     for (const auto& [k, v] : params)
         q.bindValue(k, v);
     q.exec();
+    // The record is built once: building it per value would slow the bare side and flatter
+    // every ratio measured against it.
+    const int columns = q.record().count();
     QList<QVariant> sink;
-    while (q.next())
-        for (int i = 0; i < q.record().count(); ++i)
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i)
             sink << q.value(i);
+        ++rows;
+    }
     benchmark::DoNotOptimize(sink);
+    return rows;
 }
 
 QVariant bareMoney(bool sqlite, const char* text)

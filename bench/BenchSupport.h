@@ -18,8 +18,8 @@ QStringList engines();
 int runWithRatios(int argc, char** argv);
 
 // The bare side of a ratio, written straight on the driver.
-// Runs a query and touches every value of every row.
-void readAllBare(QSqlDatabase& h, const QString& sql, const QList<std::pair<QString, QVariant>>& params = {});
+// Runs a query, touches every value of every row and answers the row count.
+int readAllBare(QSqlDatabase& h, const QString& sql, const QList<std::pair<QString, QVariant>>& params = {});
 // An amount as each driver takes it bare: a double on SQLite, decimal text on PostgreSQL.
 QVariant bareMoney(bool sqlite, const char* text);
 // Runs a query, touches the first `columns` values of each row and answers the row count.

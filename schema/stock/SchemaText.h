@@ -225,6 +225,7 @@ table tmpBOMStore
   CAmount:money B_ChuPinTypeAut_ID:int B_DepartMentChuPinAut_ID:int B_StoreAut_ID:int S_ID
   S_Name GAut_ID:int G_ID G_Name G_Unit:text(10) GAmount:money isCal:bit
 index tmpBOMStore(BillAut_ID)
+index tmpBOMStore(X_Date)
 
 table S_Bill
   Aut_ID:key iBillType:int Caption

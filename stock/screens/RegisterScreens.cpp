@@ -32,6 +32,10 @@
 #include "stock/logic/MemberPoints.h"
 #include "stock/logic/StockPosting.h"
 #include "stock/screens/UBaseEditBill.h"
+#include "stock/screens/UBaseCalCPMertic.h"
+#include "stock/screens/UBaseStoreInOutHistory.h"
+#include "stock/screens/UBaseStoreSum.h"
+#include "stock/screens/UBaseStoreTotalSum.h"
 
 namespace stock {
 
@@ -74,9 +78,13 @@ void registerScreens()
     core::registerFunction(kTagCreateVIP, [] { return new TFrmBaseCreateVIP; });
     core::registerFunction(kTagVIPMoneySet, [] { return new TFrmBaseVIPMoneySet; });
     core::registerFunction(kTagVIPRecharge, [] { return new TFrmBaseVIPMoneyCZ; });
+    core::registerFunction(kTagStoreSum, [] { return new TFrmBaseStoreSum; });
+    core::registerFunction(kTagStoreTotalSum, [] { return new TFrmBaseStoreTotalSum; });
+    core::registerFunction(kTagStoreInOutHistory, [] { return new TFrmBaseStoreInOutHistory; });
     core::registerFunction(kTagVIPQuery, [] { return new TFrmBaseVIPMoneyFind; });
     core::registerFunction(kTagPointsRules, [] { return new TFrmBaseClientRecordRule; });
     core::registerFunction(kTagPointsHandling, [] { return new TFrmBaseVIPRecordUse; });
+    core::registerFunction(kTagCosting, [] { return new TFrmBaseCalCPMertic; });
     registerStockProcedures();
     registerStockEditors();
 }
