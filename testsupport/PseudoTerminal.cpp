@@ -60,6 +60,20 @@ QByteArray PseudoTerminal::readAll(int quietMs)
     }
 }
 
+bool PseudoTerminal::write(const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (m_master >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return m_master >= 0;
+}
+
 int PseudoTerminal::speed() const
 {
     termios t{};

@@ -21,6 +21,8 @@ public:
     QByteArray readAll(int quietMs = 150);
     // The line speed the port is set to (2400, 9600, ...); 0 when it cannot be read.
     int speed() const;
+    // Writes the bytes as the device would send them to the code under test.
+    bool write(const QByteArray& bytes);
 
 private:
     int m_master = -1;

@@ -428,6 +428,21 @@ int counterShiftForSale(Db& db, const CounterSaleContext& ctx)
     return shiftForSale(db, ctx);
 }
 
+void bookCounterLimitedSales(Db& db, const QList<OrderLine>& lines)
+{
+    bookLimitedSales(db, lines);
+}
+
+void writeCounterLines(Db& db, qint64 billKey, const CounterSale& sale, const CheckoutBill& priced)
+{
+    writeLines(db, billKey, sale, priced);
+}
+
+bool counterBillSaved(Db& db, const QString& BNo)
+{
+    return saleSaved(db, BNo);
+}
+
 CounterSaveResult SettleCounterBill(Db& db, const CounterSale& sale, const CounterSaleContext& ctx)
 {
     checkSale(sale);
@@ -572,6 +587,11 @@ Fields lineFields(const OrderLine& l)
             {"Remark1", l.Remark1}};
 }
 
+Fields deliveryFields(const DeliveryRecord& d)
+{
+    return {{"CName", d.CName}, {"Tel", d.Tel}, {"Address", d.Address}};
+}
+
 Fields payFields(const CounterPayRow& p)
 {
     return {{"Aut_ID", QString::number(p.Aut_ID)},
@@ -694,6 +714,7 @@ private:
 
 const QString kDetail = QStringLiteral("Detail.xml");
 const QString kPay = QStringLiteral("Pay.xml");
+const QString kDelivery = QStringLiteral("SongCan.xml");
 const QString kHeader = QStringLiteral(".xml");
 
 } // namespace
@@ -720,6 +741,10 @@ void dumpCounterSale(const QString& folder, const CounterSale& sale)
     for (const OrderLine& l : sale.lines)
         lines << lineFields(l);
     writeDumpFile(dir.filePath(name + kDetail), QStringLiteral("XFDetail"), lines);
+    if (sale.delivery) {
+        writeDumpFile(dir.filePath(name + kDelivery), QStringLiteral("XFSongCan"), {deliveryFields(*sale.delivery)});
+        return;
+    }
     QList<Fields> pays;
     for (const CounterPayRow& p : sale.pays)
         pays << payFields(p);
@@ -731,10 +756,11 @@ QStringList listCounterDumps(const QString& folder)
     const QDir dir(folder);
     QStringList out;
     for (const QString& f : dir.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
-        if (f.endsWith(kDetail) || f.endsWith(kPay))
+        if (f.endsWith(kDetail) || f.endsWith(kPay) || f.endsWith(kDelivery))
             continue;
         const QString name = f.chopped(kHeader.size());
-        if (!name.isEmpty() && name == dumpName(name) && dir.exists(name + kDetail) && dir.exists(name + kPay))
+        if (!name.isEmpty() && name == dumpName(name) && dir.exists(name + kDetail)
+            && (dir.exists(name + kPay) || dir.exists(name + kDelivery)))
             out << name;
     }
     return out;
@@ -800,6 +826,15 @@ CounterSale loadCounterDump(const QString& folder, const QString& name)
         l.No = int(r.integer("No"));
         l.Remark1 = r.text("Remark1");
         s.lines.append(l);
+    }
+    // A delivery order's dump keeps its delivery record and has no pay rows.
+    if (!dir.exists(name + kPay) && dir.exists(name + kDelivery)) {
+        const auto records = readDumpFile(dir.filePath(name + kDelivery), QStringLiteral("XFSongCan"));
+        if (records.size() != 1)
+            throw UserError(QStringLiteral("文件 %1 不是保存失败的单据。").arg(name + kDelivery));
+        const FieldReader r(records.first(), name + kDelivery);
+        s.delivery = DeliveryRecord{.CName = r.text("CName"), .Tel = r.text("Tel"), .Address = r.text("Address")};
+        return s;
     }
     for (const auto& row : readDumpFile(dir.filePath(name + kPay), QStringLiteral("XFPayList"))) {
         const FieldReader r(row, name + kPay);

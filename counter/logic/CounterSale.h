@@ -38,6 +38,17 @@ struct CounterPayRow
     QString Remark;                 // the stored-value card's number, empty for other ways
 };
 
+// A delivery record (XFSongCan): what a delivery order writes with its bill (CName, Tel,
+// Address) and, on the dispatch screen, the marks there, which start as read.
+struct DeliveryRecord
+{
+    qint64 Aut_ID = 0;
+    qint64 XFMasterAut_ID = 0;
+    QString BNo, CName, Tel, Address, SName;
+    bool isFinish = false;      // dispatched
+    bool isGath = false;        // settled
+};
+
 // The sale as the checkout holds it: the bill's header and lines, what the checkout sets on
 // the header, the priced bill and the pay rows.
 struct CounterSale
@@ -49,6 +60,8 @@ struct CounterSale
     tableservice::CheckoutBill priced;      // CalcCounterTotals' answer
     QList<CounterPayRow> pays;
     QString plate;                  // the plate-number box "牌号"
+    // Set for a delivery order, which has no pay rows: it is paid when it is settled.
+    std::optional<DeliveryRecord> delivery;
 
     core::Money due() const { return priced.header.Total; }
     core::Money paid() const;
@@ -129,12 +142,20 @@ struct CounterSaveResult
 // and dumped to "ErrorBill" before it is thrown as kCounterSaveFailed.
 CounterSaveResult SettleCounterBill(core::Db& db, const CounterSale& sale, const CounterSaleContext& ctx);
 
+// The pieces of the save a delivery order shares, run inside the caller's transaction: the
+// limited sales of the lines booked (a dish sold out meanwhile refused); the lines written
+// under the bill; whether a bill of that number is stored.
+void bookCounterLimitedSales(core::Db& db, const QList<tableservice::OrderLine>& lines);
+void writeCounterLines(core::Db& db, qint64 billKey, const CounterSale& sale, const tableservice::CheckoutBill& priced);
+bool counterBillSaved(core::Db& db, const QString& BNo);
+
 // ---------------------------------------------------------------- the dump of a failed save
 
 // A bill number as a file name: only letters, digits, '-' and '_' are kept.
 QString dumpName(const QString& BNo);
 // Writes the sale into three files of `folder` (made when missing): name.xml (header),
-// nameDetail.xml (lines) and namePay.xml (pay rows), every row marked as not yet stored.
+// nameDetail.xml (lines) and namePay.xml (pay rows), every row marked as not yet stored; a
+// delivery order has nameSongCan.xml (its delivery record) in place of the pay rows.
 void dumpCounterSale(const QString& folder, const CounterSale& sale);
 // The names of the dumps in `folder` (those with all three files), sorted.
 QStringList listCounterDumps(const QString& folder);

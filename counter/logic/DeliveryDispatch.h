@@ -18,16 +18,7 @@ inline constexpr char kDeliveryNoStoredValue[] = "送餐结算不能用储值卡
 // The address filter takes the start of an address: seven Chinese characters.
 inline constexpr int kAddressFilterBytes = 14;
 
-// A delivery record (XFSongCan) as the dispatch screen holds it. isFinish and isGath are
-// the marks on the screen, which start as read.
-struct DeliveryRecord
-{
-    qint64 Aut_ID = 0;
-    qint64 XFMasterAut_ID = 0;
-    QString BNo, CName, Tel, Address, SName;
-    bool isFinish = false;      // dispatched
-    bool isGath = false;        // settled
-};
+// DeliveryRecord (CounterSale.h) is the record as the dispatch screen holds it.
 
 // The deliveries not dispatched nor settled, oldest first.
 QList<DeliveryRecord> loadDispatchList(core::Db& db);

@@ -564,6 +564,10 @@ void TCounterCheckout::reloadDump()
         order->restoreLines(dumped.lines);
         m_bill.m_header = dumped.header;
         m_bill.m_order = std::move(order);
+        // A delivery order comes back with its delivery record, to be placed again by "送餐".
+        m_bill.m_delivery = dumped.delivery;
+        if (dumped.delivery)
+            m_bill.ui->bsSkinEdit1->setText(dumped.delivery->Tel);
         m_bill.showHeader();
         m_bill.showLines();
     });

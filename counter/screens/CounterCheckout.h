@@ -51,6 +51,10 @@ public:
     void leaveCheckout();
     // The clock panel's double click: reload a dumped sale (administrators only).
     void reloadDump();
+    // What a save of the counter needs now: the operator, shift, options and clock; and the
+    // options the bill is priced by.
+    CounterSaleContext saleContext() const;
+    tableservice::CheckoutOptions options() const;
 
 private:
     void PreparePayPage(bool lock);
@@ -70,8 +74,6 @@ private:
     void okKey();
     void drawerKey();
     void backToOrdering();
-    CounterSaleContext saleContext() const;
-    tableservice::CheckoutOptions options() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     TFrmBasePosBill& m_bill;

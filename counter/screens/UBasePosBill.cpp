@@ -3,6 +3,8 @@
 
 #include "core/logic/Errors.h"
 #include "core/logic/Guard.h"
+#include "core/logic/Login.h"
+#include "core/logic/Shifts.h"
 #include "core/screens/DataGrid.h"
 #include "core/screens/FunctionRegistry.h"
 #include "core/screens/GolPub.h"
@@ -11,11 +13,15 @@
 #include "core/screens/UBaseKeyBoard.h"
 #include "core/screens/UBaseMemo.h"
 #include "counter/logic/CounterLines.h"
+#include "counter/logic/DeliveryOrder.h"
+#include "counter/screens/CallerIdBox.h"
 #include "counter/screens/CounterCheckout.h"
 #include "counter/screens/CounterCommands.h"
 #include "counter/screens/RegisterScreens.h"
 #include "counter/screens/UBaseAD.h"
 #include "counter/screens/UBaseSelVIP.h"
+#include "counter/screens/UBaseSongCan.h"
+#include "counter/screens/UBaseSongCanJS.h"
 #include "counter/screens/UBaseVIPInf.h"
 #include "frontdesk/logic/LineKeys.h"
 #include "frontdesk/logic/Station.h"
@@ -219,10 +225,14 @@ TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
     connect(ui->btnWM, &QPushButton::clicked, this, [this] { eatWayClick(kTakeAway); });
     connect(ui->sbtChupinType, &QPushButton::clicked, this, &TFrmBasePosBill::sbtChupinTypeClick);
 
-    // What the checkout, the delivery orders and the caller-id box do is not on this screen
-    // yet: their keys stay in their places and take no press.
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->btnGath, ui->btnSongCan, ui->bsSkinEdit1})
-        w->setEnabled(false);
+    // The checkout enables its key when it joins the screen below.
+    ui->btnGath->setEnabled(false);
+    ui->btnSongCan->setEnabled(true);
+    ui->bsSkinEdit1->setEnabled(true);
+    connect(ui->btnSongCan, &QPushButton::clicked, this, &TFrmBasePosBill::btnSongCanClick);
+    callerIdSource = [] { return platform::callerIdSourceFromSettings(); };
+    m_callerId = std::make_unique<CallerIdBox>(ui->lblCallerId, ui->lblLastDelivery, ui->bsSkinEdit1,
+                                               [this]() -> core::Db& { return db(); });
     showLineKeys();
 
     m_clock.setInterval(1000);
@@ -245,6 +255,7 @@ TFrmBasePosBill::TFrmBasePosBill(QWidget* parent)
 TFrmBasePosBill::~TFrmBasePosBill()
 {
     delete m_checkout;   // before the widgets it works go
+    m_callerId.reset();
 }
 
 core::Db& TFrmBasePosBill::db() const
@@ -282,6 +293,12 @@ void TFrmBasePosBill::FormShow()
                     ad->showAmount(label, amount);
             };
             m_customerDisplay->opened(m_values.displayPort);
+        }
+        // 7: no delivery record yet; the caller-id box, once per opening.
+        m_delivery.reset();
+        if (!m_callerIdOpened) {
+            m_callerIdOpened = true;
+            m_callerId->open(callerIdSource ? callerIdSource() : nullptr);
         }
         ClockTimer();
         m_clock.start();
@@ -343,6 +360,7 @@ void TFrmBasePosBill::done(int r)
     m_clock.stop();
     if (m_customerDisplay)
         m_customerDisplay->closed();
+    m_callerId->close();
     core::TFrmBase::done(r);
 }
 
@@ -659,6 +677,7 @@ void TFrmBasePosBill::sbtdeleteClick()
         // Nothing left to delete: the bill is given up, its number stays used.
         m_order.reset();
         m_header.reset();
+        m_delivery.reset();
         ui->bsSkinEdit1->clear();
         showHeader();
         showLines();
@@ -940,6 +959,88 @@ void TFrmBasePosBill::btnZuoFeiClick()
 void TFrmBasePosBill::ClockTimer()
 {
     frontdesk::showStationClock(ui->lblClock, now(), core::golPub().isPractice, m_blink);
+}
+
+// ---------------------------------------------------------------- delivery orders
+
+void TFrmBasePosBill::btnSongCanClick()
+{
+    if (m_busy)
+        return;
+    std::optional<CounterSale> sale;
+    core::guarded([&] {
+        try {
+            core::TZuzOvoPublic& pub = core::golPub();
+            if (!core::IsOnShift(pub))
+                throw core::UserError(QString::fromUtf8(kCounterNotOnShift));
+            if ((pub.currentOperator.PosRight & core::kPosRightPay) == 0)
+                throw core::UserError(QString::fromUtf8(tableservice::kNoPaymentRight));
+            if (!m_order || m_order->lines().isEmpty() || !m_header) {
+                openDeliveryDispatch(this);
+                return;
+            }
+            // As at the checkout: a limited dish never oversold, the bill priced by its scheme.
+            const QString refusal = limitedSaleRefusal(db(), m_order->lines());
+            if (!refusal.isEmpty())
+                throw core::UserError(refusal);
+        } catch (const core::UserError& e) {
+            core::ShowDlg(QString::fromUtf8(e.what()), false);
+            ui->pcRight->setCurrentWidget(ui->tsGraphic);
+            return;
+        }
+        if (!m_order || m_order->lines().isEmpty() || !m_header)
+            return;
+        CounterSale s;
+        s.header = *m_header;
+        s.lines = m_order->lines();
+        CalcCounterTotals(db(), s, m_checkout->options());
+        sale = s;
+    });
+    if (!sale)
+        return;
+    TFrmBaseSongCan entry(db(), ui->bsSkinEdit1->text(), this);
+    if (m_delivery)
+        entry.setFields({m_delivery->Tel, m_delivery->Address, m_delivery->CName});
+    entry.exec();
+    if (!entry.confirmed())
+        return;
+    const DeliveryFields f = entry.fields();
+    sale->delivery = DeliveryRecord{.CName = f.name, .Tel = f.tel, .Address = f.address};
+    if (auto* plate = findChild<QLineEdit*>(QStringLiteral("Edit2")))
+        sale->plate = plate->text().trimmed();
+    placeDelivery(*sale);
+}
+
+void TFrmBasePosBill::placeDelivery(CounterSale sale)
+{
+    m_busy = true;
+    if (m_customerDisplay) {
+        const auto* paid = findChild<QLabel*>(QStringLiteral("lblGath"));
+        m_customerDisplay->saving(paid ? paid->text() : QString());
+    }
+    DeliveryOrderResult result;
+    const bool placed = core::guarded([&] { result = PlaceDeliveryOrder(db(), sale, m_checkout->saleContext()); });
+    if (!placed) {
+        m_busy = false;   // the bill stays on the screen
+        return;
+    }
+    m_lastBNo = sale.header.BNo;
+    if (result.alreadySaved) {
+        core::ShowDlg(QString::fromUtf8(kCounterAlreadySaved), false);
+    } else {
+        openCounterDrawer();
+        // After the commit: a failed print is shown and logged, and the order stands.
+        printAfterCounterSale(result.Aut_ID);
+    }
+    m_order.reset();
+    m_header.reset();
+    m_delivery.reset();
+    ui->bsSkinEdit1->clear();
+    ui->pcRight->setCurrentWidget(ui->tsGraphic);
+    showHeader();
+    showLines();
+    core::guarded([&] { ShowDishes(QString()); });
+    m_busy = false;
 }
 
 } // namespace counter

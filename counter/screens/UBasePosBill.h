@@ -3,6 +3,8 @@
 #include "core/logic/Db.h"
 #include "core/screens/UBase.h"
 #include "counter/logic/CounterBill.h"
+#include "counter/logic/CounterSale.h"
+#include "platform/logic/CallerId.h"
 #include "frontdesk/logic/PosBill.h"
 #include "frontdesk/logic/StationDisplay.h"
 #include "tableservice/logic/Ordering.h"
@@ -19,6 +21,7 @@ namespace Ui {
 class TFrmBasePosBill;
 }
 class CounterScreenDisplay;
+class CallerIdBox;
 
 // Opened by the login station after each login under kCounterBillScreen, shown modally and
 // freed by it. No bill is started at opening: the first dish or set meal starts one, taking
@@ -79,6 +82,9 @@ public:
     // The clock's time, the day the specials are in force and the bill's opening (tests
     // fix it).
     std::function<QDateTime()> now;
+    // The caller-id box of the workstation, opened once per opening of the screen (none:
+    // no box). Tests give a simulated one.
+    std::function<std::unique_ptr<platform::CallerIdSource>()> callerIdSource;
 
     const CounterBillValues& values() const { return m_values; }
     // The bill in progress: nullopt while none is started.
@@ -96,6 +102,9 @@ public:
     QWidget* linePanel(int index) const;
     int currentLine() const { return m_currentLine; }
     TCounterCheckout* checkout() const { return m_checkout; }
+    CallerIdBox* callerIdBox() const { return m_callerId.get(); }
+    // The delivery record of a delivery order reloaded from its dump, until it is placed.
+    const std::optional<DeliveryRecord>& restoredDelivery() const { return m_delivery; }
 
 public slots:
     void chooseCategory(const QString& code);
@@ -120,6 +129,7 @@ public slots:
     void sbtChupinTypeClick();
     void btnExitClick();
     void btnZuoFeiClick();
+    void btnSongCanClick();
     void ClockTimer();
 
 protected:
@@ -149,6 +159,7 @@ private:
     void lineDeleted();
     void cookingWayChosen(const QVariant& charge, const QString& caption);
     void FormActivate();
+    void placeDelivery(CounterSale sale);
     core::Db& db() const;
 
     std::unique_ptr<Ui::TFrmBasePosBill> ui;
@@ -170,6 +181,9 @@ private:
     QString m_lastBNo;
     TCounterCheckout* m_checkout = nullptr;
     std::unique_ptr<CounterScreenDisplay> m_customerDisplay;
+    std::unique_ptr<CallerIdBox> m_callerId;
+    bool m_callerIdOpened = false;
+    std::optional<DeliveryRecord> m_delivery;
 };
 
 } // namespace counter

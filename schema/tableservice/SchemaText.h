@@ -152,6 +152,7 @@ table XFSongCan
   Aut_ID:key XFMasterAut_ID:int BNo CName Tel Address:text(255) SName isFinish:bit isGath:bit
 index XFSongCan(XFMasterAut_ID)
 index XFSongCan(Tel)
+unique XFSongCan(BNo)
 
 table Y_KFClient
   Aut_ID:key
