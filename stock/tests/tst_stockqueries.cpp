@@ -61,9 +61,9 @@ QStringList split(const QString& text, char sep)
 
 // A saved and posted document: "kind main other goods q1,q2,q3 day", quantities in the
 // goods' three units (a count gives what was counted); "R" at the end reverses it after.
-QString postDocument(Db& db, const Fixture& f, const QString& spec)
+QString postDocument(Db& db, const Fixture& f, const QString& written)
 {
-    const QStringList p = spec.split(QLatin1Char(' '));
+    const QStringList p = written.split(QLatin1Char(' '));
     const StockKind& kind = stockKind(p[0].toInt());
     const QStringList q = split(p[4], ',');
     const UnitQuantities quantities{money(q[0]), money(q[1]), money(q[2])};
@@ -95,9 +95,9 @@ QString postDocument(Db& db, const Fixture& f, const QString& spec)
 }
 
 // A consumption row of sales, "store goods quantity day", taken off the stock as costing does.
-void consume(Db& db, const Fixture& f, const QString& spec)
+void consume(Db& db, const Fixture& f, const QString& written)
 {
-    const QStringList p = spec.split(QLatin1Char(' '));
+    const QStringList p = written.split(QLatin1Char(' '));
     db.insertRow("tmpBOMStore", {{"BillAut_ID", 77}, {"X_Date", QDateTime(QDate::fromString(p[3], Qt::ISODate), QTime(12, 30))},
                                  {"B_StoreAut_ID", f.stores.value(p[0])}, {"GAut_ID", f.goods.value(p[1])},
                                  {"GAmount", QVariant::fromValue(money(p[2]))}});
