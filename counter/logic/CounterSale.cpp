@@ -443,6 +443,20 @@ bool counterBillSaved(Db& db, const QString& BNo)
     return saleSaved(db, BNo);
 }
 
+std::optional<CounterSale> openCounterSave(Db& db, const CounterSale& sale, const CounterSaleContext& ctx,
+                                           tableservice::SettleContext& s)
+{
+    s.classId = shiftForSale(db, ctx);
+    tableservice::holdShift(db, s);
+    if (saleSaved(db, sale.header.BNo))
+        return std::nullopt;
+    CounterSale fresh = sale;
+    CalcCounterTotals(db, fresh, s.options);
+    if (fresh.due() != sale.due())
+        throw core::ConflictError(tableservice::kChangedMeanwhile);
+    return fresh;
+}
+
 CounterSaveResult SettleCounterBill(Db& db, const CounterSale& sale, const CounterSaleContext& ctx)
 {
     checkSale(sale);
@@ -465,18 +479,12 @@ CounterSaveResult SettleCounterBill(Db& db, const CounterSale& sale, const Count
         }
         try {
             core::Transaction tx(db);
-            s.classId = shiftForSale(db, ctx);
-            tableservice::holdShift(db, s);
-            // Under the shift's row: a second try of the same sale waits here and then finds it.
-            if (saleSaved(db, BNo)) {
+            const std::optional<CounterSale> opened = openCounterSave(db, sale, ctx, s);
+            if (!opened) {
                 result.alreadySaved = true;
                 return result;
             }
-            // The rates may have changed since the checkout showed the amount due.
-            CounterSale fresh = sale;
-            CalcCounterTotals(db, fresh, s.options);
-            if (fresh.due() != sale.due())
-                throw core::ConflictError(tableservice::kChangedMeanwhile);
+            const CounterSale& fresh = *opened;
             const auto step = [&ctx](int n) {
                 if (ctx.afterStep)
                     ctx.afterStep(n);

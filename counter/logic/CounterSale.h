@@ -149,6 +149,13 @@ void bookCounterLimitedSales(core::Db& db, const QList<tableservice::OrderLine>&
 void writeCounterLines(core::Db& db, qint64 billKey, const CounterSale& sale, const tableservice::CheckoutBill& priced);
 bool counterBillSaved(core::Db& db, const QString& BNo);
 
+// The opening of a counter save, inside the caller's transaction: the sale's shift held in
+// `s`, then, under the shift's row (a second try of the same bill waits there and then finds
+// it), nothing when a bill of that number is stored, else the sale priced again from the
+// database; a due that moved since the screen showed it is refused with the reload message.
+std::optional<CounterSale> openCounterSave(core::Db& db, const CounterSale& sale, const CounterSaleContext& ctx,
+                                           tableservice::SettleContext& s);
+
 // ---------------------------------------------------------------- the dump of a failed save
 
 // A bill number as a file name: only letters, digits, '-' and '_' are kept.

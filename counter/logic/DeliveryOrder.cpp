@@ -179,17 +179,12 @@ DeliveryOrderResult PlaceDeliveryOrder(Db& db, const CounterSale& sale, const Co
     try {
         core::Transaction tx(db);
         tableservice::SettleContext s = ctx.settle;
-        s.classId = counterShiftForSale(db, ctx);
-        tableservice::holdShift(db, s);
-        if (counterBillSaved(db, BNo)) {
+        const std::optional<CounterSale> opened = openCounterSave(db, sale, ctx, s);
+        if (!opened) {
             result.alreadySaved = true;
             return result;
         }
-        // The rates may have changed since the screen showed the amount due.
-        CounterSale fresh = sale;
-        CalcCounterTotals(db, fresh, s.options);
-        if (fresh.due() != sale.due())
-            throw core::ConflictError(tableservice::kChangedMeanwhile);
+        const CounterSale& fresh = *opened;
         const auto step = [&ctx](int n) {
             if (ctx.afterStep)
                 ctx.afterStep(n);
