@@ -9,10 +9,13 @@ namespace core {
 
 namespace {
 
-bool runStockProcedure(const QString& procedure, const QString& billNo, int mode)
+bool runStockProcedure(const QString& procedure, const QString& billNo, int mode, const QString& seen)
 {
     TZuzOvoPublic& pub = golPub();
-    const Rows rows = callProcedure(pub.db(), procedure, {billNo, pub.currentOperator.UName, mode});
+    QVariantList args{billNo, pub.currentOperator.UName, mode};
+    if (!seen.isEmpty())
+        args << seen;
+    const Rows rows = callProcedure(pub.db(), procedure, args);
     const bool reversing = mode == 2;
     if (rows.isEmpty()) {
         ShowMsg(reversing ? 1055 : 1053);
@@ -25,14 +28,14 @@ bool runStockProcedure(const QString& procedure, const QString& billNo, int mode
 
 } // namespace
 
-bool AddStoreSum(const QString& billNo, int mode)
+bool AddStoreSum(const QString& billNo, int mode, const QString& seen)
 {
-    return runStockProcedure(QStringLiteral("MP_AddStoreSum"), billNo, mode);
+    return runStockProcedure(QStringLiteral("MP_AddStoreSum"), billNo, mode, seen);
 }
 
-bool AddStoreSumLX(const QString& billNo, int mode)
+bool AddStoreSumLX(const QString& billNo, int mode, const QString& seen)
 {
-    return runStockProcedure(QStringLiteral("MP_LXAddStoreSum"), billNo, mode);
+    return runStockProcedure(QStringLiteral("MP_LXAddStoreSum"), billNo, mode, seen);
 }
 
 } // namespace core

@@ -7,9 +7,10 @@ namespace core {
 // Runs MP_AddStoreSum with the number, the logged-in operator's name and `mode` (1 post,
 // 2 reverse) on the program's connection. Done: message 1053 (posted) or 1055 (reversed);
 // refused: the procedure's reason in a plain box, then 1054 or 1056. Answers whether the
-// stock was changed; the caller reloads the document either way.
-bool AddStoreSum(const QString& billNo, int mode);
+// stock was changed; the caller reloads the document either way. A `seen` stamp is handed
+// on to the procedure, which then refuses a document stored otherwise meanwhile.
+bool AddStoreSum(const QString& billNo, int mode, const QString& seen = {});
 // The same through MP_LXAddStoreSum, for the kitchen requisitions and returns.
-bool AddStoreSumLX(const QString& billNo, int mode);
+bool AddStoreSumLX(const QString& billNo, int mode, const QString& seen = {});
 
 } // namespace core

@@ -5,6 +5,7 @@
 #include "core/logic/Procedures.h"
 #include "tableservice/logic/BillLock.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 
 namespace stock {
@@ -81,6 +82,18 @@ bool sameRow(const QVariantMap& a, const QVariantMap& b, const QStringList& colu
         if (compared(c, a.value(c)) != compared(c, b.value(c)))
             return false;
     return true;
+}
+
+void stampRow(QCryptographicHash& hash, const QVariantMap& row, const QStringList& columns)
+{
+    for (const QString& c : columns) {
+        const QVariant v = row.value(c);
+        // A missing value and an empty text differ, so no two rows read alike.
+        hash.addData(v.isValid() && !v.isNull() ? QByteArrayView("=") : QByteArrayView("~"));
+        hash.addData(compared(c, v).toUtf8());
+        hash.addData(QByteArrayView("\x1f"));
+    }
+    hash.addData(QByteArrayView("\x1e"));
 }
 
 bool sameDocument(const StockDocument& a, const StockDocument& b)
@@ -182,6 +195,15 @@ StockDocument loadDocument(Db& db, const QString& billNo)
     return doc;
 }
 
+QString documentStamp(const StockDocument& doc)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    stampRow(hash, doc.head, billMasterColumns());
+    for (const QVariantMap& line : doc.lines)
+        stampRow(hash, line, billDetailColumns());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 QVariantMap newDocumentHead(const StockKind& kind, const QString& operatorName, const QDate& today,
                             const QString& branch)
 {
@@ -192,6 +214,9 @@ QVariantMap newDocumentHead(const StockKind& kind, const QString& operatorName, 
     h.insert(QStringLiteral("Operator"), operatorName);
     h.insert(QStringLiteral("IOType"), kind.ioType);
     h.insert(QStringLiteral("B_StoreAut_ID"), 1);
+    // The completion date box shows a date from the start; the document keeps what it shows.
+    if (kind.completionDate)
+        h.insert(QStringLiteral("DDate"), today.startOfDay());
     for (const char* flag : {"isCheck", "isRed", "isShenHe", "isFinish", "isGPFinish", "isCite", "isPrint", "isUp"})
         h.insert(QString::fromLatin1(flag), 0);
     if (!branch.isEmpty())

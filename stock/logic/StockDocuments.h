@@ -34,8 +34,14 @@ struct StockDocument
 // The document of that number; an empty one (no header) when there is none.
 StockDocument loadDocument(core::Db& db, const QString& billNo);
 
-// A new header with its defaults: today, the placeholder number, the kind, the operator,
-// store key 1, and the branch when one is set.
+// A short text that changes whenever a stored value of the document does (header or any
+// line, a line added or removed). A station that posts hands over the stamp of what its
+// operator saw, and the posting refuses a document that no longer gives it.
+QString documentStamp(const StockDocument& doc);
+
+// A new header with its defaults: today (and today's completion date in the kinds that
+// have one), the placeholder number, the kind, the operator, store key 1, and the branch
+// when one is set.
 QVariantMap newDocumentHead(const StockKind& kind, const QString& operatorName, const QDate& today,
                             const QString& branch = {});
 QVariantMap newDocumentLine(const QVariantMap& head);

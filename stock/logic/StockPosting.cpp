@@ -2,7 +2,9 @@
 
 #include "core/logic/Errors.h"
 #include "core/logic/Procedures.h"
+#include "stock/logic/StockDocuments.h"
 #include "stock/logic/StockKinds.h"
+#include "tableservice/logic/BillLock.h"
 
 #include <QMap>
 
@@ -99,7 +101,8 @@ QString refusalOf(const core::Row& head, PostMode mode)
 
 } // namespace
 
-QString postStockDocument(Db& db, const QString& billNo, const QString& operatorName, PostMode mode, bool kitchen)
+QString postStockDocument(Db& db, const QString& billNo, const QString& operatorName, PostMode mode, bool kitchen,
+                          const QString& seen)
 {
     core::Transaction tx(db);
     auto refuse = [&](const QString& why) {
@@ -118,6 +121,9 @@ QString postStockDocument(Db& db, const QString& billNo, const QString& operator
         return refuse(kind.kitchen ? QStringLiteral("厨部单据须由厨部领料过账") : QStringLiteral("此单据不是厨部单据"));
     if (const QString why = refusalOf(*head, mode); !why.isEmpty())
         return refuse(why);
+    // Read again under the lock: what is posted is what the operator was shown.
+    if (!seen.isEmpty() && documentStamp(loadDocument(db, billNo)) != seen)
+        return refuse(tableservice::kChangedMeanwhile);
 
     const qint64 mainStore = head->integer(QStringLiteral("B_StoreAut_ID"));
     const qint64 otherStore = head->integer(QStringLiteral("B_StoreAut_ID_O"));
@@ -181,7 +187,8 @@ core::Rows postingProcedure(Db& db, const QVariantList& args, bool kitchen)
     if (mode != 1 && mode != 2)
         why = QStringLiteral("过账方式只能是 1（过账）或 2（冲红）");
     else
-        why = postStockDocument(db, billNo, op, mode == 1 ? PostMode::Post : PostMode::Reverse, kitchen);
+        why = postStockDocument(db, billNo, op, mode == 1 ? PostMode::Post : PostMode::Reverse, kitchen,
+                                args.value(3).toString());
     if (why.isEmpty())
         return {};
     return {core::makeRow({{QStringLiteral("Reason"), why}})};

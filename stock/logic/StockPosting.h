@@ -18,11 +18,15 @@ enum class PostMode { Post = 1, Reverse = 2 };
 // Posts or reverses the document of that number for `operatorName` in one transaction: the
 // header's state is changed by compare-and-set together with its stock. Answers an empty
 // text when done, otherwise why nothing was changed. `kitchen` says which procedure asks:
-// the kitchen kinds post only through theirs, the others only through the other.
+// the kitchen kinds post only through theirs, the others only through the other. With a
+// `seen` stamp (documentStamp of what the operator was shown), a document stored otherwise
+// by now is refused: its lines may no longer be what the operator meant to post.
 QString postStockDocument(core::Db& db, const QString& billNo, const QString& operatorName, PostMode mode,
-                          bool kitchen);
+                          bool kitchen, const QString& seen = {});
 
-// Registers MP_AddStoreSum, MP_LXAddStoreSum and MP_StoreSum. Idempotent.
+// Registers MP_AddStoreSum, MP_LXAddStoreSum and MP_StoreSum. Idempotent. The posting
+// procedures take the number, the operator's name, the mode and, optionally, the stamp
+// of the document as the caller saw it.
 void registerStockProcedures();
 
 } // namespace stock

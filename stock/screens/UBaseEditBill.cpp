@@ -607,8 +607,21 @@ bool TFrmBaseEditBill::saveDocumentNow()
 {
     StockDocument doc{m_head, lines()};
     bool numbered = false;
-    const core::SaveOutcome outcome =
-        core::guardedSave([&] { numbered = saveDocument(db(), doc, m_loaded, m_kind, core::golPub().currentOperator.U_ID.toInt()); });
+    bool stale = false;
+    const core::SaveOutcome outcome = core::guardedSave([&] {
+        try {
+            numbered = saveDocument(db(), doc, m_loaded, m_kind, core::golPub().currentOperator.U_ID.toInt());
+        } catch (const core::ConflictError&) {
+            stale = true;
+            throw;
+        }
+    });
+    // Stored otherwise meanwhile (posted, printed, uploaded or edited elsewhere): nothing was
+    // written and no later save of this copy could be; the document is shown as it stands.
+    if (stale) {
+        core::guarded([&] { OpenDocument(m_loaded.billNo()); });
+        return false;
+    }
     // A number once taken stays with the document, whatever became of the save.
     if (doc.billNo() != m_head.value(QStringLiteral("BNo")).toString()) {
         m_head.insert(QStringLiteral("BNo"), doc.billNo());
@@ -684,7 +697,10 @@ void TFrmBaseEditBill::btnPostClick()
     if (!core::ShowMsg(1150, true))
         return;
     const QString no = doc.billNo();
-    core::guarded([&] { m_kind.kitchen ? core::AddStoreSumLX(no, 1) : core::AddStoreSum(no, 1); });
+    // The lines posted are the ones shown: a document saved elsewhere since it was loaded
+    // is refused and shown as it now stands.
+    const QString seen = documentStamp(m_loaded);
+    core::guarded([&] { m_kind.kitchen ? core::AddStoreSumLX(no, 1, seen) : core::AddStoreSum(no, 1, seen); });
     core::guarded([&] { OpenDocument(no); });
 }
 
@@ -728,6 +744,21 @@ void TFrmBaseEditBill::btnPrintClick()
         }
         extra.addDataset(core::reportDatasetName(QStringLiteral("BillDetail")),
                          std::make_shared<core::ValuesDataSource>(billDetailColumns(), lineValues));
+        // The head's lookup tables, each standing on the row the head chose (a table two
+        // lookups share, on the first one's), so a template prints the vendor's or the
+        // store's name.
+        QStringList tables;
+        for (const Lookup& l : std::as_const(m_lookups)) {
+            if (tables.contains(l.def.table.table, Qt::CaseInsensitive))
+                continue;
+            tables << l.def.table.table;
+            const qint64 key = m_head.value(l.def.column).toLongLong();
+            int current = 0;
+            for (int i = 0; i < l.rows.size(); ++i)
+                if (l.rows.at(i).integer(QStringLiteral("Aut_ID")) == key)
+                    current = i;
+            extra.addDataset(core::reportDatasetName(l.def.table.table), std::make_shared<core::RowsDataSource>(l.rows, current));
+        }
         core::OpenPrintDesign(m_kind.printReport(), rightsMask(), this, core::MaskKind::Operator, extra);
     });
 }

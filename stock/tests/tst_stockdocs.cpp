@@ -3,6 +3,7 @@
 #include "core/logic/Procedures.h"
 #include "stock/logic/StockDocuments.h"
 #include "stock/logic/StockPosting.h"
+#include "tableservice/logic/BillLock.h"
 #include "testsupport/Stations.h"
 #include "testsupport/TestCatalog.h"
 
@@ -98,7 +99,8 @@ QString post(Db& db, int kind, const QString& no, int mode)
 const char* const kPostMode = "--post-station";
 const char* const kSaveMode = "--save-station";
 
-// Child mode: one station posting the document `argv[5]` (mode `argv[6]`).
+// Child mode: one station posting the document `argv[5]`; with a sixth argument, only as it
+// read the document before the race.
 int postStation(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -106,8 +108,11 @@ int postStation(int argc, char** argv)
         auto db = testsupport::openCatalogAt(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
         registerStockProcedures();
         const QString no = QString::fromLocal8Bit(argv[5]);
+        QVariantList args{no, QStringLiteral("站点"), 1};
+        if (argc >= 7)
+            args << documentStamp(loadDocument(*db, no));
         testsupport::waitForRace(QByteArray(argv[4]).toLongLong());
-        const core::Rows rows = core::callProcedure(*db, QStringLiteral("MP_AddStoreSum"), {no, QStringLiteral("站点"), 1});
+        const core::Rows rows = core::callProcedure(*db, QStringLiteral("MP_AddStoreSum"), args);
         return rows.isEmpty() ? testsupport::StationWon : testsupport::StationRefused;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "station: %s\n", e.what());
@@ -153,6 +158,8 @@ private slots:
     void saveNumbersDocuments();
     void saveRefusesChangesMadeMeanwhile_data();
     void saveRefusesChangesMadeMeanwhile();
+    void postRefusesChangesMadeMeanwhile_data();
+    void postRefusesChangesMadeMeanwhile();
     void postAndReverse_data();
     void postAndReverse();
     void postingRefusals_data();
@@ -165,7 +172,7 @@ private slots:
     void twoStationsPostOneDocument();
     void eightStationsPostOnOneStore_data() { testsupport::engineRows(); }
     void eightStationsPostOnOneStore();
-    void saveRacesPost_data() { testsupport::engineRows(); }
+    void saveRacesPost_data();
     void saveRacesPost();
 };
 
@@ -348,6 +355,47 @@ void TstStockDocs::saveRefusesChangesMadeMeanwhile()
     const StockDocument after = loadDocument(db, no);
     QCOMPARE(after.lines.size(), before.lines.size());
     QCOMPARE(Money::fromVariant(after.lines[0].value("Amount_1")), Money::fromVariant(before.lines[0].value("Amount_1")));
+}
+
+void TstStockDocs::postRefusesChangesMadeMeanwhile_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("refusal");       // empty: posted
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("nothing changed") << "" << "";
+        row("quantity edited") << "UPDATE BillDetail SET Amount_1 = 9" << tableservice::kChangedMeanwhile;
+        row("line removed") << "DELETE FROM BillDetail" << tableservice::kChangedMeanwhile;
+        row("line added") << "INSERT INTO BillDetail (BNo, BillType, B_GoodsAut_ID, Amount_1) SELECT BNo, 2, "
+                             "B_GoodsAut_ID, 4 FROM BillDetail"
+                          << tableservice::kChangedMeanwhile;
+        row("store changed") << "UPDATE BillMaster SET B_StoreAut_ID = B_StoreAut_ID + 1" << tableservice::kChangedMeanwhile;
+        row("posted") << "UPDATE BillMaster SET isShenHe = 1" << QStringLiteral("单据已经审核过账");
+    });
+}
+
+// A post that hands over the stamp of what its operator saw posts only that.
+void TstStockDocs::postRefusesChangesMadeMeanwhile()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, refusal);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    TestCatalog cat(engine);
+    Db& db = cat.db();
+    Fixture f(db);
+    for (qint64 s : {f.s1, f.s2})
+        addStoreQuantities(db, s, f.beer, money("10"), money("10"), money("10"));
+    const QString no = savedDocument(db, f, 2, f.s1, 0, {money("2"), money("3"), money("1")});
+    const QString seen = documentStamp(loadDocument(db, no));
+    if (!meanwhile.isEmpty())
+        cat.openAnother()->exec(meanwhile);
+    const int postedBefore = db.scalar("SELECT isShenHe FROM BillMaster").toInt();
+    const core::Rows rows = core::callProcedure(db, "MP_AddStoreSum", {no, QStringLiteral("李四"), 1, seen});
+    QCOMPARE(rows.isEmpty() ? QString() : rows.first().value(0).toString(), refusal);
+    QCOMPARE(db.scalar("SELECT isShenHe FROM BillMaster").toInt(), refusal.isEmpty() ? 1 : postedBefore);
+    QCOMPARE(stockText(db, f.s1, f.beer), refusal.isEmpty() ? "12,13,11" : "10,10,10");
+    QCOMPARE(stockText(db, f.s2, f.beer), "10,10,10");
 }
 
 void TstStockDocs::postAndReverse_data()
@@ -554,12 +602,24 @@ void TstStockDocs::eightStationsPostOnOneStore()
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM S_StoreSum").toInt(), 1);
 }
 
+void TstStockDocs::saveRacesPost_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("asRead");
+    testsupport::forEachEngine([](const testsupport::EngineRow& row) {
+        row("post whatever is stored") << false;
+        row("post only what was read") << true;
+    });
+}
+
 // A station saves new quantities while another posts the document it read: either the save
-// comes first and the new quantities are posted, or the post comes first and the save is
-// refused; the stock always matches the lines kept.
+// comes first and the new quantities are posted (or, posting only what was read, the post
+// is refused), or the post comes first and the save is refused; the stock always matches
+// the lines kept.
 void TstStockDocs::saveRacesPost()
 {
     QFETCH(QString, engine);
+    QFETCH(bool, asRead);
     KALO_SKIP_UNLESS_ENGINE(engine);
     TestCatalog cat(engine);
     Db& db = cat.db();
@@ -570,14 +630,24 @@ void TstStockDocs::saveRacesPost()
         const QString startAt = QString::number(testsupport::raceStart(2500));
         const QString where = testsupport::catalogLocation(cat);
         const QStringList save{QString::fromLatin1(kSaveMode), engine, where, startAt, no, "5"};
-        const QStringList poster{QString::fromLatin1(kPostMode), engine, where, startAt, no};
+        QStringList poster{QString::fromLatin1(kPostMode), engine, where, startAt, no};
+        if (asRead)
+            poster << "as-read";
         const Money before = Money::parse(stockText(db, f.s1, f.beer).section(',', 0, 0));
         const testsupport::StationTally tally = testsupport::runStations({save, poster});
         QCOMPARE(tally.failed, 0);
-        QVERIFY(tally.won >= 1);
         const Money kept = Money::fromVariant(db.scalar("SELECT Amount_1 FROM BillDetail WHERE BNo = :b", {{":b", no}}));
+        const Money stock = Money::parse(stockText(db, f.s1, f.beer).section(',', 0, 0));
+        if (asRead) {
+            QCOMPARE(tally.won, 1);
+            const bool posted = db.scalar("SELECT isShenHe FROM BillMaster WHERE BNo = :b", {{":b", no}}).toInt() == 1;
+            QCOMPARE(kept, posted ? money("2") : money("5"));
+            QCOMPARE(stock, posted ? before + kept : before);
+            continue;
+        }
+        QVERIFY(tally.won >= 1);
         QCOMPARE(kept, tally.won == 2 ? money("5") : money("2"));
-        QCOMPARE(Money::parse(stockText(db, f.s1, f.beer).section(',', 0, 0)), before + kept);
+        QCOMPARE(stock, before + kept);
     }
 }
 

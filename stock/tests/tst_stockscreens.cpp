@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,10 +119,12 @@ private slots:
     void codeBoxesOpenTheFindDialog();
     void sameGoodsTwice_data();
     void sameGoodsTwice();
-    void postedElsewhereMeanwhile_data() { testsupport::engineRows(); }
+    void postedElsewhereMeanwhile_data();
     void postedElsewhereMeanwhile();
     void newDocumentAsksAboutChanges_data() { testsupport::engineRows(); }
     void newDocumentAsksAboutChanges();
+    void completionDateSavedAsShown_data() { testsupport::engineRows(); }
+    void completionDateSavedAsShown();
     void kitchenDepartmentPresets_data();
     void kitchenDepartmentPresets();
     void pickerSearchTreeAndKeys_data() { testsupport::engineRows(); }
@@ -199,6 +202,7 @@ void TstStockScreens::requiredBoxAndReadOnlyView()
     KALO_SKIP_UNLESS_ENGINE(engine);
     Env e(engine);
     core::Db& db = e.env.db();
+    db.insertRow("B_Vendor", {{"V_ID", "V00"}, {"V_Name", QStringLiteral("旧供应")}});     // listed before the chosen one
     db.exec("INSERT INTO BillMaster (BNo, BillType, IOType, B_VendorAut_ID, B_DepmentAut_ID, B_EmployeeAut_ID, "
             "B_StoreAut_ID) VALUES ('RK1', 2, 1, :v, :d, :e, 0)",
             {{":v", e.vendor}, {":d", e.department}, {":e", e.employee}});
@@ -238,6 +242,12 @@ void TstStockScreens::requiredBoxAndReadOnlyView()
             QCOMPARE(design->tag(), 992003);
             QVERIFY(design->data().dataset("RMDSBillMaster"));
             QCOMPARE(design->data().dataset("RMDSBillDetail")->rowCount(), 1);
+            // The lookup tables stand on the rows the head chose.
+            const core::PrintDataSource* vendors = design->data().dataset("RMDSB_Vendor");
+            QVERIFY(vendors);
+            bool found = false;
+            QCOMPARE(vendors->value(vendors->currentRow(), "V_Name", &found).toString(), QStringLiteral("鲜达供应"));
+            QVERIFY(found);
             p->reject();
         });
         auto* print = ed->findChild<QToolButton*>("btnPrint");
@@ -382,11 +392,38 @@ void TstStockScreens::sameGoodsTwice()
     core::OpenBillEdit(editor, "BNo", true, "BNo", "", 0xFFFF);
 }
 
-// The editor shows a document another station posts before this one does: the post is
-// refused with the reason, the stock changes once and the editor shows the posted state.
+void TstStockScreens::postedElsewhereMeanwhile_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("elsewhere");     // "post" or "edit", while the editor shows the document
+    QTest::addColumn<QString>("typed");         // typed into 小单位数量 before pressing
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("sheMan");        // as the editor shows it afterwards
+    QTest::addColumn<int>("shownQuantity");
+    QTest::addColumn<int>("stock");
+    const QString changed = QStringLiteral("数据已被其他站点修改，请刷新后再试");
+    testsupport::forEachEngine([&](const testsupport::EngineRow& row) {
+        row("posted elsewhere, then 审核过账") << "post" << "" << "btnPost" << QStringLiteral("单据已经审核过账")
+                                            << QStringLiteral("赵六") << 3 << 3;
+        row("edited elsewhere, then 审核过账") << "edit" << "" << "btnPost" << changed << "" << 9 << 0;
+        row("posted elsewhere, then 保存") << "post" << "7" << "btnSave" << changed << QStringLiteral("赵六") << 3 << 3;
+    });
+}
+
+// The editor shows a document another station changes before this one posts or saves it:
+// the post or save is refused with the reason, the stock changes at most once (by the
+// other station) and the editor shows the document as it now stands.
 void TstStockScreens::postedElsewhereMeanwhile()
 {
     QFETCH(QString, engine);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, typed);
+    QFETCH(QString, button);
+    QFETCH(QString, told);
+    QFETCH(QString, sheMan);
+    QFETCH(int, shownQuantity);
+    QFETCH(int, stock);
     KALO_SKIP_UNLESS_ENGINE(engine);
     Env e(engine);
     core::Db& db = e.env.db();
@@ -398,18 +435,30 @@ void TstStockScreens::postedElsewhereMeanwhile()
     whenModal([&](QDialog* d) {
         auto* ed = qobject_cast<TFrmBaseEditBill*>(d);
         QVERIFY(ed);
+        if (!typed.isEmpty()) {
+            typeIntoCell(ed->grid(), 0, "Amount_1", typed);
+            QVERIFY(ed->isPending());
+        }
         auto other = e.env.catalog().openAnother();
-        QVERIFY(core::callProcedure(*other, "MP_AddStoreSum", {"RK1", QStringLiteral("赵六"), 1}).isEmpty());
-        e.env.prompter().queueConfirm(true);
-        press(ed, "btnPost");
-        QVERIFY2(e.env.shown().contains(QStringLiteral("单据已经审核过账")), qPrintable(e.env.shown()));
-        QVERIFY(e.env.shown().contains(QStringLiteral("单据审核过账失败！")));
-        QCOMPARE(ed->head().value("SheMan").toString(), QStringLiteral("赵六"));
-        QVERIFY(!ed->grid()->model()->isEditable());
+        if (elsewhere == "post")
+            QVERIFY(core::callProcedure(*other, "MP_AddStoreSum", {"RK1", QStringLiteral("赵六"), 1}).isEmpty());
+        else
+            other->exec("UPDATE BillDetail SET Amount_1 = 9");
+        if (button == "btnPost")
+            e.env.prompter().queueConfirm(true);
+        press(ed, button);
+        QVERIFY2(e.env.shown().contains(told), qPrintable(e.env.shown()));
+        if (button == "btnPost")
+            QVERIFY(e.env.shown().contains(QStringLiteral("单据审核过账失败！")));
+        QCOMPARE(ed->head().value("SheMan").toString(), sheMan);
+        QCOMPARE(lineMoney(ed, 0, "Amount_1"), Money::fromInt(shownQuantity));
+        QVERIFY(!ed->isPending());
+        QCOMPARE(ed->grid()->model()->isEditable(), sheMan.isEmpty());
         press(ed, "btnClose");
     });
     core::OpenBillEdit(2003, "BNo", false, "BNo", "RK1", 0xFFFF);
-    QCOMPARE(Money::fromVariant(db.scalar("SELECT Amount1 FROM S_StoreSum")), Money::fromInt(3));
+    QCOMPARE(Money::fromVariant(db.scalar("SELECT Amount1 FROM S_StoreSum")), Money::fromInt(stock));
+    QCOMPARE(Money::fromVariant(db.scalar("SELECT Amount_1 FROM BillDetail")), Money::fromInt(shownQuantity));
 }
 
 void TstStockScreens::newDocumentAsksAboutChanges()
@@ -469,6 +518,32 @@ void TstStockScreens::newDocumentAsksAboutChanges()
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM BillMaster").toInt(), 1);
     QCOMPARE(db.scalar("SELECT BillNo FROM BillMaster").toString(), "P-8");
     QCOMPARE(db.scalar("SELECT G_ID FROM BillDetail").toString(), "G01");
+}
+
+// A requisition's completion date box shows a date from the start; saving keeps that date.
+void TstStockScreens::completionDateSavedAsShown()
+{
+    QFETCH(QString, engine);
+    KALO_SKIP_UNLESS_ENGINE(engine);
+    Env e(engine);
+    QDate shown;
+    whenModal([&](QDialog* d) {
+        auto* ed = qobject_cast<TFrmBaseEditBill*>(d);
+        QVERIFY(ed);
+        auto* due = ed->findChild<QDateEdit*>("dtDDate");
+        QVERIFY(due->isVisible());
+        shown = due->date();
+        auto* bar = ed->findChild<QLineEdit*>("edtBarCode");
+        bar->setFocus();
+        typeKeys(bar, "6901");
+        QTest::keyClick(bar, Qt::Key_Return);
+        press(ed, "btnSave");
+        QVERIFY2(e.env.shown().contains(QStringLiteral("保存成功！")), qPrintable(e.env.shown()));
+        press(ed, "btnClose");
+    });
+    QVERIFY(core::OpenBillEdit(2001, "BNo", true, "BNo", "", 0xFFFF));
+    QVERIFY(shown.isValid());
+    QCOMPARE(core::parseDbDateTime(e.env.db().scalar("SELECT DDate FROM BillMaster")).date(), shown);
 }
 
 void TstStockScreens::kitchenDepartmentPresets_data()
