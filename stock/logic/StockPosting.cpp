@@ -4,7 +4,6 @@
 #include "core/logic/Procedures.h"
 #include "stock/logic/StockDocuments.h"
 #include "stock/logic/StockKinds.h"
-#include "tableservice/logic/BillLock.h"
 
 #include <QMap>
 
@@ -123,7 +122,7 @@ QString postStockDocument(Db& db, const QString& billNo, const QString& operator
         return refuse(why);
     // Read again under the lock: what is posted is what the operator was shown.
     if (!seen.isEmpty() && documentStamp(loadDocument(db, billNo)) != seen)
-        return refuse(tableservice::kChangedMeanwhile);
+        return refuse(core::kChangedMeanwhile);
 
     const qint64 mainStore = head->integer(QStringLiteral("B_StoreAut_ID"));
     const qint64 otherStore = head->integer(QStringLiteral("B_StoreAut_ID_O"));

@@ -3,7 +3,6 @@
 #include "core/logic/Procedures.h"
 #include "stock/logic/StockDocuments.h"
 #include "stock/logic/StockPosting.h"
-#include "tableservice/logic/BillLock.h"
 #include "testsupport/Stations.h"
 #include "testsupport/TestCatalog.h"
 
@@ -364,12 +363,12 @@ void TstStockDocs::postRefusesChangesMadeMeanwhile_data()
     QTest::addColumn<QString>("refusal");       // empty: posted
     testsupport::forEachEngine([](const testsupport::EngineRow& row) {
         row("nothing changed") << "" << "";
-        row("quantity edited") << "UPDATE BillDetail SET Amount_1 = 9" << tableservice::kChangedMeanwhile;
-        row("line removed") << "DELETE FROM BillDetail" << tableservice::kChangedMeanwhile;
+        row("quantity edited") << "UPDATE BillDetail SET Amount_1 = 9" << core::kChangedMeanwhile;
+        row("line removed") << "DELETE FROM BillDetail" << core::kChangedMeanwhile;
         row("line added") << "INSERT INTO BillDetail (BNo, BillType, B_GoodsAut_ID, Amount_1) SELECT BNo, 2, "
                              "B_GoodsAut_ID, 4 FROM BillDetail"
-                          << tableservice::kChangedMeanwhile;
-        row("store changed") << "UPDATE BillMaster SET B_StoreAut_ID = B_StoreAut_ID + 1" << tableservice::kChangedMeanwhile;
+                          << core::kChangedMeanwhile;
+        row("store changed") << "UPDATE BillMaster SET B_StoreAut_ID = B_StoreAut_ID + 1" << core::kChangedMeanwhile;
         row("posted") << "UPDATE BillMaster SET isShenHe = 1" << QStringLiteral("单据已经审核过账");
     });
 }
