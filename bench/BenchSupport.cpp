@@ -125,6 +125,94 @@ const QString kBoardBare = QStringLiteral(
     "R.isMorning, R.isMoveGo, R.isLock, R.isClear, R.isGroup, R.MNum, R.GR_ID "
     "FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID ORDER BY R.R_ID, R.Aut_ID");
 
+namespace {
+
+#define KALO_BARE_BILL_NOS \
+    "SELECT BNo FROM B_CRoom WHERE R_ID = :rid UNION " \
+    "SELECT BNo FROM XFDTRoom WHERE R_ID = :rid AND COALESCE(isFinish, 0) = 0"
+#define KALO_BARE_NULLS8 "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"
+
+// The parts told apart by the first column, ordered by it, the text key and the row key.
+// After the part and the row key, per part (texts A..F, integers I1..I11, amounts M1..M3, a
+// date; the cells type the columns they share):
+//        A      B       C          I1        D      I2        I3..I10  I11   E       F         M1..M3            date
+// cell   R_ID   TName   TZContent  iType     BNo    TAut_ID   flags    MNum  GR_ID
+// info   R_ID   TName   TZContent            XWay                      MNum  XType             PerMoney ZDXF FWL
+// bill   R_ID   R_Name  X_ID       isFinish  BNo                       MNum  C_Name  OpenUser  Total             X_Date
+// line   C_ID   C_Name  Unit       No               bill key  I3 B_TaoCanAut_ID, I4 isTaoCan  Amount
+// party  R_ID   X_ID    R_Name     iType     BNo                             NR_ID
+const char* const kChosenUnion =
+    "SELECT 0 AS part, R.Aut_ID AS k, R.R_ID, T.TName, R.TZContent, R.iType, R.BNo, R.TAut_ID, R.isMessage, "
+    "R.isCheck, R.isFCheck, R.isMorning, R.isMoveGo, R.isLock, R.isClear, R.isGroup, R.MNum, R.GR_ID, "
+    "CAST(NULL AS VARCHAR) AS F, CAST(NULL AS DECIMAL(19,4)) AS M1, CAST(NULL AS DECIMAL(19,4)) AS M2, "
+    "CAST(NULL AS DECIMAL(19,4)) AS M3, CAST(NULL AS TIMESTAMP) AS D "
+    "FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID "
+    "UNION ALL SELECT 1, R.Aut_ID, R.R_ID, T.TName, R.TZContent, NULL, Y.XWay, NULL, " KALO_BARE_NULLS8 ", R.MNum, "
+    "Y.XType, NULL, Y.PerMoney, Y.ZDXF, Y.FWL, NULL "
+    "FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID LEFT JOIN B_XF Y ON R.fAut_ID = Y.Aut_ID "
+    "WHERE R.R_ID = :rid "
+    "UNION ALL SELECT 2, M.Aut_ID, M.R_ID, M.R_Name, M.X_ID, M.isFinish, M.BNo, NULL, " KALO_BARE_NULLS8 ", M.MNum, "
+    "M.C_Name, M.OpenUser, M.Total, NULL, NULL, M.X_Date "
+    "FROM XFMaster M WHERE M.BNo IN (" KALO_BARE_BILL_NOS ") "
+    "UNION ALL SELECT 3, D.Aut_ID, D.C_ID, D.C_Name, D.Unit, D.No, NULL, D.XFMasterAut_ID, D.B_TaoCanAut_ID, "
+    "D.isTaoCan, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, D.Amount, NULL, NULL, NULL "
+    "FROM XFDetail D WHERE D.XFMasterAut_ID IN (SELECT Aut_ID FROM XFMaster WHERE BNo IN (" KALO_BARE_BILL_NOS ")) "
+    "UNION ALL SELECT 4, P.Aut_ID, P.R_ID, P.X_ID, P.R_Name, P.iType, P.BNo, NULL, " KALO_BARE_NULLS8 ", NULL, "
+    "P.NR_ID, NULL, NULL, NULL, NULL, NULL "
+    "FROM XFDTRoom P WHERE P.R_ID = :rid AND COALESCE(P.isFinish, 0) = 0 "
+    "ORDER BY 1, 3, 2";
+
+const char* const kChosenParts[] = {
+    "SELECT T.TName, R.R_ID, R.TZContent, R.MNum, Y.XWay, Y.XType, Y.PerMoney, Y.ZDXF, Y.FWL "
+    "FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID LEFT JOIN B_XF Y ON R.fAut_ID = Y.Aut_ID "
+    "WHERE R.R_ID = :rid ORDER BY R.Aut_ID",
+    "SELECT Aut_ID, BNo, R_ID, R_Name, X_ID, X_Date, C_Name, MNum, OpenUser, isFinish, Total FROM XFMaster "
+    "WHERE BNo IN (" KALO_BARE_BILL_NOS ") ORDER BY Aut_ID",
+    "SELECT XFMasterAut_ID, No, C_ID, C_Name, Unit, B_TaoCanAut_ID, isTaoCan, Amount FROM XFDetail "
+    "WHERE XFMasterAut_ID IN (SELECT Aut_ID FROM XFMaster WHERE BNo IN (" KALO_BARE_BILL_NOS ")) ORDER BY Aut_ID",
+    "SELECT R_ID, X_ID, R_Name, iType, BNo, NR_ID FROM XFDTRoom "
+    "WHERE R_ID = :rid AND COALESCE(isFinish, 0) = 0 ORDER BY Aut_ID",
+};
+
+#undef KALO_BARE_NULLS8
+#undef KALO_BARE_BILL_NOS
+
+} // namespace
+
+ChosenBoardBare::ChosenBoardBare(QSqlDatabase& h, bool sqlite, const QString& R_ID)
+{
+    QStringList sqls;
+    if (sqlite) {
+        sqls << kBoardBare;
+        for (const char* part : kChosenParts)
+            sqls << QString::fromUtf8(part);
+    } else {
+        sqls << QString::fromUtf8(kChosenUnion);
+    }
+    for (const QString& sql : std::as_const(sqls)) {
+        QSqlQuery& q = m_statements.emplaceBack(h);
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        if (sql.contains(QLatin1String(":rid")))
+            q.bindValue(QStringLiteral(":rid"), R_ID);
+    }
+}
+
+int ChosenBoardBare::read()
+{
+    int rows = 0;
+    for (QSqlQuery& q : m_statements) {
+        q.exec();
+        const int columns = q.record().count();
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(q.value(c));
+            ++rows;
+        }
+    }
+    return rows;
+}
+
 void seedBoardFloor(core::Db& db, int tables)
 {
     core::Transaction tx(db);

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <utility>
@@ -33,5 +34,22 @@ void seedBoardFloor(core::Db& db, int tables);
 // The fourth table of that floor, T003, as a busy table: a bill of six lines.
 void seedBusyTable(core::Db& db);
 extern const QString kBoardBare;
+
+// The bare side of a board with one table chosen: the rows its refresh reads (the cells of
+// kBoardBare and the chosen table's information, the bills its cell and its open parties
+// name, those bills' lines and the open parties) by hand-written statements, prepared once
+// as a careful program keeps them. On PostgreSQL one statement, one round trip; on SQLite,
+// where a statement costs no round trip and a union costs more than its parts, the board
+// query and one statement per part.
+class ChosenBoardBare
+{
+public:
+    ChosenBoardBare(QSqlDatabase& h, bool sqlite, const QString& R_ID);
+    // Runs the statements, touches every value of every row and answers the row count.
+    int read();
+
+private:
+    QList<QSqlQuery> m_statements;
+};
 
 } // namespace benchsupport

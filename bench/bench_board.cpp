@@ -2,7 +2,7 @@
 // legend and a repaint of the cells that show), against the bare query that reads the same
 // rows. Target: at most 2x bare. A second pair runs the back office's board screen itself
 // with a table chosen, whose information, bill, lines and shared parties its refresh reads
-// too.
+// too, against hand-written statements that read those same rows.
 #include "bench/BenchSupport.h"
 #include "core/logic/Db.h"
 #include "core/logic/ZuzOvoPublic.h"
@@ -90,6 +90,18 @@ void boardBare(benchmark::State& state, QString engine)
     }
 }
 
+// The same rows the chosen table's tick reads, by hand-written statements prepared once.
+void chosenBare(benchmark::State& state, QString engine)
+{
+    Fixture f(engine);
+    benchsupport::ChosenBoardBare bare(f.catalog.db().handle(), f.catalog.db().isSqlite(), QStringLiteral("T003"));
+    for (auto _ : state) {
+        // the cells, the information, the one bill and its six lines
+        if (bare.read() != kTables + 8)
+            state.SkipWithError("bare query read the wrong number of rows");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,7 +115,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((name + "/bare").c_str(), boardBare, e)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
         const std::string chosen = "BoardOf300TablesOneChosen/" + e.toStdString();
         benchmark::RegisterBenchmark((chosen + "/layer").c_str(), screenLayer, e)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-        benchmark::RegisterBenchmark((chosen + "/bare").c_str(), boardBare, e)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+        benchmark::RegisterBenchmark((chosen + "/bare").c_str(), chosenBare, e)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     }
     return benchsupport::runWithRatios(argc, argv);
 }

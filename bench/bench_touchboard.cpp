@@ -2,7 +2,7 @@
 // board query, the legend, the cells handed to the cell widget and every visible cell
 // painted; against the bare query that reads the same rows. Target: at most 2x bare.
 // A second pair shows the same tick with a table chosen, whose details, bill and shared
-// parties are read again on every tick.
+// parties are read again on every tick, against hand-written statements of those same rows.
 #include "bench/BenchSupport.h"
 #include "core/logic/Db.h"
 #include "core/screens/GolPub.h"
@@ -62,6 +62,18 @@ void touchBare(benchmark::State& state, QString engine)
     }
 }
 
+// The same rows the chosen table's tick reads, by hand-written statements prepared once.
+void touchChosenBare(benchmark::State& state, QString engine)
+{
+    Fixture f(engine);
+    benchsupport::ChosenBoardBare bare(f.catalog.db().handle(), f.catalog.db().isSqlite(), QStringLiteral("T003"));
+    for (auto _ : state) {
+        // the cells, the information, the one bill and its six lines
+        if (bare.read() != kTables + 8)
+            state.SkipWithError("bare query read the wrong number of rows");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -75,7 +87,7 @@ int main(int argc, char** argv)
                                      + e.toStdString();
             benchmark::RegisterBenchmark((name + "/layer").c_str(), touchLayer, e, chosen)
                 ->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-            benchmark::RegisterBenchmark((name + "/bare").c_str(), touchBare, e)
+            benchmark::RegisterBenchmark((name + "/bare").c_str(), chosen ? touchChosenBare : touchBare, e)
                 ->Unit(benchmark::kMicrosecond)->MinTime(1.0);
         }
     }

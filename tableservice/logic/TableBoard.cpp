@@ -94,7 +94,7 @@ std::array<QString, kBoardStates> sharesOf(const std::array<int, kBoardStates>& 
 // either engine no second statement. Ordered, it sorts by the cells' text key and then the
 // row key, so the cells come in the board query's order and the other parts, without a text
 // key, in the order of their rows' keys.
-enum ViewPart { PartCell = 0, PartInfo = 1, PartBill = 2, PartLine = 3, PartParty = 4, PartCount = 5 };
+enum ViewPart { PartCell = 0, PartInfo = 1, PartBill = 2, PartLine = 3, PartParty = 4, PartCount = 5, PartType = 6 };
 constexpr int kCellKeyAt = 2;   // the cells' R_ID, null in every other part
 constexpr int kTextAt = 3;      // six texts: 3 .. 8
 constexpr int kIntAt = 9;       // four integers: 9 .. 12
@@ -110,19 +110,20 @@ const char* const kViewHead =
     "CAST(NULL AS INTEGER) AS i1, CAST(NULL AS INTEGER) AS i2, CAST(NULL AS INTEGER) AS i3, "
     "CAST(NULL AS INTEGER) AS i4, CAST(NULL AS DECIMAL(19,4)) AS m1, CAST(NULL AS DECIMAL(19,4)) AS m2, "
     "CAST(NULL AS DECIMAL(19,4)) AS m3, CAST(NULL AS TIMESTAMP) AS d1 WHERE 1 = 0";
-// The cells: their texts in t1 .. t4, state, type and people in i1, i2, i4, and the eight
-// flags in one integer (i3), which spares seven values per table and tick. The columns a
-// cell leaves unused are nulls on PostgreSQL, where they must carry the column's type, and
-// zeros on SQLite, whose driver makes a null dearer than a number.
+// The cells: their texts in t2 .. t4, state, type and people in i1, i2, i4, and the eight
+// flags in one integer (i3), which spares seven values per table and tick. Their type's name
+// comes once per type (see kViewTypes), not once per table. The columns a cell leaves unused
+// are nulls on PostgreSQL, where they must carry the column's type, and zeros on SQLite,
+// whose driver makes a null dearer than a number.
 #define KALO_VIEW_CELL(pad, padDate) \
-    " UNION ALL SELECT 0, R.Aut_ID, R.R_ID, T.TName, R.TZContent, R.BNo, R.GR_ID, " pad ", " pad ", " \
+    " UNION ALL SELECT 0, R.Aut_ID, R.R_ID, " pad ", R.TZContent, R.BNo, R.GR_ID, " pad ", " pad ", " \
     "R.iType, R.TAut_ID, " \
     "(CASE WHEN R.isMessage <> 0 THEN 1 ELSE 0 END) + (CASE WHEN R.isCheck <> 0 THEN 2 ELSE 0 END) " \
     "+ (CASE WHEN R.isFCheck <> 0 THEN 4 ELSE 0 END) + (CASE WHEN R.isMorning <> 0 THEN 8 ELSE 0 END) " \
     "+ (CASE WHEN R.isMoveGo <> 0 THEN 16 ELSE 0 END) + (CASE WHEN R.isLock <> 0 THEN 32 ELSE 0 END) " \
     "+ (CASE WHEN R.isClear <> 0 THEN 64 ELSE 0 END) + (CASE WHEN R.isGroup <> 0 THEN 128 ELSE 0 END), " \
     "R.MNum, " pad ", " pad ", " pad ", " padDate " " \
-    "FROM B_CRoom R LEFT JOIN B_CRoomType T ON R.TAut_ID = T.Aut_ID"
+    "FROM B_CRoom R"
 const char* const kViewCellsSqlite = KALO_VIEW_CELL("0", "0");
 const char* const kViewCellsPostgres = KALO_VIEW_CELL("NULL", "NULL");
 #undef KALO_VIEW_CELL
@@ -154,13 +155,16 @@ const char* const kViewChosen =
 const char* const kViewCounts =
     " UNION ALL SELECT 5, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, iType, COUNT(*), NULL, NULL, NULL, NULL, NULL, NULL "
     "FROM B_CRoom GROUP BY iType";
+// The names of the table types, which the cells take by their type's key.
+const char* const kViewTypes =
+    " UNION ALL SELECT 6, Aut_ID, NULL, TName, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL "
+    "FROM B_CRoomType";
 const char* const kViewOrder = " ORDER BY 3, 2";
 
 TRoomStatus viewCellOf(const QVariantList& r)
 {
     TRoomStatus c;
     c.R_ID = r[kCellKeyAt].toString();
-    c.TName = r[kTextAt].toString();
     c.TZContent = r[kTextAt + 1].toString();
     c.BNo = r[kTextAt + 2].toString();
     c.GR_ID = r[kTextAt + 3].toString();
@@ -312,6 +316,7 @@ BoardView loadBoardView(Db& db, const BoardFilter& filter, const QString& chosen
     }
     if (!wholeFloor)
         sql += QLatin1String(kViewCounts);
+    sql += QLatin1String(kViewTypes);
     // SQLite would merge the parts row by row through every level of the union, which costs
     // more than the query itself; it gives each part in the order of its plan, and the order
     // asked for is made here (see below). PostgreSQL sorts in the text order of its own
@@ -329,6 +334,7 @@ BoardView loadBoardView(Db& db, const BoardFilter& filter, const QString& chosen
     };
     QList<qint64> cellKeys;
     QList<QVariantList> parts;
+    QHash<qint64, QString> typeNames;
     db.forEachKeptValues(sql, params, [&](const QVariantList& r) {
         if (integerOf(r[0]) == PartCell) {
             v.cells.append(viewCellOf(r));
@@ -395,6 +401,9 @@ BoardView loadBoardView(Db& db, const BoardFilter& filter, const QString& chosen
             noteBill(c.BNo);
             break;
         }
+        case PartType:
+            typeNames.insert(integerOf(r[1]), r[kTextAt].toString());
+            break;
         case PartCount: {
             const int state = int(integerOf(r[kIntAt]));
             const int n = int(integerOf(r[kIntAt + 1]));
@@ -407,6 +416,8 @@ BoardView loadBoardView(Db& db, const BoardFilter& filter, const QString& chosen
             break;
         }
     }
+    for (TRoomStatus& c : v.cells)
+        c.TName = typeNames.value(c.TAut_ID);
     if (wholeFloor)
         v.shares = LegendShares(v.cells);
     else

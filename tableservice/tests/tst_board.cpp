@@ -444,7 +444,8 @@ void TstBoard::boardViewMatchesThePaneReaders()
 }
 
 // The board view's cells as the board query gives them, with codes whose order UTF-16 and
-// the engines' text order disagree on, a code twice, and each flag on a table of its own.
+// the engines' text order disagree on, a code twice, each flag on a table of its own, and a
+// table whose type is gone (no type name).
 void TstBoard::boardViewKeepsCodeOrderAndFlags()
 {
     QFETCH(QString, engine);
@@ -454,6 +455,7 @@ void TstBoard::boardViewKeepsCodeOrderAndFlags()
     for (const QString& code : {QStringLiteral("A\U0001F600"), QStringLiteral("A\uE000"), QStringLiteral("A03"),
                                 QStringLiteral("a1"), QStringLiteral("A~"), QStringLiteral("0")})
         addTable(db(), code, m_room, 2);
+    addTable(db(), QStringLiteral("A05"), m_room + 1000, 2);
     const QStringList flags{"isMessage", "isCheck", "isFCheck", "isMorning", "isMoveGo", "isLock", "isClear", "isGroup"};
     const QStringList tables{"A01", "A02", "A04", "V01", "V02", "a1", "A~", "0"};
     for (int i = 0; i < flags.size(); ++i)
