@@ -164,8 +164,21 @@ QVariant unitCostPrice(const QString& unit, const QString& u1, const QString& u2
 
 const QStringList& placeholders(int rows, int columns);
 
+// The lists of values are padded to a power of two with rows of a line that cannot exist,
+// which join nothing: a run then prepares a handful of statements and keeps them.
+constexpr qint64 kNoLine = -1;
+
+int paddedCount(int rows)
+{
+    int n = 16;
+    while (n < rows)
+        n *= 2;
+    return n;
+}
+
 // A material row: the bill line, the recipe line (0: the dish itself, kept in stock) and
-// the quantity in the material's first unit.
+// the quantity in the material's first unit. A line's rows come in recipe-line order, the
+// dish's own first.
 struct MaterialRow
 {
     qint64 line = 0;
@@ -173,29 +186,34 @@ struct MaterialRow
     Money amount;
 };
 
-constexpr int kRowsPerInsert = 2000;
+constexpr int kRowsPerInsert = 1024;
 
 // The rows go many to a statement with only what was worked out here; the names, units
 // and stores come from the same rows the quantities were worked out from, in the same
-// transaction. A year of sales is a million rows.
+// transaction. A year of sales is a million rows. They are written in the order they were
+// worked out: the bill's date, its line, the recipe line.
 void insertMaterialRows(Db& db, const QList<MaterialRow>& rows)
 {
     for (int first = 0; first < rows.size(); first += kRowsPerInsert) {
-        const int n = std::min<int>(kRowsPerInsert, int(rows.size()) - first);
-        const QStringList& names = placeholders(n, 4);
-        QStringList tuples;
+        const int used = std::min<int>(kRowsPerInsert, int(rows.size()) - first);
+        const int n = paddedCount(used);
+        const QStringList& names = placeholders(n, 3);
+        QString tuples;
+        tuples.reserve(n * 24);
         core::Params params;
-        params.reserve(n * 4);
+        params.reserve(n * 3);
         for (int r = 0; r < n; ++r) {
-            const MaterialRow& row = rows.at(first + r);
-            const QString* v = &names.at(r * 4);
-            tuples << (r == 0 ? QStringLiteral("(CAST(%1 AS BIGINT), CAST(%2 AS BIGINT), CAST(%3 AS DECIMAL(19,4)), "
-                                               "CAST(%4 AS INTEGER))").arg(v[0], v[1], v[2], v[3])
-                              : QStringLiteral("(%1, %2, %3, %4)").arg(v[0], v[1], v[2], v[3]));
+            const MaterialRow row = r < used ? rows.at(first + r) : MaterialRow{kNoLine, 0, {}};
+            const QString* v = &names.at(r * 3);
+            if (r == 0)
+                tuples += QStringLiteral("(CAST(%1 AS BIGINT), CAST(%2 AS BIGINT), CAST(%3 AS DECIMAL(19,4)))")
+                              .arg(v[0], v[1], v[2]);
+            else
+                tuples += QLatin1String(",(") + v[0] + QLatin1Char(',') + v[1] + QLatin1Char(',') + v[2]
+                        + QLatin1Char(')');
             params.append({v[0], row.line});
             params.append({v[1], row.recipe});
             params.append({v[2], QVariant::fromValue(row.amount)});
-            params.append({v[3], first + r});
         }
         db.execKept(QStringLiteral(
             "INSERT INTO tmpBOMStore (BillAut_ID, X_Date, B_ChuPinAut_ID, CC_ID, CC_Name, Unit, CAmount, "
@@ -215,7 +233,7 @@ void insertMaterialRows(Db& db, const QList<MaterialRow>& rows)
             "LEFT JOIN B_DepartMentChuPin k ON k.Aut_ID = c.B_DepartMentChuPinAut_ID "
             "LEFT JOIN B_Store s ON s.Aut_ID = k.B_StoreAut_ID "
             "LEFT JOIN B_ChuPinBOM b ON b.Aut_ID = v.column2 LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
-            "ORDER BY v.column4").arg(tuples.join(QLatin1Char(','))),
+            "ORDER BY m.X_Date, d.Aut_ID, v.column2").arg(tuples),
                     params);
     }
 }
@@ -242,7 +260,7 @@ const QStringList& placeholders(int rows, int columns)
     return names;
 }
 
-constexpr int kPricesPerUpdate = 1000;
+constexpr int kPricesPerUpdate = 1024;
 
 void writeLinePrices(Db& db, const QList<LineCost>& lines)
 {
@@ -263,21 +281,25 @@ void writeLinePrices(Db& db, const QList<LineCost>& lines)
     }
     // Many lines to a statement; the casts give PostgreSQL the values' types.
     for (int first = 0; first < changed.size(); first += kPricesPerUpdate) {
-        const int n = std::min<int>(kPricesPerUpdate, int(changed.size()) - first);
+        const int used = std::min<int>(kPricesPerUpdate, int(changed.size()) - first);
+        const int n = paddedCount(used);
         const QStringList& names = placeholders(n, 2);
-        QStringList tuples;
+        QString tuples;
+        tuples.reserve(n * 16);
         core::Params params;
         params.reserve(n * 2);
         for (int r = 0; r < n; ++r) {
             const QString& k = names.at(r * 2);
             const QString& p = names.at(r * 2 + 1);
-            tuples << (r == 0 ? QStringLiteral("(CAST(%1 AS BIGINT), CAST(%2 AS DECIMAL(19,4)))").arg(k, p)
-                              : QStringLiteral("(%1, %2)").arg(k, p));
-            params.append({k, changed.at(first + r).first});
-            params.append({p, changed.at(first + r).second});
+            if (r == 0)
+                tuples += QStringLiteral("(CAST(%1 AS BIGINT), CAST(%2 AS DECIMAL(19,4)))").arg(k, p);
+            else
+                tuples += QLatin1String(",(") + k + QLatin1Char(',') + p + QLatin1Char(')');
+            params.append({k, r < used ? changed.at(first + r).first : kNoLine});
+            params.append({p, r < used ? changed.at(first + r).second : QVariant::fromValue(Money())});
         }
         db.execKept(QStringLiteral("UPDATE XFDetail SET Price = v.column2 FROM (VALUES %1) AS v "
-                                   "WHERE XFDetail.Aut_ID = v.column1").arg(tuples.join(QLatin1Char(','))),
+                                   "WHERE XFDetail.Aut_ID = v.column1").arg(tuples),
                     params);
     }
 }
