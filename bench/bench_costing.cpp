@@ -70,8 +70,6 @@ struct Fixture
                     "JOIN B_ChuPin c ON c.C_ID = 'D' || CAST(n % :dishes AS VARCHAR(12))"),
                 {{":last", lines - 1}, {":bills", bills}, {":lines", lines}, {":dishes", kDishes}});
         tx.commit();
-        // A year of sales as a live catalog holds it, its statistics gathered.
-        db.execStored(QStringLiteral("ANALYZE"));
     }
 
     // Back to nothing costed, outside the timing.
