@@ -55,4 +55,7 @@ public:
     using UserError::UserError;
 };
 
+// What a station is told when another one changed what its screen showed.
+inline const QString kChangedMeanwhile = QStringLiteral("数据已被其他站点修改，请刷新后再试");
+
 } // namespace core

@@ -74,7 +74,7 @@ qint64 saveReportDef(Db& db, const ReportDef& def)
     } else {
         const QVariant before = db.scalar(QStringLiteral("SELECT ID FROM RepCenter WHERE Aut_ID = :k"), {{QStringLiteral(":k"), key}});
         if (!before.isValid() || before.isNull())
-            throw UserError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+            throw UserError(core::kChangedMeanwhile);
         db.updateRow(QStringLiteral("RepCenter"), core::columnValues(stored, reportColumns()), {{QStringLiteral("Aut_ID"), key}});
         // The panel belongs to the code: it moves with it.
         if (before.toString() != id)

@@ -586,7 +586,7 @@ void TFrmRepDesign::sbtExportClick()
         core::Db& db = core::golPub().db();
         const std::optional<StoredReport> stored = readStoredReport(db, row.key);
         if (!stored)
-            throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+            throw core::ConflictError(core::kChangedMeanwhile);
         exportReportWithDialogs(this, *stored, readReportFilters(db, stored->RID));
     });
 }

@@ -22,8 +22,6 @@ using State = PendingRow::State;
 
 namespace {
 
-const QString kChangedMeanwhile = QStringLiteral("数据已被其他站点修改，请刷新后再试");
-
 bool same(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -157,11 +155,11 @@ void writeUpdate(Db& db, const PendingRow& row)
         return;
     const std::optional<Row> now = lockClient(db, row.key);
     if (!now)
-        throw core::ConflictError(kChangedMeanwhile);
+        throw core::ConflictError(core::kChangedMeanwhile);
     for (const auto& [column, value] : std::as_const(changed)) {
         // Only what the operator changed is compared: the checkouts' totals move all day.
         if (!sameValue(valueOf(*now, column), valueIn(row.shown, column)))
-            throw core::ConflictError(kChangedMeanwhile);
+            throw core::ConflictError(core::kChangedMeanwhile);
         if (same(column, QStringLiteral("C_ID"))) {
             refuseUsedCardNumber(db, value.toString(), row.key);
             // The journal finds the member by this number.
@@ -399,7 +397,7 @@ void linkCardText(Db& db, qint64 client, const QString& text)
     try {
         core::Transaction tx(db);
         if (!lockClient(db, client))
-            throw core::ConflictError(kChangedMeanwhile);
+            throw core::ConflictError(core::kChangedMeanwhile);
         if (cardTextHolder(db, text, client))
             throw core::UserError::numbered(1173);
         db.updateRow(QStringLiteral("B_Client"), {{QStringLiteral("CCIP"), text}, {QStringLiteral("isShenHe"), 1}},

@@ -84,7 +84,7 @@ void saveCookingNotes(Db& db, qint64 category, QList<PendingRow>& rows)
     core::Transaction tx(db);
     if (category <= 0 || db.exec(QStringLiteral("UPDATE B_JG SET Aut_ID = Aut_ID WHERE Aut_ID = :k"),
                                  {{QStringLiteral(":k"), category}}) == 0)
-        throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+        throw core::ConflictError(core::kChangedMeanwhile);
     saveMasterRows(db, QStringLiteral("B_JGWay"), QString(), written);
     tx.commit();
     rows = written;

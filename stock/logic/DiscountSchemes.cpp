@@ -100,7 +100,7 @@ int importCategories(Db& db, qint64 scheme)
     if (scheme <= 0
         || db.exec(QStringLiteral("UPDATE disFA SET Aut_ID = Aut_ID WHERE Aut_ID = :f"), {{QStringLiteral(":f"), scheme}})
                == 0)
-        throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+        throw core::ConflictError(core::kChangedMeanwhile);
     int added = 0;
     for (const core::Row& c : db.query(QStringLiteral("SELECT Aut_ID, ID, TName FROM B_ChuPinType t WHERE NOT EXISTS "
                                                       "(SELECT 1 FROM disFADetail d WHERE d.disFAAut_ID = :f "

@@ -184,11 +184,11 @@ void saveDishCategory(Db& db, DishCategory& category)
     if (category.key > 0) {
         if (db.exec(QStringLiteral("UPDATE B_ChuPinType SET Aut_ID = Aut_ID WHERE Aut_ID = :k"),
                     {{QStringLiteral(":k"), category.key}}) == 0)
-            throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+            throw core::ConflictError(core::kChangedMeanwhile);
         const Row now = *db.one(QStringLiteral("SELECT ID, TName FROM B_ChuPinType WHERE Aut_ID = :k"),
                                 {{QStringLiteral(":k"), category.key}});
         if (now.text(QStringLiteral("ID")) != category.shownCode || now.text(QStringLiteral("TName")) != category.shownName)
-            throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+            throw core::ConflictError(core::kChangedMeanwhile);
     }
     // An edited category may keep its code; no other row may have it.
     if (!db.scalar(QStringLiteral("SELECT Aut_ID FROM B_ChuPinType WHERE ID = :c AND Aut_ID <> :k"),

@@ -237,7 +237,7 @@ void savePeriods(Db& db, qint64 wayKey, QList<PendingRow>& rows)
     core::Transaction tx(db);
     // The type's row is held so a period never outlives a type another station deletes.
     if (db.exec(QStringLiteral("UPDATE B_XF SET Aut_ID = Aut_ID WHERE Aut_ID = :w"), {{QStringLiteral(":w"), wayKey}}) == 0)
-        throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+        throw core::ConflictError(core::kChangedMeanwhile);
     saveMasterRows(db, QStringLiteral("B_XFTime"), QString(), rows);
     tx.commit();
 }

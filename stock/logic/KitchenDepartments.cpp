@@ -67,7 +67,7 @@ void saveDishKitchens(Db& db, int rightsMask, QList<PendingRow>& dishes)
     for (qint64 k : ordered)
         if (k <= 0 || db.exec(QStringLiteral("UPDATE B_DepartMentChuPin SET Aut_ID = Aut_ID WHERE Aut_ID = :k"),
                               {{QStringLiteral(":k"), k}}) == 0)
-            throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+            throw core::ConflictError(core::kChangedMeanwhile);
     QList<PendingRow> rows = dishes;
     saveMasterRows(db, QStringLiteral("B_ChuPin"), QString(), rows);
     tx.commit();

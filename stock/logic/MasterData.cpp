@@ -283,7 +283,7 @@ void refuseChangedMeanwhile(const core::Row& now, const PendingRow& row)
         if (it.key().compare(QLatin1String("Aut_ID"), Qt::CaseInsensitive) == 0)
             continue;
         if (!equalValues(valueOf(now, it.key()), it.value()))
-            throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+            throw core::ConflictError(core::kChangedMeanwhile);
     }
 }
 
@@ -385,7 +385,7 @@ void deleteMasterRow(Db& db, const QString& table, qint64 key)
     const QString t = db.checkedTable(table);
     core::Transaction tx(db);
     if (!lockRow(db, t, key))
-        throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+        throw core::ConflictError(core::kChangedMeanwhile);
     checkMasterDelete(db, table, key);
     deleteOwnedRows(db, table, key);
     db.exec(QStringLiteral("DELETE FROM %1 WHERE Aut_ID = :k").arg(t), {{QStringLiteral(":k"), key}});
@@ -421,7 +421,7 @@ void saveMasterRows(Db& db, const QString& table, const QString& codeColumn, QLi
                 break;
             const std::optional<core::Row> now = lockRow(db, t, row.key);
             if (!now)
-                throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+                throw core::ConflictError(core::kChangedMeanwhile);
             refuseChangedMeanwhile(*now, row);
             checkMasterDelete(db, table, row.key);
             deleteOwnedRows(db, table, row.key);
@@ -431,7 +431,7 @@ void saveMasterRows(Db& db, const QString& table, const QString& codeColumn, QLi
         case PendingRow::State::Updated: {
             const std::optional<core::Row> now = lockRow(db, t, row.key);
             if (!now)
-                throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+                throw core::ConflictError(core::kChangedMeanwhile);
             refuseChangedMeanwhile(*now, row);
             Params changed;
             for (auto it = row.values.constBegin(); it != row.values.constEnd(); ++it) {

@@ -29,9 +29,9 @@ void changeMemberPin(core::Db& db, qint64 member, const QString& stored, const Q
     core::Transaction tx(db);
     // Holds the row, so no other station changes the PIN between the check and the write.
     if (db.exec(QStringLiteral("UPDATE B_Client SET isShenHe = isShenHe WHERE Aut_ID = :k"), {{":k", member}}) != 1)
-        throw UserError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+        throw UserError(core::kChangedMeanwhile);
     if (storedMemberPin(db, member) != stored)
-        throw UserError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+        throw UserError(core::kChangedMeanwhile);
     if (!core::memberPinCheck(db, member, stored)(oldPin))
         throw UserError(QString::fromUtf8(kWrongOldPin));
     db.exec(QStringLiteral("UPDATE B_Client SET CardPWD = :h, isShenHe = 1 WHERE Aut_ID = :k"), {{":h", hash}, {":k", member}});

@@ -32,7 +32,7 @@ void changeMemberPoints(core::Db& db, qint64 customer, const QString& pointsText
     if (db.exec(QStringLiteral("UPDATE B_Client SET RecordTotal = COALESCE(RecordTotal, 0) + :n WHERE Aut_ID = :k"),
                 {{":n", n}, {":k", customer}})
         != 1)
-        throw UserError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+        throw UserError(core::kChangedMeanwhile);
     db.exec(QStringLiteral("INSERT INTO B_ClientRecordUse (XYNo, XYDate, CAut_ID, UseRecord, XYContent, Operator) "
                            "VALUES (:no, :d, :k, :n, :why, :op)"),
             {{":no", pointsChangeNumber(now)}, {":d", QDateTime(now.date(), QTime(0, 0))}, {":k", customer}, {":n", n},

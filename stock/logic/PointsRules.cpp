@@ -13,8 +13,6 @@ using core::UserError;
 
 namespace {
 
-const QString kChangedMeanwhile = QStringLiteral("数据已被其他站点修改，请刷新后再试");
-
 QVariant mv(Money m)
 {
     return QVariant::fromValue(m);
@@ -101,10 +99,10 @@ void savePointsRules(Db& db, const PointsRules& seen, PointsRules& edited)
     // Every save writes the earning rule's row first, so two stations' saves of the rules
     // follow one another and the second sees what the first wrote.
     if (db.exec(QStringLiteral("UPDATE B_ClientRecordRule SET Aut_ID = Aut_ID WHERE Aut_ID = :k"), {{":k", seen.ruleKey}}) != 1)
-        throw UserError(kChangedMeanwhile);
+        throw UserError(core::kChangedMeanwhile);
     const std::optional<core::Row> rule = earningRule(db);
     if (!rule || !(readRules(db, *rule) == seen))
-        throw UserError(kChangedMeanwhile);
+        throw UserError(core::kChangedMeanwhile);
 
     db.exec(QStringLiteral("UPDATE B_ClientRecordRule SET Total = :t, Record = :r WHERE Aut_ID = :k"),
             {{":t", mv(typedNumber(saved.Total))}, {":r", mv(typedNumber(saved.Record))}, {":k", seen.ruleKey}});

@@ -11,8 +11,6 @@ using core::UserError;
 
 namespace {
 
-const QString kChangedMeanwhile = QStringLiteral("数据已被其他站点修改，请刷新后再试");
-
 const QString kMemberColumns = QStringLiteral(
     "SELECT Aut_ID, C_ID, C_Name, CCIP, UseState, BirthDate, CarNo, Mobile, Tel, YMoney, XFTotal, RecordTotal, ZhXFDate, "
     "isCZ FROM B_Client ");
@@ -80,7 +78,7 @@ void saveRechargeRules(Db& db, QList<RechargeRule>& rules)
                                   {":s", QVariant::fromValue(r.SMoney)}, {":r", r.Remark}});
         } else if (db.exec(QStringLiteral("UPDATE P_VIPMoneyCL SET CLName = :n, CMoney = :c, SMoney = :s, Remark = :r "
                                           "WHERE Aut_ID = :k"), p) != 1) {
-            throw UserError(kChangedMeanwhile);
+            throw UserError(core::kChangedMeanwhile);
         }
     }
     tx.commit();
@@ -116,7 +114,7 @@ RechargeDone rechargeMember(Db& db, qint64 member, const QString& amountText, co
         const auto row = db.one(QStringLiteral("SELECT C_ID, CCIP, UseState, isCZ FROM B_Client WHERE Aut_ID = :k"),
                                 {{":k", member}});
         if (!row)
-            throw UserError(kChangedMeanwhile);
+            throw UserError(core::kChangedMeanwhile);
         if (row->text(QStringLiteral("UseState")) != QStringLiteral("使用"))
             throw UserError(QStringLiteral("会员卡 %1 不在使用状态，不能充值。").arg(row->text(QStringLiteral("C_ID"))));
         if (!row->flag(QStringLiteral("isCZ")))
@@ -132,7 +130,7 @@ RechargeDone rechargeMember(Db& db, qint64 member, const QString& amountText, co
         e.Remark = note;
         std::optional<Money> balance = core::postStoredValue(db, member, done.amount, e);
         if (!balance)
-            throw UserError(kChangedMeanwhile);
+            throw UserError(core::kChangedMeanwhile);
 
         const auto rule = db.one(QStringLiteral("SELECT CLName, SMoney FROM P_VIPMoneyCL WHERE CMoney <= :amt "
                                                 "ORDER BY Aut_ID DESC LIMIT 1"),
@@ -146,7 +144,7 @@ RechargeDone rechargeMember(Db& db, qint64 member, const QString& amountText, co
             e.Remark = QString::fromUtf8(kRechargeBonusRemark);
             balance = core::postStoredValue(db, member, done.bonus, e);
             if (!balance)
-                throw UserError(kChangedMeanwhile);
+                throw UserError(core::kChangedMeanwhile);
         }
         done.balance = *balance;
         tx.commit();

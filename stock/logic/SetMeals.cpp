@@ -12,8 +12,6 @@ using core::Money;
 
 namespace {
 
-const QString kReload = QStringLiteral("数据已被其他站点修改，请刷新后再试");
-
 QStringList lineColumns()
 {
     return {QStringLiteral("Aut_ID"), QStringLiteral("B_TalCanAut_ID"), QStringLiteral("TName"),
@@ -90,7 +88,7 @@ void saveSetMealLine(Db& db, int rightsMask, qint64 setMeal, PendingRow& line)
     core::Transaction tx(db);
     // The set meal first: a line never outlives a set meal deleted on another station.
     if (db.exec(QStringLiteral("UPDATE B_TaoCan SET Aut_ID = Aut_ID WHERE Aut_ID = :k"), {{QStringLiteral(":k"), setMeal}}) == 0)
-        throw core::ConflictError(kReload);
+        throw core::ConflictError(core::kChangedMeanwhile);
     saveMasterRows(db, QStringLiteral("B_TaoCanBOM"), QString(), rows);
     tx.commit();
     line = rows.isEmpty() ? PendingRow{} : rows.first();

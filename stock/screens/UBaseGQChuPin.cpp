@@ -129,7 +129,7 @@ void TFrmBaseGQChuPin::sbtSaleClick()
         case tableservice::Availability::LimitUsedUp:
             throw core::UserError(QStringLiteral("“%1”限量已售完，仍为沽清").arg(seen.C_ID));
         case tableservice::Availability::ChangedMeanwhile:
-            throw core::ConflictError(QStringLiteral("数据已被其他站点修改，请刷新后再试"));
+            throw core::ConflictError(core::kChangedMeanwhile);
         }
     });
 }

@@ -5,14 +5,14 @@
 // made after the lock see what the other station committed before it.
 #pragma once
 #include "core/logic/Db.h"
+#include "core/logic/Errors.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace tableservice {
 
-// What a station is told when another one changed what its screen showed.
-inline const QString kChangedMeanwhile = QStringLiteral("数据已被其他站点修改，请刷新后再试");
+using core::kChangedMeanwhile;
 
 // Locks the open bill for a change and reads its header (Aut_ID, BNo, R_ID, MNum, X_ID, Log)
 // after the lock. A bill closed or removed meanwhile throws ConflictError with `refusal`.
