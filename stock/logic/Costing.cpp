@@ -106,26 +106,42 @@ core::Rows incompleteRows(Db& db, const QString& bills, const core::Params& para
                 r.value("S_Name"), reason);
     };
     // The faulty dishes are found first, among the few dishes, and then their lines: a
-    // year's lines are read only through the index of their dish.
-    const core::Rows noStore = db.query(
-        QStringLiteral("SELECT DISTINCT %1, k.Aut_ID AS DepKey, s.Aut_ID AS StoreKey %2 %3"
-                       "AND d.B_ChuPinAut_ID IN (SELECT c2.Aut_ID FROM B_ChuPin c2 "
-                       "LEFT JOIN B_DepartMentChuPin k2 ON k2.Aut_ID = c2.B_DepartMentChuPinAut_ID "
-                       "LEFT JOIN B_Store s2 ON s2.Aut_ID = k2.B_StoreAut_ID "
-                       "WHERE (c2.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM b WHERE b.CAut_ID = c2.Aut_ID)) "
-                       "AND COALESCE(s2.S_ID, '') = '') ORDER BY 1, 3")
-            .arg(shown, from, where),
-        params);
-    for (const core::Row& r : noStore)
-        add(r, IncompleteList::noStore(!r.isNull("DepKey"), !r.isNull("StoreKey")));
+    // year's lines are read only through the index of their dish, and not at all when no
+    // dish is faulty.
+    auto dishes = [&](const QString& sql) {
+        QVariantList keys;
+        db.forEachValues(sql, {}, [&](QVariantList& v) { keys << v.at(0); });
+        return keys;
+    };
+    const QVariantList withoutStore = dishes(QStringLiteral(
+        "SELECT c2.Aut_ID FROM B_ChuPin c2 "
+        "LEFT JOIN B_DepartMentChuPin k2 ON k2.Aut_ID = c2.B_DepartMentChuPinAut_ID "
+        "LEFT JOIN B_Store s2 ON s2.Aut_ID = k2.B_StoreAut_ID "
+        "WHERE (c2.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM b WHERE b.CAut_ID = c2.Aut_ID)) "
+        "AND COALESCE(s2.S_ID, '') = '' ORDER BY 1"));
+    const QVariantList withBadUnit = dishes(QStringLiteral(
+        "SELECT DISTINCT b.CAut_ID FROM B_ChuPinBOM b LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
+        "WHERE g.Aut_ID IS NULL OR NOT %1 ORDER BY 1").arg(kUnitKnown));
+    if (!withoutStore.isEmpty()) {
+        core::Params p = params;
+        const QString keys = core::inListPlaceholders(QStringLiteral("dish"), withoutStore, p);
+        const core::Rows noStore = db.query(
+            QStringLiteral("SELECT DISTINCT %1, k.Aut_ID AS DepKey, s.Aut_ID AS StoreKey %2 %3"
+                           "AND d.B_ChuPinAut_ID IN (%4) ORDER BY 1, 3").arg(shown, from, where, keys),
+            p);
+        for (const core::Row& r : noStore)
+            add(r, IncompleteList::noStore(!r.isNull("DepKey"), !r.isNull("StoreKey")));
+    }
+    if (withBadUnit.isEmpty())
+        return out.rows();
+    core::Params p = params;
+    const QString keys = core::inListPlaceholders(QStringLiteral("dish"), withBadUnit, p);
     const core::Rows units = db.query(
         QStringLiteral("SELECT DISTINCT %1, b.G_Name AS GName, b.G_Unit AS GUnit, g.Aut_ID AS GKey %2"
                        "JOIN B_ChuPinBOM b ON b.CAut_ID = c.Aut_ID LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
-                       "%3 AND (g.Aut_ID IS NULL OR NOT %4) AND d.B_ChuPinAut_ID IN (SELECT b.CAut_ID "
-                       "FROM B_ChuPinBOM b LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
-                       "WHERE g.Aut_ID IS NULL OR NOT %4) ORDER BY 1, 3")
-            .arg(shown, from, where, kUnitKnown),
-        params);
+                       "%3 AND (g.Aut_ID IS NULL OR NOT %4) AND d.B_ChuPinAut_ID IN (%5) ORDER BY 1, 3")
+            .arg(shown, from, where, kUnitKnown, keys),
+        p);
     for (const core::Row& r : units)
         add(r, IncompleteList::badUnit(!r.isNull("GKey"), r.text("GName"), r.text("GUnit")));
     return out.rows();
@@ -164,8 +180,21 @@ QVariant unitCostPrice(const QString& unit, const QString& u1, const QString& u2
 
 const QStringList& placeholders(int rows, int columns);
 
+// The lists of values are padded to a power of two with rows of a line that cannot exist,
+// which join nothing: a run then prepares a handful of statements and keeps them.
+constexpr qint64 kNoLine = -1;
+
+int paddedCount(int rows)
+{
+    int n = 16;
+    while (n < rows)
+        n *= 2;
+    return n;
+}
+
 // A material row: the bill line, the recipe line (0: the dish itself, kept in stock) and
-// the quantity in the material's first unit.
+// the quantity in the material's first unit. A line's rows come in recipe-line order, the
+// dish's own first.
 struct MaterialRow
 {
     qint64 line = 0;
@@ -173,29 +202,34 @@ struct MaterialRow
     Money amount;
 };
 
-constexpr int kRowsPerInsert = 2000;
+constexpr int kRowsPerInsert = 1024;
 
 // The rows go many to a statement with only what was worked out here; the names, units
 // and stores come from the same rows the quantities were worked out from, in the same
-// transaction. A year of sales is a million rows.
+// transaction. A year of sales is a million rows. They are written in the order they were
+// worked out: the bill's date, its line, the recipe line.
 void insertMaterialRows(Db& db, const QList<MaterialRow>& rows)
 {
     for (int first = 0; first < rows.size(); first += kRowsPerInsert) {
-        const int n = std::min<int>(kRowsPerInsert, int(rows.size()) - first);
-        const QStringList& names = placeholders(n, 4);
-        QStringList tuples;
+        const int used = std::min<int>(kRowsPerInsert, int(rows.size()) - first);
+        const int n = paddedCount(used);
+        const QStringList& names = placeholders(n, 3);
+        QString tuples;
+        tuples.reserve(n * 24);
         core::Params params;
-        params.reserve(n * 4);
+        params.reserve(n * 3);
         for (int r = 0; r < n; ++r) {
-            const MaterialRow& row = rows.at(first + r);
-            const QString* v = &names.at(r * 4);
-            tuples << (r == 0 ? QStringLiteral("(CAST(%1 AS BIGINT), CAST(%2 AS BIGINT), CAST(%3 AS DECIMAL(19,4)), "
-                                               "CAST(%4 AS INTEGER))").arg(v[0], v[1], v[2], v[3])
-                              : QStringLiteral("(%1, %2, %3, %4)").arg(v[0], v[1], v[2], v[3]));
+            const MaterialRow row = r < used ? rows.at(first + r) : MaterialRow{kNoLine, 0, {}};
+            const QString* v = &names.at(r * 3);
+            if (r == 0)
+                tuples += QStringLiteral("(CAST(%1 AS BIGINT), CAST(%2 AS BIGINT), CAST(%3 AS DECIMAL(19,4)))")
+                              .arg(v[0], v[1], v[2]);
+            else
+                tuples += QLatin1String(",(") + v[0] + QLatin1Char(',') + v[1] + QLatin1Char(',') + v[2]
+                        + QLatin1Char(')');
             params.append({v[0], row.line});
             params.append({v[1], row.recipe});
             params.append({v[2], QVariant::fromValue(row.amount)});
-            params.append({v[3], first + r});
         }
         db.execKept(QStringLiteral(
             "INSERT INTO tmpBOMStore (BillAut_ID, X_Date, B_ChuPinAut_ID, CC_ID, CC_Name, Unit, CAmount, "
@@ -215,7 +249,7 @@ void insertMaterialRows(Db& db, const QList<MaterialRow>& rows)
             "LEFT JOIN B_DepartMentChuPin k ON k.Aut_ID = c.B_DepartMentChuPinAut_ID "
             "LEFT JOIN B_Store s ON s.Aut_ID = k.B_StoreAut_ID "
             "LEFT JOIN B_ChuPinBOM b ON b.Aut_ID = v.column2 LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
-            "ORDER BY v.column4").arg(tuples.join(QLatin1Char(','))),
+            "ORDER BY m.X_Date, d.Aut_ID, v.column2").arg(tuples),
                     params);
     }
 }
@@ -242,7 +276,7 @@ const QStringList& placeholders(int rows, int columns)
     return names;
 }
 
-constexpr int kPricesPerUpdate = 1000;
+constexpr int kPricesPerUpdate = 1024;
 
 void writeLinePrices(Db& db, const QList<LineCost>& lines)
 {
@@ -263,21 +297,25 @@ void writeLinePrices(Db& db, const QList<LineCost>& lines)
     }
     // Many lines to a statement; the casts give PostgreSQL the values' types.
     for (int first = 0; first < changed.size(); first += kPricesPerUpdate) {
-        const int n = std::min<int>(kPricesPerUpdate, int(changed.size()) - first);
+        const int used = std::min<int>(kPricesPerUpdate, int(changed.size()) - first);
+        const int n = paddedCount(used);
         const QStringList& names = placeholders(n, 2);
-        QStringList tuples;
+        QString tuples;
+        tuples.reserve(n * 16);
         core::Params params;
         params.reserve(n * 2);
         for (int r = 0; r < n; ++r) {
             const QString& k = names.at(r * 2);
             const QString& p = names.at(r * 2 + 1);
-            tuples << (r == 0 ? QStringLiteral("(CAST(%1 AS BIGINT), CAST(%2 AS DECIMAL(19,4)))").arg(k, p)
-                              : QStringLiteral("(%1, %2)").arg(k, p));
-            params.append({k, changed.at(first + r).first});
-            params.append({p, changed.at(first + r).second});
+            if (r == 0)
+                tuples += QStringLiteral("(CAST(%1 AS BIGINT), CAST(%2 AS DECIMAL(19,4)))").arg(k, p);
+            else
+                tuples += QLatin1String(",(") + k + QLatin1Char(',') + p + QLatin1Char(')');
+            params.append({k, r < used ? changed.at(first + r).first : kNoLine});
+            params.append({p, r < used ? changed.at(first + r).second : QVariant::fromValue(Money())});
         }
         db.execKept(QStringLiteral("UPDATE XFDetail SET Price = v.column2 FROM (VALUES %1) AS v "
-                                   "WHERE XFDetail.Aut_ID = v.column1").arg(tuples.join(QLatin1Char(','))),
+                                   "WHERE XFDetail.Aut_ID = v.column1").arg(tuples),
                     params);
     }
 }
@@ -309,15 +347,18 @@ struct RecipeLine
     bool known = false;
 };
 
-// The recipes of the dishes sold on these bills, by dish, in recipe-line order.
-QHash<qint64, QList<RecipeLine>> recipesOf(Db& db, const QString& bills, const core::Params& params)
+// The recipes of these dishes, by dish, in recipe-line order.
+QHash<qint64, QList<RecipeLine>> recipesOf(Db& db, const QVariantList& dishes)
 {
     QHash<qint64, QList<RecipeLine>> out;
+    if (dishes.isEmpty())
+        return out;
+    core::Params params;
+    const QString keys = core::inListPlaceholders(QStringLiteral("dish"), dishes, params);
     db.forEachValues(QStringLiteral(
         "SELECT b.CAut_ID, b.Aut_ID, b.B_ChuPinAut_ID, b.G_Unit, b.Amount, g.Aut_ID, g.Unit1, g.Unit2, g.Unit3, "
         "g.Rate2, g.Rate3, g.Price FROM B_ChuPinBOM b LEFT JOIN B_ChuPin g ON g.Aut_ID = b.B_ChuPinAut_ID "
-        "WHERE b.CAut_ID IN (SELECT d.B_ChuPinAut_ID FROM XFDetail d WHERE d.XFMasterAut_ID IN (%1)) "
-        "ORDER BY b.CAut_ID, b.Aut_ID").arg(bills),
+        "WHERE b.CAut_ID IN (%1) ORDER BY b.CAut_ID, b.Aut_ID").arg(keys),
         params, [&](QVariantList& v) {
             RecipeLine r;
             r.key = v.at(1).toLongLong();
@@ -354,7 +395,6 @@ CostedBills costBills(Db& db, const QList<qint64>& bills)
     }
     core::Params readParams;
     const QString claimedKeys = inList(claimed, &readParams);
-    const QHash<qint64, QList<RecipeLine>> recipes = recipesOf(db, claimedKeys, readParams);
 
     enum Col { Line, Unit, Amount, Tui, Fei, LinePrice, Dish, U1, U2, U3, R2, R3, DishPrice, IsStore, Store, StoreCode };
     const QString sql = QStringLiteral(
@@ -373,7 +413,19 @@ CostedBills costBills(Db& db, const QList<qint64>& bills)
     // The master data may have changed since the run's check: what would make the bills'
     // rows wrong keeps the whole batch back.
     bool incomplete = false;
+    // The lines first, then the recipes of the dishes they sold (read by the dishes' keys:
+    // a handful of dishes against a year of lines).
+    QList<QVariantList> soldLines;
+    QSet<qint64> soldDishes;
     db.forEachValues(sql, readParams, [&](QVariantList& v) {
+        if (!v.at(Dish).isNull())
+            soldDishes.insert(v.at(Dish).toLongLong());
+        soldLines << v;
+    });
+    QList<qint64> dishKeys(soldDishes.cbegin(), soldDishes.cend());
+    std::sort(dishKeys.begin(), dishKeys.end());
+    const QHash<qint64, QList<RecipeLine>> recipes = recipesOf(db, QVariantList(dishKeys.cbegin(), dishKeys.cend()));
+    for (const QVariantList& v : std::as_const(soldLines)) [&] {
         if (v.at(Dish).isNull())
             return;     // a dish deleted since: nothing to explode, no price to fall back on
         LineCost l;
@@ -414,7 +466,7 @@ CostedBills costBills(Db& db, const QList<qint64>& bills)
                 add(r.key, r.material, mulHalfEven(r.amount, l.consumed, factor), r.price);
             }
         lines << l;
-    });
+    }();
     if (incomplete) {
         out.incomplete = incompleteRows(db, QStringLiteral("m.Aut_ID IN (%1)").arg(claimedKeys), readParams);
         if (out.incomplete.isEmpty())     // changed back meanwhile: the next run takes these bills

@@ -70,7 +70,7 @@ struct CostingOutcome
 // transaction, so front desks keep saving meanwhile and a stopped run leaves whole bills.
 // `progress` is told after each batch; `cancel` is looked at between batches.
 CostingOutcome costSales(core::Db& db, const std::function<void(const CostingProgress&)>& progress = {},
-                         const std::atomic<bool>* cancel = nullptr, int batchBills = 400);
+                         const std::atomic<bool>* cancel = nullptr, int batchBills = 1000);
 
 // The run in a worker thread on a connection of its own to the caller's catalog, which
 // may write (the background readers' connections may not). Signals arrive on the thread

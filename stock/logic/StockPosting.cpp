@@ -16,7 +16,8 @@ using core::mulHalfEven;
 void addStoreQuantities(Db& db, qint64 store, qint64 goods, Money q1, Money q2, Money q3)
 {
     // The names are copied when the row is made, as the stock lists show them from here.
-    db.exec(QStringLiteral(
+    // Kept prepared: a posting or a costing run changes many rows one after another.
+    db.execKept(QStringLiteral(
                 "INSERT INTO S_StoreSum (B_StoreAut_ID, S_ID, S_Name, B_GoodsAut_ID, C_ID, C_Name, Unit1, "
                 "Amount1, Amount2, Amount3) VALUES (:s, (SELECT S_ID FROM B_Store WHERE Aut_ID = :s1), "
                 "(SELECT S_Name FROM B_Store WHERE Aut_ID = :s2), :g, (SELECT C_ID FROM B_ChuPin WHERE Aut_ID = :g1), "
