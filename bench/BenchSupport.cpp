@@ -69,10 +69,15 @@ int runWithRatios(int argc, char** argv)
     return 0;
 }
 
+bool bareForwardOnly(const QSqlDatabase& h)
+{
+    return h.driverName() == QLatin1String("QSQLITE");
+}
+
 int readAllBare(QSqlDatabase& h, const QString& sql, const QList<std::pair<QString, QVariant>>& params)
 {
     QSqlQuery q(h);
-    q.setForwardOnly(true);
+    q.setForwardOnly(bareForwardOnly(h));
     q.prepare(sql);
     for (const auto& [k, v] : params)
         q.bindValue(k, v);
@@ -99,7 +104,7 @@ QVariant bareMoney(bool sqlite, const char* text)
 int countRowsBare(QSqlDatabase& h, const QString& sql, int columns)
 {
     QSqlQuery q(h);
-    q.setForwardOnly(true);
+    q.setForwardOnly(bareForwardOnly(h));
     q.exec(sql);
     int n = 0;
     while (q.next()) {
@@ -191,7 +196,7 @@ ChosenBoardBare::ChosenBoardBare(QSqlDatabase& h, bool sqlite, const QString& R_
     }
     for (const QString& sql : std::as_const(sqls)) {
         QSqlQuery& q = m_statements.emplaceBack(h);
-        q.setForwardOnly(true);
+        q.setForwardOnly(bareForwardOnly(h));
         q.prepare(sql);
         if (sql.contains(QLatin1String(":rid")))
             q.bindValue(QStringLiteral(":rid"), R_ID);

@@ -35,6 +35,12 @@ void seedBoardFloor(core::Db& db, int tables);
 void seedBusyTable(core::Db& db);
 extern const QString kBoardBare;
 
+// Whether a bare read steps through its result once: on SQLite, which keeps no copy of it.
+// Qt's PostgreSQL driver turns forward-only into fetching row by row, slower on the results
+// the programs read, so there the bare side reads the whole result at once, as the programs
+// do.
+bool bareForwardOnly(const QSqlDatabase& h);
+
 // The bare side of a board with one table chosen: the rows its refresh reads (the cells of
 // kBoardBare and the chosen table's information, the bills its cell and its open parties
 // name, those bills' lines and the open parties) by hand-written statements, prepared once

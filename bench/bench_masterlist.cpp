@@ -74,7 +74,7 @@ void listBare(benchmark::State& state, QString engine)
     for (auto _ : state) {
         // Every value of every row, the columns counted once.
         QSqlQuery q(h);
-        q.setForwardOnly(true);
+        q.setForwardOnly(benchsupport::bareForwardOnly(h));
         q.exec(kSelect);
         const int columns = q.record().count();
         QList<QVariant> sink;

@@ -83,8 +83,8 @@ void queryBare(benchmark::State& state, QString engine)
 {
     QSqlDatabase& h = fixture(engine).cat.db().handle();
     QSqlQuery member(h), journal(h);
-    member.setForwardOnly(true);
-    journal.setForwardOnly(true);
+    member.setForwardOnly(benchsupport::bareForwardOnly(h));
+    journal.setForwardOnly(benchsupport::bareForwardOnly(h));
     member.prepare(QStringLiteral("SELECT Aut_ID, C_ID, C_Name, CCIP, UseState, BirthDate, CarNo, Mobile, Tel, YMoney, XFTotal, "
                                   "RecordTotal, ZhXFDate, isCZ FROM B_Client WHERE C_ID = :c"));
     journal.prepare(QStringLiteral("SELECT M_ID, MDate, CZTT, CMoney, Operator, XFID, Remark FROM P_VIPMoney "
