@@ -218,6 +218,16 @@ int ChosenBoardBare::read()
     return rows;
 }
 
+void runChosenBoardBare(benchmark::State& state, core::Db& db, int tables)
+{
+    ChosenBoardBare bare(db.handle(), db.isSqlite(), QStringLiteral("T003"));
+    for (auto _ : state) {
+        // the cells, the information, the one bill and its six lines
+        if (bare.read() != tables + 8)
+            state.SkipWithError("bare query read the wrong number of rows");
+    }
+}
+
 void seedBoardFloor(core::Db& db, int tables)
 {
     core::Transaction tx(db);

@@ -58,4 +58,7 @@ private:
     QList<QSqlQuery> m_statements;
 };
 
+// The bare side of both boards with table T003 of the busy floor chosen.
+void runChosenBoardBare(benchmark::State& state, core::Db& db, int tables);
+
 } // namespace benchsupport

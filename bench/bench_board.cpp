@@ -94,12 +94,7 @@ void boardBare(benchmark::State& state, QString engine)
 void chosenBare(benchmark::State& state, QString engine)
 {
     Fixture f(engine);
-    benchsupport::ChosenBoardBare bare(f.catalog.db().handle(), f.catalog.db().isSqlite(), QStringLiteral("T003"));
-    for (auto _ : state) {
-        // the cells, the information, the one bill and its six lines
-        if (bare.read() != kTables + 8)
-            state.SkipWithError("bare query read the wrong number of rows");
-    }
+    benchsupport::runChosenBoardBare(state, f.catalog.db(), kTables);
 }
 
 } // namespace
