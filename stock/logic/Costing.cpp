@@ -379,6 +379,11 @@ CostedBills costBills(Db& db, const QList<qint64>& bills)
 {
     CostedBills out;
     core::Transaction tx(db);
+    // Every statement of a batch reaches a year of lines through a thousand keys or fewer.
+    // Before the server has gathered statistics of a freshly grown table it guesses a scan
+    // of all of them cheaper, and takes ten times as long; the setting ends with the batch.
+    if (!db.isSqlite())
+        db.execStored(QStringLiteral("SET LOCAL enable_seqscan = off"));
     // One compare-and-set takes the bills still waiting; the others were reopened, voided
     // or costed by another station since they were selected.
     QList<qint64> ordered = bills;
