@@ -180,6 +180,30 @@ QVariant unitCostPrice(const QString& unit, const QString& u1, const QString& u2
 
 const QStringList& placeholders(int rows, int columns);
 
+// A VALUES list of `rows` rows of the placeholders, its first row cast to the columns'
+// types, by which PostgreSQL types the whole list. Made once per size and types: a run
+// binds the same few lists again and again.
+const QString& valuesText(int rows, const QStringList& types)
+{
+    thread_local QHash<QString, QString> made;
+    QString& text = made[QString::number(rows) + QLatin1Char('|') + types.join(QLatin1Char(','))];
+    if (!text.isEmpty())
+        return text;
+    const int columns = int(types.size());
+    const QStringList& names = placeholders(rows, columns);
+    for (int r = 0; r < rows; ++r) {
+        text += r == 0 ? QLatin1String("(") : QLatin1String(",(");
+        for (int c = 0; c < columns; ++c) {
+            const QString& v = names.at(r * columns + c);
+            if (c > 0)
+                text += QLatin1Char(',');
+            text += r == 0 ? QStringLiteral("CAST(%1 AS %2)").arg(v, types.at(c)) : v;
+        }
+        text += QLatin1Char(')');
+    }
+    return text;
+}
+
 // The lists of values are padded to a power of two with rows of a line that cannot exist,
 // which join nothing: a run then prepares a handful of statements and keeps them.
 constexpr qint64 kNoLine = -1;
@@ -214,19 +238,13 @@ void insertMaterialRows(Db& db, const QList<MaterialRow>& rows)
         const int used = std::min<int>(kRowsPerInsert, int(rows.size()) - first);
         const int n = paddedCount(used);
         const QStringList& names = placeholders(n, 3);
-        QString tuples;
-        tuples.reserve(n * 24);
+        const QString& tuples = valuesText(n, {QStringLiteral("BIGINT"), QStringLiteral("BIGINT"),
+                                               QStringLiteral("DECIMAL(19,4)")});
         core::Params params;
         params.reserve(n * 3);
         for (int r = 0; r < n; ++r) {
             const MaterialRow row = r < used ? rows.at(first + r) : MaterialRow{kNoLine, 0, {}};
             const QString* v = &names.at(r * 3);
-            if (r == 0)
-                tuples += QStringLiteral("(CAST(%1 AS BIGINT), CAST(%2 AS BIGINT), CAST(%3 AS DECIMAL(19,4)))")
-                              .arg(v[0], v[1], v[2]);
-            else
-                tuples += QLatin1String(",(") + v[0] + QLatin1Char(',') + v[1] + QLatin1Char(',') + v[2]
-                        + QLatin1Char(')');
             params.append({v[0], row.line});
             params.append({v[1], row.recipe});
             params.append({v[2], QVariant::fromValue(row.amount)});
@@ -300,17 +318,12 @@ void writeLinePrices(Db& db, const QList<LineCost>& lines)
         const int used = std::min<int>(kPricesPerUpdate, int(changed.size()) - first);
         const int n = paddedCount(used);
         const QStringList& names = placeholders(n, 2);
-        QString tuples;
-        tuples.reserve(n * 16);
+        const QString& tuples = valuesText(n, {QStringLiteral("BIGINT"), QStringLiteral("DECIMAL(19,4)")});
         core::Params params;
         params.reserve(n * 2);
         for (int r = 0; r < n; ++r) {
             const QString& k = names.at(r * 2);
             const QString& p = names.at(r * 2 + 1);
-            if (r == 0)
-                tuples += QStringLiteral("(CAST(%1 AS BIGINT), CAST(%2 AS DECIMAL(19,4)))").arg(k, p);
-            else
-                tuples += QLatin1String(",(") + k + QLatin1Char(',') + p + QLatin1Char(')');
             params.append({k, r < used ? changed.at(first + r).first : kNoLine});
             params.append({p, r < used ? changed.at(first + r).second : QVariant::fromValue(Money())});
         }
