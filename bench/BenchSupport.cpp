@@ -1,4 +1,5 @@
 #include "bench/BenchSupport.h"
+#include "core/logic/Db.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -25,21 +26,22 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        // With repetitions the mean stands for the benchmark; a single run stands for itself.
+        // With repetitions the median stands for the benchmark (one run disturbed by the
+        // machine moves it least); a single run stands for itself.
         for (const Run& r : runs) {
             if (r.error_occurred)
                 continue;
             const std::string key = r.run_name.str();
             const std::pair<double, double> t{r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean")
-                means[key] = t;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[key] = t;
             else if (r.run_type == Run::RT_Iteration)
                 times[key] = t;
         }
     }
     // (wall, cpu) of each benchmark
     std::map<std::string, std::pair<double, double>> times;
-    std::map<std::string, std::pair<double, double>> means;
+    std::map<std::string, std::pair<double, double>> medians;
 };
 
 } // namespace
@@ -49,7 +51,7 @@ int runWithRatios(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, t] : reporter.means)
+    for (const auto& [name, t] : reporter.medians)
         reporter.times[name] = t;
     // Wall time includes the disk and the server; CPU time is this process's own work, where
     // the layer's cost shows without the noise of fsync.
@@ -218,10 +220,32 @@ int ChosenBoardBare::read()
     return rows;
 }
 
-void runChosenBoardBare(benchmark::State& state, core::Db& db, int tables)
+OtherStation::OtherStation(const testsupport::TestCatalog& catalog, int tables)
+    : m_db(catalog.openAnother()), m_tables(tables)
 {
+}
+
+void OtherStation::changeOneTable(benchmark::State& state)
+{
+    state.PauseTiming();
+    int table = m_changes++ % m_tables;
+    if (table == 3)
+        table = m_changes++ % m_tables;
+    // The first round moves each table to the next state, the second one back to its own.
+    const int seeded = 1 + table % 8;
+    const bool away = ((m_changes - 1) / m_tables) % 2 == 0;
+    m_db->exec(QStringLiteral("UPDATE B_CRoom SET iType = :s WHERE R_ID = :r"),
+               {{":s", away ? seeded % 8 + 1 : seeded}, {":r", QStringLiteral("T%1").arg(table, 3, 10, QLatin1Char('0'))}});
+    state.ResumeTiming();
+}
+
+void runChosenBoardBare(benchmark::State& state, testsupport::TestCatalog& catalog, int tables)
+{
+    core::Db& db = catalog.db();
     ChosenBoardBare bare(db.handle(), db.isSqlite(), QStringLiteral("T003"));
+    OtherStation other(catalog, tables);
     for (auto _ : state) {
+        other.changeOneTable(state);
         // the cells, the information, the one bill and its six lines
         if (bare.read() != tables + 8)
             state.SkipWithError("bare query read the wrong number of rows");

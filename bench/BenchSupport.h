@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <utility>
 
 namespace benchsupport {
@@ -41,6 +42,22 @@ extern const QString kBoardBare;
 // do.
 bool bareForwardOnly(const QSqlDatabase& h);
 
+// Another station at work on the floor between two ticks of a board: each call changes the
+// state of one table, going round the floor and back (never the chosen T003), so that a tick
+// finds a cell to read and paint again, as the boards' timers find them in service. Both sides
+// of a pair get it, with the timing paused.
+class OtherStation
+{
+public:
+    OtherStation(const testsupport::TestCatalog& catalog, int tables);
+    void changeOneTable(benchmark::State& state);
+
+private:
+    std::unique_ptr<core::Db> m_db;
+    int m_tables;
+    int m_changes = 0;
+};
+
 // The bare side of a board with one table chosen: the rows its refresh reads (the cells of
 // kBoardBare and the chosen table's information, the bills its cell and its open parties
 // name, those bills' lines and the open parties) by hand-written statements, prepared once
@@ -58,7 +75,8 @@ private:
     QList<QSqlQuery> m_statements;
 };
 
-// The bare side of both boards with table T003 of the busy floor chosen.
-void runChosenBoardBare(benchmark::State& state, core::Db& db, int tables);
+// The bare side of both boards with table T003 of the busy floor chosen, another station
+// changing a table before each read.
+void runChosenBoardBare(benchmark::State& state, testsupport::TestCatalog& catalog, int tables);
 
 } // namespace benchsupport

@@ -1,8 +1,9 @@
 // A refresh of the table board over a floor of 300 tables (its query, the cells, the
-// legend and a repaint of the cells that show), against the bare query that reads the same
-// rows. Target: at most 2x bare. A second pair runs the back office's board screen itself
-// with a table chosen, whose information, bill, lines and shared parties its refresh reads
-// too, against hand-written statements that read those same rows.
+// legend and a repaint of the cells that changed), against the bare query that reads the
+// same rows. Target: at most 2x bare. A second pair runs the back office's board screen
+// itself with a table chosen, whose information, bill, lines and shared parties its refresh
+// reads too, against hand-written statements that read those same rows. Before each tick of
+// either side another station changes one table.
 #include "bench/BenchSupport.h"
 #include "core/logic/Db.h"
 #include "core/logic/ZuzOvoPublic.h"
@@ -37,11 +38,11 @@ struct Fixture
 };
 
 // What the board's timer does: the cells and the legend read again and handed to the cell
-// widget, and every visible cell painted (the board itself repaints only the cells that
-// changed, so this is the worst case of a tick).
+// widget, which paints again the places of the cells that changed.
 void boardLayer(benchmark::State& state, QString engine)
 {
     Fixture f(engine);
+    benchsupport::OtherStation other(f.catalog, kTables);
     tableservice::TRoomBoard board;
     board.resize(1024, 640);
     board.show();
@@ -52,10 +53,11 @@ void boardLayer(benchmark::State& state, QString engine)
         style.colors[s] = QColor::fromRgb(colors[s] & 0xFF, (colors[s] >> 8) & 0xFF, (colors[s] >> 16) & 0xFF);
     board.setCellStyle(style);
     for (auto _ : state) {
+        other.changeOneTable(state);
         const QList<tableservice::TRoomStatus> cells = tableservice::loadRoomCells(f.catalog.db());
         const auto shares = tableservice::LegendShares(cells);
         board.setCells(cells);
-        board.viewport()->repaint();
+        QCoreApplication::processEvents();
         if (cells.size() != kTables)
             state.SkipWithError("the board read the wrong number of tables");
         benchmark::DoNotOptimize(shares);
@@ -63,18 +65,20 @@ void boardLayer(benchmark::State& state, QString engine)
 }
 
 // The screen's refresh as its timer runs it (the reservations' check aside), with the
-// fourth table chosen, and every visible cell painted.
+// fourth table chosen, and the changed cells painted.
 void screenLayer(benchmark::State& state, QString engine)
 {
     Fixture f(engine);
+    benchsupport::OtherStation other(f.catalog, kTables);
     tableservice::TFrmBaseRoomPos board;
     board.resize(1100, 720);
     board.show();
     QCoreApplication::processEvents();
     board.selectCell(3);
     for (auto _ : state) {
+        other.changeOneTable(state);
         board.LoadRooms();
-        board.grdRoom->viewport()->repaint();
+        QCoreApplication::processEvents();
         if (board.grdRoom->count() != kTables || !board.selectedCell() || board.grdDetail->model()->rowCount() == 0)
             state.SkipWithError("the board lost its tables or its choice");
     }
@@ -84,7 +88,9 @@ void boardBare(benchmark::State& state, QString engine)
 {
     Fixture f(engine);
     QSqlDatabase& h = f.catalog.db().handle();
+    benchsupport::OtherStation other(f.catalog, kTables);
     for (auto _ : state) {
+        other.changeOneTable(state);
         if (benchsupport::countRowsBare(h, kBare, 16) != kTables)
             state.SkipWithError("bare query read the wrong number of rows");
     }
@@ -94,7 +100,7 @@ void boardBare(benchmark::State& state, QString engine)
 void chosenBare(benchmark::State& state, QString engine)
 {
     Fixture f(engine);
-    benchsupport::runChosenBoardBare(state, f.catalog.db(), kTables);
+    benchsupport::runChosenBoardBare(state, f.catalog, kTables);
 }
 
 } // namespace

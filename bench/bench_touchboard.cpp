@@ -1,8 +1,9 @@
 // A refresh of Mesaro's touch board over a floor of 300 tables, as its timer runs it: the
-// board query, the legend, the cells handed to the cell widget and every visible cell
-// painted; against the bare query that reads the same rows. Target: at most 2x bare.
+// board query, the legend, the cells handed to the cell widget and the cells that changed
+// painted again; against the bare query that reads the same rows. Target: at most 2x bare.
 // A second pair shows the same tick with a table chosen, whose details, bill and shared
 // parties are read again on every tick, against hand-written statements of those same rows.
+// Before each tick of either side another station changes one table.
 #include "bench/BenchSupport.h"
 #include "core/logic/Db.h"
 #include "core/screens/GolPub.h"
@@ -33,11 +34,11 @@ struct Fixture
     core::TZuzOvoPublic pub{core::ProgramKind::Mesaro};
 };
 
-// The board's rebuild on a timer tick, every visible cell painted (the worst case of a
-// tick: the cell widget itself repaints only the cells that changed).
+// The board's rebuild on a timer tick, the cells that changed painted again.
 void touchLayer(benchmark::State& state, QString engine, bool chosen)
 {
     Fixture f(engine);
+    benchsupport::OtherStation other(f.catalog, kTables);
     frontdesk::TFrmBaseRoomPos board;
     board.resize(1280, 800);
     board.show();
@@ -45,8 +46,9 @@ void touchLayer(benchmark::State& state, QString engine, bool chosen)
     if (chosen)
         board.selectCell(3);
     for (auto _ : state) {
+        other.changeOneTable(state);
         board.RefreshBoard();
-        board.board()->viewport()->repaint();
+        QCoreApplication::processEvents();
         if (board.board()->count() != kTables || (chosen && !board.selectedCell()))
             state.SkipWithError("the board lost its tables or its choice");
     }
@@ -56,7 +58,9 @@ void touchBare(benchmark::State& state, QString engine)
 {
     Fixture f(engine);
     QSqlDatabase& h = f.catalog.db().handle();
+    benchsupport::OtherStation other(f.catalog, kTables);
     for (auto _ : state) {
+        other.changeOneTable(state);
         if (benchsupport::countRowsBare(h, kBare, 16) != kTables)
             state.SkipWithError("bare query read the wrong number of rows");
     }
@@ -66,7 +70,7 @@ void touchBare(benchmark::State& state, QString engine)
 void touchChosenBare(benchmark::State& state, QString engine)
 {
     Fixture f(engine);
-    benchsupport::runChosenBoardBare(state, f.catalog.db(), kTables);
+    benchsupport::runChosenBoardBare(state, f.catalog, kTables);
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -71,22 +72,35 @@ TFrmBaseRoomPos* openRoomBoard()
 // ---------------------------------------------------------------------------------------
 
 TLegendPanel::TLegendPanel(int state, const QString& stateName, QWidget* parent)
-    : QLabel(parent), m_state(state), m_name(stateName)
+    : QFrame(parent), m_state(state), m_name(stateName), m_share(QStringLiteral("%"))
 {
     setObjectName(colorPanelName(state));
-    setAlignment(Qt::AlignCenter);
     setAutoFillBackground(true);
     setFrameShape(QFrame::Panel);
     setMinimumSize(64, 40);
-    setShare(QStringLiteral("%"));
 }
 
 void TLegendPanel::setShare(const QString& share)
 {
-    if (share == m_share && !m_share.isNull())
+    if (share == m_share)
         return;   // a refresh that finds the same share leaves the panel as it stands
     m_share = share;
-    setText(share + QLatin1Char('\n') + m_name);
+    update();
+}
+
+QSize TLegendPanel::sizeHint() const
+{
+    // The widest share the panel can show, so that no share moves the legend.
+    const QString widest = QStringLiteral("100%") + QLatin1Char('\n') + m_name;
+    const int frame = 2 * frameWidth();
+    return fontMetrics().boundingRect(QRect(), Qt::AlignCenter, widest).size() + QSize(frame, frame);
+}
+
+void TLegendPanel::paintEvent(QPaintEvent* e)
+{
+    QFrame::paintEvent(e);
+    QPainter p(this);
+    style()->drawItemText(&p, contentsRect(), Qt::AlignCenter, palette(), isEnabled(), text(), foregroundRole());
 }
 
 void TLegendPanel::setColor(const QColor& c)

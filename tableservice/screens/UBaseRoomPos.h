@@ -30,8 +30,11 @@ namespace tableservice {
 class TRoomBoard;
 
 // One legend panel: its state's share as caption and the state's name under it; a click
-// filters the board by the state, a double click chooses its colour.
-class TLegendPanel : public QLabel
+// filters the board by the state, a double click chooses its colour. It paints its two lines
+// itself: a new share repaints the panel alone, where a label's new text has every layout up
+// to the window run again and the page control around the legend repaint all of itself, the
+// board with it, on a timer tick that found one table changed.
+class TLegendPanel : public QFrame
 {
     Q_OBJECT
 public:
@@ -39,7 +42,11 @@ public:
     int state() const { return m_state; }
     void setShare(const QString& share);
     QString share() const { return m_share; }
+    // What the panel shows: the share over the state's name.
+    QString text() const { return m_share + QLatin1Char('\n') + m_name; }
     void setColor(const QColor& c);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 signals:
     void clicked(int state);
@@ -48,6 +55,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     int m_state;

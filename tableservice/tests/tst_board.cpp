@@ -885,7 +885,10 @@ void TstBoard::screenFollowsAnotherStationWithinOneTick()
     QVERIFY(paints.paintedNothing());
 
     // Another station opens a free table: on the whole floor its cell alone is painted
-    // again; a board showing other tables paints none, and its legend follows.
+    // again; a board showing other tables paints none, and its legend follows. The screen
+    // around them is not painted again for the legend's new shares.
+    testsupport::PaintRecorder screen{board.get()};
+    screen.settle();
     auto other = m_env->catalog().openAnother();
     other->exec(QStringLiteral("UPDATE B_CRoom SET iType = 2, BNo = 'B010' WHERE R_ID = :r"),
                 {{":r", filter ? QStringLiteral("A01") : QStringLiteral("A04")}});
@@ -893,6 +896,8 @@ void TstBoard::screenFollowsAnotherStationWithinOneTick()
     paints.flush();
     QCOMPARE(board->legendPanel(1)->share(), QStringLiteral("17%"));
     QCOMPARE(board->legendPanel(2)->share(), QStringLiteral("33%"));
+    QCOMPARE(board->legendPanel(2)->text(), QStringLiteral("33%\n") + QString::fromUtf8(tableservice::legendPanels()[1].caption));
+    QVERIFY(screen.paintedNothing());
     if (filter) {
         QVERIFY(paints.paintedNothing());
     } else {
