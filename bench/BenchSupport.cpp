@@ -186,10 +186,12 @@ const char* const kChosenParts[] = {
 
 } // namespace
 
-ChosenBoardBare::ChosenBoardBare(QSqlDatabase& h, bool sqlite, const QString& R_ID)
+BoardBare::BoardBare(QSqlDatabase& h, bool sqlite, const QString& chosenR_ID)
 {
     QStringList sqls;
-    if (sqlite) {
+    if (chosenR_ID.isEmpty()) {
+        sqls << kBoardBare;
+    } else if (sqlite) {
         sqls << kBoardBare;
         for (const char* part : kChosenParts)
             sqls << QString::fromUtf8(part);
@@ -201,11 +203,11 @@ ChosenBoardBare::ChosenBoardBare(QSqlDatabase& h, bool sqlite, const QString& R_
         q.setForwardOnly(bareForwardOnly(h));
         q.prepare(sql);
         if (sql.contains(QLatin1String(":rid")))
-            q.bindValue(QStringLiteral(":rid"), R_ID);
+            q.bindValue(QStringLiteral(":rid"), chosenR_ID);
     }
 }
 
-int ChosenBoardBare::read()
+int BoardBare::read()
 {
     int rows = 0;
     for (QSqlQuery& q : m_statements) {
@@ -239,15 +241,15 @@ void OtherStation::changeOneTable(benchmark::State& state)
     state.ResumeTiming();
 }
 
-void runChosenBoardBare(benchmark::State& state, testsupport::TestCatalog& catalog, int tables)
+void runBoardBare(benchmark::State& state, testsupport::TestCatalog& catalog, int tables, bool chosen)
 {
     core::Db& db = catalog.db();
-    ChosenBoardBare bare(db.handle(), db.isSqlite(), QStringLiteral("T003"));
+    BoardBare bare(db.handle(), db.isSqlite(), chosen ? QStringLiteral("T003") : QString());
     OtherStation other(catalog, tables);
     for (auto _ : state) {
         other.changeOneTable(state);
-        // the cells, the information, the one bill and its six lines
-        if (bare.read() != tables + 8)
+        // the cells and, with the table chosen, its information, its one bill and six lines
+        if (bare.read() != tables + (chosen ? 8 : 0))
             state.SkipWithError("bare query read the wrong number of rows");
     }
 }

@@ -58,16 +58,16 @@ private:
     int m_changes = 0;
 };
 
-// The bare side of a board with one table chosen: the rows its refresh reads (the cells of
-// kBoardBare and the chosen table's information, the bills its cell and its open parties
-// name, those bills' lines and the open parties) by hand-written statements, prepared once
-// as a careful program keeps them. On PostgreSQL one statement, one round trip; on SQLite,
-// where a statement costs no round trip and a union costs more than its parts, the board
-// query and one statement per part.
-class ChosenBoardBare
+// The bare side of a board: the rows its refresh reads by hand-written statements, prepared
+// once as a careful program keeps them. With a table chosen, the cells of kBoardBare and the
+// chosen table's information, the bills its cell and its open parties name, those bills'
+// lines and the open parties: on PostgreSQL one statement, one round trip; on SQLite, where a
+// statement costs no round trip and a union costs more than its parts, the board query and
+// one statement per part. With none, the board query alone.
+class BoardBare
 {
 public:
-    ChosenBoardBare(QSqlDatabase& h, bool sqlite, const QString& R_ID);
+    BoardBare(QSqlDatabase& h, bool sqlite, const QString& chosenR_ID = {});
     // Runs the statements, touches every value of every row and answers the row count.
     int read();
 
@@ -75,8 +75,8 @@ private:
     QList<QSqlQuery> m_statements;
 };
 
-// The bare side of both boards with table T003 of the busy floor chosen, another station
-// changing a table before each read.
-void runChosenBoardBare(benchmark::State& state, testsupport::TestCatalog& catalog, int tables);
+// The bare side of both boards over the busy floor, with its table T003 chosen or none,
+// another station changing a table before each read.
+void runBoardBare(benchmark::State& state, testsupport::TestCatalog& catalog, int tables, bool chosen);
 
 } // namespace benchsupport

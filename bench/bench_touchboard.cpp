@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kTables = 300;
-const QString& kBare = benchsupport::kBoardBare;
 
 struct Fixture
 {
@@ -54,23 +53,18 @@ void touchLayer(benchmark::State& state, QString engine, bool chosen)
     }
 }
 
+// The board query, prepared once.
 void touchBare(benchmark::State& state, QString engine)
 {
     Fixture f(engine);
-    QSqlDatabase& h = f.catalog.db().handle();
-    benchsupport::OtherStation other(f.catalog, kTables);
-    for (auto _ : state) {
-        other.changeOneTable(state);
-        if (benchsupport::countRowsBare(h, kBare, 16) != kTables)
-            state.SkipWithError("bare query read the wrong number of rows");
-    }
+    benchsupport::runBoardBare(state, f.catalog, kTables, false);
 }
 
 // The same rows the chosen table's tick reads, by hand-written statements prepared once.
 void touchChosenBare(benchmark::State& state, QString engine)
 {
     Fixture f(engine);
-    benchsupport::runChosenBoardBare(state, f.catalog, kTables);
+    benchsupport::runBoardBare(state, f.catalog, kTables, true);
 }
 
 } // namespace
