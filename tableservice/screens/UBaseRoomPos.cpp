@@ -29,10 +29,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimeEdit>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
