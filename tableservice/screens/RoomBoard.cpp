@@ -48,15 +48,17 @@ void TRoomBoard::setCellStyle(const RoomCellStyle& style)
 
 bool TRoomBoard::setCells(const QList<TRoomStatus>& cells)
 {
-    if (cells == m_cells)
-        return false;
     // A timer refresh usually changes a table or two: only their places are painted again.
+    // One pass over the cells finds them (and finds none on a quiet tick).
     QList<int> changed;
     const bool sameLayout = cells.size() == m_cells.size();
-    if (sameLayout)
+    if (sameLayout) {
         for (int i = 0; i < cells.size(); ++i)
             if (!(cells.at(i) == m_cells.at(i)))
                 changed.append(i);
+        if (changed.isEmpty())
+            return false;
+    }
     m_cells = cells;
     if (sameLayout) {
         for (int i : std::as_const(changed))
