@@ -236,8 +236,9 @@ void OtherStation::changeOneTable(benchmark::State& state)
     // The first round moves each table to the next state, the second one back to its own.
     const int seeded = 1 + table % 8;
     const bool away = ((m_changes - 1) / m_tables) % 2 == 0;
+    const QString code = QStringLiteral("T%1").arg(table, 3, 10, QLatin1Char('0'));
     m_db->exec(QStringLiteral("UPDATE B_CRoom SET iType = :s WHERE R_ID = :r"),
-               {{":s", away ? seeded % 8 + 1 : seeded}, {":r", QStringLiteral("T%1").arg(table, 3, 10, QLatin1Char('0'))}});
+               {{":s", away ? seeded % 8 + 1 : seeded}, {":r", code}});
     state.ResumeTiming();
 }
 

@@ -896,7 +896,8 @@ void TstBoard::screenFollowsAnotherStationWithinOneTick()
     paints.flush();
     QCOMPARE(board->legendPanel(1)->share(), QStringLiteral("17%"));
     QCOMPARE(board->legendPanel(2)->share(), QStringLiteral("33%"));
-    QCOMPARE(board->legendPanel(2)->text(), QStringLiteral("33%\n") + QString::fromUtf8(tableservice::legendPanels()[1].caption));
+    QCOMPARE(board->legendPanel(2)->text(),
+             QStringLiteral("33%\n") + QString::fromUtf8(tableservice::legendPanels()[1].caption));
     QVERIFY(screen.paintedNothing());
     if (filter) {
         QVERIFY(paints.paintedNothing());
